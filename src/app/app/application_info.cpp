@@ -1,0 +1,8 @@
+#include "app/app/application_info.h"
+
+#include "core/utils/build_config.h"
+
+namespace ApplicationInfo {
+QString productName() { return QStringLiteral("Velumark"); }
+QString version() { return BuildConfig::current().version; }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/utils/record.h"
+
+// The editor and window settings, kept in the profile and on the server.
+struct DesktopSetting {
+    QString fontSize = QStringLiteral("medium");
+    int customFontSize = 14;
+    QString fontFamily = QStringLiteral("system");
+    QString editorWidth = QStringLiteral("default");
+    QString editorBackground = QStringLiteral("default");
+    int theme = 0;
+    bool isAutoIndent = false;
+    int snapshotInterval = 60000; // milliseconds between two versions of a page
+    QString defaultNotebookName;
+    QString defaultRoute;
+    bool enableCardFloatWindowClipboardWatcher = false;
+    QString defaultCloseBehavior = QStringLiteral("close"); // "close" or "tray"
+    bool isWordCountIncludeToken = false;
+    bool enableWindowOpacity = false;
+    int windowOpacity = 87;
+    bool enableAlwaysOnTop = true;
+
+    VELU_RECORD(DesktopSetting)
+};
+VELU_FIELDS(DesktopSetting, VELU_FIELD(DesktopSetting, fontSize), VELU_FIELD(DesktopSetting, customFontSize),
+            VELU_FIELD(DesktopSetting, fontFamily), VELU_FIELD(DesktopSetting, editorWidth),
+            VELU_FIELD(DesktopSetting, editorBackground), VELU_FIELD(DesktopSetting, theme),
+            VELU_FIELD(DesktopSetting, isAutoIndent), VELU_FIELD(DesktopSetting, snapshotInterval),
+            VELU_FIELD(DesktopSetting, defaultNotebookName), VELU_FIELD(DesktopSetting, defaultRoute),
+            VELU_FIELD(DesktopSetting, enableCardFloatWindowClipboardWatcher),
+            VELU_FIELD(DesktopSetting, defaultCloseBehavior), VELU_FIELD(DesktopSetting, isWordCountIncludeToken),
+            VELU_FIELD(DesktopSetting, enableWindowOpacity), VELU_FIELD(DesktopSetting, windowOpacity),
+            VELU_FIELD(DesktopSetting, enableAlwaysOnTop))

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "domain/core/enums.h"
+#include "domain/entities/user.h"
+
+#include <variant>
+
+// Notebooks, stories and pages: the items of the writing tree. Status 0 is live and
+// -1 deleted (for pages: in the recycle bin); an empty id marks an item not yet stored;
+// order -1 asks the repository to place the item after its siblings.
+
+// The user's default notebook is the notebook with the empty id; it is never stored.
+struct Notebook {
+    std::optional<User> author;
+    QString title;
+    int status = 0;
+    QString id;
+    std::optional<DateTime> created;
+    std::optional<DateTime> updated;
+    std::optional<QString> emojiIcon;
+    QString style = QStringLiteral("mint");
+    SyncItemStatus syncStatus = SyncItemStatus::created;
+
+    VELU_RECORD(Notebook)
+};
+VELU_FIELDS(Notebook, VELU_FIELD(Notebook, author), VELU_FIELD(Notebook, title), VELU_FIELD(Notebook, status),
+            VELU_FIELD(Notebook, id), VELU_FIELD(Notebook, created), VELU_FIELD(Notebook, updated),
+            VELU_FIELD(Notebook, emojiIcon), VELU_FIELD(Notebook, style), VELU_FIELD(Notebook, syncStatus))
+
+struct Page;
+
+struct Story {
+    QString title;
+    int status = 0;
+    std::optional<QList<Page>> pages; // never filled by the client; pages come from the page repository
+    int order = -1;
+    QString id;
+    std::optional<User> author;
+    std::optional<DateTime> created;
+    std::optional<DateTime> updated;
+    std::optional<Notebook> notebook; // absent or the empty id: the default notebook
+    std::optional<QString> emojiIcon;
+    SyncItemStatus syncStatus = SyncItemStatus::created;
+
+    VELU_RECORD(Story)
+};
+
+struct Page {
+    QString title;
+    int status = 0;
+    int pageView = 0;
+    int shareStatus = 0;
+    QString sharePassword;
+    int order = -1;
+    std::optional<QList<Page>> children;
+    bool isPublished = false;
+    PageType type = PageType::page;
+    QString cover;
+    QString id;
+    Box<Page> parent; // absent for a page at the top of its story
+    std::optional<User> author;
+    std::optional<Story> story;
+    QString content;
+    std::optional<DateTime> created;
+    std::optional<DateTime> updated;
+    QString publishContent;
+    QString publishTitle;
+    std::optional<DateTime> published;
+    QString description;
+    SyncItemStatus syncStatus = SyncItemStatus::created;
+
+    VELU_RECORD(Page)
+};
+
+VELU_FIELDS(Page, VELU_FIELD(Page, title), VELU_FIELD(Page, status), VELU_FIELD(Page, pageView),
+            VELU_FIELD(Page, shareStatus), VELU_SECRET(Page, sharePassword), VELU_FIELD(Page, order),
+            VELU_FIELD(Page, children), VELU_FIELD(Page, isPublished), VELU_FIELD(Page, type),
+            VELU_FIELD(Page, cover), VELU_FIELD(Page, id), VELU_FIELD(Page, parent), VELU_FIELD(Page, author),
+            VELU_FIELD(Page, story), VELU_FIELD(Page, content), VELU_FIELD(Page, created),
+            VELU_FIELD(Page, updated), VELU_FIELD(Page, publishContent), VELU_FIELD(Page, publishTitle),
+            VELU_FIELD(Page, published), VELU_FIELD(Page, description), VELU_FIELD(Page, syncStatus))
+VELU_FIELDS(Story, VELU_FIELD(Story, title), VELU_FIELD(Story, status), VELU_FIELD(Story, pages),
+            VELU_FIELD(Story, order), VELU_FIELD(Story, id), VELU_FIELD(Story, author), VELU_FIELD(Story, created),
+            VELU_FIELD(Story, updated), VELU_FIELD(Story, notebook), VELU_FIELD(Story, emojiIcon),
+            VELU_FIELD(Story, syncStatus))
+
+// Any of the three: the item of the writing-item use cases.
+using WritingItem = std::variant<Notebook, Story, Page>;
