@@ -1,0 +1,43 @@
+'use strict';
+// Local stand-in for the Velumark service, for the tests only.
+//   node server.js [--port N] [--signing-key KEY]
+// Prints "listening <port>" on stdout once it accepts connections.
+// rest.js plays the REST service and the upload/download hosts, sync.js the socket.io
+// "/sync" namespace; both share the in-memory state of state.js.
+
+const http = require('http');
+const express = require('express');
+const { Server } = require('socket.io');
+const fs = require('fs');
+const path = require('path');
+
+function arg(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+
+const port = Number(arg('--port', '0'));
+const signingKey = arg('--signing-key', process.env.VELUMARK_TEST_SIGNING_KEY || 'test-signing-key-0123456789abcdef01234567');
+
+const state = require('./state').create({ signingKey });
+const app = express();
+const server = http.createServer(app);
+const io = new Server(server, {
+  allowEIO3: true,
+  transports: ['websocket'],
+  pingInterval: Number(arg('--ping-interval', '25000')),
+  pingTimeout: Number(arg('--ping-timeout', '20000')),
+});
+
+for (const mod of ['rest', 'sync']) {
+  const file = path.join(__dirname, mod + '.js');
+  if (fs.existsSync(file)) require(file).attach({ app, io, server, state });
+}
+
+server.listen(port, '127.0.0.1', () => {
+  process.stdout.write('listening ' + server.address().port + '\n');
+});
+
+// The parent test ends the process; also end when its stdin closes.
+process.stdin.on('end', () => process.exit(0));
+process.stdin.resume();
