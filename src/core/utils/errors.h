@@ -30,6 +30,12 @@ public:
     using VelumarkError::VelumarkError;
 };
 
+// A file could not be read or written (exports, downloads, fonts).
+class FileError : public VelumarkError {
+public:
+    using VelumarkError::VelumarkError;
+};
+
 // A transport failure, an error status or an unreadable answer of the service.
 // status is 0 when no HTTP answer arrived at all.
 class HttpError : public VelumarkError {
