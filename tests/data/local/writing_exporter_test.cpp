@@ -129,7 +129,7 @@ TEST_F(WritingExporterTest, AStoryArchiveExtractsToEveryPageWithItsExactContent)
         ASSERT_TRUE(zip.getCurrentFileInfo(&info));
         EXPECT_TRUE(info.getPermissions() & QFileDevice::ReadOwner);
         EXPECT_TRUE(info.getPermissions() & QFileDevice::WriteOwner);
-        EXPECT_EQ(info.compressionMethod, Z_DEFLATED);
+        EXPECT_EQ(info.method, Z_DEFLATED);
         EXPECT_TRUE(info.flags & 0x800) << "UTF-8 names";
     }
 }
