@@ -3,6 +3,7 @@
 #include "domain/core/enums.h"
 #include "domain/entities/user.h"
 
+#include <concepts>
 #include <variant>
 
 // Notebooks, stories and pages: the items of the writing tree. Status 0 is live and
@@ -83,6 +84,11 @@ VELU_FIELDS(Story, VELU_FIELD(Story, title), VELU_FIELD(Story, status), VELU_FIE
             VELU_FIELD(Story, order), VELU_FIELD(Story, id), VELU_FIELD(Story, author), VELU_FIELD(Story, created),
             VELU_FIELD(Story, updated), VELU_FIELD(Story, notebook), VELU_FIELD(Story, emojiIcon),
             VELU_FIELD(Story, syncStatus))
+
+// Story and Page compare through each other. Settling Page's comparison here, with both
+// types complete, keeps a file whose first comparison is of two stories from finding
+// Story's defaulted operator== deleted (GCC decides that on first use).
+static_assert(std::equality_comparable<Page> && std::equality_comparable<Story>);
 
 // Any of the three: the item of the writing-item use cases.
 using WritingItem = std::variant<Notebook, Story, Page>;

@@ -1,0 +1,55 @@
+#include "data/models/desktop_setting_model.h"
+
+#include "data/core/json_reader.h"
+
+namespace DesktopSettingModel {
+
+DesktopSetting fromJson(const QJsonObject &json)
+{
+    const QString name = QStringLiteral("DesktopSetting");
+    const JsonReader r(JsonReader::unwrapData(json, name), name);
+    const DesktopSetting d;
+    DesktopSetting s;
+    s.fontSize = r.text("fontSize", d.fontSize);
+    s.customFontSize = r.integer<int>("customFontSize", d.customFontSize);
+    s.fontFamily = r.text("fontFamily", d.fontFamily);
+    s.theme = r.integer<int>("theme", d.theme);
+    s.isAutoIndent = r.boolean("isAutoIndent", d.isAutoIndent);
+    s.snapshotInterval = r.integer<int>("snapshotInterval", d.snapshotInterval);
+    s.editorWidth = r.text("editorWidth", d.editorWidth);
+    s.editorBackground = r.text("editorBackground", d.editorBackground);
+    s.defaultNotebookName = r.text("defaultNotebookName", d.defaultNotebookName);
+    s.defaultRoute = r.text("defaultRoute", d.defaultRoute);
+    s.enableCardFloatWindowClipboardWatcher =
+        r.boolean("enableCardFloatWindowClipboardWatcher", d.enableCardFloatWindowClipboardWatcher);
+    s.defaultCloseBehavior = r.text("defaultCloseBehavior", d.defaultCloseBehavior);
+    s.isWordCountIncludeToken = r.boolean("isWordCountIncludeToken", d.isWordCountIncludeToken);
+    s.enableWindowOpacity = r.boolean("enableWindowOpacity", d.enableWindowOpacity);
+    s.windowOpacity = r.integer<int>("windowOpacity", d.windowOpacity);
+    s.enableAlwaysOnTop = r.boolean("enableAlwaysOnTop", d.enableAlwaysOnTop);
+    return s;
+}
+
+OrderedJsonObject toJson(const DesktopSetting &s)
+{
+    return {
+        {QStringLiteral("fontSize"), s.fontSize},
+        {QStringLiteral("customFontSize"), s.customFontSize},
+        {QStringLiteral("fontFamily"), s.fontFamily},
+        {QStringLiteral("theme"), s.theme},
+        {QStringLiteral("isAutoIndent"), s.isAutoIndent},
+        {QStringLiteral("snapshotInterval"), s.snapshotInterval},
+        {QStringLiteral("editorWidth"), s.editorWidth},
+        {QStringLiteral("editorBackground"), s.editorBackground},
+        {QStringLiteral("defaultNotebookName"), s.defaultNotebookName},
+        {QStringLiteral("defaultRoute"), s.defaultRoute},
+        {QStringLiteral("enableCardFloatWindowClipboardWatcher"), s.enableCardFloatWindowClipboardWatcher},
+        {QStringLiteral("defaultCloseBehavior"), s.defaultCloseBehavior},
+        {QStringLiteral("isWordCountIncludeToken"), s.isWordCountIncludeToken},
+        {QStringLiteral("enableWindowOpacity"), s.enableWindowOpacity},
+        {QStringLiteral("windowOpacity"), s.windowOpacity},
+        {QStringLiteral("enableAlwaysOnTop"), s.enableAlwaysOnTop},
+    };
+}
+
+} // namespace DesktopSettingModel
