@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// The platform's protected credential store: secrets by name. Every operation
+// completes in the order it was started. A store that cannot be reached, or
+// refuses, throws StoreError; the message never holds the secret.
+class CredentialStore {
+public:
+    virtual ~CredentialStore() = default;
+    // The secret stored under the name; nothing when there is none.
+    virtual QCoro::Task<std::optional<QString>> read(QString name) = 0;
+    // Stores the secret, replacing what the name held.
+    virtual QCoro::Task<void> write(QString name, QString secret) = 0;
+    // Removes the name; a name that holds nothing is no error.
+    virtual QCoro::Task<void> remove(QString name) = 0;
+};
+
+// The secret service of the desktop (Secret Service on Linux, the Keychain on macOS,
+// the credential manager on Windows) through QtKeychain. Its insecure fallback (a
+// plain INI file) stays off: without a protected store every operation fails.
+class KeychainCredentialStore final : public CredentialStore {
+public:
+    // service: the name the entries are filed under ("Velumark").
+    explicit KeychainCredentialStore(QString service);
+    ~KeychainCredentialStore() override;
+
+    QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<void> write(QString name, QString secret) override;
+    QCoro::Task<void> remove(QString name) override;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};

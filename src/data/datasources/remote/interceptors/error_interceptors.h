@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/datasources/remote/http_client.h"
+#include "domain/core/http_error_callback.h"
+
+// The error steps that report failures to the application, in the order
+// ApiDataSource installs them. Every report is a Failure with message "", error
+// code 0 and the request's error as its error object. A callback that throws is
+// logged and otherwise ignored: reporting never changes the request's outcome.
+
+// Reports `network` when the platform says there is no connection, then passes on.
+// A connectivity test that fails ends the request with its error.
+class NetworkErrorInterceptor final : public HttpInterceptor {
+public:
+    explicit NetworkErrorInterceptor(HttpErrorCallback onHttpError);
+    QCoro::Task<Next> onError(HttpFailure failure) override;
+
+private:
+    HttpErrorCallback onHttpError_;
+};
+
+// An answer with status 401 is reported as `auth` and rejected: no later error step
+// runs (no `common` report, no cookies stored from that answer).
+class AuthErrorInterceptor final : public HttpInterceptor {
+public:
+    explicit AuthErrorInterceptor(HttpErrorCallback onHttpError);
+    QCoro::Task<Next> onError(HttpFailure failure) override;
+
+private:
+    HttpErrorCallback onHttpError_;
+};
+
+// Reports every failure that got this far as `common`, then passes on.
+class CommonErrorInterceptor final : public HttpInterceptor {
+public:
+    explicit CommonErrorInterceptor(HttpErrorCallback onHttpError);
+    QCoro::Task<Next> onError(HttpFailure failure) override;
+
+private:
+    HttpErrorCallback onHttpError_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/platform/preferences_store.h"
+#include "core/utils/errors.h"
+
+#include <QMap>
+
+// Preferences in memory. Tests can make writes fail and count them.
+class FakePreferencesStore final : public PreferencesStore {
+public:
+    std::optional<QString> getString(const QString &key) const override
+    {
+        if (!values.contains(key))
+            return std::nullopt;
+        return values.value(key);
+    }
+    QCoro::Task<void> setString(QString key, QString value) override
+    {
+        if (failWrites)
+            throw StoreError(QStringLiteral("preferences: writing \"%1\" failed").arg(key));
+        values.insert(key, value);
+        ++writes;
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        if (failWrites)
+            throw StoreError(QStringLiteral("preferences: removing \"%1\" failed").arg(key));
+        values.remove(key);
+        ++writes;
+        co_return;
+    }
+
+    QMap<QString, QString> values;
+    int writes = 0;
+    bool failWrites = false;
+};
