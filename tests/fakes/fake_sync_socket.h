@@ -16,7 +16,12 @@ public:
     void emit(const QString &event, const QJsonValue &data) override { sent.append({event, data}); }
     void on(const QString &event, Handler handler) override { handlers_[event].append(std::move(handler)); }
     void destroy() override { destroyed = true; connected_ = false; }
-    void dispose() override { disposed = true; handlers_.clear(); }
+    void dispose() override
+    {
+        disposed = true;
+        connected_ = false;
+        handlers_.clear();
+    }
 
     // Delivers a server event to every listener of that name.
     void deliver(const QString &event, const QJsonValue &data = {})
@@ -28,6 +33,7 @@ public:
             h(data);
     }
     void setConnected(bool c) { connected_ = c; }
+    bool isListening(const QString &event) const { return !handlers_.value(event).isEmpty(); }
 
     QList<QPair<QString, QJsonValue>> sent;
     bool destroyed = false;

@@ -3,10 +3,9 @@
 #include "core/platform/clock.h"
 #include "core/platform/connectivity.h"
 #include "core/platform/crash_reporter.h"
+#include "core/platform/cron_scheduler.h"
 #include "core/platform/delay.h"
 #include "core/platform/scheduler.h"
-
-#include <stdexcept>
 
 namespace {
 struct Registry {
@@ -61,7 +60,7 @@ Scheduler &PlatformServices::scheduler()
 {
     auto &r = registry();
     if (!r.scheduler)
-        throw std::logic_error("no scheduler registered");
+        r.scheduler = std::make_shared<CronScheduler>();
     return *r.scheduler;
 }
 

@@ -18,7 +18,8 @@ public:
     static Connectivity &connectivity();
     static CrashReporter &crashReporter();
     static Delay &delay();
-    // The registered scheduler; throws std::logic_error when none is registered.
+    // The registered scheduler; the wall-clock one (CronScheduler, waiting through
+    // the clock and delay registered here) when none is registered.
     static Scheduler &scheduler();
     static bool isSystemDarkMode();
 
@@ -28,6 +29,6 @@ public:
     static void setDelay(std::shared_ptr<Delay> delay);
     static void setScheduler(std::shared_ptr<Scheduler> scheduler);
     static void setDarkModeProbe(std::function<bool()> probe);
-    // Back to the real clock, connectivity and delay, no crash reports, light mode.
+    // Back to the real clock, connectivity, delay and scheduler, no crash reports, light mode.
     static void reset();
 };

@@ -16,10 +16,13 @@ public:
     virtual bool isConnected() const = 0;
     // Sends a named event with one argument; no acknowledgement is awaited.
     virtual void emit(const QString &event, const QJsonValue &data) = 0;
-    // Listens to a named event ("pulled", "pushed", "disconnect", ...).
+    // Listens to a named event: the server's ("pulled", "pushed", ...) and the socket's
+    // own "connect_error", "connect_timeout" and "disconnect". Handlers run on the
+    // event loop, one event at a time, in the order of arrival.
     virtual void on(const QString &event, Handler handler) = 0;
-    // Closes the connection; no handler is called afterwards.
+    // Closes the connection and stops reconnecting; no handler is called afterwards.
     virtual void destroy() = 0;
-    // Releases the handlers and resources of a destroyed socket.
+    // Disconnects (when still connected) and removes every listener; no handler is
+    // called afterwards. Safe on a destroyed socket and when called twice.
     virtual void dispose() = 0;
 };

@@ -1,0 +1,254 @@
+#include "domain/usecases/sync/first_sync_usecase.h"
+
+#include "core/platform/delay.h"
+#include "domain/usecases/sync/sync_items.h"
+#include "domain/usecases/sync/sync_messages.h"
+#include "domain/usecases/sync/sync_support.h"
+
+using namespace sync_messages;
+
+FirstSyncUseCase::FirstSyncUseCase(std::shared_ptr<NotebookReposity> notebookReposity,
+                                   std::shared_ptr<StoryReposity> storyReposity,
+                                   std::shared_ptr<PageReposity> pageReposity,
+                                   std::shared_ptr<SyncReposity> syncReposity,
+                                   std::shared_ptr<ProfileReposity> profileReposity, Delay &delay)
+    : notebookReposity_(std::move(notebookReposity)),
+      storyReposity_(std::move(storyReposity)),
+      pageReposity_(std::move(pageReposity)),
+      syncReposity_(std::move(syncReposity)),
+      profileReposity_(std::move(profileReposity)),
+      delay_(delay)
+{
+}
+
+EventStream<SyncEvent> FirstSyncUseCase::status() const
+{
+    return events_.stream().startWith(SyncEvent{.status = SyncStatus::readyToPull});
+}
+
+void FirstSyncUseCase::emitStatus(SyncStatus status, FailurePtr failure)
+{
+    events_.add(SyncEvent{.status = status, .failure = std::move(failure)});
+}
+
+QCoro::Task<DataResponse<void>> FirstSyncUseCase::call(SyncParams params)
+{
+    if (params.userId.isEmpty())
+        co_return DataResponse<void>::fail(makeFailure({.message = QStringLiteral("用户校验失败")}));
+
+    // Every run starts over: an earlier marker and current log go as well.
+    const auto logs = co_await syncReposity_->getListByUser(params.userId);
+    if (logs.data && !logs.data->isEmpty()) {
+        QList<QString> ids;
+        for (const auto &log : *logs.data)
+            ids.append(log.id);
+        co_await syncReposity_->deleteAll(ids);
+    }
+
+    // Records are built before the co_await that takes them: GCC 12 mishandles braced
+    // temporaries inside a co_await expression.
+    const SyncLog fresh{
+        .status = SyncStatus::readyToPull,
+        .id = QString(),
+        .user = sync_support::owner(params.userId),
+        .message = QString(),
+        .currentSchemaVersion = params.schemaVersion,
+        .lastSyncedSchemaVersion = params.schemaVersion,
+        .enableSchemaVersion = QStringLiteral("0.0.0"),
+        .lastPulledAt = 0,
+        .timestamp = 0,
+    };
+    const auto created = co_await syncReposity_->create(fresh);
+    if (!created.success || !created.data) {
+        emitStatus(SyncStatus::error);
+        co_return DataResponse<void>::fail(makeFailure({.message = QStringLiteral("创建日志失败")}));
+    }
+    const SyncLog firstLog = *created.data;
+
+    const std::weak_ptr<int> alive = lifetime_;
+    SyncReposity::MessageHandler onPulled = [this, alive, firstLog, params](const QJsonValue &message) {
+        if (!alive.expired())
+            _onPulled(firstLog, message, params);
+    };
+    const auto connected = co_await syncReposity_->connect(onPulled, params.userId);
+    if (!connected.success || !connected.data || !*connected.data) {
+        emitStatus(SyncStatus::error);
+        co_return DataResponse<void>::fail(makeFailure({.message = QStringLiteral("connect fail")}));
+    }
+    socket_ = *connected.data;
+    sync_support::listenToConnection(*socket_, [this, alive] {
+        if (!alive.expired())
+            emitStatus(SyncStatus::error);
+    });
+
+    _pull(firstLog);
+    co_return DataResponse<void>::ok();
+}
+
+QCoro::Task<void> FirstSyncUseCase::reportError(SyncLog log, QString message, std::exception_ptr error)
+{
+    co_await syncReposity_->update(log.copyWith([&](SyncLog &l) {
+        l.status = SyncStatus::error;
+        l.message = message;
+    }));
+    emitStatus(SyncStatus::error, makeFailure({.error = error}));
+}
+
+QCoro::Task<void> FirstSyncUseCase::_pull(SyncLog log)
+{
+    std::exception_ptr failed;
+    try {
+        co_await syncReposity_->pull(log.lastPulledAt, log.currentSchemaVersion, sync_support::ownerId(log));
+        co_await syncReposity_->update(log.copyWith([](SyncLog &l) { l.status = SyncStatus::pulling; }));
+        emitStatus(SyncStatus::pulling);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed)
+        sync_support::runDetached(reportError(log, QStringLiteral("pull error"), failed),
+                                  QStringLiteral("first sync pull failed"));
+}
+
+QCoro::Task<void> FirstSyncUseCase::_onPulled(SyncLog log, QJsonValue message, SyncParams params)
+{
+    std::exception_ptr failed;
+    try {
+        const QJsonObject pulled = requireMap(message, QStringLiteral("the pulled message"));
+        const qint64 timestamp = parseTimestamp(pulled.value(QStringLiteral("timestamp")));
+        const QJsonObject changes = requireMap(pulled.value(QStringLiteral("changes")), QStringLiteral("changes"));
+
+        co_await _updateWritingItems<Notebook>(kindChanges(changes, QStringLiteral("notebooks")),
+                                               notebookReposity_.get());
+        co_await _updateWritingItems<Story>(kindChanges(changes, QStringLiteral("stories")), storyReposity_.get());
+        co_await _updateWritingItems<Page>(kindChanges(changes, QStringLiteral("pages")), pageReposity_.get());
+
+        if (params.isFullData)
+            co_await _getFullData(sync_support::ownerId(log));
+
+        const QString schemaVersion =
+            requireText(pulled.value(QStringLiteral("schemaVersion")), QStringLiteral("schemaVersion"));
+        // The first log becomes the first-sync marker: finished, from 0.
+        co_await syncReposity_->update(log.copyWith([&](SyncLog &l) {
+            l.status = SyncStatus::finished;
+            l.currentSchemaVersion = schemaVersion;
+            l.lastSyncedSchemaVersion = log.currentSchemaVersion;
+            l.timestamp = timestamp;
+        }));
+        // The scheduled synchronisation goes on from this one.
+        const SyncLog next{
+            .status = SyncStatus::readyToPull,
+            .id = QString(),
+            .user = sync_support::owner(sync_support::ownerId(log)),
+            .message = QString(),
+            .currentSchemaVersion = schemaVersion,
+            .lastSyncedSchemaVersion = log.currentSchemaVersion,
+            .enableSchemaVersion = QStringLiteral("0.0.0"),
+            .lastPulledAt = timestamp,
+            .timestamp = 0,
+        };
+        co_await syncReposity_->create(next);
+
+        const auto profile = co_await profileReposity_->getProfile();
+        if (profile.success && profile.data)
+            co_await profileReposity_->saveProfile(profile.data->copyWith([](Profile &p) { p.hasFirstSynced = true; }));
+
+        if (socket_) {
+            socket_->dispose();
+            socket_.reset();
+        }
+        emitStatus(SyncStatus::firstSyncFinished);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed)
+        sync_support::runDetached(reportError(log, QStringLiteral("onPulled error"), failed),
+                                  QStringLiteral("first sync failed"));
+}
+
+template <class T>
+QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity)
+{
+    // Everything the user has arrives as created; known items are refreshed.
+    QList<T> toCreate;
+    QList<T> toUpdate;
+    const QList<T> created =
+        reposity->getListFromJson(requireList(changes.value(QStringLiteral("created")), QStringLiteral("created")));
+    for (const T &item : created) {
+        const T copy = sync_items::withSyncStatus(item, sync_items::firstSyncStatus(item));
+        const auto stored = co_await reposity->get(item.id);
+        (stored.data ? toUpdate : toCreate).append(copy);
+    }
+    co_await reposity->createMany(toCreate);
+    co_await reposity->updateMany(toUpdate);
+}
+
+QCoro::Task<void> FirstSyncUseCase::_getFullData(QString userId)
+{
+    const auto notebookList = co_await notebookReposity_->getListByUser(userId);
+    QList<Notebook> notebooks = notebookList.data.value_or(QList<Notebook>());
+    // The default notebook is no stored record; this entry stands for it.
+    notebooks.append(Notebook{.title = QString(),
+                              .status = 0,
+                              .id = QString(),
+                              .style = QStringLiteral("mint"),
+                              .syncStatus = SyncItemStatus::created});
+
+    for (const Notebook &notebook : notebooks) {
+        // Named results only: temporaries across co_await are kept out of conditionals
+        // and range initialisers.
+        DataResponse<QList<Story>> listed;
+        if (notebook.id.isEmpty())
+            listed = co_await storyReposity_->getListByDefaultNotebook(userId);
+        else
+            listed = co_await storyReposity_->getListByNotebook(notebook.id);
+        const QList<Story> stories = listed.data.value_or(QList<Story>());
+        for (const Story &story : stories) {
+            const QList<Page> pages = co_await downloadPages(story.id);
+            for (const Page &downloaded : pages) {
+                const Page written{.title = downloaded.title,
+                                   .status = 0,
+                                   .pageView = 0,
+                                   .shareStatus = 0,
+                                   .sharePassword = QString(),
+                                   .order = -1,
+                                   .isPublished = false,
+                                   .type = PageType::page,
+                                   .cover = QString(),
+                                   .id = downloaded.id,
+                                   .content = downloaded.content,
+                                   .publishContent = QString(),
+                                   .publishTitle = QString(),
+                                   .description = QString(),
+                                   .syncStatus = SyncItemStatus::synced};
+                co_await pageReposity_->update(written);
+            }
+        }
+    }
+}
+
+QCoro::Task<QList<Page>> FirstSyncUseCase::downloadPages(QString storyId)
+{
+    const auto slice = [&](int offset) {
+        return PageListParams{.userId = QString(),
+                              .keyword = QString(),
+                              .offset = offset,
+                              .limit = pageRequestLimit,
+                              .storyId = storyId,
+                              .parentId = QString()};
+    };
+    const auto first = co_await pageReposity_->getListByStorySync(slice(0));
+    const int total = first.data ? first.data->total : 0;
+    QList<Page> gathered = first.data ? first.data->items : QList<Page>();
+
+    // Until the server's total is reached, or one request past the expected number
+    // when the server gives fewer pages than it counts. The pause paces the server
+    // and leaves the event loop free.
+    const int rounds = (total + pageRequestLimit - 1) / pageRequestLimit;
+    for (int k = 0; gathered.size() < total && k <= rounds; ++k) {
+        const auto next = co_await pageReposity_->getListByStorySync(slice((k + 1) * pageRequestLimit));
+        if (next.data)
+            gathered += next.data->items;
+        co_await delay_.wait(pageRequestPause);
+    }
+    co_return gathered;
+}

@@ -1,0 +1,429 @@
+#include "domain/usecases/sync/schedule_sync_usecase.h"
+
+#include "core/platform/delay.h"
+#include "core/platform/scheduler.h"
+#include "core/utils/helper.h"
+#include "domain/usecases/sync/sync_items.h"
+#include "domain/usecases/sync/sync_messages.h"
+#include "domain/usecases/sync/sync_support.h"
+
+using namespace sync_messages;
+using sync_items::withSyncStatus;
+
+namespace {
+const QString kNotebooks = QStringLiteral("notebooks");
+const QString kStories = QStringLiteral("stories");
+const QString kPages = QStringLiteral("pages");
+
+template <class T>
+QHash<QString, T> byId(const QList<T> &items)
+{
+    QHash<QString, T> out;
+    for (const auto &item : items)
+        out.insert(item.id, item);
+    return out;
+}
+} // namespace
+
+ScheduleSyncUseCase::ScheduleSyncUseCase(std::shared_ptr<SyncReposity> syncReposity,
+                                         std::shared_ptr<NotebookReposity> notebookReposity,
+                                         std::shared_ptr<StoryReposity> storyReposity,
+                                         std::shared_ptr<PageReposity> pageReposity,
+                                         std::shared_ptr<ProfileReposity> profileReposity, Scheduler &scheduler,
+                                         Delay &delay)
+    : syncReposity_(std::move(syncReposity)),
+      notebookReposity_(std::move(notebookReposity)),
+      storyReposity_(std::move(storyReposity)),
+      pageReposity_(std::move(pageReposity)),
+      profileReposity_(std::move(profileReposity)),
+      scheduler_(scheduler),
+      delay_(delay)
+{
+}
+
+ScheduleSyncUseCase::~ScheduleSyncUseCase()
+{
+    // The schedule's job refers to this object.
+    cancelSchedule();
+}
+
+EventStream<SyncEvent> ScheduleSyncUseCase::status() const
+{
+    return events_.stream().startWith(SyncEvent{.status = SyncStatus::readyToPull});
+}
+
+void ScheduleSyncUseCase::emitStatus(SyncStatus status, FailurePtr failure)
+{
+    events_.add(SyncEvent{.status = status, .failure = std::move(failure)});
+}
+
+void ScheduleSyncUseCase::cancelSchedule()
+{
+    if (scheduledTask_)
+        scheduledTask_->cancel();
+}
+
+QCoro::Task<DataResponse<SyncTask>> ScheduleSyncUseCase::call(SyncParams params)
+{
+    if (params.userId.isEmpty())
+        co_return DataResponse<SyncTask>::fail(makeFailure({.message = QStringLiteral("用户校验失败")}));
+
+    const auto startLog = co_await currentLog(params.userId);
+    if (!startLog) {
+        const auto profile = co_await profileReposity_->getProfile();
+        if (profile.success && profile.data)
+            co_await profileReposity_->saveProfile(profile.data->copyWith([](Profile &p) { p.hasFirstSynced = false; }));
+        emitStatus(SyncStatus::firstSyncRequired);
+        co_return DataResponse<SyncTask>::fail(makeFailure({.message = QStringLiteral("未完成初始化")}));
+    }
+
+    if (socket_) {
+        socket_->destroy();
+        socket_.reset();
+    }
+
+    const std::weak_ptr<int> alive = lifetime_;
+    SyncReposity::MessageHandler onPulled = [this, alive, params](const QJsonValue &message) {
+        if (!alive.expired())
+            _onPulled(params, message);
+    };
+    SyncReposity::MessageHandler onPushed = [this, alive, params](const QJsonValue &message) {
+        if (!alive.expired())
+            _onPushed(params, message);
+    };
+    const auto connected = co_await syncReposity_->connect(onPulled, params.userId, onPushed);
+    if (!connected.success || !connected.data || !*connected.data) {
+        emitStatus(SyncStatus::error);
+        co_return DataResponse<SyncTask>::fail(makeFailure({.message = QStringLiteral("connect fail")}));
+    }
+    socket_ = *connected.data;
+    sync_support::listenToConnection(*socket_, [this, alive] {
+        if (!alive.expired())
+            emitStatus(SyncStatus::error);
+    });
+
+    cancelSchedule();
+    scheduledTask_.reset();
+    if (params.syncType == SyncType::auto_) {
+        scheduledTask_ = scheduler_.schedule(expression, [this, alive, params]() -> QCoro::Task<void> {
+            return alive.expired() ? sync_support::nothing() : _scheduledJob(params);
+        });
+    }
+
+    sync_support::runDetached(_scheduledJob(params), QStringLiteral("sync tick failed"));
+    co_return DataResponse<SyncTask>::ok(SyncTask{.socket = socket_, .scheduledTask = scheduledTask_});
+}
+
+QCoro::Task<std::optional<SyncLog>> ScheduleSyncUseCase::currentLog(const QString &userId)
+{
+    const auto answer = co_await syncReposity_->getLastByUser(userId);
+    if (!answer.success)
+        co_return std::nullopt;
+    co_return answer.data;
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::updateStatus(SyncLog log, SyncStatus status)
+{
+    co_await syncReposity_->update(log.copyWith([status](SyncLog &l) { l.status = status; }));
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::reportStepError(std::optional<SyncLog> log, QString message,
+                                                       std::exception_ptr error)
+{
+    if (log) {
+        co_await syncReposity_->update(log->copyWith([&](SyncLog &l) {
+            l.status = SyncStatus::error;
+            l.message = message;
+        }));
+    }
+    emitStatus(SyncStatus::error, makeFailure({.error = error}));
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::_scheduledJob(SyncParams params)
+{
+    const bool online = co_await Helper::isConnected();
+    if (!online) {
+        emitStatus(SyncStatus::disconnected);
+        co_return;
+    }
+    const auto found = co_await currentLog(params.userId);
+    if (!found) {
+        emitStatus(SyncStatus::error);
+        cancelSchedule();
+        co_return;
+    }
+    const SyncLog log = *found;
+
+    switch (log.status) {
+    case SyncStatus::finished: {
+        // A finished log is replaced by the next one. A timestamp of 0 means no answer
+        // was recorded: the log's own starting point is passed on, so that the new log
+        // stays the current one (a log from 0 would be taken for the first-sync marker).
+        const qint64 from = log.timestamp && *log.timestamp > 0 ? *log.timestamp : log.lastPulledAt;
+        // Built before the co_await: GCC 12 mishandles braced temporaries inside one.
+        const SyncLog next{
+            .status = SyncStatus::readyToPull,
+            .id = QString(),
+            .user = sync_support::owner(params.userId),
+            .message = QString(),
+            .currentSchemaVersion = params.schemaVersion,
+            .lastSyncedSchemaVersion = log.currentSchemaVersion,
+            .enableSchemaVersion = QStringLiteral("0.0.0"),
+            .lastPulledAt = from,
+            .timestamp = 0,
+        };
+        const auto created = co_await syncReposity_->create(next);
+        if (!created.success) {
+            emitStatus(SyncStatus::error);
+            cancelSchedule();
+            co_return;
+        }
+        co_await syncReposity_->delete_(log.id);
+        break;
+    }
+    case SyncStatus::pulling:
+    case SyncStatus::readyToPush:
+    case SyncStatus::pushing:
+        // The server's answer may be lost: after enough ticks the cycle starts over.
+        if (++retryCount_ >= retryLimit) {
+            retryCount_ = 0;
+            co_await updateStatus(log, SyncStatus::readyToPull);
+        }
+        break;
+    case SyncStatus::error:
+        co_await updateStatus(log, SyncStatus::readyToPull);
+        break;
+    case SyncStatus::readyToPull:
+        _pull(params);
+        break;
+    default:
+        // stopped (and any status the engine never stores): the log stays as it is
+        break;
+    }
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::_pull(SyncParams params)
+{
+    std::optional<SyncLog> log;
+    std::exception_ptr failed;
+    try {
+        log = co_await currentLog(params.userId);
+        if (!log)
+            co_return;
+        const QString userId = log->user ? log->user->id : params.userId;
+        co_await syncReposity_->pull(log->lastPulledAt, log->currentSchemaVersion, userId);
+        co_await updateStatus(*log, SyncStatus::pulling);
+        emitStatus(SyncStatus::pulling);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed)
+        sync_support::runDetached(reportStepError(log, QStringLiteral("pull error"), failed),
+                                  QStringLiteral("sync pull failed"));
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::_onPulled(SyncParams params, QJsonValue message)
+{
+    std::optional<SyncLog> log;
+    std::exception_ptr failed;
+    try {
+        log = co_await currentLog(params.userId);
+        if (!log)
+            co_return;
+        const QJsonObject pulled = requireMap(message, QStringLiteral("the pulled message"));
+        const qint64 timestamp = parseTimestamp(pulled.value(QStringLiteral("timestamp")));
+        const QJsonObject changes = requireMap(pulled.value(QStringLiteral("changes")), QStringLiteral("changes"));
+
+        co_await _updateWritingItems<Notebook>(kindChanges(changes, kNotebooks), notebookReposity_.get());
+        co_await _updateWritingItems<Story>(kindChanges(changes, kStories), storyReposity_.get());
+        co_await _updateWritingItems<Page>(kindChanges(changes, kPages), pageReposity_.get());
+
+        co_await syncReposity_->update(log->copyWith([timestamp](SyncLog &l) {
+            l.status = SyncStatus::readyToPush;
+            l.timestamp = timestamp;
+        }));
+        emitStatus(SyncStatus::readyToPush);
+        retryCount_ = 0;
+
+        co_await delay_.wait(stepPause);
+        _push(params);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed)
+        sync_support::runDetached(reportStepError(log, QStringLiteral("onPulled error"), failed),
+                                  QStringLiteral("sync merge failed"));
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::_push(SyncParams params)
+{
+    std::optional<SyncLog> log;
+    std::exception_ptr failed;
+    try {
+        log = co_await currentLog(params.userId);
+        if (!log)
+            co_return;
+        auto notebooks = co_await _getWritingItemChanges<Notebook>(notebookReposity_.get(), params.userId);
+        auto stories = co_await _getWritingItemChanges<Story>(storyReposity_.get(), params.userId);
+        auto pages = co_await _getWritingItemChanges<Page>(pageReposity_.get(), params.userId);
+
+        // What goes out now is what the answer will acknowledge.
+        pushed_ = PushedItems{
+            .notebooks = byId(notebooks.created + notebooks.updated),
+            .stories = byId(stories.created + stories.updated),
+            .pages = byId(pages.created + pages.updated),
+        };
+
+        const qint64 lastPulledAt = log->timestamp.value_or(log->lastPulledAt);
+        co_await syncReposity_->push(lastPulledAt, std::move(notebooks), std::move(pages), std::move(stories),
+                                     params.userId);
+        co_await updateStatus(*log, SyncStatus::pushing);
+        emitStatus(SyncStatus::pushing);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed)
+        sync_support::runDetached(reportStepError(log, QStringLiteral("push error"), failed),
+                                  QStringLiteral("sync push failed"));
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::_onPushed(SyncParams params, QJsonValue message)
+{
+    std::optional<SyncLog> log;
+    std::exception_ptr failed;
+    const PushedItems pushed = pushed_;
+    try {
+        log = co_await currentLog(params.userId);
+        if (!log)
+            co_return;
+        qint64 timestamp = log->timestamp.value_or(log->lastPulledAt);
+        const QString schemaVersion = log->currentSchemaVersion;
+        QString nextSchemaVersion = schemaVersion;
+
+        const QJsonObject answer = requireMap(message, QStringLiteral("the pushed message"));
+        const bool applied = requireBool(answer.value(QStringLiteral("changesApplied")), QStringLiteral("changesApplied"));
+        if (applied) {
+            timestamp = parseTimestamp(answer.value(QStringLiteral("timestamp")));
+            nextSchemaVersion = requireText(answer.value(QStringLiteral("schemaVersion")), QStringLiteral("schemaVersion"));
+            if (has(answer, QStringLiteral("changes"))) {
+                const QJsonObject changes = requireMap(answer.value(QStringLiteral("changes")), QStringLiteral("changes"));
+                co_await _markWritingItemsAsSynced<Notebook>(kindChanges(changes, kNotebooks),
+                                                             notebookReposity_.get(), pushed.notebooks);
+                co_await _markWritingItemsAsSynced<Story>(kindChanges(changes, kStories), storyReposity_.get(),
+                                                          pushed.stories);
+                co_await _markWritingItemsAsSynced<Page>(kindChanges(changes, kPages), pageReposity_.get(),
+                                                         pushed.pages);
+            }
+            if (has(answer, QStringLiteral("deltaChanges"))) {
+                const QJsonObject delta =
+                    requireMap(answer.value(QStringLiteral("deltaChanges")), QStringLiteral("deltaChanges"));
+                co_await _updateWritingItems<Notebook>(kindChanges(delta, kNotebooks), notebookReposity_.get());
+                co_await _updateWritingItems<Story>(kindChanges(delta, kStories), storyReposity_.get());
+                co_await _updateWritingItems<Page>(kindChanges(delta, kPages), pageReposity_.get());
+            }
+        }
+
+        co_await syncReposity_->update(log->copyWith([&](SyncLog &l) {
+            l.status = SyncStatus::finished;
+            l.currentSchemaVersion = nextSchemaVersion;
+            l.lastSyncedSchemaVersion = schemaVersion;
+            l.timestamp = timestamp;
+        }));
+
+        co_await delay_.wait(stepPause);
+        emitStatus(SyncStatus::finished);
+        retryCount_ = 0;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (failed)
+        sync_support::runDetached(reportStepError(log, QStringLiteral("onPushed error"), failed),
+                                  QStringLiteral("sync acknowledgement failed"));
+}
+
+template <class T>
+QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity)
+{
+    // Server wins: a known item takes the server's fields but keeps its local sync
+    // status, so an unpushed local change still goes out, with the server's content.
+    QList<T> toCreate;
+    const QList<T> created =
+        reposity->getListFromJson(requireList(changes.value(QStringLiteral("created")), QStringLiteral("created")));
+    for (const T &item : created) {
+        const T copy = withSyncStatus(item, SyncItemStatus::synced);
+        const auto stored = co_await reposity->get(item.id);
+        if (!stored.data)
+            toCreate.append(copy);
+    }
+    QList<T> toUpdate;
+    const QList<T> updated =
+        reposity->getListFromJson(requireList(changes.value(QStringLiteral("updated")), QStringLiteral("updated")));
+    for (const T &item : updated) {
+        const auto stored = co_await reposity->get(item.id);
+        if (stored.data)
+            toUpdate.append(withSyncStatus(item, stored.data->syncStatus));
+    }
+    co_await reposity->createMany(toCreate);
+    co_await reposity->updateMany(toUpdate);
+
+    QList<QString> deleted;
+    const QJsonArray deletedIds = requireList(changes.value(QStringLiteral("deleted")), QStringLiteral("deleted"));
+    for (const auto &id : deletedIds)
+        deleted.append(idText(id));
+    co_await reposity->deleteMany(deleted);
+}
+
+template <class T>
+QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject changes, WritingReposity<T> *reposity,
+                                                                 QHash<QString, T> pushed)
+{
+    QList<T> acknowledged =
+        reposity->getListFromJson(requireList(changes.value(QStringLiteral("created")), QStringLiteral("created")));
+    acknowledged +=
+        reposity->getListFromJson(requireList(changes.value(QStringLiteral("updated")), QStringLiteral("updated")));
+
+    // Only an item that nobody touched since the push was built takes the
+    // acknowledged copy and counts as synced. One edited meanwhile keeps its local
+    // content and goes out with the next push: as an update, since the server now
+    // knows it, or as the deletion it has become.
+    QList<T> toUpdate;
+    for (const T &item : acknowledged) {
+        const auto stored = co_await reposity->get(item.id);
+        if (!stored.data)
+            continue;
+        const auto sent = pushed.constFind(item.id);
+        if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent))
+            toUpdate.append(withSyncStatus(item, SyncItemStatus::synced));
+        else if (stored.data->syncStatus == SyncItemStatus::created)
+            toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));
+    }
+    co_await reposity->updateMany(toUpdate);
+
+    // An acknowledged deletion is in step: it stays in the store (status -1) as
+    // synced, so it is sent once, and a later restore elsewhere applies to it.
+    QList<T> deletions;
+    const QJsonArray deletedIds = requireList(changes.value(QStringLiteral("deleted")), QStringLiteral("deleted"));
+    for (const auto &value : deletedIds) {
+        const auto stored = co_await reposity->get(idText(value));
+        if (stored.data && stored.data->syncStatus == SyncItemStatus::deleted)
+            deletions.append(withSyncStatus(*stored.data, SyncItemStatus::synced));
+    }
+    if (!deletions.isEmpty())
+        co_await reposity->updateMany(deletions);
+}
+
+template <class T>
+QCoro::Task<SyncChange<T>> ScheduleSyncUseCase::_getWritingItemChanges(WritingReposity<T> *reposity, QString userId)
+{
+    SyncChange<T> change;
+    const auto created = co_await reposity->getCreatedListForSync(userId);
+    if (created.success)
+        change.created = created.data.value_or(QList<T>());
+    const auto updated = co_await reposity->getUpdatedListForSync(userId);
+    if (updated.success)
+        change.updated = updated.data.value_or(QList<T>());
+    const auto deleted = co_await reposity->getDeletedListForSync(userId);
+    if (deleted.success)
+        change.deleted = deleted.data.value_or(QList<QString>());
+    co_return change;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/platform/event_stream.h"
+#include "domain/core/usecase.h"
+#include "domain/entities/sync_records.h"
+#include "domain/reposities/notebook_reposity.h"
+#include "domain/reposities/page_reposity.h"
+#include "domain/reposities/profile_reposity.h"
+#include "domain/reposities/story_reposity.h"
+#include "domain/reposities/sync_reposity.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <chrono>
+#include <memory>
+
+class Delay;
+class Scheduler;
+class ScheduledTask;
+
+// Keeps the signed-in user's notebooks, stories and pages in step with the server
+// after the first synchronisation. Every 5 seconds a tick moves the user's current
+// sync log one step on: a finished log is replaced by a new one ready to pull, a
+// log ready to pull sends "pull"; the "pulled" answer is merged, "push" follows
+// 300 ms later, and the "pushed" answer finishes the log. Progress goes out on
+// status(). One object for the life of the process; call() (re)starts it.
+class ScheduleSyncUseCase final : public UseCase<SyncTask, SyncParams> {
+public:
+    static constexpr int retryLimit = 5;
+    static constexpr std::chrono::milliseconds stepPause{300};
+    static inline const QString expression = QStringLiteral("*/5 * * * * *");
+
+    ScheduleSyncUseCase(std::shared_ptr<SyncReposity> syncReposity, std::shared_ptr<NotebookReposity> notebookReposity,
+                        std::shared_ptr<StoryReposity> storyReposity, std::shared_ptr<PageReposity> pageReposity,
+                        std::shared_ptr<ProfileReposity> profileReposity, Scheduler &scheduler, Delay &delay);
+    ~ScheduleSyncUseCase() override;
+
+    QCoro::Task<DataResponse<SyncTask>> call(SyncParams params) override;
+
+    // First readyToPull, then every event in the order emitted, events emitted before
+    // the listening began included. One listener for the life of the process.
+    EventStream<SyncEvent> status() const;
+
+private:
+    // The items of one kind as the latest push sent them, by id.
+    struct PushedItems {
+        QHash<QString, Notebook> notebooks;
+        QHash<QString, Story> stories;
+        QHash<QString, Page> pages;
+    };
+
+    QCoro::Task<void> _scheduledJob(SyncParams params);
+    QCoro::Task<void> _pull(SyncParams params);
+    QCoro::Task<void> _onPulled(SyncParams params, QJsonValue message);
+    QCoro::Task<void> _push(SyncParams params);
+    QCoro::Task<void> _onPushed(SyncParams params, QJsonValue message);
+
+    template <class T>
+    QCoro::Task<void> _updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity);
+    template <class T>
+    QCoro::Task<void> _markWritingItemsAsSynced(QJsonObject changes, WritingReposity<T> *reposity,
+                                                QHash<QString, T> pushed);
+    template <class T>
+    QCoro::Task<SyncChange<T>> _getWritingItemChanges(WritingReposity<T> *reposity, QString userId);
+
+    QCoro::Task<std::optional<SyncLog>> currentLog(const QString &userId);
+    QCoro::Task<void> updateStatus(SyncLog log, SyncStatus status);
+    // The log to `error` with the step's message, then the error event with the cause.
+    QCoro::Task<void> reportStepError(std::optional<SyncLog> log, QString message, std::exception_ptr error);
+    void emitStatus(SyncStatus status, FailurePtr failure = nullptr);
+    void cancelSchedule();
+    void listenToSocket(const std::shared_ptr<SyncSocket> &socket);
+
+    std::shared_ptr<SyncReposity> syncReposity_;
+    std::shared_ptr<NotebookReposity> notebookReposity_;
+    std::shared_ptr<StoryReposity> storyReposity_;
+    std::shared_ptr<PageReposity> pageReposity_;
+    std::shared_ptr<ProfileReposity> profileReposity_;
+    Scheduler &scheduler_;
+    Delay &delay_;
+
+    int retryCount_ = 0;
+    EventSource<SyncEvent> events_;
+    std::shared_ptr<ScheduledTask> scheduledTask_;
+    std::shared_ptr<SyncSocket> socket_;
+    PushedItems pushed_;
+    // Handlers given to the socket and the scheduler outlive no use case: they hold this weakly.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,48 @@
+#include "domain/usecases/sync/sync_support.h"
+
+#include "core/utils/logger.h"
+
+namespace sync_support {
+
+namespace {
+QCoro::Task<void> guarded(QCoro::Task<void> task, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        Logger::error(what, std::current_exception());
+    }
+}
+} // namespace
+
+void runDetached(QCoro::Task<void> task, QString what)
+{
+    guarded(std::move(task), std::move(what));
+}
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+void listenToConnection(SyncSocket &socket, std::function<void()> onError)
+{
+    socket.on(QStringLiteral("connect_error"), [onError](const QJsonValue &) { onError(); });
+    socket.on(QStringLiteral("connect_timeout"), [onError](const QJsonValue &) { onError(); });
+    socket.on(QStringLiteral("disconnect"), [](const QJsonValue &reason) {
+        Logger::info(QStringLiteral("sync socket disconnected") +
+                     (reason.isString() ? QStringLiteral(": ") + reason.toString() : QString()));
+    });
+}
+
+User owner(const QString &userId)
+{
+    return User{.id = userId};
+}
+
+QString ownerId(const SyncLog &log)
+{
+    return log.user ? log.user->id : QString();
+}
+
+} // namespace sync_support

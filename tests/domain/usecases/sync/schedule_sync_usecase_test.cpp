@@ -1,0 +1,590 @@
+#include "domain/usecases/sync/schedule_sync_fixture.h"
+
+#include "core/utils/errors.h"
+#include "core/utils/logger.h"
+
+namespace {
+
+using namespace sync_test;
+using namespace std::chrono_literals;
+
+class ScheduleSync : public ScheduleSyncFixture {};
+
+// --- call -------------------------------------------------------------------------
+
+TEST_F(ScheduleSync, StartConnectsSchedulesEveryFiveSecondsAndTicksAtOnce)
+{
+    seedLog(SyncStatus::readyToPull);
+    const auto answer = start();
+    ASSERT_TRUE(answer.success);
+    ASSERT_TRUE(answer.data);
+    ASSERT_EQ(sync->sockets.size(), 1);
+    EXPECT_EQ(answer.data->socket, std::static_pointer_cast<SyncSocket>(sync->socket()));
+    ASSERT_EQ(scheduler.tasks.size(), 1);
+    EXPECT_EQ(scheduler.last()->expression, QStringLiteral("*/5 * * * * *"));
+    EXPECT_EQ(answer.data->scheduledTask, std::static_pointer_cast<ScheduledTask>(scheduler.last()));
+    EXPECT_TRUE(sync->hasPushedHandler);
+    EXPECT_EQ(sync->pulls.size(), 1) << "the first tick runs without waiting for the schedule";
+    for (const char *event : {"connect_error", "connect_timeout", "disconnect", "pulled", "pushed"})
+        EXPECT_TRUE(sync->socket()->isListening(QString::fromLatin1(event))) << event;
+}
+
+TEST_F(ScheduleSync, ARestartReplacesTheSocketAndTheScheduleButKeepsTheRetryCounter)
+{
+    seedLog(SyncStatus::pulling);
+    start(); // retry 1
+    tick(2); // retry 3
+    const auto firstSocket = sync->socket();
+    const auto firstTask = scheduler.last();
+
+    start(); // retry 4
+    EXPECT_TRUE(firstSocket->destroyed);
+    EXPECT_TRUE(firstTask->cancelled);
+    EXPECT_EQ(sync->sockets.size(), 2);
+    EXPECT_EQ(scheduler.liveCount(), 1);
+    EXPECT_EQ(current().status, SyncStatus::pulling);
+
+    tick(); // retry 5
+    EXPECT_EQ(current().status, SyncStatus::readyToPull);
+
+    firstSocket->deliver(QStringLiteral("pulled"), pulled(9000));
+    EXPECT_EQ(current().status, SyncStatus::readyToPull) << "the destroyed socket reaches no handler";
+}
+
+TEST_F(ScheduleSync, AnEmptyUserIdFailsAndLeavesTheRunningSyncAlone)
+{
+    seedLog(SyncStatus::readyToPull);
+    start();
+    const auto calls = sync->calls.size();
+    const auto eventsBefore = emitted();
+
+    params.userId.clear();
+    const auto answer = start();
+    EXPECT_FALSE(answer.success);
+    ASSERT_TRUE(answer.failure);
+    EXPECT_EQ(answer.failure->message, QStringLiteral("用户校验失败"));
+    EXPECT_EQ(answer.failure->type, ErrorType::common);
+    EXPECT_EQ(sync->calls.size(), calls);
+    EXPECT_EQ(emitted(), eventsBefore);
+    EXPECT_FALSE(sync->socket()->destroyed);
+    EXPECT_FALSE(scheduler.last()->cancelled);
+}
+
+TEST_F(ScheduleSync, AFailedConnectionAnswersConnectFail)
+{
+    for (const bool withoutSocket : {false, true}) {
+        SCOPED_TRACE(withoutSocket ? "success without a socket" : "connect refused");
+        sync->logs.clear();
+        received.clear();
+        seedLog(SyncStatus::readyToPull);
+        sync->connectWithoutSocket = withoutSocket;
+        if (!withoutSocket)
+            sync->failOn.insert(QStringLiteral("connect"));
+        else
+            sync->failOn.remove(QStringLiteral("connect"));
+
+        const auto answer = start();
+        EXPECT_FALSE(answer.success);
+        ASSERT_TRUE(answer.failure);
+        EXPECT_EQ(answer.failure->message, QStringLiteral("connect fail"));
+        EXPECT_EQ(emitted(), QList<SyncStatus>{SyncStatus::error});
+        EXPECT_TRUE(scheduler.tasks.isEmpty());
+        EXPECT_TRUE(sync->pulls.isEmpty());
+    }
+}
+
+TEST_F(ScheduleSync, SocketTroubleIsAnnouncedAsErrorWithoutFailureAndADisconnectIsLogged)
+{
+    QStringList infos;
+    Logger::setSink([&](Logger::Level level, const QString &line) {
+        if (level == Logger::Level::info)
+            infos.append(line);
+    });
+    seedLog(SyncStatus::stopped);
+    start();
+    sync->socket()->deliver(QStringLiteral("connect_error"), QStringLiteral("refused"));
+    sync->socket()->deliver(QStringLiteral("connect_timeout"));
+    sync->socket()->deliver(QStringLiteral("disconnect"), QStringLiteral("transport close"));
+    Logger::setSink({});
+
+    EXPECT_EQ(emitted(), (QList<SyncStatus>{SyncStatus::error, SyncStatus::error}));
+    EXPECT_FALSE(received.last().failure);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos.first().contains(QStringLiteral("disconnected")));
+    EXPECT_EQ(current().status, SyncStatus::stopped);
+}
+
+// --- the retry counter and the rotation -------------------------------------------
+
+TEST_F(ScheduleSync, TheRetryCounterRestartsAfterFiveTicksAndAfterEveryAnswer)
+{
+    seedLog(SyncStatus::pulling);
+    start();
+    tick(3);
+    EXPECT_EQ(current().status, SyncStatus::pulling) << "four ticks";
+    tick();
+    EXPECT_EQ(current().status, SyncStatus::readyToPull) << "the fifth";
+    tick();
+    EXPECT_EQ(current().status, SyncStatus::pulling);
+    EXPECT_EQ(sync->pulls.size(), 1);
+
+    tick(4);
+    EXPECT_EQ(current().status, SyncStatus::pulling) << "the counter began at 0 again";
+    answerPull(); // sets the counter back to 0
+    tick(4);
+    EXPECT_EQ(current().status, SyncStatus::readyToPush);
+    tick();
+    EXPECT_EQ(current().status, SyncStatus::readyToPull);
+}
+
+struct RotationRow {
+    const char *name;
+    std::optional<qint64> oldTimestamp;
+    qint64 oldLastPulledAt;
+    qint64 newLastPulledAt;
+};
+
+TEST_F(ScheduleSync, RotationOpensTheNextLogFromTheOldAnswerAndDeletesTheOldLog)
+{
+    const RotationRow rows[] = {
+        {"from the old timestamp", 1500, 1000, 1500},
+        {"no timestamp: the old starting point", std::nullopt, 1000, 1000},
+        {"timestamp 0, no answer recorded: the old starting point", 0, 1000, 1000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        sync->logs.clear();
+        const SyncLog marker = sync->seed(SyncLog{.status = SyncStatus::finished,
+                                                  .user = User{.id = kUser},
+                                                  .currentSchemaVersion = QStringLiteral("0.9.0"),
+                                                  .lastPulledAt = 0,
+                                                  .timestamp = 900});
+        const SyncLog old = seedLog(SyncStatus::finished, row.oldLastPulledAt, row.oldTimestamp, QStringLiteral("0.9.0"));
+        received.clear();
+        start();
+
+        ASSERT_EQ(sync->logs.size(), 2);
+        EXPECT_EQ(sync->logs[0], marker) << "the first-sync marker stays";
+        const SyncLog next = current();
+        EXPECT_NE(next.id, old.id);
+        EXPECT_FALSE(next.id.isEmpty());
+        EXPECT_EQ(next.status, SyncStatus::readyToPull);
+        EXPECT_EQ(next.user, User{.id = kUser});
+        EXPECT_EQ(next.message, std::optional<QString>(QString()));
+        EXPECT_EQ(next.currentSchemaVersion, QStringLiteral("1.0.0"));
+        EXPECT_EQ(next.lastSyncedSchemaVersion, QStringLiteral("0.9.0"));
+        EXPECT_EQ(next.enableSchemaVersion, QStringLiteral("0.0.0"));
+        EXPECT_EQ(next.lastPulledAt, row.newLastPulledAt);
+        EXPECT_EQ(next.timestamp, std::optional<qint64>(0));
+        EXPECT_TRUE(emitted().isEmpty()) << "no event";
+    }
+}
+
+// --- a whole cycle ----------------------------------------------------------------
+
+TEST_F(ScheduleSync, ATypicalCycleSendsThePullAndPushTheServerExpectsAndAnnouncesEachStep)
+{
+    seedLog(SyncStatus::finished, 1000, 1500);
+    writing.notebooks->put(notebook(QStringLiteral("n1"), QStringLiteral("New"), SyncItemStatus::created));
+    writing.stories->put(story(QStringLiteral("s1"), QStringLiteral("Edited"), SyncItemStatus::updated));
+    writing.pages->put(page(QStringLiteral("p1"), QStringLiteral("Gone"), {}, SyncItemStatus::deleted));
+    writing.pages->put(page(QStringLiteral("p2"), QStringLiteral("Calm"), QStringLiteral("x")));
+    writing.pages->put(page(QStringLiteral("p3"), QStringLiteral("Later"), {}, SyncItemStatus::onDemand));
+    writing.pages->put(page(QStringLiteral("p4"), QStringLiteral("Typed"), QStringLiteral("new"),
+                            SyncItemStatus::updated));
+
+    start(); // rotation
+    tick();  // pull
+    ASSERT_EQ(sync->pulls.size(), 1);
+    EXPECT_EQ(sync->pulls[0].lastPulledAt, 1500);
+    EXPECT_EQ(sync->pulls[0].schemaVersion, QStringLiteral("1.0.0"));
+    EXPECT_EQ(sync->pulls[0].userId, kUser);
+
+    answerPull({}, 2000);
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    const auto &push = sync->pushes[0];
+    EXPECT_EQ(push.lastPulledAt, 2000);
+    EXPECT_EQ(push.userId, kUser);
+    EXPECT_EQ(idsOf(push.notebooks.created), QStringList{QStringLiteral("n1")});
+    EXPECT_TRUE(push.notebooks.updated.isEmpty());
+    EXPECT_EQ(idsOf(push.stories.updated), QStringList{QStringLiteral("s1")});
+    EXPECT_EQ(idsOf(push.pages.updated), QStringList{QStringLiteral("p4")});
+    EXPECT_EQ(push.pages.deleted, QList<QString>{QStringLiteral("p1")});
+    EXPECT_TRUE(push.pages.created.isEmpty()) << "synced and on-demand pages are never sent";
+
+    answerPush(pushed(true, 3000, QStringLiteral("1.0.1"),
+                      QJsonObject{{QStringLiteral("notebooks"), changeSet(jsonList(push.notebooks.created))},
+                                  {QStringLiteral("stories"), changeSet({}, jsonList(push.stories.updated))},
+                                  {QStringLiteral("pages"), changeSet({}, jsonList(push.pages.updated),
+                                                                      ids({QStringLiteral("p1")}))}}));
+    const SyncLog finished = current();
+    EXPECT_EQ(finished.status, SyncStatus::finished);
+    EXPECT_EQ(finished.timestamp, std::optional<qint64>(3000));
+    EXPECT_EQ(finished.currentSchemaVersion, QStringLiteral("1.0.1"));
+    EXPECT_EQ(finished.lastSyncedSchemaVersion, QStringLiteral("1.0.0"));
+    EXPECT_EQ(finished.lastPulledAt, 1500);
+    EXPECT_EQ(writing.notebooks->stored(QStringLiteral("n1"))->syncStatus, SyncItemStatus::synced);
+    EXPECT_EQ(writing.stories->stored(QStringLiteral("s1"))->syncStatus, SyncItemStatus::synced);
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("p4"))->syncStatus, SyncItemStatus::synced);
+
+    EXPECT_EQ(emitted(), (QList<SyncStatus>{SyncStatus::pulling, SyncStatus::readyToPush, SyncStatus::pushing}));
+    afterPause();
+    EXPECT_EQ(emitted(), (QList<SyncStatus>{SyncStatus::pulling, SyncStatus::readyToPush, SyncStatus::pushing,
+                                            SyncStatus::finished}));
+
+    tick(); // the next rotation starts from the push's answer
+    EXPECT_EQ(current().lastPulledAt, 3000);
+    EXPECT_EQ(current().lastSyncedSchemaVersion, QStringLiteral("1.0.1"));
+}
+
+// --- pulled ------------------------------------------------------------------------
+
+TEST_F(ScheduleSync, PulledChangesWinOverStoredOnesButKeepTheLocalSyncStatus)
+{
+    seedLog(SyncStatus::pulling);
+    writing.pages->put(page(QStringLiteral("known"), QStringLiteral("Mine"), QStringLiteral("local")));
+    writing.pages->put(page(QStringLiteral("edited"), QStringLiteral("Mine"), QStringLiteral("unpushed"),
+                            SyncItemStatus::updated));
+    writing.pages->put(page(QStringLiteral("doomed"), QStringLiteral("Bye")));
+    start();
+
+    answerPull(QJsonObject{
+        {QStringLiteral("pages"),
+         changeSet(jsonList(QList<Page>{page(QStringLiteral("known"), QStringLiteral("Theirs"), QStringLiteral("server")),
+                                        page(QStringLiteral("fresh"), QStringLiteral("New"), QStringLiteral("hello"))}),
+                   jsonList(QList<Page>{page(QStringLiteral("edited"), QStringLiteral("Theirs"), QStringLiteral("server")),
+                                        page(QStringLiteral("unknown"), QStringLiteral("Lost"))}),
+                   ids({QStringLiteral("doomed")}))}});
+
+    const auto known = writing.pages->stored(QStringLiteral("known"));
+    EXPECT_EQ(known->content, QStringLiteral("local")) << "a created item the store holds stays as stored";
+    const auto fresh = writing.pages->stored(QStringLiteral("fresh"));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->content, QStringLiteral("hello"));
+    EXPECT_EQ(fresh->syncStatus, SyncItemStatus::synced);
+    const auto edited = writing.pages->stored(QStringLiteral("edited"));
+    EXPECT_EQ(edited->content, QStringLiteral("server"));
+    EXPECT_EQ(edited->title, QStringLiteral("Theirs"));
+    EXPECT_EQ(edited->syncStatus, SyncItemStatus::updated) << "still goes out with this cycle's push";
+    EXPECT_FALSE(writing.pages->stored(QStringLiteral("unknown"))) << "an updated item the store lacks is dropped";
+    const auto doomed = writing.pages->stored(QStringLiteral("doomed"));
+    EXPECT_EQ(doomed->status, -1);
+    EXPECT_EQ(doomed->syncStatus, SyncItemStatus::deleted);
+
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    EXPECT_EQ(idsOf(sync->pushes[0].pages.updated), QStringList{QStringLiteral("edited")});
+    EXPECT_EQ(sync->pushes[0].pages.updated[0].content, QStringLiteral("server"));
+    EXPECT_EQ(sync->pushes[0].pages.deleted, QList<QString>{QStringLiteral("doomed")});
+}
+
+TEST_F(ScheduleSync, KindsMissingFromThePulledChangesMergeNothingAndThePushStillFollows)
+{
+    const QJsonObject newStory =
+        changeSet(jsonList(QList<Story>{story(QStringLiteral("s9"), QStringLiteral("From afar"))}));
+    const QJsonObject newPage =
+        changeSet(jsonList(QList<Page>{page(QStringLiteral("p9"), QStringLiteral("From afar"))}));
+    struct Row {
+        const char *name;
+        QJsonObject changes;
+        bool storyArrives;
+        bool pageArrives;
+    };
+    const Row rows[] = {
+        {"no notebooks",
+         QJsonObject{{QStringLiteral("stories"), newStory}, {QStringLiteral("pages"), newPage}}, true, true},
+        {"only pages", QJsonObject{{QStringLiteral("pages"), newPage}}, false, true},
+        {"a null kind", QJsonObject{{QStringLiteral("notebooks"), QJsonValue()}, {QStringLiteral("stories"), newStory}},
+         true, false},
+        {"empty changes", QJsonObject{}, false, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        sync->logs.clear();
+        sync->pushes.clear();
+        writing.notebooks->items.clear();
+        writing.stories->items.clear();
+        writing.pages->items.clear();
+        received.clear();
+        seedLog(SyncStatus::pulling);
+        start();
+        answerPull(row.changes);
+
+        EXPECT_TRUE(writing.notebooks->items.isEmpty());
+        EXPECT_EQ(bool(writing.stories->stored(QStringLiteral("s9"))), row.storyArrives);
+        EXPECT_EQ(bool(writing.pages->stored(QStringLiteral("p9"))), row.pageArrives);
+        EXPECT_EQ(current().status, SyncStatus::readyToPush);
+        EXPECT_EQ(emitted(), QList<SyncStatus>{SyncStatus::readyToPush});
+        afterPause();
+        EXPECT_EQ(sync->pushes.size(), 1) << "the push follows all the same";
+    }
+}
+
+TEST_F(ScheduleSync, APulledTimestampMayComeAsDecimalText)
+{
+    seedLog(SyncStatus::pulling);
+    start();
+    sync->deliverPulled(QJsonObject{{QStringLiteral("timestamp"), QStringLiteral("1700000000123")},
+                                    {QStringLiteral("changes"), QJsonObject{}}});
+    EXPECT_EQ(current().status, SyncStatus::readyToPush);
+    EXPECT_EQ(current().timestamp, std::optional<qint64>(1700000000123));
+}
+
+TEST_F(ScheduleSync, APulledMessageOfTheWrongShapeFailsTheMerge)
+{
+    const QJsonObject good = pulled(2000);
+    const auto with = [&](const char *key, const QJsonValue &value) {
+        QJsonObject m = good;
+        m.insert(QLatin1String(key), value);
+        return m;
+    };
+    const auto withPages = [&](const QJsonValue &pages) {
+        return with("changes", QJsonObject{{QStringLiteral("pages"), pages}});
+    };
+    QJsonObject noDeleted = changeSet();
+    noDeleted.remove(QStringLiteral("deleted"));
+    QJsonObject noUpdated = changeSet();
+    noUpdated.remove(QStringLiteral("updated"));
+
+    const std::pair<const char *, QJsonValue> rows[] = {
+        {"not a map", QJsonArray{1, 2}},
+        {"no timestamp", [&] { QJsonObject m = good; m.remove(QStringLiteral("timestamp")); return m; }()},
+        {"timestamp true", with("timestamp", true)},
+        {"timestamp with a fraction", with("timestamp", 12.5)},
+        {"timestamp text not a number", with("timestamp", QStringLiteral("12a"))},
+        {"no changes", [&] { QJsonObject m = good; m.remove(QStringLiteral("changes")); return m; }()},
+        {"changes a list", with("changes", QJsonArray())},
+        {"a kind that is a list", withPages(QJsonArray())},
+        {"a kind without updated", withPages(noUpdated)},
+        {"a kind without deleted", withPages(noDeleted)},
+        {"created not a list", withPages(QJsonObject{{QStringLiteral("created"), QStringLiteral("x")},
+                                                     {QStringLiteral("updated"), QJsonArray()},
+                                                     {QStringLiteral("deleted"), QJsonArray()}})},
+        {"an element that is not an object", withPages(changeSet(QJsonArray{42}))},
+    };
+    for (const auto &[name, message] : rows) {
+        SCOPED_TRACE(name);
+        sync->logs.clear();
+        received.clear();
+        seedLog(SyncStatus::pulling);
+        start();
+        sync->deliverPulled(message);
+        EXPECT_EQ(current().status, SyncStatus::error);
+        EXPECT_EQ(current().message, std::optional<QString>(QStringLiteral("onPulled error")));
+        EXPECT_EQ(current().timestamp, std::optional<qint64>(0));
+        ASSERT_EQ(emitted(), QList<SyncStatus>{SyncStatus::error});
+        ASSERT_TRUE(received.last().failure);
+        EXPECT_TRUE(received.last().failure->error);
+        EXPECT_EQ(delay.pendingCount(), 0) << "no push follows";
+    }
+}
+
+// --- pushed ------------------------------------------------------------------------
+
+TEST_F(ScheduleSync, AnUnappliedPushFinishesTheLogAsItWasAndTheSameItemsGoOutAgain)
+{
+    seedLog(SyncStatus::readyToPull, 1000, 0, QStringLiteral("1.0.0"));
+    writing.pages->put(page(QStringLiteral("p1"), QStringLiteral("Draft"), QStringLiteral("text"),
+                            SyncItemStatus::created));
+    start();
+    answerPull({}, 2000);
+    afterPause();
+    answerPush(pushed(false, 9999, QStringLiteral("9.9.9"),
+                      QJsonObject{{QStringLiteral("pages"), changeSet(jsonList(sync->pushes[0].pages.created))}}));
+
+    const SyncLog log = current();
+    EXPECT_EQ(log.status, SyncStatus::finished);
+    EXPECT_EQ(log.timestamp, std::optional<qint64>(2000));
+    EXPECT_EQ(log.currentSchemaVersion, QStringLiteral("1.0.0"));
+    EXPECT_EQ(log.lastSyncedSchemaVersion, QStringLiteral("1.0.0"));
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("p1"))->syncStatus, SyncItemStatus::created);
+
+    afterPause();
+    tick(); // rotation
+    EXPECT_EQ(current().lastPulledAt, 2000);
+    runUpToPush({}, 2500);
+    ASSERT_EQ(sync->pushes.size(), 2);
+    EXPECT_EQ(idsOf(sync->pushes[1].pages.created), QStringList{QStringLiteral("p1")});
+}
+
+TEST_F(ScheduleSync, AnAppliedPushMergesTheChangesMadeElsewhere)
+{
+    seedLog(SyncStatus::readyToPull);
+    writing.stories->put(story(QStringLiteral("s1"), QStringLiteral("Old title")));
+    start();
+    answerPull();
+    afterPause();
+    answerPush(pushed(true, 3000, QStringLiteral("1.0.0"), std::nullopt,
+                      QJsonObject{{QStringLiteral("stories"),
+                                   changeSet(jsonList(QList<Story>{story(QStringLiteral("s2"), QStringLiteral("Born"))}),
+                                             jsonList(QList<Story>{story(QStringLiteral("s1"), QStringLiteral("Renamed"))}))}}));
+    EXPECT_EQ(current().status, SyncStatus::finished);
+    EXPECT_EQ(writing.stories->stored(QStringLiteral("s1"))->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(writing.stories->stored(QStringLiteral("s1"))->syncStatus, SyncItemStatus::synced);
+    ASSERT_TRUE(writing.stories->stored(QStringLiteral("s2")));
+    EXPECT_EQ(writing.stories->stored(QStringLiteral("s2"))->syncStatus, SyncItemStatus::synced);
+}
+
+TEST_F(ScheduleSync, APushedMessageOfTheWrongShapeFailsTheAcknowledgement)
+{
+    QJsonObject noDeleted = changeSet();
+    noDeleted.remove(QStringLiteral("deleted"));
+    const std::pair<const char *, QJsonValue> rows[] = {
+        {"not a map", QStringLiteral("ok")},
+        {"no changesApplied", QJsonObject{{QStringLiteral("timestamp"), 3000}}},
+        {"changesApplied as text", QJsonObject{{QStringLiteral("changesApplied"), QStringLiteral("true")}}},
+        {"applied without timestamp",
+         QJsonObject{{QStringLiteral("changesApplied"), true}, {QStringLiteral("schemaVersion"), QStringLiteral("1")}}},
+        {"applied with a schema version that is no text",
+         QJsonObject{{QStringLiteral("changesApplied"), true}, {QStringLiteral("timestamp"), 3000},
+                     {QStringLiteral("schemaVersion"), 1}}},
+        {"changes that are no map",
+         [] {
+             QJsonObject m = pushed(true, 3000);
+             m.insert(QStringLiteral("changes"), 5);
+             return m;
+         }()},
+        {"a kind without deleted", pushed(true, 3000, QStringLiteral("1.0.0"),
+                                          QJsonObject{{QStringLiteral("notebooks"), noDeleted}})},
+    };
+    for (const auto &[name, message] : rows) {
+        SCOPED_TRACE(name);
+        sync->logs.clear();
+        received.clear();
+        seedLog(SyncStatus::pushing);
+        start();
+        sync->deliverPushed(message);
+        EXPECT_EQ(current().status, SyncStatus::error);
+        EXPECT_EQ(current().message, std::optional<QString>(QStringLiteral("onPushed error")));
+        ASSERT_EQ(emitted(), QList<SyncStatus>{SyncStatus::error});
+        EXPECT_TRUE(received.last().failure);
+    }
+}
+
+// --- what the acknowledgement may change --------------------------------------------
+
+TEST_F(ScheduleSync, AnEditSavedWhileThePushIsInFlightIsKeptAndSentNextTime)
+{
+    seedLog(SyncStatus::readyToPull);
+    writing.pages->put(page(QStringLiteral("still"), QStringLiteral("Still"), QStringLiteral("v1"),
+                            SyncItemStatus::updated));
+    writing.pages->put(page(QStringLiteral("typed"), QStringLiteral("Typed"), QStringLiteral("v1"),
+                            SyncItemStatus::updated));
+    writing.pages->put(page(QStringLiteral("young"), QStringLiteral("Young"), QStringLiteral("v1"),
+                            SyncItemStatus::created));
+    writing.notebooks->put(notebook(QStringLiteral("n1"), QStringLiteral("Book"), SyncItemStatus::created));
+    start();
+    answerPull();
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    const auto sent = sync->pushes[0];
+
+    // The user keeps typing while the server works on the push.
+    clock->advanceMs(1200);
+    for (const char *id : {"typed", "young"}) {
+        const auto stored = *writing.pages->stored(QString::fromLatin1(id));
+        awaitTask(writing.pages->update(stored.copyWith([](Page &p) {
+            p.content = QStringLiteral("v2");
+            p.syncStatus = SyncItemStatus::updated;
+        })));
+    }
+    ASSERT_EQ(writing.pages->stored(QStringLiteral("young"))->syncStatus, SyncItemStatus::created)
+        << "the page repository keeps a never-synchronised page created";
+
+    answerPush(pushed(true, 3000, QStringLiteral("1.0.0"),
+                      QJsonObject{{QStringLiteral("notebooks"), changeSet(jsonList(sent.notebooks.created))},
+                                  {QStringLiteral("pages"),
+                                   changeSet(jsonList(sent.pages.created), jsonList(sent.pages.updated))}}));
+
+    const auto still = writing.pages->stored(QStringLiteral("still"));
+    EXPECT_EQ(still->syncStatus, SyncItemStatus::synced) << "unchanged since the push: in step";
+    const auto typed = writing.pages->stored(QStringLiteral("typed"));
+    EXPECT_EQ(typed->content, QStringLiteral("v2")) << "the acknowledged copy must not replace the edit";
+    EXPECT_EQ(typed->syncStatus, SyncItemStatus::updated);
+    const auto young = writing.pages->stored(QStringLiteral("young"));
+    EXPECT_EQ(young->content, QStringLiteral("v2"));
+    EXPECT_EQ(young->syncStatus, SyncItemStatus::updated) << "the server knows it now: it goes out as an update";
+    EXPECT_EQ(writing.notebooks->stored(QStringLiteral("n1"))->syncStatus, SyncItemStatus::synced);
+
+    afterPause();
+    tick(); // rotation
+    runUpToPush();
+    ASSERT_EQ(sync->pushes.size(), 2);
+    const auto &next = sync->pushes[1];
+    EXPECT_TRUE(next.pages.created.isEmpty());
+    EXPECT_EQ(idsOf(next.pages.updated), (QStringList{QStringLiteral("typed"), QStringLiteral("young")}));
+    for (const auto &p : next.pages.updated)
+        EXPECT_EQ(p.content, QStringLiteral("v2"));
+    EXPECT_TRUE(next.notebooks.created.isEmpty());
+}
+
+TEST_F(ScheduleSync, AnAcknowledgedDeletionIsSentOnceAndARestoreElsewhereStillApplies)
+{
+    seedLog(SyncStatus::readyToPull);
+    writing.pages->put(page(QStringLiteral("binned"), QStringLiteral("Binned"), QStringLiteral("x"),
+                            SyncItemStatus::deleted)
+                           .copyWith([](Page &p) { p.status = -1; }));
+    writing.pages->put(page(QStringLiteral("regret"), QStringLiteral("Regret"), QStringLiteral("y"),
+                            SyncItemStatus::deleted)
+                           .copyWith([](Page &p) { p.status = -1; }));
+    start();
+    answerPull();
+    afterPause();
+    EXPECT_EQ(sync->pushes[0].pages.deleted, (QList<QString>{QStringLiteral("binned"), QStringLiteral("regret")}));
+
+    // Restored from the recycle bin while the push is in flight.
+    awaitTask(writing.pages->restore(QStringLiteral("regret")));
+    answerPush(pushed(true, 3000, QStringLiteral("1.0.0"),
+                      QJsonObject{{QStringLiteral("pages"),
+                                   changeSet({}, {}, ids({QStringLiteral("binned"), QStringLiteral("regret")}))}}));
+
+    const auto binned = writing.pages->stored(QStringLiteral("binned"));
+    EXPECT_EQ(binned->status, -1) << "still in the recycle bin";
+    EXPECT_EQ(binned->syncStatus, SyncItemStatus::synced);
+    const auto regret = writing.pages->stored(QStringLiteral("regret"));
+    EXPECT_EQ(regret->status, 0);
+    EXPECT_EQ(regret->syncStatus, SyncItemStatus::updated) << "the restore goes out next";
+
+    afterPause();
+    tick();
+    // Meanwhile another device restored the binned page.
+    runUpToPush(QJsonObject{{QStringLiteral("pages"),
+                             changeSet({}, jsonList(QList<Page>{page(QStringLiteral("binned"), QStringLiteral("Binned"),
+                                                                     QStringLiteral("x"))}))}});
+    ASSERT_EQ(sync->pushes.size(), 2);
+    EXPECT_TRUE(sync->pushes[1].pages.deleted.isEmpty()) << "an acknowledged deletion is not sent again";
+    EXPECT_EQ(idsOf(sync->pushes[1].pages.updated), QStringList{QStringLiteral("regret")});
+    const auto restored = writing.pages->stored(QStringLiteral("binned"));
+    EXPECT_EQ(restored->status, 0);
+    EXPECT_EQ(restored->syncStatus, SyncItemStatus::synced);
+}
+
+// --- the status stream ------------------------------------------------------------
+
+class ScheduleSyncStream : public PlatformFixture {};
+
+TEST_F(ScheduleSyncStream, EventsBeforeTheListenerArriveAfterReadyToPullInOrder)
+{
+    FakeWritingReposities writing;
+    auto sync = std::make_shared<FakeSyncReposity>();
+    auto profiles = std::make_shared<FakeProfileReposity>();
+    ManualScheduler scheduler;
+    ManualDelay delay;
+    ScheduleSyncUseCase useCase(sync, writing.notebooks, writing.stories, writing.pages, profiles, scheduler, delay);
+
+    awaitTask(useCase.call(SyncParams{.userId = kUser, .schemaVersion = QStringLiteral("1.0.0")})); // no log
+    sync->seed(SyncLog{.status = SyncStatus::readyToPull, .user = User{.id = kUser}, .lastPulledAt = 10});
+    awaitTask(useCase.call(SyncParams{.userId = kUser, .schemaVersion = QStringLiteral("1.0.0")}));
+    drain();
+
+    QList<SyncEvent> received;
+    auto subscription = useCase.status().listen([&](const SyncEvent &e) { received.append(e); });
+    EXPECT_TRUE(received.isEmpty()) << "delivery is asynchronous";
+    drain();
+    EXPECT_EQ(statusesOf(received),
+              (QList<SyncStatus>{SyncStatus::readyToPull, SyncStatus::firstSyncRequired, SyncStatus::pulling}));
+    EXPECT_THROW(useCase.status().listen([](const SyncEvent &) {}), std::logic_error);
+}
+
+} // namespace
