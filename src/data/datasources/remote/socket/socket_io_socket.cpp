@@ -1,0 +1,483 @@
+#include "data/datasources/remote/socket/socket_io_socket.h"
+
+#include "core/utils/logger.h"
+#include "data/datasources/remote/socket/engine_io_packet.h"
+#include "data/datasources/remote/socket/socket_io_packet.h"
+
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <algorithm>
+#include <cmath>
+
+using namespace std::chrono;
+
+namespace {
+
+const QString kTransportClose = QStringLiteral("transport close");
+const QString kPingTimeout = QStringLiteral("ping timeout");
+const QString kServerDisconnect = QStringLiteral("io server disconnect");
+const QString kClientDisconnect = QStringLiteral("io client disconnect");
+
+QTimer *singleShotTimer(QObject *parent)
+{
+    auto *t = new QTimer(parent);
+    t->setSingleShot(true);
+    return t;
+}
+
+QString namespaceOf(const QUrl &url)
+{
+    const QString path = url.path();
+    if (path.isEmpty())
+        return QStringLiteral("/");
+    return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+QJsonValue messageObject(const QString &message)
+{
+    return QJsonObject{{QStringLiteral("message"), message}};
+}
+
+} // namespace
+
+// A slot that runs only while the socket exists and keeps it alive until it returns,
+// so a listener may drop the last reference to the socket it is called from.
+template <class F>
+auto SocketIoSocket::guarded(F f)
+{
+    return [weak = weak_from_this(), f = std::move(f)](auto &&...args) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // Timers add a private tag argument that no handler here takes.
+        if constexpr (std::is_invocable_v<const F &, SocketIoSocket &, decltype(args)...>)
+            f(*self, std::forward<decltype(args)>(args)...);
+        else
+            f(*self);
+    };
+}
+
+std::shared_ptr<SocketIoSocket> SocketIoSocket::create(SocketIoOptions options)
+{
+    std::shared_ptr<SocketIoSocket> socket(new SocketIoSocket(std::move(options)));
+    auto *ctx = socket->context_;
+    socket->connectTimer_ = singleShotTimer(ctx);
+    socket->pingTimer_ = singleShotTimer(ctx);
+    socket->heartbeatTimer_ = singleShotTimer(ctx);
+    socket->reconnectTimer_ = singleShotTimer(ctx);
+    QObject::connect(socket->connectTimer_, &QTimer::timeout, ctx,
+                     socket->guarded([](SocketIoSocket &s) { s.onConnectTimeout(); }));
+    QObject::connect(socket->pingTimer_, &QTimer::timeout, ctx,
+                     socket->guarded([](SocketIoSocket &s) { s.onPingTimer(); }));
+    QObject::connect(socket->heartbeatTimer_, &QTimer::timeout, ctx,
+                     socket->guarded([](SocketIoSocket &s) { s.onTransportDown(kPingTimeout); }));
+    QObject::connect(socket->reconnectTimer_, &QTimer::timeout, ctx,
+                     socket->guarded([](SocketIoSocket &s) { s.openTransport(); }));
+    socket->openTransport();
+    return socket;
+}
+
+SocketIoSocket::SocketIoSocket(SocketIoOptions options)
+    : options_(std::move(options)), nsp_(namespaceOf(options_.url)), context_(new QObject)
+{
+    if (options_.engineIoVersion != 3)
+        options_.engineIoVersion = 4;
+    reconnect_ = options_.reconnection;
+    for (const auto &[key, value] : options_.query) {
+        if (key == QLatin1String("userId"))
+            userId_ = value;
+    }
+}
+
+SocketIoSocket::~SocketIoSocket()
+{
+    destroyed_ = true;
+    closeTransport();
+    stopTimers();
+    reconnectTimer_->stop();
+    // Signals of the websocket or a timer may be on the stack right now.
+    context_->deleteLater();
+}
+
+QString SocketIoSocket::userId() const
+{
+    return userId_;
+}
+
+bool SocketIoSocket::isConnected() const
+{
+    return !destroyed_ && state_ == State::connected;
+}
+
+void SocketIoSocket::emit(const QString &event, const QJsonValue &data)
+{
+    emitOrdered(event, OrderedJson::fromQJsonValue(data));
+}
+
+void SocketIoSocket::emitOrdered(const QString &event, const OrderedJson &data)
+{
+    if (destroyed_ || state_ == State::closed)
+        return;
+    const QString text = SocketIo::encode(SocketIo::event(nsp_, event, data));
+    if (state_ == State::connected)
+        sendMessage(text);
+    else
+        sendBuffer_.append(text);
+}
+
+void SocketIoSocket::on(const QString &event, Handler handler)
+{
+    if (handler)
+        handlers_[event].append(std::move(handler));
+}
+
+void SocketIoSocket::destroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    reconnect_ = false;
+    state_ = State::closed;
+    sendBuffer_.clear();
+    stopTimers();
+    reconnectTimer_->stop();
+    closeTransport();
+}
+
+void SocketIoSocket::dispose()
+{
+    if (!destroyed_) {
+        const bool wasConnected = state_ == State::connected;
+        if (wasConnected)
+            sendPacket(SocketIoPacket{SocketIoPacketType::disconnect, nsp_});
+        reconnect_ = false;
+        state_ = State::closed;
+        stopTimers();
+        reconnectTimer_->stop();
+        closeTransport();
+        if (wasConnected)
+            dispatch(QStringLiteral("disconnect"), kClientDisconnect);
+        destroyed_ = true;
+        sendBuffer_.clear();
+    }
+    handlers_.clear();
+}
+
+QString SocketIoSocket::redact(QString text) const
+{
+    for (const auto &[key, value] : options_.query) {
+        if (!options_.secretQueryKeys.contains(key) || value.isEmpty())
+            continue;
+        text.replace(value, QStringLiteral("***"));
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value));
+        if (encoded != value)
+            text.replace(encoded, QStringLiteral("***"));
+    }
+    return text;
+}
+
+QUrl SocketIoSocket::transportUrl() const
+{
+    QUrl url;
+    url.setScheme(options_.url.scheme() == QLatin1String("https") || options_.url.scheme() == QLatin1String("wss")
+                      ? QStringLiteral("wss")
+                      : QStringLiteral("ws"));
+    url.setHost(options_.url.host());
+    url.setPort(options_.url.port());
+    url.setPath(options_.path);
+    QUrlQuery query;
+    for (const auto &[key, value] : options_.query)
+        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(key)),
+                           QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    query.addQueryItem(QStringLiteral("EIO"), QString::number(options_.engineIoVersion));
+    query.addQueryItem(QStringLiteral("transport"), QStringLiteral("websocket"));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+void SocketIoSocket::openTransport()
+{
+    if (destroyed_)
+        return;
+    closeTransport();
+    state_ = State::opening;
+    pendingAttachments_ = 0;
+    ws_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_);
+    QObject::connect(ws_, &QWebSocket::textMessageReceived, context_,
+                     guarded([](SocketIoSocket &s, const QString &frame) { s.onFrame(frame); }));
+    QObject::connect(ws_, &QWebSocket::binaryMessageReceived, context_,
+                     guarded([](SocketIoSocket &s, const QByteArray &) { s.onBinaryFrame(); }));
+    QObject::connect(ws_, &QWebSocket::disconnected, context_,
+                     guarded([](SocketIoSocket &s) { s.onTransportDown(kTransportClose); }));
+    QObject::connect(ws_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context_,
+                     guarded([](SocketIoSocket &s, QAbstractSocket::SocketError) {
+                         const QString reason =
+                             s.ws_ ? s.redact(s.ws_->errorString()) : QStringLiteral("websocket error");
+                         s.onTransportDown(reason.isEmpty() ? QStringLiteral("websocket error") : reason);
+                     }));
+    connectTimer_->start(options_.timeout);
+    ws_->open(QNetworkRequest(transportUrl()));
+}
+
+void SocketIoSocket::closeTransport()
+{
+    if (!ws_)
+        return;
+    QWebSocket *ws = ws_;
+    ws_ = nullptr;
+    sessionId_.clear();
+    // No signal of a closed transport reaches this socket any more.
+    QObject::disconnect(ws, nullptr, context_, nullptr);
+    if (ws->state() == QAbstractSocket::ConnectedState)
+        ws->close();
+    else
+        ws->abort();
+    ws->deleteLater();
+}
+
+void SocketIoSocket::stopTimers()
+{
+    connectTimer_->stop();
+    pingTimer_->stop();
+    heartbeatTimer_->stop();
+}
+
+void SocketIoSocket::onFrame(const QString &frame)
+{
+    if (destroyed_ || !ws_)
+        return;
+    const auto packet = EngineIo::decode(frame);
+    if (!packet) {
+        Logger::info(QStringLiteral("socket: ignored a frame that is no Engine.IO packet"));
+        return;
+    }
+    onEnginePacket(*packet);
+}
+
+void SocketIoSocket::onBinaryFrame()
+{
+    // Only attachments of binary events arrive this way; the channel carries none it reads.
+    if (pendingAttachments_ > 0)
+        --pendingAttachments_;
+}
+
+void SocketIoSocket::onEnginePacket(const EngineIoPacket &packet)
+{
+    const bool legacy = options_.engineIoVersion == 3;
+    if (legacy && state_ != State::opening)
+        resetHeartbeat(milliseconds(pingInterval_ + pingTimeout_));
+    switch (packet.type) {
+    case EngineIoPacketType::open:
+        if (state_ == State::opening)
+            onHandshake(packet.data);
+        break;
+    case EngineIoPacketType::ping:
+        // Engine.IO 4: the server pings, the client answers and counts the server gone
+        // when the next ping is late.
+        sendEngine(EngineIoPacketType::pong, packet.data);
+        if (!legacy)
+            resetHeartbeat(milliseconds(pingInterval_ + pingTimeout_));
+        break;
+    case EngineIoPacketType::pong:
+        if (legacy) {
+            // Engine.IO 3: the answer to our ping; the next one after the interval.
+            pingTimer_->start(pingInterval_);
+        }
+        break;
+    case EngineIoPacketType::message:
+        if (state_ == State::open || state_ == State::connected) {
+            const auto io = SocketIo::decode(packet.data);
+            if (io)
+                onSocketIoPacket(*io);
+            else
+                Logger::info(QStringLiteral("socket: ignored a message that is no Socket.IO packet"));
+        }
+        break;
+    case EngineIoPacketType::close:
+        onTransportDown(kTransportClose);
+        break;
+    case EngineIoPacketType::upgrade:
+    case EngineIoPacketType::noop:
+        break;
+    }
+}
+
+void SocketIoSocket::onHandshake(const QString &data)
+{
+    const auto handshake = EngineIo::parseHandshake(data);
+    if (!handshake) {
+        Logger::info(QStringLiteral("socket: the server's open packet is unreadable"));
+        onTransportDown(QStringLiteral("bad handshake"));
+        return;
+    }
+    connectTimer_->stop();
+    sessionId_ = handshake->sid;
+    pingInterval_ = handshake->pingInterval;
+    pingTimeout_ = handshake->pingTimeout;
+    state_ = State::open;
+    resetHeartbeat(milliseconds(pingInterval_ + pingTimeout_));
+    if (options_.engineIoVersion == 3)
+        pingTimer_->start(pingInterval_);
+    // No auth object: the query of the websocket URL carries what the server checks.
+    sendPacket(SocketIoPacket{SocketIoPacketType::connect, nsp_});
+}
+
+void SocketIoSocket::onSocketIoPacket(const SocketIoPacket &packet)
+{
+    if (packet.type == SocketIoPacketType::binaryEvent || packet.type == SocketIoPacketType::binaryAck) {
+        pendingAttachments_ = packet.attachments;
+        Logger::info(QStringLiteral("socket: ignored a binary packet"));
+        return;
+    }
+    if (packet.nsp != nsp_)
+        return; // Engine.IO 3 servers also report the default namespace "/"
+    switch (packet.type) {
+    case SocketIoPacketType::connect:
+        if (state_ != State::open)
+            return;
+        state_ = State::connected;
+        attempts_ = 0;
+        dispatch(QStringLiteral("connect"), QJsonValue());
+        flushBuffer();
+        break;
+    case SocketIoPacketType::disconnect: {
+        const bool wasConnected = state_ == State::connected;
+        reconnect_ = false;
+        state_ = State::closed;
+        stopTimers();
+        closeTransport();
+        if (wasConnected)
+            dispatch(QStringLiteral("disconnect"), kServerDisconnect);
+        break;
+    }
+    case SocketIoPacketType::connectError:
+        // The namespace refused us; asking again would be refused again.
+        reconnect_ = false;
+        state_ = State::closed;
+        stopTimers();
+        closeTransport();
+        dispatch(QStringLiteral("connect_error"), packet.data ? packet.data->toQJsonValue() : QJsonValue());
+        break;
+    case SocketIoPacketType::event: {
+        if (state_ != State::connected || !packet.data)
+            return;
+        const OrderedJsonArray &args = packet.data->toArray();
+        const OrderedJson &name = args.at(0);
+        const QString event =
+            name.kind() == OrderedJson::Kind::string ? name.toString() : QString::number(name.toInteger());
+        dispatch(event, args.size() > 1 ? args.at(1).toQJsonValue() : QJsonValue());
+        break;
+    }
+    case SocketIoPacketType::ack:
+    case SocketIoPacketType::binaryEvent:
+    case SocketIoPacketType::binaryAck:
+        break;
+    }
+}
+
+void SocketIoSocket::onTransportDown(const QString &reason)
+{
+    if (destroyed_ || state_ == State::closed || state_ == State::idle)
+        return;
+    const State was = state_;
+    state_ = State::idle;
+    stopTimers();
+    closeTransport();
+    if (was == State::connected) {
+        Logger::info(QStringLiteral("socket: disconnected from %1 (%2)").arg(nsp_, reason));
+        dispatch(QStringLiteral("disconnect"), reason);
+    } else {
+        Logger::info(QStringLiteral("socket: could not connect to %1 (%2)").arg(nsp_, reason));
+        dispatch(QStringLiteral("connect_error"), messageObject(reason));
+    }
+    scheduleReconnect();
+}
+
+void SocketIoSocket::onConnectTimeout()
+{
+    if (destroyed_ || state_ != State::opening)
+        return;
+    state_ = State::idle;
+    stopTimers();
+    closeTransport();
+    Logger::info(QStringLiteral("socket: connecting to %1 timed out").arg(nsp_));
+    dispatch(QStringLiteral("connect_timeout"), qint64(options_.timeout.count()));
+    scheduleReconnect();
+}
+
+void SocketIoSocket::onPingTimer()
+{
+    if (destroyed_ || !ws_ || options_.engineIoVersion != 3)
+        return;
+    // Engine.IO 3: the client pings; the server is gone when no pong follows in time.
+    sendEngine(EngineIoPacketType::ping);
+    resetHeartbeat(milliseconds(pingTimeout_));
+}
+
+void SocketIoSocket::resetHeartbeat(milliseconds timeout)
+{
+    heartbeatTimer_->start(timeout);
+}
+
+void SocketIoSocket::scheduleReconnect()
+{
+    if (destroyed_ || !reconnect_ || state_ == State::closed) {
+        state_ = State::closed;
+        return;
+    }
+    // Exponential back-off with jitter, as socket.io clients do by default.
+    const double base = double(options_.reconnectionDelay.count()) * std::pow(2.0, std::min(attempts_, 16));
+    double delay = base;
+    if (options_.randomizationFactor > 0) {
+        const double deviation = options_.randomizationFactor * base;
+        const double r = QRandomGenerator::global()->generateDouble();
+        delay = (int(std::floor(r * 10)) & 1) ? base + r * deviation : base - r * deviation;
+    }
+    delay = std::clamp(delay, 0.0, double(options_.reconnectionDelayMax.count()));
+    ++attempts_;
+    reconnectTimer_->start(milliseconds(qint64(delay)));
+}
+
+void SocketIoSocket::sendEngine(EngineIoPacketType type, const QString &data)
+{
+    if (ws_)
+        ws_->sendTextMessage(EngineIo::encode(EngineIoPacket{type, data}));
+}
+
+void SocketIoSocket::sendMessage(const QString &socketIoText)
+{
+    sendEngine(EngineIoPacketType::message, socketIoText);
+}
+
+void SocketIoSocket::sendPacket(const SocketIoPacket &packet)
+{
+    sendMessage(SocketIo::encode(packet));
+}
+
+void SocketIoSocket::flushBuffer()
+{
+    const QList<QString> pending = std::exchange(sendBuffer_, {});
+    for (const QString &text : pending)
+        sendMessage(text);
+}
+
+void SocketIoSocket::dispatch(const QString &event, const QJsonValue &data)
+{
+    if (destroyed_)
+        return;
+    const QList<Handler> handlers = handlers_.value(event);
+    for (const Handler &handler : handlers) {
+        if (destroyed_)
+            return;
+        try {
+            handler(data);
+        } catch (...) {
+            Logger::error(QStringLiteral("socket: the listener of \"%1\" failed").arg(event), std::current_exception());
+        }
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/core/ordered_json.h"
+#include "data/datasources/remote/socket/socket_client.h"
+
+#include <QJsonValue>
+#include <functional>
+#include <memory>
+
+class PersistentCookieJar;
+
+// The sync channel of the engine: binds the server's "pulled" and "pushed" answers to
+// the engine's handlers and sends "pull" and "push". One instance per process; the
+// first and the scheduled synchronisation share it, and whichever starts last owns
+// the socket.
+class SyncClient : public SocketClient {
+public:
+    using MessageHandler = std::function<void(const QJsonValue &)>;
+
+    SyncClient(QString baseUrl, TokenReader readToken, TokenWriter writeToken);
+    // Reads and renews the token in the "accessToken" cookie of the jar for baseUrl.
+    SyncClient(std::shared_ptr<PersistentCookieJar> cookieJar, QString baseUrl);
+
+    // A new connection for the user; onPushed may be empty (the first synchronisation).
+    QCoro::Task<std::shared_ptr<SyncSocket>> start(MessageHandler onPulled, MessageHandler onPushed, QString userId);
+    // Send at once, or as soon as the socket connects. Nothing is sent without a socket,
+    // nor when the socket belongs to another user than userId.
+    void pull(qint64 lastPulledAt, QString schemaVersion, QString userId);
+    // The changes document goes out as JSON text under "changes".
+    void push(OrderedJsonObject changes, qint64 lastPulledAt, QString userId);
+
+private:
+    bool isForCurrentUser(const QString &event, const QString &userId) const;
+};

@@ -1,0 +1,333 @@
+#include "data/datasources/remote/socket/socket_io_socket.h"
+#include "data/remote/socket/socket_recorder.h"
+#include "data/remote/socket/sync_server_control.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kUser = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
+
+// Holds the test service still (SIGSTOP) and always lets it go on again.
+class PausedServer {
+public:
+    explicit PausedServer(qint64 pid) : pid_(pid) { ::kill(pid_t(pid_), SIGSTOP); }
+    ~PausedServer() { resume(); }
+    void resume()
+    {
+        if (pid_ > 0)
+            ::kill(pid_t(pid_), SIGCONT);
+        pid_ = 0;
+    }
+
+private:
+    qint64 pid_;
+};
+
+class SocketIoSocketTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.isRunning()) << server.errors().toStdString(); }
+
+    SocketIoOptions options(const QString &token, const QString &userId = kUser) const
+    {
+        SocketIoOptions o;
+        o.url = QUrl(server.baseUrl() + "/sync");
+        o.query = {{"userId", userId}, {"token", token}};
+        o.engineIoVersion = GetParam();
+        o.reconnectionDelay = 100ms;
+        o.reconnectionDelayMax = 200ms;
+        return o;
+    }
+    std::shared_ptr<SocketIoSocket> connected(SocketRecorder &recorder)
+    {
+        auto socket = SocketIoSocket::create(options(control.token(kUser)));
+        recorder.listen(*socket);
+        EXPECT_TRUE(waitUntil([&] { return recorder.count("connect") == 1; })) << recorder.names().join(",").toStdString();
+        return socket;
+    }
+
+    TestServer server{{"--ping-interval", "300", "--ping-timeout", "300"}};
+    SyncServerControl control{server};
+};
+
+INSTANTIATE_TEST_SUITE_P(EngineIo, SocketIoSocketTest, ::testing::Values(3, 4),
+                         [](const auto &info) { return "EIO" + std::to_string(info.param); });
+
+TEST_P(SocketIoSocketTest, ConnectsWithTheQueryAndSurvivesManyPingIntervals)
+{
+    const QString token = control.token(kUser);
+    SocketRecorder recorder;
+    auto socket = SocketIoSocket::create(options(token));
+    recorder.listen(*socket);
+    EXPECT_EQ(socket->nsp(), "/sync");
+    EXPECT_EQ(socket->userId(), kUser);
+    EXPECT_FALSE(socket->isConnected());
+
+    ASSERT_TRUE(waitUntil([&] { return socket->isConnected(); }));
+    const QString session = socket->sessionId();
+    EXPECT_FALSE(session.isEmpty());
+
+    const QJsonArray connections = control.connections();
+    ASSERT_EQ(connections.size(), 1);
+    const QJsonObject c = connections.at(0).toObject();
+    EXPECT_EQ(c.value("protocol").toInt(), GetParam());
+    EXPECT_EQ(c.value("userId").toString(), kUser);
+    EXPECT_EQ(c.value("query").toObject().value("token").toString(), token);
+    EXPECT_EQ(c.value("keys").toArray(), (QJsonArray{"userId", "token", "EIO", "transport"}));
+    EXPECT_EQ(c.value("query").toObject().value("transport").toString(), "websocket");
+
+    // Seven intervals of 300 ms: a client that pings (3) or answers pings (4) the wrong
+    // way round is dropped after 600 ms.
+    runFor(2100);
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_EQ(socket->sessionId(), session);
+    EXPECT_EQ(recorder.names(), QStringList{"connect"});
+    ASSERT_EQ(control.connections().size(), 1);
+    EXPECT_TRUE(control.connections().at(0).toObject().value("connected").toBool());
+}
+
+TEST_P(SocketIoSocketTest, ServerEventsReachEveryListenerOfTheirNameInOrder)
+{
+    SocketRecorder recorder;
+    auto socket = connected(recorder);
+    SocketRecorder events;
+    events.listen(*socket, {"updateAccessToken", "error", "pulled"});
+    int second = 0;
+    socket->on("pulled", [&](const QJsonValue &) { ++second; });
+
+    const QJsonObject pulled{{"timestamp", 1715000000123LL}, {"schemaVersion", "1.0.0"}, {"changes", QJsonObject{}}};
+    EXPECT_EQ(control.emitEvent("updateAccessToken", QJsonObject{{"token", "t2"}}), 1);
+    EXPECT_EQ(control.emitEvent("error", "boom"), 1);
+    EXPECT_EQ(control.emitEvent("pulled", pulled), 1);
+    EXPECT_EQ(control.emitEvent("unheard", 1), 1);
+    control.post("/__test/sync/emit", QJsonObject{{"event", "updateAccessToken"}}); // no argument
+
+    ASSERT_TRUE(waitUntil([&] { return events.all().size() == 4; }));
+    EXPECT_EQ(events.names(), (QStringList{"updateAccessToken", "error", "pulled", "updateAccessToken"}));
+    EXPECT_EQ(events.all().at(0).second, QJsonObject({{"token", "t2"}}));
+    EXPECT_EQ(events.all().at(1).second, "boom");
+    EXPECT_EQ(recorder.last("error"), "boom");
+    EXPECT_EQ(events.all().at(2).second, pulled);
+    EXPECT_EQ(events.all().at(2).second.toObject().value("timestamp").toInteger(), 1715000000123LL);
+    EXPECT_TRUE(events.all().at(3).second.isNull());
+    EXPECT_EQ(second, 1);
+    // A server event named "error" is an event, not a failure of the connection.
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_EQ(recorder.names(), (QStringList{"connect", "error"}));
+}
+
+TEST_P(SocketIoSocketTest, EventsEmittedWhileConnectingGoOutOnceConnected)
+{
+    const QString token = control.token(kUser);
+    auto socket = SocketIoSocket::create(options(token));
+    SocketRecorder recorder;
+    recorder.listen(*socket, {"pulled", "connect"});
+    socket->emitOrdered("pull", OrderedJsonObject{{"userId", kUser}, {"lastPulledAt", qint64(0)},
+                                                  {"schemaVersion", QString("1.0.0")}});
+    socket->emit("note", QJsonObject{{"n", 1}});
+    ASSERT_FALSE(socket->isConnected());
+
+    ASSERT_TRUE(waitUntil([&] { return recorder.count("pulled") == 1; }));
+    EXPECT_EQ(recorder.names().first(), "connect");
+    const QJsonArray pulls = control.events("pull");
+    ASSERT_EQ(pulls.size(), 1);
+    EXPECT_EQ(pulls.at(0)["keys"].toArray(), (QJsonArray{"userId", "lastPulledAt", "schemaVersion"}));
+    EXPECT_EQ(pulls.at(0)["protocol"].toInt(), GetParam());
+    ASSERT_TRUE(waitUntil([&] { return control.events("note").size() == 1; }));
+    EXPECT_EQ(control.events("note").at(0)["data"], QJsonObject({{"n", 1}}));
+}
+
+TEST_P(SocketIoSocketTest, RefusedTokenReportsConnectErrorOnceAndStops)
+{
+    struct Case {
+        const char *what;
+        QString token;
+        QString userId;
+    };
+    const QString other = control.token("0123456789abcdef01234567");
+    const Case cases[] = {
+        {"unknown token", "not-a-token", kUser},
+        {"empty token", "", kUser},
+        {"token of another user", other, kUser},
+    };
+    for (const Case &c : cases) {
+        SocketRecorder recorder;
+        auto socket = SocketIoSocket::create(options(c.token, c.userId));
+        recorder.listen(*socket);
+        ASSERT_TRUE(waitUntil([&] { return recorder.count("connect_error") == 1; })) << c.what;
+        const QJsonValue error = recorder.last("connect_error");
+        const QString message = error.isObject() ? error["message"].toString() : error.toString();
+        EXPECT_FALSE(message.isEmpty()) << c.what;
+        runFor(500); // time for several reconnection attempts, were there any
+        EXPECT_EQ(recorder.names(), QStringList{"connect_error"}) << c.what;
+        EXPECT_FALSE(socket->isConnected()) << c.what;
+    }
+    EXPECT_TRUE(control.connections().isEmpty());
+}
+
+TEST_P(SocketIoSocketTest, DroppedConnectionReportsDisconnectAndConnectsAgain)
+{
+    SocketRecorder recorder;
+    auto socket = connected(recorder);
+    const QString firstSession = socket->sessionId();
+
+    EXPECT_EQ(control.drop("transport"), 1);
+    ASSERT_TRUE(waitUntil([&] { return recorder.count("disconnect") == 1; }));
+    EXPECT_EQ(recorder.last("disconnect"), "transport close");
+    ASSERT_TRUE(waitUntil([&] { return recorder.count("connect") == 2; }));
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_NE(socket->sessionId(), firstSession);
+    EXPECT_EQ(control.liveConnections().size(), 1);
+
+    // The new connection carries events both ways.
+    SocketRecorder answers;
+    answers.listen(*socket, {"pulled"});
+    socket->emitOrdered("pull", OrderedJsonObject{{"userId", kUser}, {"lastPulledAt", qint64(0)},
+                                                  {"schemaVersion", QString("1.0.0")}});
+    EXPECT_TRUE(waitUntil([&] { return answers.count("pulled") == 1; }));
+}
+
+TEST_P(SocketIoSocketTest, ServerDisconnectIsFinal)
+{
+    SocketRecorder recorder;
+    auto socket = connected(recorder);
+    EXPECT_EQ(control.drop("server"), 1);
+    ASSERT_TRUE(waitUntil([&] { return recorder.count("disconnect") == 1; }));
+    EXPECT_EQ(recorder.last("disconnect"), "io server disconnect");
+    runFor(600);
+    EXPECT_EQ(recorder.names(), (QStringList{"connect", "disconnect"}));
+    EXPECT_FALSE(socket->isConnected());
+    EXPECT_TRUE(control.liveConnections().isEmpty());
+}
+
+TEST_P(SocketIoSocketTest, DestroyClosesTheConnectionAndSilencesEveryListener)
+{
+    SocketRecorder recorder;
+    auto socket = connected(recorder);
+    SocketRecorder events;
+    events.listen(*socket, {"pulled"});
+
+    socket->destroy();
+    EXPECT_TRUE(socket->isDestroyed());
+    EXPECT_FALSE(socket->isConnected());
+    ASSERT_TRUE(waitUntil([&] { return control.liveConnections().isEmpty(); }));
+    control.emitEvent("pulled", QJsonObject{});
+    socket->emit("note", QJsonObject{});
+    runFor(600);
+    EXPECT_EQ(recorder.names(), QStringList{"connect"}); // no disconnect, no reconnect
+    EXPECT_TRUE(events.all().isEmpty());
+    EXPECT_EQ(control.connections().size(), 1);
+    EXPECT_TRUE(control.events("note").isEmpty());
+
+    // Destroyed while still connecting: nothing ever connects.
+    SocketRecorder early;
+    auto second = SocketIoSocket::create(options(control.token(kUser)));
+    early.listen(*second);
+    second->destroy();
+    runFor(600);
+    EXPECT_TRUE(early.all().isEmpty());
+    EXPECT_EQ(control.connections().size(), 1);
+}
+
+TEST_P(SocketIoSocketTest, DisposeLeavesTheNamespaceAndForgetsListeners)
+{
+    SocketRecorder recorder;
+    auto socket = connected(recorder);
+    socket->dispose();
+    EXPECT_EQ(recorder.last("disconnect"), "io client disconnect");
+    ASSERT_TRUE(waitUntil([&] { return control.liveConnections().isEmpty(); }));
+    EXPECT_EQ(control.connections().at(0)["reason"].toString(), "client namespace disconnect");
+
+    // Listeners added afterwards are never called either.
+    int calls = 0;
+    socket->on("connect", [&](const QJsonValue &) { ++calls; });
+    runFor(500);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(recorder.names(), (QStringList{"connect", "disconnect"}));
+}
+
+TEST_P(SocketIoSocketTest, ListenerMayDropTheLastReferenceToItsSocket)
+{
+    SocketRecorder recorder;
+    auto socket = SocketIoSocket::create(options(control.token(kUser)));
+    std::weak_ptr<SocketIoSocket> weak = socket;
+    recorder.listen(*socket);
+    auto holder = std::make_shared<std::shared_ptr<SocketIoSocket>>(std::move(socket));
+    (*holder)->on("connect", [holder](const QJsonValue &) { holder->reset(); });
+    ASSERT_TRUE(waitUntil([&] { return weak.expired(); }));
+    runFor(300); // the websocket goes away after the listener returned
+    EXPECT_EQ(recorder.names(), QStringList{"connect"});
+    EXPECT_TRUE(waitUntil([&] { return control.liveConnections().isEmpty(); }));
+}
+
+TEST_P(SocketIoSocketTest, SilentServerIsFoundByTheHeartbeatAndTheSocketConnectsAgain)
+{
+    const qint64 pid = control.get("/__test/sync/info")["pid"].toInteger();
+    ASSERT_GT(pid, 0);
+    SocketRecorder recorder;
+    auto socket = connected(recorder);
+    {
+        PausedServer paused(pid);
+        // pingInterval + pingTimeout is 600 ms in both directions of the heartbeat.
+        ASSERT_TRUE(waitUntil([&] { return recorder.count("disconnect") == 1; }, 3000));
+        EXPECT_EQ(recorder.last("disconnect"), "ping timeout");
+        EXPECT_FALSE(socket->isConnected());
+    }
+    ASSERT_TRUE(waitUntil([&] { return recorder.count("connect") == 2; }, 10000)) << recorder.names().join(",").toStdString();
+    EXPECT_TRUE(socket->isConnected());
+}
+
+TEST_P(SocketIoSocketTest, ConnectTimeoutWhenTheServerNeverOpensTheSession)
+{
+    const qint64 pid = control.get("/__test/sync/info")["pid"].toInteger();
+    ASSERT_GT(pid, 0);
+    SocketRecorder recorder;
+    std::shared_ptr<SocketIoSocket> socket;
+    SocketIoOptions o = options(control.token(kUser));
+    o.timeout = 300ms;
+    {
+        PausedServer paused(pid);
+        // The paused server still accepts TCP connections; it never answers them.
+        socket = SocketIoSocket::create(o);
+        recorder.listen(*socket);
+        ASSERT_TRUE(waitUntil([&] { return recorder.count("connect_timeout") >= 1; }, 3000));
+        EXPECT_EQ(recorder.last("connect_timeout").toInteger(), 300);
+        EXPECT_EQ(recorder.count("connect"), 0);
+    }
+    EXPECT_TRUE(waitUntil([&] { return recorder.count("connect") == 1; }, 10000))
+        << recorder.names().join(",").toStdString();
+}
+
+TEST(SocketIoSocketUnreachableTest, ConnectErrorsRepeatWithBackOffUntilDestroyed)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close(); // nothing listens there any more
+
+    SocketIoOptions o;
+    o.url = QUrl(QStringLiteral("http://127.0.0.1:%1/sync").arg(port));
+    o.query = {{"userId", kUser}, {"token", "secret-token-value"}};
+    o.reconnectionDelay = 50ms;
+    o.reconnectionDelayMax = 100ms;
+    SocketRecorder recorder;
+    auto socket = SocketIoSocket::create(o);
+    recorder.listen(*socket);
+    ASSERT_TRUE(waitUntil([&] { return recorder.count("connect_error") >= 3; }));
+    EXPECT_EQ(recorder.count("connect"), 0);
+    EXPECT_FALSE(recorder.last("connect_error")["message"].toString().contains("secret-token-value"));
+
+    socket->destroy();
+    const int errors = recorder.count("connect_error");
+    runFor(400);
+    EXPECT_EQ(recorder.count("connect_error"), errors);
+}
+
+} // namespace
