@@ -1,0 +1,209 @@
+// The page repository over a real store: saving a 1 MB page with a version, the bulk
+// update of 10,000 pages, a search over 10,000 pages of 2 KB and the page list of a story
+// of 2,000 pages. The "transactions" counter is the write transactions one call commits.
+#include "core/platform/platform_services.h"
+#include "core/utils/object_id.h"
+#include "data/datasources/local/object_store_data_source.h"
+#include "data/datasources/remote/clients/page_client.h"
+#include "data/datasources/remote/http_client.h"
+#include "data/models/story_model.h"
+#include "data/models/user_model.h"
+#include "data/reposities/page_reposity_impl.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_file_dialogs.h"
+#include "support/async.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QString author = QStringLiteral("a00000000000000000000001");
+
+// The clock moves only when a benchmark says so; a minute per save makes every save
+// take a version, the costly case.
+std::shared_ptr<FakeClock> benchClock()
+{
+    static const std::shared_ptr<FakeClock> clock = [] {
+        auto c = std::make_shared<FakeClock>();
+        PlatformServices::setClock(c);
+        return c;
+    }();
+    return clock;
+}
+
+QString storyId(int n)
+{
+    return QStringLiteral("%1").arg(n, 24, 16, QLatin1Char('0'));
+}
+
+QString text2k(int i)
+{
+    return (QStringLiteral("Page %1: Lorem ipsum dolor sit amet, 写作很顺利 ").arg(i).repeated(60)).left(2048);
+}
+
+class CommitCounter {
+public:
+    explicit CommitCounter(ObjectStore &store) : handle_(store.database().handle())
+    {
+        sqlite3_commit_hook(handle_, &CommitCounter::onCommit, this);
+    }
+    ~CommitCounter() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
+    int commits() const { return commits_; }
+
+private:
+    static int onCommit(void *self)
+    {
+        ++static_cast<CommitCounter *>(self)->commits_;
+        return 0;
+    }
+    sqlite3 *handle_;
+    int commits_ = 0;
+};
+
+struct Bench {
+    Bench()
+    {
+        benchClock();
+        store = ObjectStore::open(dir.path());
+        source = std::make_unique<ObjectStoreDataSource>(store);
+        auto client = std::make_shared<PageClient>(std::make_shared<HttpClient>(), QStringLiteral("http://127.0.0.1:9"));
+        pages = std::make_unique<PageReposityImpl>(*source, client, std::make_shared<FakeFileDialogs>());
+    }
+    ~Bench()
+    {
+        pages.reset();
+        source.reset();
+        store.reset();
+    }
+
+    // count pages of 2 KB, spread over `stories` stories, one in a hundred holding "needle".
+    QList<Page> fill(int count, int stories)
+    {
+        QList<Page> list;
+        list.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            Page page;
+            page.id = ObjectId::generate();
+            page.title = QStringLiteral("Page %1").arg(i);
+            page.content = text2k(i);
+            if (i % 100 == 0)
+                page.content.replace(2000, 6, QStringLiteral("needle"));
+            page.order = i / stories;
+            page.author = UserModel::placeholder(author);
+            page.story = StoryModel::placeholder(storyId(i % stories));
+            page.syncStatus = SyncItemStatus::synced;
+            list.append(page);
+        }
+        awaitTask(pages->createMany(list));
+        return list;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ObjectStore> store;
+    std::unique_ptr<ObjectStoreDataSource> source;
+    std::unique_ptr<PageReposityImpl> pages;
+};
+
+void BM_SavePageOf1MBWithVersion(benchmark::State &state)
+{
+    Bench bench;
+    Page page;
+    page.story = StoryModel::placeholder(storyId(0));
+    page.author = UserModel::placeholder(author);
+    page = *awaitTask(bench.pages->create(page)).data;
+    const QString megabyte = QStringLiteral("0123456789abcdef").repeated(64 * 1024);
+    int saves = 0;
+    int transactions = 0;
+    for (auto _ : state) {
+        benchClock()->advanceMs(60000);
+        page.content = megabyte;
+        page.content[saves % megabyte.size()] = QLatin1Char('#');
+        CommitCounter counter(*bench.store);
+        const DataResponse<bool> saved = awaitTask(bench.pages->update(page));
+        transactions = counter.commits();
+        benchmark::DoNotOptimize(saved);
+        ++saves;
+    }
+    state.counters["transactions"] = transactions;
+    state.counters["versions"] = double(bench.store->pageVersions().count(
+        QStringLiteral(R"(WHERE "pageId" = ?1)"), {page.id}));
+    state.SetBytesProcessed(int64_t(state.iterations()) * megabyte.size() * 2);
+}
+
+void BM_UpdateManyOf10000Pages(benchmark::State &state)
+{
+    Bench bench;
+    QList<Page> list = bench.fill(10000, 5);
+    int round = 0;
+    int transactions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchClock()->advanceMs(60000);
+        ++round;
+        for (Page &page : list) {
+            page.content = text2k(round);
+            page.syncStatus = SyncItemStatus::synced;
+        }
+        state.ResumeTiming();
+        CommitCounter counter(*bench.store);
+        awaitTask(bench.pages->updateMany(list));
+        transactions = counter.commits();
+    }
+    state.counters["transactions"] = transactions;
+    state.SetItemsProcessed(int64_t(state.iterations()) * list.size());
+}
+
+void BM_SearchOver10000Pages(benchmark::State &state)
+{
+    Bench bench;
+    bench.fill(10000, 5);
+    PageListParams params;
+    params.userId = author;
+    params.keyword = state.range(0) ? QStringLiteral("needle") : QStringLiteral("absent");
+    params.limit = 100;
+    int total = 0;
+    for (auto _ : state) {
+        const DataResponse<DataListResult<Page>> found = awaitTask(bench.pages->search(params));
+        total = found.data->total;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["total"] = total;
+    state.SetBytesProcessed(int64_t(state.iterations()) * 10000 * 2048);
+}
+
+void BM_ListStoryOf2000Pages(benchmark::State &state)
+{
+    Bench bench;
+    bench.fill(10000, 5);
+    PageListParams params;
+    params.storyId = storyId(3);
+    qsizetype listed = 0;
+    for (auto _ : state) {
+        const DataResponse<QList<Page>> list = awaitTask(bench.pages->getListByStory(params));
+        listed = list.data->size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["pages"] = double(listed);
+}
+
+} // namespace
+
+BENCHMARK(BM_SavePageOf1MBWithVersion)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_UpdateManyOf10000Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchOver10000Pages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListStoryOf2000Pages)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PlatformServices::reset();
+    return 0;
+}

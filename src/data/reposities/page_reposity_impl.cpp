@@ -1,0 +1,166 @@
+// Creating, saving and deleting pages, their versions and the two tree lists.
+#include "data/reposities/page_reposity_impl.h"
+
+#include "core/utils/object_id.h"
+#include "data/datasources/local/object_store_data_source.h"
+#include "data/reposities/writing_item_store.h"
+
+
+namespace {
+
+const QString topLevelOfStory = QStringLiteral(
+    R"(WHERE "status" = 0 AND "story" = ?1 AND ("parent" IS NULL OR "parent" = '') ORDER BY "order" ASC, "store_id")");
+
+QString storyIdOf(const Page &page)
+{
+    return page.story ? page.story->id : QString();
+}
+
+} // namespace
+
+PageReposityImpl::PageReposityImpl(ObjectStoreDataSource &store, std::shared_ptr<PageClient> client,
+                                   std::shared_ptr<FileDialogs> dialogs)
+    : store_(store), client_(std::move(client)), exporter_(std::move(dialogs))
+{
+}
+
+int PageReposityImpl::_getOrder(const QString &storyId) const
+{
+    return int(store_.pages().count(
+        QStringLiteral(R"(WHERE "status" = 0 AND "story" = ?1 AND ("parent" IS NULL OR "parent" = ''))"),
+        {storyId}));
+}
+
+void PageReposityImpl::_updateVersion(const Page &stored, std::optional<int> snapshotInterval) const
+{
+    if (stored.content.isEmpty())
+        return;
+    qint64 versions = 0;
+    qint64 newestCreatedMs = 0;
+    {
+        // Only the count and the newest time: reading whole versions would load every
+        // snapshot's text on each save.
+        SqliteStatement statement = store_.store().database().prepare(
+            QStringLiteral(R"(SELECT COUNT(*), MAX("created") FROM "PageVersion" WHERE "pageId" = ?1)"));
+        statement.bind(1, stored.id);
+        if (statement.step()) {
+            versions = statement.columnInt64(0);
+            if (const std::optional<qint64> newest = statement.optionalInt64(1))
+                newestCreatedMs = DateTime::fromMicrosecondsSinceEpoch(*newest).millisecondsSinceEpoch();
+        }
+    }
+    const qint64 updatedMs = stored.updated ? stored.updated->millisecondsSinceEpoch() : 0;
+    // Without a version the elapsed time is the whole time since the epoch: the first
+    // version is always taken.
+    const qint64 elapsed = updatedMs - newestCreatedMs;
+    if (elapsed < snapshotInterval.value_or(defaultSnapshotInterval))
+        return;
+
+    const DateTime now = DateTime::now();
+    if (versions >= maxVersions) {
+        const QList<QString> oldest = store_.pageVersions().findIds(
+            QStringLiteral(R"(WHERE "pageId" = ?1 ORDER BY "created" ASC, "store_id" LIMIT 1)"), {stored.id});
+        if (!oldest.isEmpty())
+            store_.pageVersions().deleteById(oldest.first());
+    }
+    PageVersion version;
+    version.id = ObjectId::generate();
+    version.pageId = stored.id;
+    version.created = now;
+    version.updated = now;
+    version.title = stored.title;
+    version.content = stored.content;
+    store_.pageVersions().put(version);
+}
+
+QCoro::Task<DataResponse<Page>> PageReposityImpl::create(Page page)
+{
+    const DateTime now = DateTime::now();
+    if (page.id.isEmpty())
+        page.id = ObjectId::generate();
+    page.created = now;
+    page.updated = now;
+    page.title = page.title.trimmed();
+    if (page.order == -1)
+        page.order = _getOrder(storyIdOf(page));
+    store_.writeTxn([&] { store_.pages().put(page); });
+    co_return DataResponse<Page>::ok(std::move(page));
+}
+
+QCoro::Task<DataResponse<bool>> PageReposityImpl::update(Page page, std::optional<int> snapshotInterval)
+{
+    const bool written = store_.writeTxn([&] {
+        std::optional<Page> stored = store_.pages().getById(page.id);
+        if (!stored)
+            return false;
+        stored->content = page.content;
+        stored->status = page.status;
+        stored->title = page.title.trimmed();
+        stored->updated = DateTime::now();
+        // A page the server has never seen stays `created`, so the push still creates it.
+        if (stored->syncStatus != SyncItemStatus::created)
+            stored->syncStatus = page.syncStatus;
+        store_.pages().put(*stored);
+        _updateVersion(*stored, snapshotInterval);
+        return true;
+    });
+    co_return WritingItemStore::flag(written);
+}
+
+QCoro::Task<DataResponse<bool>> PageReposityImpl::delete_(QString id, bool isSoftDelete)
+{
+    if (id.isEmpty())
+        co_return WritingItemStore::flag(true);
+    const bool deleted =
+        store_.writeTxn([&] { return WritingItemStore::deleteOne(store_.pages(), id, isSoftDelete); });
+    if (deleted) {
+        // Only the direct children: the tree has two levels.
+        const QList<QString> children =
+            store_.pages().findIds(QStringLiteral(R"(WHERE "parent" = ?1 ORDER BY "store_id")"), {id});
+        co_await deleteMany(children, isSoftDelete);
+    }
+    co_return WritingItemStore::flag(deleted);
+}
+
+QCoro::Task<DataResponse<bool>> PageReposityImpl::deleteByStories(QList<QString> storyIds, bool isSoftDelete)
+{
+    QList<QString> ids = WritingItemStore::distinct(storyIds);
+    ids.removeAll(QString());
+    if (ids.isEmpty())
+        co_return WritingItemStore::flag(true);
+    const QList<QString> pageIds = store_.pages().findIds(
+        QStringLiteral(R"(WHERE "story" IN (SELECT value FROM json_each(?1)) ORDER BY "store_id")"), {ids});
+    co_return co_await deleteMany(pageIds, isSoftDelete);
+}
+
+QCoro::Task<DataResponse<bool>> PageReposityImpl::deleteMany(QList<QString> ids, bool isSoftDelete)
+{
+    co_return WritingItemStore::flag(WritingItemStore::deleteMany(store_, store_.pages(), ids, isSoftDelete));
+}
+
+QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getListByStory(PageListParams params)
+{
+    co_return DataResponse<QList<Page>>::ok(store_.pages().findAll(topLevelOfStory, {params.storyId}));
+}
+
+QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getListByParent(PageListParams params)
+{
+    // "" is how a top-level page stores its missing parent: no page is the child of "".
+    if (params.parentId.isEmpty())
+        co_return DataResponse<QList<Page>>::ok({});
+    co_return DataResponse<QList<Page>>::ok(store_.pages().findAll(
+        QStringLiteral(R"(WHERE "status" = 0 AND "parent" = ?1 ORDER BY "order" ASC, "store_id")"),
+        {params.parentId}));
+}
+
+QCoro::Task<DataResponse<QList<PageVersion>>> PageReposityImpl::getVersionList(QString pageId)
+{
+    co_return DataResponse<QList<PageVersion>>::ok(store_.pageVersions().findAll(
+        QStringLiteral(R"(WHERE "pageId" = ?1 ORDER BY "created" DESC, "store_id")"), {pageId}));
+}
+
+QCoro::Task<DataResponse<bool>> PageReposityImpl::export_(QString pageId)
+{
+    co_return co_await exporter_.exportPage(
+        pageId, [this](const QString &id) { return store_.pages().getById(id); });
+}
