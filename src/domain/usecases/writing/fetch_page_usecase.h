@@ -1,0 +1,17 @@
+#pragma once
+
+#include "domain/core/usecase.h"
+#include "domain/reposities/page_reposity.h"
+
+#include <memory>
+
+// Downloads the content of a page kept on demand and stores it as synchronised.
+// Answers the download's outcome as it came.
+class FetchPageUseCase final : public UseCase<Page, QString> {
+public:
+    explicit FetchPageUseCase(std::shared_ptr<PageReposity> pageReposity);
+    QCoro::Task<DataResponse<Page>> call(QString pageId) override;
+
+private:
+    std::shared_ptr<PageReposity> pageReposity_;
+};
