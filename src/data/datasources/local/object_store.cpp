@@ -171,6 +171,9 @@ void ObjectStore::configure()
     // through a temporary file and one system call per database page.
     db.execute(QStringLiteral("PRAGMA cache_size=-16384"));
     db.execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    // Searches scan every page's text: reading the file through a memory map rather than
+    // one read call per database page makes a scan of 10,000 pages several times faster.
+    db.execute(QStringLiteral("PRAGMA mmap_size=268435456"));
     sqlite3_busy_timeout(db.handle(), 5000);
     {
         SqliteStatement pageSize = db.prepare(QStringLiteral("PRAGMA page_size"));
