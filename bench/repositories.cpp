@@ -1,6 +1,7 @@
 // The page repository over a real store: saving a 1 MB page with a version, the bulk
 // update of 10,000 pages, a search over 10,000 pages of 2 KB and the page list of a story
 // of 2,000 pages. The "transactions" counter is the write transactions one call commits.
+#include "qt_bench_main.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/object_id.h"
 #include "data/datasources/local/object_store_data_source.h"
@@ -12,11 +13,11 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_file_dialogs.h"
 #include "support/async.h"
+#include "support/commit_counter.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -43,25 +44,6 @@ QString text2k(int i)
 {
     return (QStringLiteral("Page %1: Lorem ipsum dolor sit amet, 写作很顺利 ").arg(i).repeated(60)).left(2048);
 }
-
-class CommitCounter {
-public:
-    explicit CommitCounter(ObjectStore &store) : handle_(store.database().handle())
-    {
-        sqlite3_commit_hook(handle_, &CommitCounter::onCommit, this);
-    }
-    ~CommitCounter() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
-    int commits() const { return commits_; }
-
-private:
-    static int onCommit(void *self)
-    {
-        ++static_cast<CommitCounter *>(self)->commits_;
-        return 0;
-    }
-    sqlite3 *handle_;
-    int commits_ = 0;
-};
 
 struct Bench {
     Bench()
@@ -198,12 +180,5 @@ BENCHMARK(BM_ListStoryOf2000Pages)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PlatformServices::reset();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -186,22 +186,39 @@ public:
         co_return item ? DataResponse<T>::ok(*item) : DataResponse<T>::ok();
     }
 
+    QCoro::Task<DataResponse<T>> create(T item) override
+    {
+        if (enter(QStringLiteral("create")))
+            co_return refused<T>();
+        stampNew(item);
+        put(item);
+        co_await inFlight(QStringLiteral("create"));
+        co_return DataResponse<T>::ok(item);
+    }
+
     QCoro::Task<DataResponse<bool>> createMany(QList<T> list) override
     {
         if (enter(QStringLiteral("createMany")))
             co_return refused<bool>();
         for (auto item : list) {
-            if (item.id.isEmpty())
-                item.id = ObjectId::generate();
-            const auto now = DateTime::now();
-            item.created = now;
-            item.updated = now;
-            item.title = item.title.trimmed();
-            prepareNew(item);
+            stampNew(item);
             put(std::move(item));
         }
         co_await inFlight(QStringLiteral("createMany"));
         co_return DataResponse<bool>::ok(true);
+    }
+
+    QCoro::Task<DataResponse<bool>> delete_(QString id, bool isSoftDelete) override
+    {
+        if (enter(QStringLiteral("delete_")))
+            co_return refused<bool>();
+        if (id.isEmpty())
+            co_return DataResponse<bool>::ok();
+        const bool done = deleteOne(id, isSoftDelete);
+        if (done)
+            co_await cascadeOne(id, isSoftDelete);
+        co_await inFlight(QStringLiteral("delete_"));
+        co_return done ? DataResponse<bool>::ok() : DataResponse<bool>::fail();
     }
 
     QCoro::Task<DataResponse<bool>> updateMany(QList<T> list) override
@@ -262,8 +279,22 @@ protected:
     // Copies the fields that the bulk update writes.
     virtual void overwrite(T &target, const T &incoming) = 0;
     virtual void afterBulkUpdate(T &) {}
+    // The level below a successful single deletion; nothing by default.
+    virtual QCoro::Task<void> cascadeOne(QString, bool) { co_return; }
     // The level below a successful bulk deletion; nothing by default.
     virtual QCoro::Task<void> cascadeMany(QList<QString>, bool) { co_return; }
+
+    // What create and createMany do to a new record before it is stored.
+    void stampNew(T &item)
+    {
+        if (item.id.isEmpty())
+            item.id = ObjectId::generate();
+        const auto now = DateTime::now();
+        item.created = now;
+        item.updated = now;
+        item.title = item.title.trimmed();
+        prepareNew(item);
+    }
 
     // Soft: status -1, sync status deleted, updated now. Hard: removed. True when every id was found.
     bool removeMany(const QList<QString> &ids, bool isSoftDelete)
@@ -300,15 +331,38 @@ protected:
     }
     QList<T> withSyncStatus(const QString &userId, SyncItemStatus status) const
     {
-        QList<T> out;
-        for (const auto &item : items)
-            if (fakeAuthorId(item.author) == userId && item.syncStatus == status)
-                out.append(item);
-        return out;
+        return matching(items, [&](const T &item) {
+            return fakeAuthorId(item.author) == userId && item.syncStatus == status;
+        });
     }
     static bool newerFirst(const T &a, const T &b)
     {
         return a.updated.value_or(DateTime()) > b.updated.value_or(DateTime());
+    }
+    template <class Pred>
+    QList<T> matching(const QList<T> &from, Pred pred) const
+    {
+        QList<T> out;
+        for (const auto &item : from)
+            if (pred(item))
+                out.append(item);
+        return out;
+    }
+    // The stored items that match, most recently updated first.
+    template <class Pred>
+    QList<T> newestFirst(Pred pred) const
+    {
+        auto out = matching(items, pred);
+        std::stable_sort(out.begin(), out.end(), newerFirst);
+        return out;
+    }
+    // The stored items that match, by order.
+    template <class Pred>
+    QList<T> byOrder(Pred pred) const
+    {
+        auto out = matching(items, pred);
+        std::stable_sort(out.begin(), out.end(), [](const T &a, const T &b) { return a.order < b.order; });
+        return out;
     }
 };
 
@@ -332,23 +386,6 @@ public:
     static QString storyIdOf(const Page &p) { return p.story ? p.story->id : QString(); }
     static QString parentIdOf(const Page &p) { return p.parent ? p.parent->id : QString(); }
 
-    QCoro::Task<DataResponse<Page>> create(Page page) override
-    {
-        if (enter(QStringLiteral("create")))
-            co_return refused<Page>();
-        const auto now = DateTime::now();
-        if (page.id.isEmpty())
-            page.id = ObjectId::generate();
-        page.created = now;
-        page.updated = now;
-        page.title = page.title.trimmed();
-        if (page.order == -1)
-            page.order = orderInStory(storyIdOf(page));
-        put(page);
-        co_await inFlight(QStringLiteral("create"));
-        co_return DataResponse<Page>::ok(page);
-    }
-
     QCoro::Task<DataResponse<bool>> update(Page page, std::optional<int> snapshotInterval = std::nullopt) override
     {
         if (enter(QStringLiteral("update")))
@@ -366,24 +403,6 @@ public:
         takeVersion(*target, snapshotInterval.value_or(defaultSnapshotInterval));
         co_await inFlight(QStringLiteral("update"));
         co_return DataResponse<bool>::ok();
-    }
-
-    QCoro::Task<DataResponse<bool>> delete_(QString id, bool isSoftDelete) override
-    {
-        if (enter(QStringLiteral("delete_")))
-            co_return refused<bool>();
-        if (id.isEmpty())
-            co_return DataResponse<bool>::ok();
-        const bool done = deleteOne(id, isSoftDelete);
-        if (done) {
-            QList<QString> children;
-            for (const auto &p : items)
-                if (parentIdOf(p) == id)
-                    children.append(p.id);
-            removeMany(children, isSoftDelete);
-        }
-        co_await inFlight(QStringLiteral("delete_"));
-        co_return done ? DataResponse<bool>::ok() : DataResponse<bool>::fail();
     }
 
     QCoro::Task<DataResponse<bool>> deleteByStories(QList<QString> storyIds, bool isSoftDelete) override
@@ -423,11 +442,10 @@ public:
         if (enter(QStringLiteral("search")))
             co_return refused<DataListResult<Page>>();
         const QString keyword = params.keyword.trimmed();
-        QList<Page> matches;
-        for (const auto &p : items)
-            if (isLiveDocumentOf(p, params.userId) &&
-                (p.title.contains(keyword, Qt::CaseSensitive) || p.content.contains(keyword, Qt::CaseSensitive)))
-                matches.append(p);
+        const auto matches = matching(items, [&](const Page &p) {
+            return isLiveDocumentOf(p, params.userId) &&
+                   (p.title.contains(keyword, Qt::CaseSensitive) || p.content.contains(keyword, Qt::CaseSensitive));
+        });
         co_return DataResponse<DataListResult<Page>>::ok(slice(matches, params));
     }
 
@@ -435,11 +453,9 @@ public:
     {
         if (enter(QStringLiteral("getRestorePageList")))
             co_return refused<DataListResult<Page>>();
-        QList<Page> matches;
-        for (const auto &p : items)
-            if (p.type == PageType::page && p.status == -1 && fakeAuthorId(p.author) == params.userId)
-                matches.append(p);
-        std::stable_sort(matches.begin(), matches.end(), newerFirst);
+        const auto matches = newestFirst([&](const Page &p) {
+            return p.type == PageType::page && p.status == -1 && fakeAuthorId(p.author) == params.userId;
+        });
         co_return DataResponse<DataListResult<Page>>::ok(slice(matches, params));
     }
 
@@ -447,10 +463,8 @@ public:
     {
         if (enter(QStringLiteral("getListByStorySync")))
             co_return refused<DataListResult<Page>>();
-        QList<Page> matches;
-        for (const auto &p : serverPages)
-            if (storyIdOf(p) == params.storyId)
-                matches.append(p);
+        const auto matches =
+            matching(serverPages, [&](const Page &p) { return storyIdOf(p) == params.storyId; });
         co_return DataResponse<DataListResult<Page>>::ok(slice(matches, params));
     }
 
@@ -599,6 +613,17 @@ protected:
 
     void afterBulkUpdate(Page &page) override { takeVersion(page, defaultSnapshotInterval); }
 
+    // Only the direct children: the tree has two levels.
+    QCoro::Task<void> cascadeOne(QString id, bool isSoftDelete) override
+    {
+        QList<QString> children;
+        for (const auto &p : items)
+            if (parentIdOf(p) == id)
+                children.append(p.id);
+        removeMany(children, isSoftDelete);
+        co_return;
+    }
+
 private:
     int orderInStory(const QString &storyId) const
     {
@@ -612,22 +637,7 @@ private:
     }
     QList<Page> recentOf(const QString &userId) const
     {
-        QList<Page> out;
-        for (const auto &p : items)
-            if (isLiveDocumentOf(p, userId))
-                out.append(p);
-        std::stable_sort(out.begin(), out.end(), newerFirst);
-        return out;
-    }
-    template <class Pred>
-    QList<Page> byOrder(Pred pred) const
-    {
-        QList<Page> out;
-        for (const auto &p : items)
-            if (pred(p))
-                out.append(p);
-        std::stable_sort(out.begin(), out.end(), [](const Page &a, const Page &b) { return a.order < b.order; });
-        return out;
+        return newestFirst([&](const Page &p) { return isLiveDocumentOf(p, userId); });
     }
     static DataListResult<Page> slice(const QList<Page> &matches, const PageListParams &params)
     {
@@ -644,25 +654,6 @@ public:
 
     static QString notebookIdOf(const Story &s) { return s.notebook ? s.notebook->id : QString(); }
 
-    QCoro::Task<DataResponse<Story>> create(Story story) override
-    {
-        if (enter(QStringLiteral("create")))
-            co_return refused<Story>();
-        const auto now = DateTime::now();
-        if (story.id.isEmpty())
-            story.id = ObjectId::generate();
-        if (!story.emojiIcon)
-            story.emojiIcon = defaultIcon();
-        story.created = now;
-        story.updated = now;
-        story.title = story.title.trimmed();
-        if (story.order == -1)
-            story.order = orderInNotebook(notebookIdOf(story));
-        put(story);
-        co_await inFlight(QStringLiteral("create"));
-        co_return DataResponse<Story>::ok(story);
-    }
-
     QCoro::Task<DataResponse<bool>> update(Story story) override
     {
         if (enter(QStringLiteral("update")))
@@ -677,21 +668,6 @@ public:
         target->syncStatus = story.syncStatus;
         co_await inFlight(QStringLiteral("update"));
         co_return DataResponse<bool>::ok();
-    }
-
-    QCoro::Task<DataResponse<bool>> delete_(QString id, bool isSoftDelete) override
-    {
-        if (enter(QStringLiteral("delete_")))
-            co_return refused<bool>();
-        if (id.isEmpty())
-            co_return DataResponse<bool>::ok();
-        const bool done = deleteOne(id, isSoftDelete);
-        if (done && pages) {
-            const QList<QString> storyIds{id};
-            co_await pages->deleteByStories(storyIds, isSoftDelete);
-        }
-        co_await inFlight(QStringLiteral("delete_"));
-        co_return done ? DataResponse<bool>::ok() : DataResponse<bool>::fail();
     }
 
     QCoro::Task<DataResponse<bool>> deleteByNotebook(QString notebookId, bool isSoftDelete) override
@@ -726,11 +702,7 @@ public:
     {
         if (enter(QStringLiteral("getUserRecentStory")))
             co_return refused<Story>();
-        QList<Story> live;
-        for (const auto &s : items)
-            if (s.status == 0 && fakeAuthorId(s.author) == userId)
-                live.append(s);
-        std::stable_sort(live.begin(), live.end(), newerFirst);
+        const auto live = newestFirst([&](const Story &s) { return s.status == 0 && fakeAuthorId(s.author) == userId; });
         co_return live.isEmpty() ? DataResponse<Story>::ok() : DataResponse<Story>::ok(live.first());
     }
 
@@ -764,6 +736,11 @@ protected:
         target.order = incoming.order;
     }
 
+    QCoro::Task<void> cascadeOne(QString id, bool isSoftDelete) override
+    {
+        const QList<QString> storyIds{id};
+        co_await cascadeMany(storyIds, isSoftDelete);
+    }
     QCoro::Task<void> cascadeMany(QList<QString> ids, bool isSoftDelete) override
     {
         if (pages)
@@ -776,16 +753,6 @@ private:
         return int(std::count_if(items.cbegin(), items.cend(),
                                  [&](const Story &s) { return s.status == 0 && notebookIdOf(s) == notebookId; }));
     }
-    template <class Pred>
-    QList<Story> byOrder(Pred pred) const
-    {
-        QList<Story> out;
-        for (const auto &s : items)
-            if (pred(s))
-                out.append(s);
-        std::stable_sort(out.begin(), out.end(), [](const Story &a, const Story &b) { return a.order < b.order; });
-        return out;
-    }
 };
 
 class FakeNotebookReposity final : public FakeWritingReposityBase<Notebook, NotebookReposity> {
@@ -795,23 +762,6 @@ public:
     // (notebook id, user id) of each export, and what the save dialog answers.
     QList<QPair<QString, QString>> exported;
     bool exportAnswer = true;
-
-    QCoro::Task<DataResponse<Notebook>> create(Notebook notebook) override
-    {
-        if (enter(QStringLiteral("create")))
-            co_return refused<Notebook>();
-        const auto now = DateTime::now();
-        if (notebook.id.isEmpty())
-            notebook.id = ObjectId::generate();
-        if (!notebook.emojiIcon)
-            notebook.emojiIcon = defaultIcon();
-        notebook.created = now;
-        notebook.updated = now;
-        notebook.title = notebook.title.trimmed();
-        put(notebook);
-        co_await inFlight(QStringLiteral("create"));
-        co_return DataResponse<Notebook>::ok(notebook);
-    }
 
     QCoro::Task<DataResponse<bool>> update(Notebook notebook) override
     {
@@ -826,29 +776,12 @@ public:
         co_return DataResponse<bool>::ok();
     }
 
-    QCoro::Task<DataResponse<bool>> delete_(QString id, bool isSoftDelete) override
-    {
-        if (enter(QStringLiteral("delete_")))
-            co_return refused<bool>();
-        if (id.isEmpty())
-            co_return DataResponse<bool>::ok();
-        const bool done = deleteOne(id, isSoftDelete);
-        if (done && stories)
-            co_await stories->deleteByNotebook(id, isSoftDelete);
-        co_await inFlight(QStringLiteral("delete_"));
-        co_return done ? DataResponse<bool>::ok() : DataResponse<bool>::fail();
-    }
-
     QCoro::Task<DataResponse<QList<Notebook>>> getListByUser(QString userId) override
     {
         if (enter(QStringLiteral("getListByUser")))
             co_return refused<QList<Notebook>>();
-        QList<Notebook> out;
-        for (const auto &n : items)
-            if (n.status == 0 && fakeAuthorId(n.author) == userId)
-                out.append(n);
-        std::stable_sort(out.begin(), out.end(), newerFirst);
-        co_return DataResponse<QList<Notebook>>::ok(out);
+        co_return DataResponse<QList<Notebook>>::ok(
+            newestFirst([&](const Notebook &n) { return n.status == 0 && fakeAuthorId(n.author) == userId; }));
     }
 
     QCoro::Task<DataResponse<bool>> export_(QString notebookId, QString userId) override
@@ -877,6 +810,12 @@ protected:
         target.emojiIcon = incoming.emojiIcon.value_or(defaultIcon());
         target.style = incoming.style.isEmpty() ? QStringLiteral("mint") : incoming.style;
         target.syncStatus = incoming.syncStatus;
+    }
+
+    QCoro::Task<void> cascadeOne(QString id, bool isSoftDelete) override
+    {
+        if (stories)
+            co_await stories->deleteByNotebook(id, isSoftDelete);
     }
 };
 

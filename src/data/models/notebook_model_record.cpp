@@ -1,7 +1,7 @@
 #include "data/models/notebook_model_record.h"
 
 #include "core/utils/helper.h"
-#include "data/models/user_model.h"
+#include "data/models/writing_item_record.h"
 
 namespace NotebookModel {
 
@@ -34,42 +34,26 @@ const CollectionSchema &recordSchema()
 StoredRow serialize(const Notebook &n)
 {
     StoredRow row(updated + 1);
-    row[author] = n.author ? StoredValue(n.author->id) : StoredValue();
-    row[created] = stored::of(n.created);
+    WritingItemRecord::serializeCommon<Position>(row, n);
     row[emojiIcon] = stored::of(n.emojiIcon);
-    row[id] = n.id;
-    row[status] = qint64(n.status);
     row[style] = n.style;
-    row[syncStatus] = qint64(enumPosition(n.syncStatus));
-    row[title] = n.title;
-    row[updated] = stored::of(n.updated);
     return row;
 }
 
 StoredValue deserializeProp(const StoredRow &row, int position)
 {
-    StoredValue value = stored::property(recordSchema(), row, position);
-    if (position == syncStatus)
-        value = qint64(enumPosition(enumFromPosition<SyncItemStatus>(stored::integer(value))
-                                        .value_or(SyncItemStatus::created)));
-    return value;
+    return WritingItemRecord::property<Position>(recordSchema(), row, position);
 }
 
 Notebook deserialize(const StoredRow &row)
 {
     const auto prop = [&row](int position) { return deserializeProp(row, position); };
     Notebook n;
-    n.created = stored::dateTime(prop(created));
+    WritingItemRecord::deserializeCommon<Position>(n, prop);
     n.emojiIcon = stored::optionalText(prop(emojiIcon));
-    n.id = stored::text(prop(id));
-    n.status = int(stored::integer(prop(status)));
     // The entity always has a style; a record stored without one keeps the default "mint".
     if (const auto storedStyle = stored::optionalText(prop(style)))
         n.style = *storedStyle;
-    n.syncStatus = SyncItemStatus(stored::integer(prop(syncStatus)));
-    n.title = stored::text(prop(title));
-    n.updated = stored::dateTime(prop(updated));
-    n.author = UserModel::placeholder(stored::text(prop(author)));
     return n;
 }
 

@@ -3,7 +3,7 @@
 #include "core/utils/helper.h"
 #include "data/models/page_model.h"
 #include "data/models/story_model.h"
-#include "data/models/user_model.h"
+#include "data/models/writing_item_record.h"
 
 namespace PageModel {
 
@@ -78,13 +78,11 @@ StoredRow serialize(const Page &p)
             childrenIds.append(child.id);
     }
     StoredRow row(updated + 1);
-    row[author] = p.author ? StoredValue(p.author->id) : StoredValue();
+    WritingItemRecord::serializeCommon<Position>(row, p);
     row[children] = childrenIds;
     row[content] = p.content;
     row[cover] = p.cover;
-    row[created] = stored::of(p.created);
     row[description] = p.description;
-    row[id] = p.id;
     row[isPublished] = p.isPublished;
     row[order] = qint64(p.order);
     row[pageView] = qint64(p.pageView);
@@ -94,33 +92,24 @@ StoredRow serialize(const Page &p)
     row[published] = stored::of(p.published);
     row[sharePassword] = p.sharePassword;
     row[shareStatus] = qint64(p.shareStatus);
-    row[status] = qint64(p.status);
     row[story] = p.story ? StoredValue(p.story->id) : StoredValue();
-    row[syncStatus] = qint64(enumPosition(p.syncStatus));
-    row[title] = p.title;
     row[type] = qint64(enumPosition(p.type));
-    row[updated] = stored::of(p.updated);
     return row;
 }
 
 StoredValue deserializeProp(const StoredRow &row, int position)
 {
-    StoredValue value = stored::property(recordSchema(), row, position);
-    if (position == syncStatus)
-        value = qint64(enumPosition(enumFromPosition<SyncItemStatus>(stored::integer(value))
-                                        .value_or(SyncItemStatus::created)));
-    return value;
+    return WritingItemRecord::property<Position>(recordSchema(), row, position);
 }
 
 Page deserialize(const StoredRow &row)
 {
     const auto prop = [&row](int position) { return deserializeProp(row, position); };
     Page p;
+    WritingItemRecord::deserializeCommon<Position>(p, prop);
     p.content = stored::text(prop(content));
     p.cover = stored::text(prop(cover));
-    p.created = stored::dateTime(prop(created));
     p.description = stored::text(prop(description));
-    p.id = stored::text(prop(id));
     p.isPublished = stored::boolean(prop(isPublished));
     p.order = int(stored::integer(prop(order)));
     p.pageView = int(stored::integer(prop(pageView)));
@@ -129,14 +118,9 @@ Page deserialize(const StoredRow &row)
     p.published = stored::dateTime(prop(published));
     p.sharePassword = stored::text(prop(sharePassword));
     p.shareStatus = int(stored::integer(prop(shareStatus)));
-    p.status = int(stored::integer(prop(status)));
-    p.syncStatus = SyncItemStatus(stored::integer(prop(syncStatus)));
-    p.title = stored::text(prop(title));
     // A type no member has (written by a newer version) reads as a plain page.
     p.type = enumFromPosition<PageType>(stored::integer(prop(type))).value_or(PageType::page);
-    p.updated = stored::dateTime(prop(updated));
 
-    p.author = UserModel::placeholder(stored::text(prop(author)));
     QList<Page> childPages;
     const QStringList childrenIds = stored::textList(prop(children));
     childPages.reserve(childrenIds.size());

@@ -2,7 +2,7 @@
 
 #include "core/utils/helper.h"
 #include "data/models/notebook_model.h"
-#include "data/models/user_model.h"
+#include "data/models/writing_item_record.h"
 
 namespace StoryModel {
 
@@ -36,41 +36,25 @@ const CollectionSchema &recordSchema()
 StoredRow serialize(const Story &s)
 {
     StoredRow row(updated + 1);
-    row[author] = s.author ? StoredValue(s.author->id) : StoredValue();
-    row[created] = stored::of(s.created);
+    WritingItemRecord::serializeCommon<Position>(row, s);
     row[emojiIcon] = stored::of(s.emojiIcon);
-    row[id] = s.id;
     row[notebook] = s.notebook ? StoredValue(s.notebook->id) : StoredValue();
     row[order] = qint64(s.order);
-    row[status] = qint64(s.status);
-    row[syncStatus] = qint64(enumPosition(s.syncStatus));
-    row[title] = s.title;
-    row[updated] = stored::of(s.updated);
     return row;
 }
 
 StoredValue deserializeProp(const StoredRow &row, int position)
 {
-    StoredValue value = stored::property(recordSchema(), row, position);
-    if (position == syncStatus)
-        value = qint64(enumPosition(enumFromPosition<SyncItemStatus>(stored::integer(value))
-                                        .value_or(SyncItemStatus::created)));
-    return value;
+    return WritingItemRecord::property<Position>(recordSchema(), row, position);
 }
 
 Story deserialize(const StoredRow &row)
 {
     const auto prop = [&row](int position) { return deserializeProp(row, position); };
     Story s;
-    s.created = stored::dateTime(prop(created));
+    WritingItemRecord::deserializeCommon<Position>(s, prop);
     s.emojiIcon = stored::optionalText(prop(emojiIcon));
-    s.id = stored::text(prop(id));
     s.order = int(stored::integer(prop(order)));
-    s.status = int(stored::integer(prop(status)));
-    s.syncStatus = SyncItemStatus(stored::integer(prop(syncStatus)));
-    s.title = stored::text(prop(title));
-    s.updated = stored::dateTime(prop(updated));
-    s.author = UserModel::placeholder(stored::text(prop(author)));
     s.notebook = NotebookModel::placeholder(stored::text(prop(notebook)));
     return s;
 }

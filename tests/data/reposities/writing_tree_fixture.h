@@ -19,10 +19,10 @@
 #include "data/reposities/story_reposity_impl.h"
 #include "fakes/fake_file_dialogs.h"
 #include "support/async.h"
+#include "support/commit_counter.h"
 #include "support/platform_fixture.h"
 
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -60,26 +60,6 @@ struct PageSeed {
     QString parent; // "" for a top-level page
     SyncItemStatus syncStatus = SyncItemStatus::synced;
     std::optional<DateTime> updated;
-};
-
-// Counts the write transactions committed on the store's connection while it lives.
-class CommitCounter {
-public:
-    explicit CommitCounter(ObjectStore &store) : handle_(store.database().handle())
-    {
-        sqlite3_commit_hook(handle_, &CommitCounter::onCommit, this);
-    }
-    ~CommitCounter() { sqlite3_commit_hook(handle_, nullptr, nullptr); }
-    int commits() const { return commits_; }
-
-private:
-    static int onCommit(void *self)
-    {
-        ++static_cast<CommitCounter *>(self)->commits_;
-        return 0;
-    }
-    sqlite3 *handle_;
-    int commits_ = 0;
 };
 
 class WritingTreeFixture : public PlatformFixture {

@@ -51,15 +51,7 @@ public:
     template <class F>
     auto writeTxn(F &&body) -> std::invoke_result_t<F &>
     {
-        Transaction txn(*this, TransactionKind::write);
-        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
-            std::invoke(body);
-            txn.commit();
-        } else {
-            auto result = std::invoke(body);
-            txn.commit();
-            return result;
-        }
+        return runInTransaction(TransactionKind::write, body);
     }
     // Runs body in a read transaction, so that its reads see one committed state. Inside a
     // write transaction the body simply runs in it and sees its writes.
@@ -68,15 +60,7 @@ public:
     {
         if (transaction_ != TransactionKind::none)
             return std::invoke(body);
-        Transaction txn(*this, TransactionKind::read);
-        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
-            std::invoke(body);
-            txn.commit();
-        } else {
-            auto result = std::invoke(body);
-            txn.commit();
-            return result;
-        }
+        return runInTransaction(TransactionKind::read, body);
     }
 
     bool inWriteTxn() const { return transaction_ == TransactionKind::write; }
@@ -113,6 +97,21 @@ private:
 
     ObjectStore(const QString &name, const QString &filePath);
     void configure();
+
+    // Commits when body returns; a throwing body rolls the transaction back.
+    template <class F>
+    auto runInTransaction(TransactionKind kind, F &body) -> std::invoke_result_t<F &>
+    {
+        Transaction txn(*this, kind);
+        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
+            std::invoke(body);
+            txn.commit();
+        } else {
+            auto result = std::invoke(body);
+            txn.commit();
+            return result;
+        }
+    }
 
     NameClaim claim_;
     QString name_;

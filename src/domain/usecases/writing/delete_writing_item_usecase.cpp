@@ -1,13 +1,5 @@
 #include "domain/usecases/writing/delete_writing_item_usecase.h"
 
-DeleteWritingItemUseCase::DeleteWritingItemUseCase(std::shared_ptr<NotebookReposity> notebookReposity,
-                                                   std::shared_ptr<StoryReposity> storyReposity,
-                                                   std::shared_ptr<PageReposity> pageReposity)
-    : notebookReposity_(std::move(notebookReposity)), storyReposity_(std::move(storyReposity)),
-      pageReposity_(std::move(pageReposity))
-{
-}
-
 QCoro::Task<DataResponse<bool>> DeleteWritingItemUseCase::call(WritingItemParams params)
 {
     switch (params.type) {

@@ -1,23 +1,11 @@
 #pragma once
 
-#include "domain/core/usecase.h"
-#include "domain/reposities/notebook_reposity.h"
-#include "domain/reposities/page_reposity.h"
-#include "domain/reposities/story_reposity.h"
-
-#include <memory>
+#include "domain/usecases/writing/writing_item_dispatch.h"
 
 // Deletes a notebook, story or page by id, softly or for good; the repositories
 // delete what the item contains the same way.
-class DeleteWritingItemUseCase final : public UseCase<bool, WritingItemParams> {
+class DeleteWritingItemUseCase final : public writing_item::DispatchingUseCase<bool> {
 public:
-    DeleteWritingItemUseCase(std::shared_ptr<NotebookReposity> notebookReposity,
-                             std::shared_ptr<StoryReposity> storyReposity,
-                             std::shared_ptr<PageReposity> pageReposity);
+    using DispatchingUseCase::DispatchingUseCase;
     QCoro::Task<DataResponse<bool>> call(WritingItemParams params) override;
-
-private:
-    std::shared_ptr<NotebookReposity> notebookReposity_;
-    std::shared_ptr<StoryReposity> storyReposity_;
-    std::shared_ptr<PageReposity> pageReposity_;
 };

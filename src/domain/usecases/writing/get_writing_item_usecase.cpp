@@ -1,15 +1,5 @@
 #include "domain/usecases/writing/get_writing_item_usecase.h"
 
-#include "domain/usecases/writing/writing_item_dispatch.h"
-
-GetWritingItemUseCase::GetWritingItemUseCase(std::shared_ptr<NotebookReposity> notebookReposity,
-                                             std::shared_ptr<StoryReposity> storyReposity,
-                                             std::shared_ptr<PageReposity> pageReposity)
-    : notebookReposity_(std::move(notebookReposity)), storyReposity_(std::move(storyReposity)),
-      pageReposity_(std::move(pageReposity))
-{
-}
-
 QCoro::Task<DataResponse<WritingItem>> GetWritingItemUseCase::call(WritingItemParams params)
 {
     using namespace writing_item;
