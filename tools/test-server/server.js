@@ -21,17 +21,29 @@ const signingKey = arg('--signing-key', process.env.VELUMARK_TEST_SIGNING_KEY ||
 
 const state = require('./state').create({ signingKey });
 const app = express();
+// Two routers in a fixed order: the control routes of every side first, then the
+// service with its logging, scripting, signature check and catch-all 404. A side
+// adds its control routes to `controls` and its service to `app` (the service
+// router), so the order in which the sides are attached does not matter.
+const controls = express.Router();
+const service = express.Router();
+app.use(controls);
+app.use(service);
+
 const server = http.createServer(app);
 const io = new Server(server, {
   allowEIO3: true,
   transports: ['websocket'],
   pingInterval: Number(arg('--ping-interval', '25000')),
   pingTimeout: Number(arg('--ping-timeout', '20000')),
+  // A push of thousands of pages is one message; the library's 1 MB default would
+  // drop such a client.
+  maxHttpBufferSize: Number(arg('--max-message-bytes', String(256 * 1024 * 1024))),
 });
 
 for (const mod of ['rest', 'sync']) {
   const file = path.join(__dirname, mod + '.js');
-  if (fs.existsSync(file)) require(file).attach({ app, io, server, state });
+  if (fs.existsSync(file)) require(file).attach({ app: service, controls, io, server, state });
 }
 
 server.listen(port, '127.0.0.1', () => {

@@ -34,7 +34,12 @@
 //                                the socket ("io server disconnect") -> { dropped: n }
 //   POST   /__test/sync/answers  one rule or an array, queued in order:
 //                                { event: "pull" | "push", times?: n (default 1),
-//                                  delay?: ms, withhold?: true, changesApplied?: false }
+//                                  delay?: ms, withhold?: true, changesApplied?: false,
+//                                  repeat?: n (the same answer sent n times),
+//                                  drop?: true (close the connection underneath instead
+//                                  of answering), apply?: true (with drop: the message
+//                                  takes effect first, only its answer is lost) }
+//                                withhold and drop without apply change nothing here.
 //   DELETE /__test/sync/answers  drop every queued rule
 //   POST   /__test/sync/config   { schemaVersion? } (the answers' schema version, "1.0.0")
 //   GET    /__test/sync/connections -> [{ id, userId, protocol, query, keys, connected,
@@ -51,7 +56,7 @@ const express = require('express');
 
 const KINDS = ['notebooks', 'stories', 'pages'];
 
-function attach({ app, io, state }) {
+function attach({ controls, io, state }) {
   const sync = {
     schemaVersion: '1.0.0',
     rules: [],
@@ -130,7 +135,9 @@ function attach({ app, io, state }) {
     const data = state.userData(userId);
     const key = metaKey(userId, kind, item._id);
     const m = sync.meta.get(key);
-    const createdAt = m && !m.deleted ? m.createdAt : at;
+    // An item stored again after its deletion (restored from the recycle bin) is an
+    // update for the clients that knew it, not a new item.
+    const createdAt = m ? m.createdAt : at;
     data[kind].set(item._id, item);
     sync.meta.set(key, { createdAt, changedAt: at, by, snapshot: JSON.stringify(item), deleted: false });
   }
@@ -157,7 +164,17 @@ function attach({ app, io, state }) {
   function answer(socket, event, rule, build) {
     if (rule && rule.withhold) return;
     const send = () => {
-      if (socket.connected) socket.emit(event, build());
+      if (rule && rule.drop) {
+        // The connection goes down where the answer would have gone out; with "apply"
+        // the message took effect first, so only its answer is lost.
+        if (rule.apply) build();
+        socket.conn.close();
+        return;
+      }
+      if (!socket.connected) return;
+      const message = build();
+      const times = rule && Number.isInteger(rule.repeat) && rule.repeat > 1 ? rule.repeat : 1;
+      for (let i = 0; i < times; i += 1) socket.emit(event, message);
     };
     if (rule && rule.delay) setTimeout(send, rule.delay);
     else send();
@@ -367,21 +384,7 @@ function attach({ app, io, state }) {
   });
   control.get('/info', (req, res) => res.json({ pid: process.pid }));
 
-  mountFirst(app, '/__test/sync', control);
-}
-
-// The REST side logs, scripts and signature-checks every request that reaches it and
-// ends in a catch-all 404; the control routes of this side must come before all that,
-// whatever order the sides were attached in.
-function mountFirst(app, path, router) {
-  app.use(path, router);
-  const stack = app._router && app._router.stack;
-  if (!Array.isArray(stack)) return;
-  const layer = stack.pop();
-  // Express's own first layers ("query", "expressInit") stay in front.
-  let at = 0;
-  while (at < stack.length && (stack[at].name === 'query' || stack[at].name === 'expressInit')) at += 1;
-  stack.splice(at, 0, layer);
+  controls.use('/__test/sync', control);
 }
 
 module.exports = { attach };

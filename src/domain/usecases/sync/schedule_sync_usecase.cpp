@@ -202,7 +202,7 @@ QCoro::Task<void> ScheduleSyncUseCase::_scheduledJob(SyncParams params)
     }
 }
 
-QCoro::Task<void> ScheduleSyncUseCase::_pull(SyncParams params)
+QCoro::Task<void> ScheduleSyncUseCase::runStep(SyncParams params, QString errorText, QString logLine, Step step)
 {
     std::optional<SyncLog> log;
     std::exception_ptr failed;
@@ -210,135 +210,132 @@ QCoro::Task<void> ScheduleSyncUseCase::_pull(SyncParams params)
         log = co_await currentLog(params.userId);
         if (!log)
             co_return;
-        const QString userId = log->user ? log->user->id : params.userId;
-        co_await syncReposity_->pull(log->lastPulledAt, log->currentSchemaVersion, userId);
-        co_await updateStatus(*log, SyncStatus::pulling);
-        emitStatus(SyncStatus::pulling);
+        co_await step(*log);
     } catch (...) {
         failed = std::current_exception();
     }
     if (failed)
-        sync_support::runDetached(reportStepError(log, QStringLiteral("pull error"), failed),
-                                  QStringLiteral("sync pull failed"));
+        sync_support::runDetached(reportStepError(log, std::move(errorText), failed), std::move(logLine));
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::_pull(SyncParams params)
+{
+    return runStep(params, QStringLiteral("pull error"), QStringLiteral("sync pull failed"),
+                   [this, params](SyncLog log) { return pullStep(params, std::move(log)); });
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::pullStep(SyncParams params, SyncLog log)
+{
+    const QString userId = log.user ? log.user->id : params.userId;
+    co_await syncReposity_->pull(log.lastPulledAt, log.currentSchemaVersion, userId);
+    co_await updateStatus(log, SyncStatus::pulling);
+    emitStatus(SyncStatus::pulling);
 }
 
 QCoro::Task<void> ScheduleSyncUseCase::_onPulled(SyncParams params, QJsonValue message)
 {
-    std::optional<SyncLog> log;
-    std::exception_ptr failed;
-    try {
-        log = co_await currentLog(params.userId);
-        if (!log)
-            co_return;
-        const QJsonObject pulled = requireMap(message, QStringLiteral("the pulled message"));
-        const qint64 timestamp = parseTimestamp(pulled.value(QStringLiteral("timestamp")));
-        const QJsonObject changes = requireMap(pulled.value(QStringLiteral("changes")), QStringLiteral("changes"));
+    return runStep(params, QStringLiteral("onPulled error"), QStringLiteral("sync merge failed"),
+                   [this, params, message](SyncLog log) { return applyPulled(params, std::move(log), message); });
+}
 
-        co_await _updateWritingItems<Notebook>(kindChanges(changes, kNotebooks), notebookReposity_.get());
-        co_await _updateWritingItems<Story>(kindChanges(changes, kStories), storyReposity_.get());
-        co_await _updateWritingItems<Page>(kindChanges(changes, kPages), pageReposity_.get());
+QCoro::Task<void> ScheduleSyncUseCase::applyPulled(SyncParams params, SyncLog log, QJsonValue message)
+{
+    const QJsonObject pulled = requireMap(message, QStringLiteral("the pulled message"));
+    const qint64 timestamp = parseTimestamp(pulled.value(QStringLiteral("timestamp")));
+    const QJsonObject changes = requireMap(pulled.value(QStringLiteral("changes")), QStringLiteral("changes"));
 
-        co_await syncReposity_->update(log->copyWith([timestamp](SyncLog &l) {
-            l.status = SyncStatus::readyToPush;
-            l.timestamp = timestamp;
-        }));
-        emitStatus(SyncStatus::readyToPush);
-        retryCount_ = 0;
+    co_await mergeChanges(changes);
 
-        co_await delay_.wait(stepPause);
-        _push(params);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        sync_support::runDetached(reportStepError(log, QStringLiteral("onPulled error"), failed),
-                                  QStringLiteral("sync merge failed"));
+    co_await syncReposity_->update(log.copyWith([timestamp](SyncLog &l) {
+        l.status = SyncStatus::readyToPush;
+        l.timestamp = timestamp;
+    }));
+    emitStatus(SyncStatus::readyToPush);
+    retryCount_ = 0;
+
+    co_await delay_.wait(stepPause);
+    _push(params);
 }
 
 QCoro::Task<void> ScheduleSyncUseCase::_push(SyncParams params)
 {
-    std::optional<SyncLog> log;
-    std::exception_ptr failed;
-    try {
-        log = co_await currentLog(params.userId);
-        if (!log)
-            co_return;
-        auto notebooks = co_await _getWritingItemChanges<Notebook>(notebookReposity_.get(), params.userId);
-        auto stories = co_await _getWritingItemChanges<Story>(storyReposity_.get(), params.userId);
-        auto pages = co_await _getWritingItemChanges<Page>(pageReposity_.get(), params.userId);
+    return runStep(params, QStringLiteral("push error"), QStringLiteral("sync push failed"),
+                   [this, params](SyncLog log) { return pushStep(params, std::move(log)); });
+}
 
-        // What goes out now is what the answer will acknowledge.
-        pushed_ = PushedItems{
-            .notebooks = byId(notebooks.created + notebooks.updated),
-            .stories = byId(stories.created + stories.updated),
-            .pages = byId(pages.created + pages.updated),
-        };
+QCoro::Task<void> ScheduleSyncUseCase::pushStep(SyncParams params, SyncLog log)
+{
+    auto notebooks = co_await _getWritingItemChanges<Notebook>(notebookReposity_.get(), params.userId);
+    auto stories = co_await _getWritingItemChanges<Story>(storyReposity_.get(), params.userId);
+    auto pages = co_await _getWritingItemChanges<Page>(pageReposity_.get(), params.userId);
 
-        const qint64 lastPulledAt = log->timestamp.value_or(log->lastPulledAt);
-        co_await syncReposity_->push(lastPulledAt, std::move(notebooks), std::move(pages), std::move(stories),
-                                     params.userId);
-        co_await updateStatus(*log, SyncStatus::pushing);
-        emitStatus(SyncStatus::pushing);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed)
-        sync_support::runDetached(reportStepError(log, QStringLiteral("push error"), failed),
-                                  QStringLiteral("sync push failed"));
+    // What goes out now is what the answer will acknowledge.
+    pushed_ = PushedItems{
+        .notebooks = byId(notebooks.created + notebooks.updated),
+        .stories = byId(stories.created + stories.updated),
+        .pages = byId(pages.created + pages.updated),
+    };
+
+    const qint64 lastPulledAt = log.timestamp.value_or(log.lastPulledAt);
+    co_await syncReposity_->push(lastPulledAt, std::move(notebooks), std::move(pages), std::move(stories),
+                                 params.userId);
+    co_await updateStatus(log, SyncStatus::pushing);
+    emitStatus(SyncStatus::pushing);
 }
 
 QCoro::Task<void> ScheduleSyncUseCase::_onPushed(SyncParams params, QJsonValue message)
 {
-    std::optional<SyncLog> log;
-    std::exception_ptr failed;
-    const PushedItems pushed = pushed_;
-    try {
-        log = co_await currentLog(params.userId);
-        if (!log)
-            co_return;
-        qint64 timestamp = log->timestamp.value_or(log->lastPulledAt);
-        const QString schemaVersion = log->currentSchemaVersion;
-        QString nextSchemaVersion = schemaVersion;
+    // The items of the push this answer belongs to, taken as the answer arrives.
+    return runStep(params, QStringLiteral("onPushed error"), QStringLiteral("sync acknowledgement failed"),
+                   [this, params, message, pushed = pushed_](SyncLog log) {
+                       return applyPushed(params, std::move(log), message, pushed);
+                   });
+}
 
-        const QJsonObject answer = requireMap(message, QStringLiteral("the pushed message"));
-        const bool applied = requireBool(answer.value(QStringLiteral("changesApplied")), QStringLiteral("changesApplied"));
-        if (applied) {
-            timestamp = parseTimestamp(answer.value(QStringLiteral("timestamp")));
-            nextSchemaVersion = requireText(answer.value(QStringLiteral("schemaVersion")), QStringLiteral("schemaVersion"));
-            if (has(answer, QStringLiteral("changes"))) {
-                const QJsonObject changes = requireMap(answer.value(QStringLiteral("changes")), QStringLiteral("changes"));
-                co_await _markWritingItemsAsSynced<Notebook>(kindChanges(changes, kNotebooks),
-                                                             notebookReposity_.get(), pushed.notebooks);
-                co_await _markWritingItemsAsSynced<Story>(kindChanges(changes, kStories), storyReposity_.get(),
-                                                          pushed.stories);
-                co_await _markWritingItemsAsSynced<Page>(kindChanges(changes, kPages), pageReposity_.get(),
-                                                         pushed.pages);
-            }
-            if (has(answer, QStringLiteral("deltaChanges"))) {
-                const QJsonObject delta =
-                    requireMap(answer.value(QStringLiteral("deltaChanges")), QStringLiteral("deltaChanges"));
-                co_await _updateWritingItems<Notebook>(kindChanges(delta, kNotebooks), notebookReposity_.get());
-                co_await _updateWritingItems<Story>(kindChanges(delta, kStories), storyReposity_.get());
-                co_await _updateWritingItems<Page>(kindChanges(delta, kPages), pageReposity_.get());
-            }
-        }
+QCoro::Task<void> ScheduleSyncUseCase::applyPushed(SyncParams, SyncLog log, QJsonValue message, PushedItems pushed)
+{
+    qint64 timestamp = log.timestamp.value_or(log.lastPulledAt);
+    const QString schemaVersion = log.currentSchemaVersion;
+    QString nextSchemaVersion = schemaVersion;
 
-        co_await syncReposity_->update(log->copyWith([&](SyncLog &l) {
-            l.status = SyncStatus::finished;
-            l.currentSchemaVersion = nextSchemaVersion;
-            l.lastSyncedSchemaVersion = schemaVersion;
-            l.timestamp = timestamp;
-        }));
-
-        co_await delay_.wait(stepPause);
-        emitStatus(SyncStatus::finished);
-        retryCount_ = 0;
-    } catch (...) {
-        failed = std::current_exception();
+    const QJsonObject answer = requireMap(message, QStringLiteral("the pushed message"));
+    const bool applied = requireBool(answer.value(QStringLiteral("changesApplied")), QStringLiteral("changesApplied"));
+    if (applied) {
+        timestamp = parseTimestamp(answer.value(QStringLiteral("timestamp")));
+        nextSchemaVersion = requireText(answer.value(QStringLiteral("schemaVersion")), QStringLiteral("schemaVersion"));
+        if (has(answer, QStringLiteral("changes")))
+            co_await markSynced(requireMap(answer.value(QStringLiteral("changes")), QStringLiteral("changes")),
+                                std::move(pushed));
+        if (has(answer, QStringLiteral("deltaChanges")))
+            co_await mergeChanges(
+                requireMap(answer.value(QStringLiteral("deltaChanges")), QStringLiteral("deltaChanges")));
     }
-    if (failed)
-        sync_support::runDetached(reportStepError(log, QStringLiteral("onPushed error"), failed),
-                                  QStringLiteral("sync acknowledgement failed"));
+
+    co_await syncReposity_->update(log.copyWith([&](SyncLog &l) {
+        l.status = SyncStatus::finished;
+        l.currentSchemaVersion = nextSchemaVersion;
+        l.lastSyncedSchemaVersion = schemaVersion;
+        l.timestamp = timestamp;
+    }));
+
+    co_await delay_.wait(stepPause);
+    emitStatus(SyncStatus::finished);
+    retryCount_ = 0;
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::mergeChanges(QJsonObject changes)
+{
+    co_await _updateWritingItems<Notebook>(kindChanges(changes, kNotebooks), notebookReposity_.get());
+    co_await _updateWritingItems<Story>(kindChanges(changes, kStories), storyReposity_.get());
+    co_await _updateWritingItems<Page>(kindChanges(changes, kPages), pageReposity_.get());
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::markSynced(QJsonObject changes, PushedItems pushed)
+{
+    co_await _markWritingItemsAsSynced<Notebook>(kindChanges(changes, kNotebooks), notebookReposity_.get(),
+                                                 pushed.notebooks);
+    co_await _markWritingItemsAsSynced<Story>(kindChanges(changes, kStories), storyReposity_.get(), pushed.stories);
+    co_await _markWritingItemsAsSynced<Page>(kindChanges(changes, kPages), pageReposity_.get(), pushed.pages);
 }
 
 template <class T>

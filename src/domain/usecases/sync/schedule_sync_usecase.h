@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class Delay;
@@ -63,6 +64,21 @@ private:
                                                 QHash<QString, T> pushed);
     template <class T>
     QCoro::Task<SyncChange<T>> _getWritingItemChanges(WritingReposity<T> *reposity, QString userId);
+
+    // One step of the cycle, run on the user's current log as read at its start (no
+    // log: the step does not run). Whatever the read or the step throws puts that log
+    // to `error` with errorText and emits the error event; logLine names a failure of
+    // that report itself.
+    using Step = std::function<QCoro::Task<void>(SyncLog log)>;
+    QCoro::Task<void> runStep(SyncParams params, QString errorText, QString logLine, Step step);
+    QCoro::Task<void> pullStep(SyncParams params, SyncLog log);
+    QCoro::Task<void> applyPulled(SyncParams params, SyncLog log, QJsonValue message);
+    QCoro::Task<void> pushStep(SyncParams params, SyncLog log);
+    QCoro::Task<void> applyPushed(SyncParams params, SyncLog log, QJsonValue message, PushedItems pushed);
+    // The change maps of notebooks, stories and pages, in this order, each kind done
+    // before the next begins.
+    QCoro::Task<void> mergeChanges(QJsonObject changes);
+    QCoro::Task<void> markSynced(QJsonObject changes, PushedItems pushed);
 
     QCoro::Task<std::optional<SyncLog>> currentLog(const QString &userId);
     QCoro::Task<void> updateStatus(SyncLog log, SyncStatus status);

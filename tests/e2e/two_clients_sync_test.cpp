@@ -1,0 +1,361 @@
+// Two real clients (each its own data folder, store, HTTP chain and socket) signed in
+// as one user against one local test service: what one writes reaches the other
+// through the scheduled synchronisation, whatever the channel does on the way.
+
+#include "core/platform/platform_services.h"
+#include "core/utils/build_config.h"
+#include "data/reposities/sync_reposity_impl.h"
+#include "domain/usecases/sync/schedule_sync_usecase.h"
+#include "data/remote/socket/sync_server_control.h"
+#include "e2e/sync_rig.h"
+#include "fakes/fake_connectivity.h"
+#include "support/async.h"
+#include "support/test_server.h"
+#include "support/test_server_control.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kAccount = QStringLiteral("writer");
+const QString kPassword = QStringLiteral("long enough pw");
+
+class TwoClientsSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.errors().toStdString();
+        PlatformServices::setConnectivity(connectivity);
+        savedConfig = BuildConfig::current();
+        BuildConfig::current().apiBaseUrl = server.baseUrl();
+        BuildConfig::current().signingKey = server.signingKey();
+        const QJsonObject created = TestServerControl(server).createUser(
+            QJsonObject{{"username", kAccount}, {"email", "writer@example.org"}, {"password", kPassword}});
+        userId = created.value("user").toObject().value("_id").toString();
+        ASSERT_FALSE(userId.isEmpty());
+    }
+    void TearDown() override
+    {
+        clients.clear();
+        BuildConfig::current() = savedConfig;
+        PlatformServices::reset();
+    }
+
+    // A client signed in as the user; with `synced`, first-synced (on demand) and on schedule.
+    SyncRig &client(const QString &name, bool synced = true)
+    {
+        clients.push_back(std::make_unique<SyncRig>(name, server.baseUrl()));
+        SyncRig &rig = *clients.back();
+        EXPECT_TRUE(rig.signIn(kAccount, kPassword));
+        if (synced) {
+            EXPECT_EQ(rig.firstSync(false), SyncStatus::firstSyncFinished);
+            EXPECT_TRUE(rig.startSchedule());
+        }
+        return rig;
+    }
+
+    // The pages the service holds for the user, by id.
+    QHash<QString, QJsonObject> servicePages()
+    {
+        QHash<QString, QJsonObject> out;
+        for (const QJsonValue &page : control.data(userId).value("pages").toArray())
+            out.insert(page.toObject().value("_id").toString(), page.toObject());
+        return out;
+    }
+
+    void queueAnswer(const QJsonObject &rule) { control.post("/__test/sync/answers", rule); }
+
+    TestServer server;
+    SyncServerControl control{server};
+    std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
+    BuildConfig savedConfig;
+    QString userId;
+    std::vector<std::unique_ptr<SyncRig>> clients;
+};
+
+// A tree with a notebook, a story in it and one in the default notebook, a page, a
+// group with a child, written on A and synchronised to the service.
+struct Tree {
+    Notebook notebook;
+    Story story;
+    Story looseStory;
+    Page page;
+    Page group;
+    Page child;
+};
+
+Tree writeTree(SyncRig &a)
+{
+    Tree t;
+    t.notebook = a.addNotebook(QStringLiteral("Novels"));
+    t.story = a.addStory(QStringLiteral("The long road"), t.notebook.id);
+    t.looseStory = a.addStory(QStringLiteral("Notes"));
+    t.page = a.addPage(t.story.id, QStringLiteral("Opening"), QStringLiteral("It was raining. 雨が降っていた。"));
+    t.group = a.addPage(t.story.id, QStringLiteral("Part one"), QString(), PageType::group);
+    t.child = a.addPage(t.story.id, QStringLiteral("Chapter 1"), QStringLiteral("The first chapter."), PageType::page,
+                        t.group.id);
+    a.addPage(t.looseStory.id, QStringLiteral("Idea"), QStringLiteral("A loose idea."));
+    return t;
+}
+
+TEST_F(TwoClientsSyncTest, FirstSyncOnDemandAndWithFullDataFillsAFreshClient)
+{
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    const Tree t = writeTree(a);
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_EQ(servicePages().size(), 4);
+
+    struct Case {
+        const char *name;
+        bool fullData;
+        SyncItemStatus pageStatus; // of the pages of type page; groups are always synced
+    };
+    const Case cases[] = {{"on demand", false, SyncItemStatus::onDemand}, {"full data", true, SyncItemStatus::synced}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncRig &fresh = client(QStringLiteral("Fresh%1").arg(++n), false);
+        ASSERT_EQ(fresh.firstSync(c.fullData), SyncStatus::firstSyncFinished);
+
+        ASSERT_TRUE(fresh.notebook(t.notebook.id));
+        EXPECT_EQ(fresh.notebook(t.notebook.id)->title, QStringLiteral("Novels"));
+        const auto story = fresh.story(t.story.id);
+        ASSERT_TRUE(story);
+        ASSERT_TRUE(story->notebook);
+        EXPECT_EQ(story->notebook->id, t.notebook.id);
+        ASSERT_TRUE(fresh.story(t.looseStory.id));
+
+        ASSERT_EQ(fresh.allPages().size(), 4);
+        for (const Page &sent : {t.page, t.child}) {
+            const auto got = fresh.page(sent.id);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->title, sent.title);
+            EXPECT_EQ(got->content, sent.content);
+            EXPECT_EQ(got->syncStatus, c.pageStatus);
+            EXPECT_EQ(got->status, 0);
+        }
+        const auto child = fresh.page(t.child.id);
+        ASSERT_TRUE(child->parent);
+        EXPECT_EQ(child->parent->id, t.group.id);
+        EXPECT_EQ(fresh.page(t.group.id)->syncStatus, SyncItemStatus::synced);
+
+        // The first-sync marker and one current log, ready to pull from the answer's time.
+        const QList<SyncLog> logs = fresh.logs();
+        ASSERT_EQ(logs.size(), 2);
+        const auto current = fresh.currentLog();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->status, SyncStatus::readyToPull);
+        EXPECT_GT(current->lastPulledAt, 0);
+
+        // The scheduled synchronisation goes on from there: nothing local goes out.
+        ASSERT_TRUE(fresh.startSchedule());
+        EXPECT_EQ(fresh.currentLog()->status, SyncStatus::finished);
+        EXPECT_EQ(fresh.countPages(SyncItemStatus::created) + fresh.countPages(SyncItemStatus::updated), 0);
+    }
+}
+
+TEST_F(TwoClientsSyncTest, EditsDeletionsAndRecycleBinMovesTravelWithinTwoCycles)
+{
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Tree t = writeTree(a);
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(b.page(t.page.id));
+    EXPECT_EQ(b.page(t.page.id)->syncStatus, SyncItemStatus::synced);
+    EXPECT_EQ(a.countPages(SyncItemStatus::created), 0);
+
+    // An edit on A, then one on B in the other direction.
+    ASSERT_TRUE(a.editPage(t.page.id, QStringLiteral("Opening (revised)"), QStringLiteral("It was pouring.")));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    EXPECT_EQ(b.page(t.page.id)->title, QStringLiteral("Opening (revised)"));
+    EXPECT_EQ(b.page(t.page.id)->content, QStringLiteral("It was pouring."));
+    EXPECT_EQ(b.page(t.page.id)->syncStatus, SyncItemStatus::synced);
+    EXPECT_EQ(a.page(t.page.id)->syncStatus, SyncItemStatus::synced);
+
+    ASSERT_TRUE(b.editPage(t.child.id, QStringLiteral("Chapter 1"), QStringLiteral("Rewritten on B.")));
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(a.syncRound());
+    EXPECT_EQ(a.page(t.child.id)->content, QStringLiteral("Rewritten on B."));
+
+    // To the recycle bin on A, and out of it again.
+    ASSERT_TRUE(a.trashPage(t.page.id));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    EXPECT_EQ(b.page(t.page.id)->status, -1);
+    EXPECT_FALSE(servicePages().contains(t.page.id));
+
+    ASSERT_TRUE(a.restorePage(t.page.id));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    EXPECT_EQ(b.page(t.page.id)->status, 0);
+    EXPECT_EQ(b.page(t.page.id)->content, QStringLiteral("It was pouring."));
+    EXPECT_TRUE(servicePages().contains(t.page.id));
+
+    // A deleted story takes its pages with it, on B as well.
+    ASSERT_TRUE(a.deleteStory(t.story.id));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    EXPECT_EQ(b.story(t.story.id)->status, -1);
+    for (const Page &p : {t.page, t.group, t.child})
+        EXPECT_EQ(b.page(p.id)->status, -1) << p.title.toStdString();
+    EXPECT_EQ(b.story(t.looseStory.id)->status, 0);
+
+    EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
+    EXPECT_EQ(a.httpFailures() + b.httpFailures(), 0);
+}
+
+TEST_F(TwoClientsSyncTest, PagesWrittenOfflineGoOutWhenTheConnectionReturns)
+{
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Travel diary"));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+
+    connectivity->setConnected(false);
+    QList<Page> written;
+    for (int i = 0; i < 3; ++i)
+        written.append(a.addPage(story.id, QStringLiteral("Day %1").arg(i + 1), QStringLiteral("Offline text %1").arg(i)));
+    const qsizetype offlineBefore = a.countOf(SyncStatus::disconnected);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(a.cycle());
+    // Every offline tick says so (events arrive through the event loop).
+    EXPECT_TRUE(waitUntil([&] { return a.countOf(SyncStatus::disconnected) - offlineBefore == 3; }));
+    EXPECT_EQ(a.countPages(SyncItemStatus::created), 3);
+    EXPECT_TRUE(servicePages().isEmpty());
+
+    connectivity->setConnected(true);
+    ASSERT_TRUE(a.syncRound());
+    EXPECT_EQ(a.countPages(SyncItemStatus::created), 0);
+    ASSERT_TRUE(b.syncRound());
+    for (const Page &p : written) {
+        const auto got = b.page(p.id);
+        ASSERT_TRUE(got) << p.title.toStdString();
+        EXPECT_EQ(got->content, p.content);
+    }
+}
+
+// What the service does with A's push: in every case A's pages end synced only once
+// the service holds them, and B receives them.
+TEST_F(TwoClientsSyncTest, LostDuplicatedOrLateAnswersToAPushLoseNothing)
+{
+    struct Case {
+        const char *name;
+        QJsonObject rule;
+        bool appliedBeforeAnswer; // the service stored the push although A saw no answer
+        bool answered;            // an answer reaches A in this cycle
+    };
+    const Case cases[] = {
+        {"connection dropped before the push was applied", {{"event", "push"}, {"drop", true}}, false, false},
+        {"connection dropped after the push was applied", {{"event", "push"}, {"drop", true}, {"apply", true}}, true,
+         false},
+        {"answered twice", {{"event", "push"}, {"repeat", 2}}, true, true},
+        {"answered late, after two more ticks", {{"event", "push"}, {"delay", 1500}}, true, true},
+    };
+
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Drafts"));
+    ASSERT_TRUE(a.syncRound());
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Page fresh = a.addPage(story.id, QString::fromLatin1(c.name), QStringLiteral("kept whatever happens"));
+        queueAnswer(c.rule);
+
+        ASSERT_TRUE(a.cycle()); // rotation
+        const qsizetype from = a.events().size();
+        a.tick(); // pull, merged, push 300 ms later
+        ASSERT_TRUE(waitUntil([&] { return a.events().mid(from).contains(SyncStatus::pushing); }));
+
+        if (!c.answered) {
+            runFor(800);
+            // No acknowledgement: the log waits, the page is still to be created.
+            EXPECT_EQ(a.currentLog()->status, SyncStatus::pushing);
+            EXPECT_EQ(a.page(fresh.id)->syncStatus, SyncItemStatus::created);
+            EXPECT_EQ(servicePages().contains(fresh.id), c.appliedBeforeAnswer);
+            // The retry puts the log back to ready after five ticks; the next round pushes again.
+            for (int i = 0; i < ScheduleSyncUseCase::retryLimit; ++i)
+                a.tick();
+            EXPECT_EQ(a.currentLog()->status, SyncStatus::readyToPull);
+            ASSERT_TRUE(waitUntil([&] { return control.liveConnections().size() == 2; }));
+            ASSERT_TRUE(a.syncRound());
+        } else if (QString::fromLatin1(c.name).startsWith(QLatin1String("answered late"))) {
+            a.tick();
+            a.tick();
+            EXPECT_EQ(a.page(fresh.id)->syncStatus, SyncItemStatus::created);
+            ASSERT_TRUE(waitUntil([&] { return a.events().mid(from).contains(SyncStatus::finished); }, 5000));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return a.events().mid(from).contains(SyncStatus::finished); }));
+            runFor(500); // the second answer
+        }
+
+        EXPECT_EQ(a.page(fresh.id)->syncStatus, SyncItemStatus::synced);
+        EXPECT_EQ(a.countPages(SyncItemStatus::created) + a.countPages(SyncItemStatus::updated), 0);
+        EXPECT_TRUE(servicePages().contains(fresh.id));
+        ASSERT_TRUE(b.syncRound());
+        ASSERT_TRUE(b.page(fresh.id));
+        EXPECT_EQ(b.page(fresh.id)->content, QStringLiteral("kept whatever happens"));
+        EXPECT_EQ(a.countOf(SyncStatus::error), 0);
+    }
+    EXPECT_EQ(b.allPages().size(), qsizetype(std::size(cases)));
+}
+
+TEST_F(TwoClientsSyncTest, AnEditTypedWhileThePushIsInFlightReachesTheOtherClient)
+{
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Live"));
+    const Page page = a.addPage(story.id, QStringLiteral("Draft"), QStringLiteral("first words"));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+
+    ASSERT_TRUE(a.editPage(page.id, QStringLiteral("Draft"), QStringLiteral("first words, then more")));
+    queueAnswer(QJsonObject{{"event", "push"}, {"delay", 800}});
+    ASSERT_TRUE(a.cycle()); // rotation
+    const qsizetype from = a.events().size();
+    a.tick();
+    ASSERT_TRUE(waitUntil([&] { return a.events().mid(from).contains(SyncStatus::pushing); }));
+    // Typed after the push left, before its answer came.
+    ASSERT_TRUE(a.editPage(page.id, QStringLiteral("Draft"), QStringLiteral("first words, then more, and the end")));
+    ASSERT_TRUE(waitUntil([&] { return a.events().mid(from).contains(SyncStatus::finished); }, 5000));
+
+    // The answer acknowledged the older text: the newer one stays to be sent.
+    EXPECT_EQ(servicePages().value(page.id).value("content").toString(), QStringLiteral("first words, then more"));
+    EXPECT_EQ(a.page(page.id)->content, QStringLiteral("first words, then more, and the end"));
+    EXPECT_EQ(a.page(page.id)->syncStatus, SyncItemStatus::updated);
+
+    ASSERT_TRUE(a.syncRound());
+    EXPECT_EQ(a.page(page.id)->syncStatus, SyncItemStatus::synced);
+    ASSERT_TRUE(b.syncRound());
+    EXPECT_EQ(b.page(page.id)->content, QStringLiteral("first words, then more, and the end"));
+}
+
+TEST_F(TwoClientsSyncTest, PullAndPushForAnotherUserThanTheConnectedOneNeverLeaveTheClient)
+{
+    const QJsonObject other = TestServerControl(server).createUser(
+        QJsonObject{{"username", "someone else"}, {"password", "another password"}});
+    const QString otherId = other.value("user").toObject().value("_id").toString();
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    const Story story = a.addStory(QStringLiteral("Private"));
+    const Page page = a.addPage(story.id, QStringLiteral("Mine"), QStringLiteral("not for anyone else"));
+    control.del("/__test/sync/events");
+
+    // Steps of a session of another user (left over after a switch of accounts).
+    awaitTask(a.syncReposity().pull(0, QStringLiteral("1.0.0"), otherId));
+    awaitTask(a.syncReposity().push(0, SyncChange<Notebook>{}, SyncChange<Page>{.created = {page}}, SyncChange<Story>{},
+                                    otherId));
+    runFor(500);
+
+    // The connection is up, and nothing of the two reached it.
+    ASSERT_EQ(control.liveConnections().size(), 1);
+    EXPECT_EQ(control.liveConnections()[0].toObject().value("userId").toString(), a.userId());
+    EXPECT_TRUE(control.events("pull").isEmpty());
+    EXPECT_TRUE(control.events("push").isEmpty());
+    EXPECT_TRUE(control.data(otherId).value("pages").toArray().isEmpty());
+    EXPECT_FALSE(servicePages().contains(page.id));
+}
+
+} // namespace
