@@ -42,6 +42,8 @@ QCoro::Task<DataResponse<Story>> StoryReposityImpl::create(Story story)
     story.title = story.title.trimmed();
     if (story.order == -1)
         story.order = _getOrder(notebookIdOf(story));
+    // The stored record holds no pages, so the story answered as stored has none either.
+    story.pages.reset();
     store_.writeTxn([&] { store_.stories().put(story); });
     co_return DataResponse<Story>::ok(std::move(story));
 }

@@ -384,6 +384,35 @@ TEST_F(HttpChain, CookiesOutliveARestartOfTheClient)
     EXPECT_EQ(headers[QStringLiteral("cookie")].toString(), s(u"accessToken=") + token + s(u"; session=s1"));
 }
 
+TEST_F(HttpChain, ARedirectsCookiesAreStoredAlsoUnderItsLocation)
+{
+    // Without a Path attribute a cookie takes the directory of the address it is stored under.
+    control.script(QJsonArray{
+        QJsonObject{{"match", QJsonObject{{"path", "/from/here"}}}, {"status", 302},
+                    {"headers", QJsonObject{{"Location", "/to/there"}, {"Set-Cookie", "hop=1"}}}},
+        QJsonObject{{"match", QJsonObject{{"path", "/to/there"}}}, {"body", QJsonObject{{"success", true}}}},
+    });
+    awaitTask(http->get(url(s(u"/from/here"))));
+    for (const QString &path : {s(u"/from/x"), s(u"/to/x")}) {
+        SCOPED_TRACE(path.toStdString());
+        QStringList names;
+        for (const QNetworkCookie &c : awaitTask(jar->loadForRequest(url(path))))
+            names.append(QString::fromLatin1(c.name()));
+        EXPECT_EQ(names, QStringList{s(u"hop")});
+    }
+}
+
+TEST_F(HttpChain, StoredCookiesAreAddedToACookieHeaderTheRequestNames)
+{
+    awaitTask(jar->saveFromResponse(url(s(u"/")), {QByteArray("stored=2; Path=/")}));
+    control.script(QJsonObject{{"body", QJsonObject{{"success", true}}}});
+    HttpRequest request{.method = "GET", .url = url(s(u"/x"))};
+    request.setHeader("cookie", "given=1");
+    awaitTask(http->send(request));
+    EXPECT_EQ(lastRequest(s(u"/x"))[QStringLiteral("headers")].toObject()[QStringLiteral("cookie")].toString(),
+              s(u"given=1; stored=2"));
+}
+
 TEST_F(HttpChain, ErrorAnswersSetCookiesExceptA401)
 {
     control.script(QJsonArray{

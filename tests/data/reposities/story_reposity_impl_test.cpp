@@ -28,8 +28,13 @@ TEST_F(StoryReposityTest, CreateTrimsTheTitleSetsTimesIconAndKeepsAGivenId)
 {
     Story story = fresh(QString(), QStringLiteral(" Saga "), 7);
     story.created = DateTime::local(2000, 1, 1);
+    Page chapter;
+    chapter.title = QStringLiteral("Chapter");
+    story.pages = QList<Page>{chapter};
     const DataResponse<Story> created = awaitTask(stories->create(story));
     ASSERT_TRUE(created.success);
+    // A story's pages are never stored with it, so the story as stored has none.
+    EXPECT_FALSE(created.data->pages.has_value());
     EXPECT_TRUE(ObjectId::isValid(created.data->id));
     EXPECT_EQ(created.data->title, QStringLiteral("Saga"));
     EXPECT_EQ(created.data->order, 7);

@@ -12,9 +12,12 @@ QCoro::Task<HttpRequest> CookieManager::onRequest(HttpRequest request)
     if (!isSameOrigin(request.url, baseUrl_))
         co_return request;
     const QList<QNetworkCookie> cookies = co_await cookieJar_->loadForRequest(request.url);
-    const QByteArray header = PersistentCookieJar::cookieHeader(cookies);
-    if (!header.isEmpty())
-        request.setHeader("cookie", header);
+    const QByteArray stored = PersistentCookieJar::cookieHeader(cookies);
+    if (stored.isEmpty())
+        co_return request;
+    // The stored cookies are added to those the request already names.
+    const QByteArray given = request.header("cookie").trimmed();
+    request.setHeader("cookie", given.isEmpty() ? stored : given + "; " + stored);
     co_return request;
 }
 
@@ -33,18 +36,32 @@ QCoro::Task<HttpInterceptor::Next> CookieManager::onError(HttpFailure failure)
     co_return Next::pass;
 }
 
+QCoro::Task<void> CookieManager::storeAnswer(QUrl url, int status, HttpHeaders headers)
+{
+    QList<QByteArray> cookies;
+    QList<QByteArray> locations;
+    for (const auto &[name, value] : headers) {
+        if (name == "set-cookie")
+            cookies.append(value);
+        else if (name == "location")
+            locations.append(value);
+    }
+    if (cookies.isEmpty() || !isSameOrigin(url, baseUrl_))
+        co_return;
+    co_await cookieJar_->saveFromResponse(url, cookies);
+    // A redirect answer's cookies belong also to the addresses it points to.
+    if (status < 300 || status > 399)
+        co_return;
+    for (const QByteArray &location : std::as_const(locations)) {
+        const QUrl target = url.resolved(QUrl::fromEncoded(location));
+        if (target.isValid() && isSameOrigin(target, baseUrl_))
+            co_await cookieJar_->saveFromResponse(target, cookies);
+    }
+}
+
 QCoro::Task<void> CookieManager::store(HttpResponse response)
 {
-    for (const HttpRedirect &hop : response.redirects) {
-        QList<QByteArray> cookies;
-        for (const auto &[name, value] : hop.headers) {
-            if (name == "set-cookie")
-                cookies.append(value);
-        }
-        if (!cookies.isEmpty() && isSameOrigin(hop.url, baseUrl_))
-            co_await cookieJar_->saveFromResponse(hop.url, cookies);
-    }
-    const QList<QByteArray> cookies = response.headerValues("set-cookie");
-    if (!cookies.isEmpty() && isSameOrigin(response.url, baseUrl_))
-        co_await cookieJar_->saveFromResponse(response.url, cookies);
+    for (const HttpRedirect &hop : response.redirects)
+        co_await storeAnswer(hop.url, hop.status, hop.headers);
+    co_await storeAnswer(response.url, response.status, response.headers);
 }

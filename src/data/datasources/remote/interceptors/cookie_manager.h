@@ -6,8 +6,9 @@
 
 class PersistentCookieJar;
 
-// Sends the stored cookies in the "cookie" header and stores the cookies that
-// answers set (also those of followed redirects and of error answers). It works
+// Adds the stored cookies to the "cookie" header and stores the cookies that
+// answers set (also those of followed redirects, under the redirect's address and
+// each address it points to, and of error answers). It works
 // only for the service's own origin: no other host gets or sets the service's
 // cookies. A cookie store that cannot be read or written fails the request.
 class CookieManager final : public HttpInterceptor {
@@ -19,6 +20,9 @@ public:
 
 private:
     QCoro::Task<void> store(HttpResponse response);
+    // One answer's cookies under its address and, for a redirect answer, also under
+    // each address it points to.
+    QCoro::Task<void> storeAnswer(QUrl url, int status, HttpHeaders headers);
 
     std::shared_ptr<PersistentCookieJar> cookieJar_;
     QUrl baseUrl_;
