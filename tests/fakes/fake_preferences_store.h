@@ -5,11 +5,13 @@
 
 #include <QMap>
 
-// Preferences in memory. Tests can make writes fail and count them.
+// Preferences in memory. Tests can make reads or writes fail and count the writes.
 class FakePreferencesStore final : public PreferencesStore {
 public:
     std::optional<QString> getString(const QString &key) const override
     {
+        if (failReads)
+            throw StoreError(QStringLiteral("preferences: reading \"%1\" failed").arg(key));
         if (!values.contains(key))
             return std::nullopt;
         return values.value(key);
@@ -33,5 +35,6 @@ public:
 
     QMap<QString, QString> values;
     int writes = 0;
+    bool failReads = false;
     bool failWrites = false;
 };

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrlQuery>
 
 // The control API of the local test service (/__test/...), called synchronously from a
@@ -17,24 +18,35 @@ class TestServerControl {
 public:
     explicit TestServerControl(const TestServer &server) : base_(server.baseUrl()) {}
 
-    QJsonValue call(const QByteArray &method, const QString &path, const QJsonValue &body = QJsonValue::Undefined)
+    // One request to the service, path from its root; answers the JSON it got back (an
+    // object or an array; anything else gives an undefined value).
+    QJsonValue send(const QByteArray &method, const QString &path, const QJsonValue &body = QJsonValue::Undefined)
     {
-        QNetworkRequest request(QUrl(base_ + QStringLiteral("/__test") + path));
+        QNetworkRequest request(QUrl(base_ + path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         QByteArray data;
         if (body.isObject())
             data = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
         else if (body.isArray())
             data = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+        else if (body.isNull())
+            data = "null";
         QNetworkReply *reply = network_.sendCustomRequest(request, method, data);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         if (!reply->isFinished())
             loop.exec();
         const QByteArray answer = reply->readAll();
         reply->deleteLater();
         const QJsonDocument doc = QJsonDocument::fromJson(answer);
         return doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array()) : QJsonValue();
+    }
+
+    // A control route under /__test.
+    QJsonValue call(const QByteArray &method, const QString &path, const QJsonValue &body = QJsonValue::Undefined)
+    {
+        return send(method, QStringLiteral("/__test") + path, body);
     }
 
     // Queues one scripted answer (see tools/test-server/rest.js).

@@ -9,7 +9,7 @@ protected:
     void SetUp() override
     {
         RestFixture::SetUp();
-        prefs = std::make_shared<MemoryPreferencesStore>();
+        prefs = std::make_shared<FakePreferencesStore>();
         preferences = std::make_unique<PreferencesDataSource>(prefs, credentials);
         reposity = std::make_unique<CardReposityImpl>(*api, *preferences);
     }
@@ -23,7 +23,7 @@ protected:
         return body;
     }
 
-    std::shared_ptr<MemoryPreferencesStore> prefs;
+    std::shared_ptr<FakePreferencesStore> prefs;
     std::unique_ptr<PreferencesDataSource> preferences;
     std::unique_ptr<CardReposityImpl> reposity;
 };
@@ -143,6 +143,6 @@ TEST_F(CardReposityTest, UnreadableUnsavedCardGivesTheEmptyCard)
         EXPECT_EQ(*read.data, Card());
         EXPECT_EQ(read.data->style, QStringLiteral("white"));
     }
-    prefs->failing = true;
+    prefs->failReads = true;
     EXPECT_EQ(awaitTask(reposity->getTemporaryCard(user)).data, Card());
 }

@@ -15,7 +15,7 @@ protected:
     {
         RestFixture::SetUp();
         storeSource = std::make_unique<ObjectStoreDataSource>(temp.store);
-        preferences = std::make_unique<PreferencesDataSource>(std::make_shared<MemoryPreferencesStore>(), credentials);
+        preferences = std::make_unique<PreferencesDataSource>(std::make_shared<FakePreferencesStore>(), credentials);
         reposity = std::make_unique<UserReposityImpl>(*storeSource, *api, *preferences);
     }
     void TearDown() override
@@ -110,7 +110,7 @@ TEST_F(UserReposityTest, ClearCookiesRemovesTheTokenAndReportsAStoreFailure)
     EXPECT_THROW(awaitTask(reposity->getDesktopSetting(user.id)), HttpError);
     EXPECT_FALSE(lastRequest().hasHeader("authorization"));
 
-    credentials->failing = true;
+    credentials->failReads = credentials->failWrites = true;
     const DataResponse<bool> failed = awaitTask(reposity->clearCookies());
     EXPECT_FALSE(failed.success);
     EXPECT_FALSE(failed.failure);
@@ -188,7 +188,7 @@ TEST_F(UserReposityTest, ATokenLeftInAnOldRowMovesToTheCredentialStore)
     // When the credential store fails, the row keeps its token for the next read.
     const QString id = QStringLiteral("65f0a1b2c3d4e5f601234599");
     writeOldRow(id, QStringLiteral("kept-token"));
-    credentials->failing = true;
+    credentials->failReads = credentials->failWrites = true;
     const DataResponse<User> read = awaitTask(reposity->get(id));
     ASSERT_TRUE(read.data);
     EXPECT_TRUE(read.data->token.isEmpty());

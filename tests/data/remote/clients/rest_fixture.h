@@ -8,9 +8,12 @@
 #include "data/datasources/remote/http_client.h"
 #include "data/datasources/remote/persistent_cookie_jar.h"
 #include "domain/core/failure.h"
+#include "fakes/fake_credential_store.h"
+#include "fakes/fake_preferences_store.h"
 #include "support/async.h"
 #include "support/platform_fixture.h"
 #include "support/test_server.h"
+#include "support/test_server_control.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -25,61 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace resttest {
-
-// Secrets in memory; writes can be made to fail.
-class MemoryCredentialStore final : public CredentialStore {
-public:
-    QHash<QString, QString> entries;
-    bool failing = false;
-
-    QCoro::Task<std::optional<QString>> read(QString name) override
-    {
-        if (failing)
-            throw StoreError(QStringLiteral("credential store unavailable"));
-        const auto it = entries.constFind(name);
-        co_return it == entries.cend() ? std::nullopt : std::optional<QString>(*it);
-    }
-    QCoro::Task<void> write(QString name, QString secret) override
-    {
-        if (failing)
-            throw StoreError(QStringLiteral("credential store unavailable"));
-        entries.insert(name, secret);
-        co_return;
-    }
-    QCoro::Task<void> remove(QString name) override
-    {
-        if (failing)
-            throw StoreError(QStringLiteral("credential store unavailable"));
-        entries.remove(name);
-        co_return;
-    }
-};
-
-class MemoryPreferencesStore final : public PreferencesStore {
-public:
-    QHash<QString, QString> values;
-    bool failing = false;
-
-    std::optional<QString> getString(const QString &key) const override
-    {
-        if (failing)
-            throw StoreError(QStringLiteral("preferences unavailable"));
-        const auto it = values.constFind(key);
-        return it == values.cend() ? std::nullopt : std::optional<QString>(*it);
-    }
-    QCoro::Task<void> setString(QString key, QString value) override
-    {
-        if (failing)
-            throw StoreError(QStringLiteral("preferences unavailable"));
-        values.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        values.remove(key);
-        co_return;
-    }
-};
 
 // One request as the test service logged it.
 struct LoggedRequest {
@@ -151,7 +99,7 @@ protected:
         config.fontBaseUrl = server.baseUrl();
         config.soundBaseUrl = server.baseUrl();
         config.signingKey = server.signingKey();
-        credentials = std::make_shared<MemoryCredentialStore>();
+        credentials = std::make_shared<FakeCredentialStore>();
         cookieJar = std::make_shared<PersistentCookieJar>(credentials, dataDir.path());
         http = std::make_shared<HttpClient>();
         api = std::make_unique<ApiDataSource>(http, cookieJar, [this](FailurePtr failure) { reports.append(failure); },
@@ -168,27 +116,7 @@ protected:
     // ---- control API of the test service ------------------------------------------
     QJsonValue control(const QByteArray &method, const QString &path, const QJsonValue &body = QJsonValue(QJsonValue::Undefined))
     {
-        QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/__test") + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        QByteArray payload;
-        if (body.isObject())
-            payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-        else if (body.isArray())
-            payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-        else if (body.isNull())
-            payload = "null";
-        QNetworkReply *reply = control_.sendCustomRequest(request, method, payload);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QByteArray answer = reply->readAll();
-        reply->deleteLater();
-        const QJsonDocument document = QJsonDocument::fromJson(answer);
-        if (document.isObject())
-            return document.object();
-        if (document.isArray())
-            return document.array();
-        return QJsonValue();
+        return control_.call(method, path, body);
     }
 
     struct SeededUser {
@@ -252,14 +180,14 @@ protected:
     TestServer server;
     BuildConfig savedConfig;
     QTemporaryDir dataDir;
-    std::shared_ptr<MemoryCredentialStore> credentials;
+    std::shared_ptr<FakeCredentialStore> credentials;
     std::shared_ptr<PersistentCookieJar> cookieJar;
     std::shared_ptr<HttpClient> http;
     std::unique_ptr<ApiDataSource> api;
     QList<FailurePtr> reports;
 
 private:
-    QNetworkAccessManager control_;
+    TestServerControl control_{server};
 };
 
 } // namespace resttest

@@ -1,18 +1,14 @@
 #pragma once
 
 #include "support/test_server.h"
+#include "support/test_server_control.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
 #include <functional>
 
 // Runs the event loop until the condition holds or the time is up; answers the condition.
@@ -39,7 +35,7 @@ inline void runFor(int ms)
 // synchronously from test bodies.
 class SyncServerControl {
 public:
-    explicit SyncServerControl(const TestServer &server) : base_(server.baseUrl()) {}
+    explicit SyncServerControl(const TestServer &server) : control_(server) {}
 
     QJsonValue get(const QString &path) { return call("GET", path, {}); }
     QJsonValue post(const QString &path, const QJsonValue &body) { return call("POST", path, body); }
@@ -86,26 +82,8 @@ public:
 private:
     QJsonValue call(const QByteArray &verb, const QString &path, const QJsonValue &body)
     {
-        QNetworkRequest request(QUrl(base_ + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QByteArray payload;
-        if (body.isObject())
-            payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-        else if (body.isArray())
-            payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-        QNetworkReply *reply = manager_.sendCustomRequest(request, verb, payload);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QByteArray answer = reply->readAll();
-        reply->deleteLater();
-        const QJsonDocument doc = QJsonDocument::fromJson(answer);
-        if (doc.isArray())
-            return doc.array();
-        return doc.object();
+        return control_.send(verb, path, body);
     }
 
-    QString base_;
-    QNetworkAccessManager manager_;
+    TestServerControl control_;
 };
