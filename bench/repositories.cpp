@@ -4,6 +4,7 @@
 #include "qt_bench_main.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/object_id.h"
+#include "data/core/sqlite_database.h"
 #include "data/datasources/local/object_store_data_source.h"
 #include "data/datasources/remote/clients/page_client.h"
 #include "data/datasources/remote/http_client.h"
@@ -61,12 +62,13 @@ struct Bench {
         store.reset();
     }
 
-    // count pages of 2 KB, spread over `stories` stories, one in a hundred holding "needle".
-    QList<Page> fill(int count, int stories)
+    // count pages of 2 KB, spread over `stories` stories, one in a hundred holding "needle";
+    // numbered from `first`.
+    QList<Page> fill(int count, int stories, int first = 0)
     {
         QList<Page> list;
         list.reserve(count);
-        for (int i = 0; i < count; ++i) {
+        for (int i = first; i < first + count; ++i) {
             Page page;
             page.id = ObjectId::generate();
             page.title = QStringLiteral("Page %1").arg(i);
@@ -138,13 +140,17 @@ void BM_UpdateManyOf10000Pages(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * list.size());
 }
 
-void BM_SearchOver10000Pages(benchmark::State &state)
+// range(0) pages of 2 KB; range(1) 1: one page in a hundred holds the keyword, 0: none.
+void BM_SearchPages(benchmark::State &state)
 {
+    const int count = int(state.range(0));
     Bench bench;
-    bench.fill(10000, 5);
+    // In slices, so that the list being stored never holds 100,000 pages at once.
+    for (int done = 0; done < count; done += 10000)
+        bench.fill(std::min(10000, count - done), 5, done);
     PageListParams params;
     params.userId = author;
-    params.keyword = state.range(0) ? QStringLiteral("needle") : QStringLiteral("absent");
+    params.keyword = state.range(1) ? QStringLiteral("needle") : QStringLiteral("absent");
     params.limit = 100;
     int total = 0;
     for (auto _ : state) {
@@ -153,7 +159,35 @@ void BM_SearchOver10000Pages(benchmark::State &state)
         benchmark::DoNotOptimize(found);
     }
     state.counters["total"] = total;
-    state.SetBytesProcessed(int64_t(state.iterations()) * 10000 * 2048);
+    state.SetBytesProcessed(int64_t(state.iterations()) * count * 2048);
+}
+
+// The raw scans beside it: the same test of title and content over every page, with
+// SQLite's instr (which compares at every character) and with the connection's contains.
+void BM_ScanPagesWith(benchmark::State &state, const char *test)
+{
+    const int count = int(state.range(0));
+    Bench bench;
+    for (int done = 0; done < count; done += 10000)
+        bench.fill(std::min(10000, count - done), 5, done);
+    const QString sql = QStringLiteral(R"(SELECT count(*) FROM "Page" WHERE %1)").arg(QLatin1String(test));
+    qint64 found = 0;
+    for (auto _ : state) {
+        SqliteStatement statement = bench.store->database().prepare(sql);
+        statement.bind(1, QStringLiteral("absent"));
+        statement.step();
+        found = statement.columnInt64(0);
+    }
+    state.counters["total"] = double(found);
+    state.SetBytesProcessed(int64_t(state.iterations()) * count * 2048);
+}
+void BM_ScanPagesInstr(benchmark::State &state)
+{
+    BM_ScanPagesWith(state, R"(instr("title", ?1) > 0 OR instr("content", ?1) > 0)");
+}
+void BM_ScanPagesContains(benchmark::State &state)
+{
+    BM_ScanPagesWith(state, R"(contains("title", ?1) OR contains("content", ?1))");
 }
 
 void BM_ListStoryOf2000Pages(benchmark::State &state)
@@ -175,7 +209,17 @@ void BM_ListStoryOf2000Pages(benchmark::State &state)
 
 BENCHMARK(BM_SavePageOf1MBWithVersion)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_UpdateManyOf10000Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SearchOver10000Pages)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPages)
+    ->ArgNames({"pages", "match"})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPagesInstr)->ArgName("pages")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPagesContains)->ArgName("pages")->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListStoryOf2000Pages)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

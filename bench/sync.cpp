@@ -2,8 +2,10 @@
 // (tools/test-server, started per run): one client pushes N new pages in one cycle,
 // a fresh client takes them in with its first synchronisation, and a synchronised
 // client pulls N pages made elsewhere in one cycle. The time is the cycle's, from
-// the tick to the finished log (the engine's two 300 ms pauses included); the
-// counter "peak_rss_MB" is the process's peak resident memory so far (getrusage).
+// the tick to the finished log (the engine's two 300 ms pauses included). The counter
+// "peak_rss_MB" is the peak resident memory of the process during the measured cycle
+// (the kernel's high-water mark, reset just before it, after the memory the set-up
+// freed went back to the system); "process_peak_MB" is the peak since the start.
 #include "qt_bench_main.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
@@ -20,7 +22,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -28,12 +32,42 @@ namespace {
 const QString kAccount = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench password");
 
-double peakRssMegabytes()
+double processPeakMegabytes()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
+
+// The high-water mark of the resident memory, as /proc/self/status tells it (VmHWM).
+double highWaterMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the high-water mark again from the memory in use now (Linux: "5" to
+// clear_refs resets it), after handing back what the allocator keeps free.
+void resetHighWater()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The peak of the measured cycles, over every iteration.
+struct PeakMemory {
+    double cycle = 0;
+    void start() { resetHighWater(); }
+    void stop() { cycle = std::max(cycle, highWaterMegabytes()); }
+};
 
 // The service, its user and the process-wide settings pointed at it.
 struct Service {
@@ -87,68 +121,80 @@ void seedService(Service &service, const QString &storyId, int count)
     SyncServerControl(service.server).seed(service.userId, QJsonObject{{"pages", pages}});
 }
 
-void finish(benchmark::State &state, int pages)
+void finish(benchmark::State &state, int pages, const PeakMemory &peak)
 {
     state.counters["pages"] = pages;
-    state.counters["peak_rss_MB"] = peakRssMegabytes();
+    state.counters["peak_rss_MB"] = peak.cycle;
+    state.counters["process_peak_MB"] = processPeakMegabytes();
 }
 
 void BM_PushNewPages(benchmark::State &state)
 {
     const int count = int(state.range(0));
+    PeakMemory peak;
     for (auto _ : state) {
         Service service;
         auto a = service.client(QStringLiteral("BenchPush"), true);
         const Story story = a->addStory(QStringLiteral("Ten thousand pages"));
         awaitTask(a->pages().createMany(newPages(service.userId, story.id, count)));
         a->cycle(); // rotation
+        peak.start();
         QElapsedTimer timer;
         timer.start();
-        if (!a->cycle(600000) || a->countPages(SyncItemStatus::synced) != count) {
+        const bool finished = a->cycle(600000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        peak.stop();
+        if (!finished || a->countPages(SyncItemStatus::synced) != count) {
             state.SkipWithError("the push cycle did not finish");
             break;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    finish(state, count);
+    finish(state, count, peak);
 }
 
 void BM_FirstSyncOfAFreshClient(benchmark::State &state)
 {
     const int count = int(state.range(0));
+    PeakMemory peak;
     for (auto _ : state) {
         Service service;
         seedService(service, QStringLiteral("5e00000000000000000000aa"), count);
         auto fresh = service.client(QStringLiteral("BenchFresh"), false);
+        peak.start();
         QElapsedTimer timer;
         timer.start();
-        if (fresh->firstSync(false, 600000) != SyncStatus::firstSyncFinished ||
-            fresh->countPages(SyncItemStatus::onDemand) != count) {
+        const bool finished = fresh->firstSync(false, 600000) == SyncStatus::firstSyncFinished;
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        peak.stop();
+        if (!finished || fresh->countPages(SyncItemStatus::onDemand) != count) {
             state.SkipWithError("the first synchronisation did not finish");
             break;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    finish(state, count);
+    finish(state, count, peak);
 }
 
 void BM_PullCycleOfNewPages(benchmark::State &state)
 {
     const int count = int(state.range(0));
+    PeakMemory peak;
     for (auto _ : state) {
         Service service;
         auto b = service.client(QStringLiteral("BenchPull"), true);
         seedService(service, QStringLiteral("5e00000000000000000000bb"), count);
         b->cycle(); // rotation
+        peak.start();
         QElapsedTimer timer;
         timer.start();
-        if (!b->cycle(600000) || b->countPages(SyncItemStatus::synced) != count) {
+        const bool finished = b->cycle(600000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        peak.stop();
+        if (!finished || b->countPages(SyncItemStatus::synced) != count) {
             state.SkipWithError("the pull cycle did not finish");
             break;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    finish(state, count);
+    finish(state, count, peak);
 }
 
 BENCHMARK(BM_PushNewPages)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

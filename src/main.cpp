@@ -1,10 +1,128 @@
-#include <cstdio>
-
 #include "app/app/application_info.h"
+#include "app/app/bootstrap.h"
+#include "app/core/di/injector.h"
+#include "app/core/global/global.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/core/platform/process_exit.h"
+#include "app/core/state/async.h"
+#include "core/platform/crash_reporter.h"
+#include "core/platform/platform_services.h"
+#include "core/utils/build_config.h"
+#include "core/utils/logger.h"
 
-int main()
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// How long a failed start waits for its crash report to be accepted before exiting.
+constexpr int reportWaitMs = 3000;
+
+std::shared_ptr<HttpCrashReporter> crashReporter;
+
+// <VELUMARK_DATA_DIR>, or <working directory>/data.
+QString dataFolder()
 {
-    std::printf("%s %s\n", qPrintable(ApplicationInfo::productName()),
-                qPrintable(ApplicationInfo::version()));
-    return 0;
+    const QString chosen = qEnvironmentVariable("VELUMARK_DATA_DIR");
+    if (!chosen.isEmpty())
+        return QDir::toNativeSeparators(QDir(chosen).absolutePath());
+    return QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/data"));
+}
+
+// An exception nobody caught: say what it was, then die as terminate would.
+[[noreturn]] void onTerminate()
+{
+    if (const std::exception_ptr error = std::current_exception()) {
+        std::fprintf(stderr, "Velumark: uncaught exception: %s\n", qPrintable(describeException(error)));
+        if (crashReporter)
+            crashReporter->capture(QStringLiteral("uncaught exception"), error, QString());
+    }
+    std::abort();
+}
+
+// Reports a failed start, then leaves the event loop with 1 once the report is
+// accepted or the wait is over.
+void failStart(std::exception_ptr error)
+{
+    std::fprintf(stderr, "Velumark: start-up failed: %s\n", qPrintable(describeException(error)));
+    auto finished = std::make_shared<bool>(false);
+    const auto exitOnce = [finished] {
+        if (std::exchange(*finished, true))
+            return;
+        QCoreApplication::exit(1);
+    };
+    QTimer::singleShot(reportWaitMs, QCoreApplication::instance(), exitOnce);
+    if (crashReporter && crashReporter->isEnabled())
+        crashReporter->deliver(crashReporter->eventFor(QStringLiteral("start-up failed"), error, QString()),
+                               [exitOnce](bool) { exitOnce(); });
+    else
+        exitOnce();
+}
+
+// The app runner: start-up, then (with the window, later) the root application object.
+QCoro::Task<void> runApp(BootstrapEnvironment environment)
+{
+    StartState start;
+    try {
+        start = co_await Bootstrap::init(std::move(environment));
+    } catch (...) {
+        failStart(std::current_exception());
+        co_return;
+    }
+    Logger::info(QStringLiteral("started: first route %1").arg(start.firstRoute));
+    if (!Global::isDesktop) {
+        PlatformLayers::get().processExit->exit(0);
+        co_return;
+    }
+    // The window (DesktopWindow, DesktopApp) is prepared and shown here. Until it exists
+    // the program starts headless and ends once start-up's saves are written.
+    PlatformLayers::get().processExit->exit(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(ApplicationInfo::productName());
+    QCoreApplication::setApplicationVersion(ApplicationInfo::version());
+
+    crashReporter = std::make_shared<HttpCrashReporter>(BuildConfig::current().crashReportEndpoint, nullptr,
+                                                        ApplicationInfo::version());
+    PlatformServices::setCrashReporter(crashReporter);
+    std::set_terminate(onTerminate);
+
+    const QString dataPath = dataFolder();
+    // The native crash handler is installed here, once the data folder is known:
+    //   CrashHandler::install(dataPath, crashReporter); CrashHandler::sendPendingReports();
+
+    // One process per data folder: two would run two editors and two sync engines on
+    // one database and overwrite each other's edits.
+    if (!QDir().mkpath(dataPath)) {
+        std::fprintf(stderr, "Velumark: cannot create the data folder %s\n", qPrintable(dataPath));
+        return 1;
+    }
+    QLockFile instanceLock(dataPath + QStringLiteral("/velumark.lock"));
+    if (!instanceLock.tryLock(0)) {
+        std::fprintf(stderr, "Velumark is already running with the data folder %s\n", qPrintable(dataPath));
+        return 1;
+    }
+
+    PlatformLayers::install(PlatformLayers::system());
+    BootstrapEnvironment environment;
+    environment.dataPath = dataPath;
+    // Started from the event loop, so that an early exit(1) is not lost before exec().
+    QTimer::singleShot(0, &app, [environment] { launch(runApp(environment), QStringLiteral("the app runner failed")); });
+    const int code = app.exec();
+
+    // The holders and services go before the application object does.
+    injector.reset();
+    PlatformLayers::reset();
+    return code;
 }

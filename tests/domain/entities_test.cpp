@@ -61,6 +61,22 @@ TEST(EntityText, NamesEveryFieldInOrder)
     EXPECT_TRUE(Profile().toString().contains(QStringLiteral("cardFloatWindowWidth: 0.0)")));
 }
 
+TEST(EntityText, RealFieldsOfAnySizeHaveATextForm)
+{
+    // A stored profile may hold any number; past 64 bits it is no integer to cast to.
+    struct Case {
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {{1e300, "1.0000000000000001e+300"}, {-1e19, "-1e+19"}, {2.5, "2.5"},
+                          {-4096, "-4096.0"}, {9.0e18, "9000000000000000000.0"}};
+    for (const Case &c : cases) {
+        const Profile profile{.cardFloatWindowWidth = c.value};
+        EXPECT_TRUE(profile.toString().contains(QStringLiteral("cardFloatWindowWidth: %1)").arg(QLatin1String(c.text))))
+            << profile.toString().toStdString();
+    }
+}
+
 TEST(EntityText, SecretsAreMasked)
 {
     const User user{.id = QStringLiteral("u1"), .password = QStringLiteral("hunter2"), .token = QStringLiteral("tok-123")};

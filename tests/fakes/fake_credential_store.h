@@ -4,6 +4,7 @@
 #include "core/utils/errors.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -13,7 +14,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString name) override
     {
         log.append(QStringLiteral("read ") + name);
-        if (failReads)
+        if (failReads || failReadsOf.contains(name))
             throw StoreError(QStringLiteral("credential store: reading \"%1\" failed").arg(name));
         if (!entries.contains(name))
             co_return std::nullopt;
@@ -43,5 +44,6 @@ public:
     QMap<QString, QString> entries;
     QStringList log;
     bool failReads = false;
+    QSet<QString> failReadsOf; // reads of these names fail
     bool failWrites = false;
 };

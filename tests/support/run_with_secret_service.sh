@@ -1,15 +1,16 @@
 #!/bin/sh
 # Runs a command inside a private D-Bus session with its own unlocked Secret Service
 # (gnome-keyring), so that tests of the protected credential store never touch a real
-# keyring. Exits 77 (skipped) when no Secret Service can be started, unless
-# VELUMARK_REQUIRE_SECRET_SERVICE=1 asks for a failure instead.
+# keyring. Exits 77 (skipped) when no Secret Service can be started, unless a failure
+# is asked for instead: under CI (the CI variable set and not empty, as CI services
+# set it) or with VELUMARK_REQUIRE_SECRET_SERVICE=1.
 #   run_with_secret_service.sh <command> [arguments...]
 set -u
 
 unavailable() {
     echo "run_with_secret_service: $1" >&2
-    if [ "${VELUMARK_REQUIRE_SECRET_SERVICE:-0}" = "1" ]; then
-        echo "run_with_secret_service: a Secret Service is required here" >&2
+    if [ -n "${CI:-}" ] || [ "${VELUMARK_REQUIRE_SECRET_SERVICE:-0}" = "1" ]; then
+        echo "run_with_secret_service: a Secret Service is required here (CI or VELUMARK_REQUIRE_SECRET_SERVICE)" >&2
         exit 1
     fi
     echo "run_with_secret_service: SKIPPED (no Secret Service can be started)" >&2

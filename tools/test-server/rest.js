@@ -53,7 +53,8 @@
 //              status?, headers?: {name: text | [texts]},
 //              body?: text (sent as is) | any other JSON value (sent as JSON),
 //              bodyBase64?: text,
-//              dropAfterBytes?: n }          announce the whole body, send n bytes, then close
+//              dropAfterBytes?: n,           announce the whole body, send n bytes, then close
+//              chunked?: true }              send the body in chunks without a Content-Length
 //          A scripted answer replaces the real handler; the request is still logged.
 //   DELETE /__test/script                    drop every queued answer
 //   GET    /__test/requests?method=&path=    -> the request log, oldest first:
@@ -664,6 +665,13 @@ function sendScripted(req, res, s) {
     res.write(body.subarray(0, Math.min(s.dropAfterBytes, body.length)), () => {
       setTimeout(() => req.socket.destroy(), 20);
     });
+    return;
+  }
+  if (s.chunked) {
+    // No length announced: the body goes in pieces with chunked transfer coding.
+    res.flushHeaders();
+    for (let at = 0; at < body.length; at += 1024) res.write(body.subarray(at, at + 1024));
+    res.end();
     return;
   }
   res.setHeader('Content-Length', String(body.length));

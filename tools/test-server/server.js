@@ -1,9 +1,10 @@
 'use strict';
 // Local stand-in for the Velumark service, for the tests only.
-//   node server.js [--port N] [--signing-key KEY]
+//   node server.js [--port N] [--signing-key KEY] [--also-listen ADDRESS]
 // Prints "listening <port>" on stdout once it accepts connections.
 // rest.js plays the REST service and the upload/download hosts, sync.js the socket.io
-// "/sync" namespace; both share the in-memory state of state.js.
+// "/sync" namespace; both share the in-memory state of state.js. envelope.js plays the
+// crash-report service's envelope endpoint.
 
 const http = require('http');
 const express = require('express');
@@ -41,13 +42,23 @@ const io = new Server(server, {
   maxHttpBufferSize: Number(arg('--max-message-bytes', String(256 * 1024 * 1024))),
 });
 
-for (const mod of ['rest', 'sync']) {
+for (const mod of ['rest', 'sync', 'envelope']) {
   const file = path.join(__dirname, mod + '.js');
   if (fs.existsSync(file)) require(file).attach({ app: service, controls, io, server, state });
 }
 
+// --also-listen ADDRESS: the same service also on another loopback address at the same
+// port (REST only), a host of another origin for tests of what crosses origins.
+const alsoListen = arg('--also-listen', '');
 server.listen(port, '127.0.0.1', () => {
-  process.stdout.write('listening ' + server.address().port + '\n');
+  const ready = () => process.stdout.write('listening ' + server.address().port + '\n');
+  if (!alsoListen) return ready();
+  const second = http.createServer(app);
+  second.on('error', (e) => {
+    process.stderr.write('cannot listen on ' + alsoListen + ': ' + e.message + '\n');
+    process.exit(1);
+  });
+  second.listen(server.address().port, alsoListen, ready);
 });
 
 // The parent test ends the process; also end when its stdin closes.

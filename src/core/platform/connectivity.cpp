@@ -6,8 +6,32 @@ QtConnectivity::QtConnectivity(QObject *parent) : Connectivity(parent)
 {
     hasBackend_ = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     if (hasBackend_) {
-        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                [this] { Q_EMIT changed(currentState()); });
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this, [this] {
+            Q_EMIT changed(currentState());
+            Q_EMIT resultChanged(currentResult());
+        });
+        connect(QNetworkInformation::instance(), &QNetworkInformation::transportMediumChanged, this,
+                [this] { Q_EMIT resultChanged(currentResult()); });
+    }
+}
+
+ConnectivityResult QtConnectivity::currentResult() const
+{
+    if (!currentState())
+        return ConnectivityResult::none;
+    if (!hasBackend_ || !QNetworkInformation::instance())
+        return ConnectivityResult::other;
+    switch (QNetworkInformation::instance()->transportMedium()) {
+    case QNetworkInformation::TransportMedium::WiFi:
+        return ConnectivityResult::wifi;
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return ConnectivityResult::ethernet;
+    case QNetworkInformation::TransportMedium::Cellular:
+        return ConnectivityResult::mobile;
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return ConnectivityResult::bluetooth;
+    default:
+        return ConnectivityResult::other;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QCoroTask>
 
+// The kind of connection the platform reports; none means no connection at all.
+enum class ConnectivityResult { none, wifi, ethernet, mobile, bluetooth, other };
+
 // Whether the machine has a network connection. Asks the platform only; no request
 // goes to any server. Emits changed() when the platform reports a change.
 class Connectivity : public QObject {
@@ -10,9 +13,13 @@ class Connectivity : public QObject {
 public:
     using QObject::QObject;
     virtual QCoro::Task<bool> isConnected() = 0;
+    // The present result, read synchronously (a watcher's starting point).
+    virtual ConnectivityResult currentResult() const = 0;
 
 Q_SIGNALS:
     void changed(bool connected);
+    // Every reported change, also of the kind of connection alone (Wi-Fi to Ethernet).
+    void resultChanged(ConnectivityResult result);
 };
 
 // The platform's connectivity service through QNetworkInformation. Where no backend
@@ -22,6 +29,7 @@ class QtConnectivity final : public Connectivity {
 public:
     explicit QtConnectivity(QObject *parent = nullptr);
     QCoro::Task<bool> isConnected() override;
+    ConnectivityResult currentResult() const override;
 
 private:
     bool currentState() const;

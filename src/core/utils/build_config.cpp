@@ -15,6 +15,7 @@ BuildConfig BuildConfig::defaults()
     c.crashReportEndpoint = QStringLiteral(VELUMARK_CRASH_REPORT_ENDPOINT_VALUE);
     c.signingKey = QStringLiteral(VELUMARK_SIGNING_KEY_VALUE);
     c.engineIoVersion = VELUMARK_ENGINE_IO_VERSION_VALUE;
+    c.maxResponseBytes = VELUMARK_MAX_RESPONSE_BYTES_VALUE;
     return c;
 }
 

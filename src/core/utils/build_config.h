@@ -15,6 +15,8 @@ struct BuildConfig {
     QString crashReportEndpoint;
     QString signingKey;
     int engineIoVersion = 4;
+    // The largest answer (or download) the HTTP client takes, in bytes.
+    qint64 maxResponseBytes = 256LL * 1024 * 1024;
 
     // The values this build was configured with.
     static BuildConfig defaults();

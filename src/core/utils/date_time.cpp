@@ -92,6 +92,9 @@ QString DateTime::toString() const
     return format(QLatin1Char(' '));
 }
 
+// Strict: a field out of its range (hour 24 and second 60 included), a year outside
+// 1..9999 or an offset beyond 14 hours is no date, so the read fails rather than
+// wrapping into another time.
 std::optional<DateTime> DateTime::tryParse(const QString &text)
 {
     static const QRegularExpression pattern(
@@ -102,25 +105,29 @@ std::optional<DateTime> DateTime::tryParse(const QString &text)
     const auto m = pattern.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
+    // Only the years the writer gives back in four digits: a wider year would not
+    // survive a round trip, and far beyond it the microseconds leave 64 bits.
     const int year = m.captured(1).toInt();
+    if (year < 1 || year > 9999)
+        return std::nullopt;
     const int month = m.captured(2).toInt();
     const int day = m.captured(3).toInt();
     const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
     const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
     const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
     qint64 fractionUs = 0;
-    if (const QString f = m.captured(7); !f.isEmpty()) {
-        const QString six = (f + QStringLiteral("000000")).left(6);
-        fractionUs = six.toLongLong();
-    }
+    if (const QString f = m.captured(7); !f.isEmpty())
+        fractionUs = f.left(6).leftJustified(6, QLatin1Char('0')).toLongLong();
     const QDate date(year, month, day);
-    if (!date.isValid() || hour > 24 || minute > 59 || second > 59)
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
+    const QTime time(hour, minute, second);
     const QString zone = m.captured(8);
     if (zone.isEmpty()) {
-        const QDateTime local(date, QTime(hour % 24, minute, second), Qt::LocalTime);
-        qint64 ms = local.toMSecsSinceEpoch() + (hour == 24 ? 86400000 : 0);
-        return DateTime(ms * 1000 + fractionUs, false);
+        const QDateTime local(date, time, Qt::LocalTime);
+        if (!local.isValid())
+            return std::nullopt;
+        return DateTime(local.toMSecsSinceEpoch() * 1000 + fractionUs, false);
     }
     qint64 offsetSeconds = 0;
     if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) != 0) {
@@ -128,9 +135,11 @@ std::optional<DateTime> DateTime::tryParse(const QString &text)
         const QString digits = zone.mid(1).remove(QLatin1Char(':'));
         const int hh = digits.left(2).toInt();
         const int mm = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+        // Real zones lie within -12:00 and +14:00; allow 14 hours either way.
+        if (mm > 59 || hh * 60 + mm > 14 * 60)
+            return std::nullopt;
         offsetSeconds = sign * (hh * 3600 + mm * 60);
     }
-    const QDateTime utc(date, QTime(hour % 24, minute, second), Qt::UTC);
-    qint64 ms = utc.toMSecsSinceEpoch() + (hour == 24 ? 86400000 : 0) - offsetSeconds * 1000;
-    return DateTime(ms * 1000 + fractionUs, true);
+    const QDateTime utc(date, time, Qt::UTC);
+    return DateTime((utc.toMSecsSinceEpoch() - offsetSeconds * 1000) * 1000 + fractionUs, true);
 }

@@ -9,56 +9,8 @@
 #include <QDir>
 #include <QMessageAuthenticationCode>
 #include <QStringDecoder>
-#include <array>
 
 namespace {
-
-// Character classes of the two counters, one byte per UTF-16 code unit: the low two
-// bits are the word class, kToken marks punctuation. A 64 KiB table keeps each count
-// a single pass with one load per code unit.
-enum : unsigned char { kNone = 0, kWord = 1, kCjk = 2, kWordMask = 3, kToken = 4 };
-
-struct ClassTable {
-    std::array<unsigned char, 0x10000> cls{};
-    ClassTable()
-    {
-        auto mark = [this](char16_t from, char16_t to, unsigned char bits) {
-            for (char32_t u = from; u <= to; ++u)
-                cls[u] |= bits;
-        };
-        mark(u'a', u'z', kWord);
-        mark(u'A', u'Z', kWord);
-        mark(u'0', u'9', kWord);
-        mark(u'_', u'_', kWord);
-        mark(0x0392, 0x03C9, kWord);
-        mark(0x0410, 0x04F9, kWord);
-        mark(0x4E00, 0x9FFF, kCjk);
-        mark(0x3400, 0x4DBF, kCjk);
-        mark(0xF900, 0xFAFF, kCjk);
-        mark(0x3040, 0x309F, kCjk);
-        mark(0xAC00, 0xD7AF, kCjk);
-        mark(0x21, 0x2F, kToken);
-        mark(0x3A, 0x40, kToken);
-        mark(0x5B, 0x60, kToken);
-        mark(0x7B, 0x7F, kToken);
-        for (char16_t u : {u'。', u'、', u'“', u'”', u'‘', u'’', u'《', u'》', u'〈', u'〉', u'【', u'】', u'『',
-                           u'』', u'「', u'」', u'〔', u'〕', u'…', u'—', u'？', u'！', u'，', u'；', u'：', u'（',
-                           u'）', u'﹃', u'﹄', u'～', u'﹏', u'￥'})
-            cls[u] |= kToken;
-    }
-};
-
-const unsigned char *classTable()
-{
-    static const ClassTable table;
-    return table.cls.data();
-}
-
-// A run whose first unit is below U+4E00 counts one; any other counts its length.
-inline int runValue(char16_t first, qsizetype length)
-{
-    return first < 0x4E00 ? 1 : int(length);
-}
 
 bool isFolderNameChar(QChar c)
 {
@@ -76,25 +28,28 @@ QString Helper::formatDate(std::optional<DateTime> date)
 
 int Helper::versionCompare(const QString &first, const QString &second)
 {
+    // A segment's digits without their leading zeros: compared by length, then digit by
+    // digit, so a segment of any length compares as its number would, with no overflow.
     auto segment = [](const QString &text, qsizetype &pos) {
-        qint64 value = 0;
+        while (pos < text.size() && text[pos] == QLatin1Char('0'))
+            ++pos;
+        const qsizetype start = pos;
         while (pos < text.size() && text[pos] != QLatin1Char('.')) {
             const QChar c = text[pos];
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 throw FormatError(QStringLiteral("Invalid version text: %1").arg(text));
-            value = value * 10 + (c.unicode() - '0');
             ++pos;
         }
-        return value;
+        return QStringView(text).mid(start, pos - start);
     };
     qsizetype i = 0, j = 0;
     while (i < first.size() || j < second.size()) {
-        const qint64 a = segment(first, i);
-        const qint64 b = segment(second, j);
-        if (a > b)
-            return 1;
-        if (a < b)
-            return -1;
+        const QStringView a = segment(first, i);
+        const QStringView b = segment(second, j);
+        if (a.size() != b.size())
+            return a.size() > b.size() ? 1 : -1;
+        if (const int order = a.compare(b); order != 0)
+            return order > 0 ? 1 : -1;
         ++i;
         ++j;
     }
@@ -172,50 +127,6 @@ QString Helper::filterFileName(const QString &text)
             out.append(c);
     }
     return out;
-}
-
-int Helper::wordCount(QStringView text)
-{
-    // One step per code unit: a change of class starts a run, which counts one; inside
-    // a run that began at U+4E00 or above every further unit counts as well.
-    const unsigned char *cls = classTable();
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    int count = 0;
-    unsigned prev = kNone;
-    int perUnit = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i];
-        const unsigned c = cls[u] & kWordMask;
-        // Written without branches: run boundaries in real text are unpredictable.
-        const int starts = c != prev;
-        const int live = c != kNone;
-        count += starts ? live : perUnit;
-        perUnit = starts ? (live & (u >= 0x4E00)) : perUnit;
-        prev = c;
-    }
-    return count;
-}
-
-int Helper::tokenCount(QStringView text)
-{
-    const unsigned char *cls = classTable();
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    int count = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        if (!(cls[p[i]] & kToken)) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        do {
-            ++i;
-        } while (i < n && (cls[p[i]] & kToken));
-        count += runValue(p[start], i - start);
-    }
-    return count;
 }
 
 QString Helper::dataPath()

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -76,8 +77,9 @@ QString text(const T &value)
     } else if constexpr (std::is_same_v<T, bool>) {
         return value ? QStringLiteral("true") : QStringLiteral("false");
     } else if constexpr (std::is_floating_point_v<T>) {
-        // Whole numbers keep one decimal so a real field reads as one ("0.0").
-        if (value == double(qint64(value)))
+        // Whole numbers keep one decimal so a real field reads as one ("0.0"); only
+        // those within 64 bits are cast (a stored profile may hold any number).
+        if (std::fabs(value) < 9.2e18 && value == double(qint64(value)))
             return QString::number(qint64(value)) + QStringLiteral(".0");
         return QString::number(value, 'g', 17);
     } else if constexpr (std::is_integral_v<T>) {
@@ -134,6 +136,17 @@ size_t hashValue(const T &value, size_t seed)
 
 #define VELU_RECORD(Type)                                                                          \
     bool operator==(const Type &) const = default;                                                 \
+    VELU_RECORD_MEMBERS(Type)
+
+// A record holding a type that is still incomplete where it is defined (a story's pages):
+// clang checks a defaulted comparison at once, so it is declared here and defaulted with
+// VELU_DEFAULT_EQUALITY(Type) after that type is complete.
+#define VELU_RECORD_DEFERRED_EQUALITY(Type)                                                        \
+    bool operator==(const Type &) const;                                                           \
+    VELU_RECORD_MEMBERS(Type)
+#define VELU_DEFAULT_EQUALITY(Type) inline bool Type::operator==(const Type &) const = default;
+
+#define VELU_RECORD_MEMBERS(Type)                                                                  \
     /* Copy, then assign: `p.copyWith([](Page &c) { c.title = "x"; c.parent.reset(); })`. */       \
     template <class F>                                                                             \
     Type copyWith(F &&change) const                                                                \

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 OrderedJson::OrderedJson(const OrderedJsonArray &a) : v_(std::make_shared<const OrderedJsonArray>(a)) {}
 OrderedJson::OrderedJson(const OrderedJsonObject &o) : v_(std::make_shared<const OrderedJsonObject>(o)) {}
@@ -25,8 +26,17 @@ qint64 OrderedJson::toInteger() const
 {
     if (kind() == Kind::integer)
         return std::get<qint64>(v_);
-    if (kind() == Kind::real)
-        return qint64(std::get<double>(v_));
+    if (kind() == Kind::real) {
+        // Saturates: a real beyond 64 bits has no integer value to cast to.
+        const double d = std::get<double>(v_);
+        if (std::isnan(d))
+            return 0;
+        if (d >= 9223372036854775808.0)
+            return std::numeric_limits<qint64>::max();
+        if (d < -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return qint64(d);
+    }
     return 0;
 }
 
@@ -95,8 +105,13 @@ QByteArray realText(double d)
 {
     if (!std::isfinite(d))
         throw FormatError(QStringLiteral("A JSON number must be finite"));
-    if (d == std::floor(d) && std::fabs(d) < 1e21)
-        return QByteArray::number(qint64(d)) + ".0";
+    if (d == std::floor(d) && std::fabs(d) < 1e21) {
+        // Exact below 2^53; beyond it (and past 64 bits, where a cast would overflow)
+        // the shortest digits that read back as the same double, padded with zeros.
+        if (std::fabs(d) < 9007199254740992.0)
+            return QByteArray::number(qint64(d)) + ".0";
+        return QByteArray::number(d, 'f', QLocale::FloatingPointShortest) + ".0";
+    }
     return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
 }
 

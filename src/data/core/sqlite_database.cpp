@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <sqlite3.h>
 
 SqlValue::SqlValue(const QList<QString> &texts)
@@ -141,6 +144,58 @@ std::optional<QString> SqliteStatement::optionalText(int column) const
 
 // --- SqliteDatabase ---
 
+namespace {
+
+bool bytesContain(const void *haystack, size_t haystackSize, const void *needle, size_t needleSize)
+{
+#if defined(__GLIBC__) || defined(__APPLE__) || defined(__FreeBSD__)
+    return memmem(haystack, haystackSize, needle, needleSize) != nullptr;
+#else
+    const auto *h = static_cast<const char *>(haystack);
+    const auto *n = static_cast<const char *>(needle);
+    return std::search(h, h + haystackSize, std::boyer_moore_horspool_searcher(n, n + needleSize)) !=
+           h + haystackSize;
+#endif
+}
+
+// contains(haystack, needle): 1 when the needle occurs in the haystack, 0 when not, NULL
+// when either is NULL; an empty needle is found everywhere. It gives the same answers as
+// `instr(haystack, needle) > 0` for valid UTF-8 (a valid needle starts with a lead byte,
+// which never matches inside another character), but searches the bytes with memmem
+// instead of comparing at every character. Two blobs compare as bytes, like instr; any
+// other value is read as text.
+void containsFunction(sqlite3_context *context, int, sqlite3_value **args)
+{
+    const int haystackType = sqlite3_value_type(args[0]);
+    const int needleType = sqlite3_value_type(args[1]);
+    if (haystackType == SQLITE_NULL || needleType == SQLITE_NULL)
+        return; // the result stays NULL
+    const void *haystack = nullptr;
+    const void *needle = nullptr;
+    if (haystackType == SQLITE_BLOB && needleType == SQLITE_BLOB) {
+        haystack = sqlite3_value_blob(args[0]);
+        needle = sqlite3_value_blob(args[1]);
+    } else {
+        // A column's text is already held with its terminating zero: no copy here.
+        haystack = sqlite3_value_text(args[0]);
+        needle = sqlite3_value_text(args[1]);
+    }
+    const size_t haystackSize = size_t(sqlite3_value_bytes(args[0]));
+    const size_t needleSize = size_t(sqlite3_value_bytes(args[1]));
+    if (needleSize == 0) {
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    if (!needle || (haystackSize > 0 && !haystack)) {
+        sqlite3_result_error_nomem(context); // the conversion to text failed
+        return;
+    }
+    const bool found = haystackSize >= needleSize && bytesContain(haystack, haystackSize, needle, needleSize);
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
+} // namespace
+
 SqliteDatabase::SqliteDatabase(const QString &path) : path_(path)
 {
     const QByteArray file = path.toUtf8();
@@ -154,6 +209,16 @@ SqliteDatabase::SqliteDatabase(const QString &path) : path_(path)
         throw SqliteError(message, rc);
     }
     sqlite3_extended_result_codes(db_, 1);
+    const int registered = sqlite3_create_function_v2(db_, "contains", 2,
+                                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                                      containsFunction, nullptr, nullptr, nullptr);
+    if (registered != SQLITE_OK) {
+        const QString message = QStringLiteral("Cannot register the contains function on %1: %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(db_)));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw SqliteError(message, registered);
+    }
 }
 
 SqliteDatabase::~SqliteDatabase()

@@ -1,7 +1,6 @@
 #include "data/reposities/notebook_reposity_impl.h"
 
 #include "core/utils/object_id.h"
-#include "data/core/json_reader.h"
 #include "data/datasources/local/object_store_data_source.h"
 #include "data/models/notebook_model.h"
 #include "data/reposities/writing_item_store.h"
@@ -90,20 +89,12 @@ QCoro::Task<DataResponse<bool>> NotebookReposityImpl::export_(QString notebookId
 
 QList<Notebook> NotebookReposityImpl::getListFromJson(const QJsonArray &items)
 {
-    QList<Notebook> notebooks;
-    notebooks.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        notebooks.append(
-            NotebookModel::fromJson(JsonReader::toObject(items[i], QStringLiteral("Notebook[%1]").arg(i))));
-    return notebooks;
+    return WritingItemStore::listFromJson(items, &NotebookModel::fromJson, QStringLiteral("Notebook"));
 }
 
 QCoro::Task<DataResponse<Notebook>> NotebookReposityImpl::get(QString id)
 {
-    std::optional<Notebook> stored = store_.notebooks().getById(id);
-    if (!stored)
-        co_return DataResponse<Notebook>::ok();
-    co_return DataResponse<Notebook>::ok(std::move(*stored));
+    co_return WritingItemStore::get(store_.notebooks(), id);
 }
 
 QCoro::Task<DataResponse<bool>> NotebookReposityImpl::createMany(QList<Notebook> items)
@@ -137,24 +128,17 @@ QCoro::Task<DataResponse<bool>> NotebookReposityImpl::deleteMany(QList<QString> 
     co_return WritingItemStore::flag(WritingItemStore::deleteMany(store_, store_.notebooks(), ids, isSoftDelete));
 }
 
-QList<Notebook> NotebookReposityImpl::listForSync(const QString &userId, SyncItemStatus status) const
-{
-    return store_.notebooks().findAll(QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"),
-                                      {userId, status});
-}
-
 QCoro::Task<DataResponse<QList<Notebook>>> NotebookReposityImpl::getCreatedListForSync(QString userId)
 {
-    co_return DataResponse<QList<Notebook>>::ok(listForSync(userId, SyncItemStatus::created));
+    co_return WritingItemStore::listForSync(store_.notebooks(), userId, SyncItemStatus::created);
 }
 
 QCoro::Task<DataResponse<QList<Notebook>>> NotebookReposityImpl::getUpdatedListForSync(QString userId)
 {
-    co_return DataResponse<QList<Notebook>>::ok(listForSync(userId, SyncItemStatus::updated));
+    co_return WritingItemStore::listForSync(store_.notebooks(), userId, SyncItemStatus::updated);
 }
 
 QCoro::Task<DataResponse<QList<QString>>> NotebookReposityImpl::getDeletedListForSync(QString userId)
 {
-    co_return DataResponse<QList<QString>>::ok(store_.notebooks().findIds(
-        QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, SyncItemStatus::deleted}));
+    co_return WritingItemStore::deletedIdsForSync(store_.notebooks(), userId);
 }

@@ -35,8 +35,6 @@ public:
     QCoro::Task<DataResponse<QList<QString>>> getDeletedListForSync(QString userId) override;
 
 private:
-    QList<Notebook> listForSync(const QString &userId, SyncItemStatus status) const;
-
     ObjectStoreDataSource &store_;
     StoryReposity &stories_;
     WritingExporter exporter_;

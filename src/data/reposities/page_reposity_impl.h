@@ -63,7 +63,6 @@ private:
     // is not empty and the newest version was taken at least the interval before the
     // page's update time; the oldest goes first when maxVersions exist.
     void _updateVersion(const Page &stored, std::optional<int> snapshotInterval) const;
-    QList<Page> listForSync(const QString &userId, SyncItemStatus status) const;
 
     ObjectStoreDataSource &store_;
     std::shared_ptr<PageClient> client_;

@@ -16,10 +16,11 @@ namespace {
 // Search and the recent pages see plain pages only: no groups, links or drafts.
 const QString liveOwnPages = QStringLiteral(R"(WHERE "type" = 0 AND "status" = 0 AND "author" = ?1)");
 
-// The keyword is bound, never part of the SQL, and instr matches it literally: "%" and
-// "_" are plain characters, and case and every other code point must match exactly.
+// The keyword is bound, never part of the SQL, and contains (the store connection's own
+// byte search, see SqliteDatabase) matches it literally: "%" and "_" are plain characters,
+// and case and every other code point must match exactly.
 const QString searchClause = QStringLiteral(
-    R"(WHERE "type" = 0 AND "status" = 0 AND "author" = ?1 AND (instr("title", ?2) > 0 OR instr("content", ?2) > 0)
+    R"(WHERE "type" = 0 AND "status" = 0 AND "author" = ?1 AND (contains("title", ?2) OR contains("content", ?2))
        ORDER BY "store_id")");
 
 const QString trashedOwnPages = QStringLiteral(R"(WHERE "type" = 0 AND "status" = -1 AND "author" = ?1)");

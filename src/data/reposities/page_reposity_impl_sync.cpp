@@ -2,7 +2,6 @@
 #include "data/reposities/page_reposity_impl.h"
 
 #include "core/utils/object_id.h"
-#include "data/core/json_reader.h"
 #include "data/datasources/local/object_store_data_source.h"
 #include "data/models/page_model.h"
 #include "data/models/story_model.h"
@@ -10,19 +9,12 @@
 
 QList<Page> PageReposityImpl::getListFromJson(const QJsonArray &items)
 {
-    QList<Page> pages;
-    pages.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        pages.append(PageModel::fromJson(JsonReader::toObject(items[i], QStringLiteral("Page[%1]").arg(i))));
-    return pages;
+    return WritingItemStore::listFromJson(items, &PageModel::fromJson, QStringLiteral("Page"));
 }
 
 QCoro::Task<DataResponse<Page>> PageReposityImpl::get(QString id)
 {
-    std::optional<Page> stored = store_.pages().getById(id);
-    if (!stored)
-        co_return DataResponse<Page>::ok();
-    co_return DataResponse<Page>::ok(std::move(*stored));
+    co_return WritingItemStore::get(store_.pages(), id);
 }
 
 QCoro::Task<DataResponse<bool>> PageReposityImpl::createMany(QList<Page> items)
@@ -81,23 +73,17 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::updateMany(QList<Page> items)
     co_return DataResponse<bool>::ok(true);
 }
 
-QList<Page> PageReposityImpl::listForSync(const QString &userId, SyncItemStatus status) const
-{
-    return store_.pages().findAll(QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, status});
-}
-
 QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getCreatedListForSync(QString userId)
 {
-    co_return DataResponse<QList<Page>>::ok(listForSync(userId, SyncItemStatus::created));
+    co_return WritingItemStore::listForSync(store_.pages(), userId, SyncItemStatus::created);
 }
 
 QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getUpdatedListForSync(QString userId)
 {
-    co_return DataResponse<QList<Page>>::ok(listForSync(userId, SyncItemStatus::updated));
+    co_return WritingItemStore::listForSync(store_.pages(), userId, SyncItemStatus::updated);
 }
 
 QCoro::Task<DataResponse<QList<QString>>> PageReposityImpl::getDeletedListForSync(QString userId)
 {
-    co_return DataResponse<QList<QString>>::ok(store_.pages().findIds(
-        QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, SyncItemStatus::deleted}));
+    co_return WritingItemStore::deletedIdsForSync(store_.pages(), userId);
 }

@@ -41,29 +41,36 @@ std::optional<Profile> readStored(PreferencesStore &prefs)
     }
 }
 
-// An entry that cannot be read counts as absent.
-QCoro::Task<QString> readSecret(CredentialStore &store, QString entry)
+} // namespace
+
+ProfileReposityImpl::ProfileReposityImpl(PreferencesDataSource &preferences) : preferences_(preferences) {}
+
+QCoro::Task<QString> ProfileReposityImpl::readSecret(QString entry)
 {
     try {
-        const std::optional<QString> value = co_await store.read(entry);
+        const std::optional<QString> value = co_await preferences_.credentials().read(entry);
+        unreadable_.remove(entry);
         co_return value.value_or(QString());
     } catch (...) {
         Logger::error(QStringLiteral("Reading a secret of the profile failed"), std::current_exception());
     }
+    unreadable_.insert(entry);
     co_return QString();
 }
 
-QCoro::Task<void> writeSecret(CredentialStore &store, QString entry, QString value)
+QCoro::Task<void> ProfileReposityImpl::writeSecret(QString entry, QString value)
 {
-    if (value.isEmpty())
-        co_await store.remove(entry);
-    else
-        co_await store.write(entry, value);
+    CredentialStore &credentials = preferences_.credentials();
+    if (value.isEmpty()) {
+        // "" for an entry that could not be read says nothing about it: keep it.
+        if (unreadable_.contains(entry))
+            co_return;
+        co_await credentials.remove(entry);
+    } else {
+        co_await credentials.write(entry, value);
+        unreadable_.remove(entry);
+    }
 }
-
-} // namespace
-
-ProfileReposityImpl::ProfileReposityImpl(PreferencesDataSource &preferences) : preferences_(preferences) {}
 
 QCoro::Task<DataResponse<Profile>> ProfileReposityImpl::getProfile()
 {
@@ -74,9 +81,8 @@ QCoro::Task<DataResponse<Profile>> ProfileReposityImpl::getProfile()
     // The user record never carries the token; an earlier version may have put one there.
     profile.user.token.clear();
 
-    CredentialStore &credentials = preferences_.credentials();
-    QString accessToken = co_await readSecret(credentials, accessTokenEntry);
-    QString password = co_await readSecret(credentials, passwordEntry);
+    QString accessToken = co_await readSecret(accessTokenEntry);
+    QString password = co_await readSecret(passwordEntry);
 
     if (!profile.accessToken.isEmpty() || !profile.localPassword.isEmpty()) {
         // Values left in the clear by an earlier version move to the credential store;
@@ -106,9 +112,8 @@ QCoro::Task<DataResponse<Profile>> ProfileReposityImpl::getProfile()
 QCoro::Task<void> ProfileReposityImpl::saveProfile(Profile profile)
 {
     auto turn = co_await saves_.lock();
-    CredentialStore &credentials = preferences_.credentials();
-    co_await writeSecret(credentials, accessTokenEntry, profile.accessToken);
-    co_await writeSecret(credentials, passwordEntry, profile.localPassword);
+    co_await writeSecret(accessTokenEntry, profile.accessToken);
+    co_await writeSecret(passwordEntry, profile.localPassword);
     // The JSON writer leaves the token, the password and the user's token empty.
     const QString json = QString::fromUtf8(ProfileModel::toJson(profile).toJson());
     const QString key = QString::fromLatin1(profileKey);

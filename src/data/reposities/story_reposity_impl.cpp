@@ -1,7 +1,6 @@
 #include "data/reposities/story_reposity_impl.h"
 
 #include "core/utils/object_id.h"
-#include "data/core/json_reader.h"
 #include "data/datasources/local/object_store_data_source.h"
 #include "data/models/story_model.h"
 #include "data/reposities/writing_item_store.h"
@@ -100,8 +99,7 @@ QCoro::Task<DataResponse<bool>> StoryReposityImpl::deleteMany(QList<QString> ids
 
 QCoro::Task<DataResponse<QList<Story>>> StoryReposityImpl::getListByNotebook(QString notebookId)
 {
-    co_return DataResponse<QList<Story>>::ok(store_.stories().findAll(
-        QStringLiteral(R"(WHERE "notebook" = ?1 AND "status" = 0 ORDER BY "order" ASC, "store_id")"), {notebookId}));
+    co_return DataResponse<QList<Story>>::ok(WritingItemStore::liveStoriesWithNotebook(store_, notebookId));
 }
 
 QCoro::Task<DataResponse<QList<Story>>> StoryReposityImpl::getListByDefaultNotebook(QString userId)
@@ -127,19 +125,12 @@ QCoro::Task<DataResponse<bool>> StoryReposityImpl::export_(QString storyId)
 
 QList<Story> StoryReposityImpl::getListFromJson(const QJsonArray &items)
 {
-    QList<Story> stories;
-    stories.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        stories.append(StoryModel::fromJson(JsonReader::toObject(items[i], QStringLiteral("Story[%1]").arg(i))));
-    return stories;
+    return WritingItemStore::listFromJson(items, &StoryModel::fromJson, QStringLiteral("Story"));
 }
 
 QCoro::Task<DataResponse<Story>> StoryReposityImpl::get(QString id)
 {
-    std::optional<Story> stored = store_.stories().getById(id);
-    if (!stored)
-        co_return DataResponse<Story>::ok();
-    co_return DataResponse<Story>::ok(std::move(*stored));
+    co_return WritingItemStore::get(store_.stories(), id);
 }
 
 QCoro::Task<DataResponse<bool>> StoryReposityImpl::createMany(QList<Story> items)
@@ -183,23 +174,17 @@ QCoro::Task<DataResponse<bool>> StoryReposityImpl::updateMany(QList<Story> items
     co_return DataResponse<bool>::ok(true);
 }
 
-QList<Story> StoryReposityImpl::listForSync(const QString &userId, SyncItemStatus status) const
-{
-    return store_.stories().findAll(QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, status});
-}
-
 QCoro::Task<DataResponse<QList<Story>>> StoryReposityImpl::getCreatedListForSync(QString userId)
 {
-    co_return DataResponse<QList<Story>>::ok(listForSync(userId, SyncItemStatus::created));
+    co_return WritingItemStore::listForSync(store_.stories(), userId, SyncItemStatus::created);
 }
 
 QCoro::Task<DataResponse<QList<Story>>> StoryReposityImpl::getUpdatedListForSync(QString userId)
 {
-    co_return DataResponse<QList<Story>>::ok(listForSync(userId, SyncItemStatus::updated));
+    co_return WritingItemStore::listForSync(store_.stories(), userId, SyncItemStatus::updated);
 }
 
 QCoro::Task<DataResponse<QList<QString>>> StoryReposityImpl::getDeletedListForSync(QString userId)
 {
-    co_return DataResponse<QList<QString>>::ok(store_.stories().findIds(
-        QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, SyncItemStatus::deleted}));
+    co_return WritingItemStore::deletedIdsForSync(store_.stories(), userId);
 }

@@ -41,7 +41,6 @@ private:
     // The order of a new story placed by the repository: the number of live stories in
     // its notebook ("": the default notebook), of every author.
     int _getOrder(const QString &notebookId) const;
-    QList<Story> listForSync(const QString &userId, SyncItemStatus status) const;
 
     PageReposity &pages_;
     ObjectStoreDataSource &store_;

@@ -9,24 +9,31 @@
 
 namespace {
 
-// {"created": [...], "updated": [...], "deleted": [ids]}, in this order.
+// Appends {"created": [...], "updated": [...], "deleted": [ids]}, in this order, each
+// item written as its model's JSON and let go once written: the document of a push of
+// thousands of pages is written piece by piece, never held as a tree.
 template <class T, class ToJson>
-OrderedJsonObject changeDocument(const SyncChange<T> &change, ToJson toJson)
+void appendChangeDocument(QByteArray &out, SyncChange<T> &change, ToJson toJson)
 {
-    OrderedJsonArray created;
-    for (const T &item : change.created)
-        created.append(toJson(item));
-    OrderedJsonArray updated;
-    for (const T &item : change.updated)
-        updated.append(toJson(item));
-    OrderedJsonArray deleted;
-    for (const QString &id : change.deleted)
-        deleted.append(id);
-    return OrderedJsonObject{
-        {QStringLiteral("created"), created},
-        {QStringLiteral("updated"), updated},
-        {QStringLiteral("deleted"), deleted},
+    const auto appendItems = [&](QList<T> &items) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += toJson(items.at(i)).toJson();
+        }
+        items = QList<T>();
     };
+    out += R"({"created":[)";
+    appendItems(change.created);
+    out += R"(],"updated":[)";
+    appendItems(change.updated);
+    out += R"(],"deleted":[)";
+    for (qsizetype i = 0; i < change.deleted.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += OrderedJson(change.deleted.at(i)).toJson();
+    }
+    out += "]}";
 }
 
 } // namespace
@@ -49,11 +56,14 @@ QCoro::Task<void> SyncReposityImpl::push(qint64 lastPulledAt, SyncChange<Noteboo
                                          SyncChange<Story> stories, QString userId)
 {
     // The arguments come notebooks, pages, stories; the document is notebooks, stories, pages.
-    OrderedJsonObject changes{
-        {QStringLiteral("notebooks"), changeDocument(notebooks, NotebookModel::toJson)},
-        {QStringLiteral("stories"), changeDocument(stories, StoryModel::toJson)},
-        {QStringLiteral("pages"), changeDocument(pages, PageModel::toJson)},
-    };
+    QByteArray changes;
+    changes += R"({"notebooks":)";
+    appendChangeDocument(changes, notebooks, NotebookModel::toJson);
+    changes += R"(,"stories":)";
+    appendChangeDocument(changes, stories, StoryModel::toJson);
+    changes += R"(,"pages":)";
+    appendChangeDocument(changes, pages, PageModel::toJson);
+    changes += '}';
     client_->push(std::move(changes), lastPulledAt, std::move(userId));
     co_return;
 }

@@ -19,8 +19,11 @@ SyncReposityImpl::~SyncReposityImpl() = default;
 
 QCoro::Task<DataResponse<SyncLog>> SyncReposityImpl::getLastByUser(QString userId)
 {
+    // Logs made within one clock tick share `created`: the store key settles which is
+    // current, so every lookup answers the same log.
     const std::optional<SyncLog> log = store_.syncLogs().findFirst(
-        QStringLiteral(R"(WHERE "user" = ?1 AND "lastPulledAt" > 0 ORDER BY "created" DESC)"), {userId});
+        QStringLiteral(R"(WHERE "user" = ?1 AND "lastPulledAt" > 0 ORDER BY "created" DESC, "store_id" DESC)"),
+        {userId});
     if (!log)
         co_return DataResponse<SyncLog>::ok();
     co_return DataResponse<SyncLog>::ok(*log);

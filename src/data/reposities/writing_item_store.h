@@ -1,13 +1,55 @@
 #pragma once
 
+#include "data/core/json_reader.h"
 #include "data/datasources/local/object_store_data_source.h"
 #include "domain/core/data_response.h"
 
+#include <QJsonArray>
 #include <QSet>
 
-// Store steps that the notebook, story and page repositories share: deletion the way
-// synchronisation expects it, and the selections the exports read.
+// Store steps that the notebook, story and page repositories share: reading one item,
+// the lists synchronisation reads and pushes, deletion the way synchronisation expects
+// it, and the selections the exports read.
 namespace WritingItemStore {
+
+// The stored item; success with no data when there is none.
+template <class Item>
+DataResponse<Item> get(const ObjectCollection<Item> &collection, const QString &id)
+{
+    std::optional<Item> stored = collection.getById(id);
+    if (!stored)
+        return DataResponse<Item>::ok();
+    return DataResponse<Item>::ok(std::move(*stored));
+}
+
+// The items of a JSON list as fromJson reads them; an element that is no object, or that
+// fromJson cannot read, throws FormatError naming it as kind[index] ("Page[3]").
+template <class Item>
+QList<Item> listFromJson(const QJsonArray &items, Item (*fromJson)(const QJsonObject &), const QString &kind)
+{
+    QList<Item> list;
+    list.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        list.append(fromJson(JsonReader::toObject(items[i], QStringLiteral("%1[%2]").arg(kind).arg(i))));
+    return list;
+}
+
+// The user's items with this sync status: what a push sends as created or updated.
+template <class Item>
+DataResponse<QList<Item>> listForSync(const ObjectCollection<Item> &collection, const QString &userId,
+                                      SyncItemStatus status)
+{
+    return DataResponse<QList<Item>>::ok(
+        collection.findAll(QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, status}));
+}
+
+// The ids of the user's items marked deleted: what a push sends as deleted.
+template <class Item>
+DataResponse<QList<QString>> deletedIdsForSync(const ObjectCollection<Item> &collection, const QString &userId)
+{
+    return DataResponse<QList<QString>>::ok(collection.findIds(
+        QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, SyncItemStatus::deleted}));
+}
 
 inline const QString idInList = QStringLiteral(R"(WHERE "id" IN (SELECT value FROM json_each(?1)))");
 
@@ -90,6 +132,13 @@ inline QList<Page> pagesOfStory(const ObjectStoreDataSource &store, const QStrin
     return store.pages().findAll(QStringLiteral(R"(WHERE "story" = ?1 ORDER BY "store_id")"), {storyId});
 }
 
+// The live stories whose notebook reference is this id, by order, of any author.
+inline QList<Story> liveStoriesWithNotebook(const ObjectStoreDataSource &store, const QString &notebookId)
+{
+    return store.stories().findAll(
+        QStringLiteral(R"(WHERE "notebook" = ?1 AND "status" = 0 ORDER BY "order" ASC, "store_id")"), {notebookId});
+}
+
 // The live stories of a notebook by order, of any author; for the empty notebook id the
 // user's own live stories that belong to no notebook.
 inline QList<Story> liveStoriesOfNotebook(const ObjectStoreDataSource &store, const QString &notebookId,
@@ -101,8 +150,7 @@ inline QList<Story> liveStoriesOfNotebook(const ObjectStoreDataSource &store, co
                               ORDER BY "order" ASC, "store_id")"),
             {userId});
     }
-    return store.stories().findAll(
-        QStringLiteral(R"(WHERE "notebook" = ?1 AND "status" = 0 ORDER BY "order" ASC, "store_id")"), {notebookId});
+    return liveStoriesWithNotebook(store, notebookId);
 }
 
 } // namespace WritingItemStore

@@ -43,7 +43,7 @@ struct Story {
     std::optional<QString> emojiIcon;
     SyncItemStatus syncStatus = SyncItemStatus::created;
 
-    VELU_RECORD(Story)
+    VELU_RECORD_DEFERRED_EQUALITY(Story) // Page is complete only below
 };
 
 struct Page {
@@ -85,10 +85,13 @@ VELU_FIELDS(Story, VELU_FIELD(Story, title), VELU_FIELD(Story, status), VELU_FIE
             VELU_FIELD(Story, updated), VELU_FIELD(Story, notebook), VELU_FIELD(Story, emojiIcon),
             VELU_FIELD(Story, syncStatus))
 
-// Story and Page compare through each other. Settling Page's comparison here, with both
-// types complete, keeps a file whose first comparison is of two stories from finding
-// Story's defaulted operator== deleted (GCC decides that on first use).
-static_assert(std::equality_comparable<Page> && std::equality_comparable<Story>);
+// Story and Page compare through each other. Page's comparison is settled first, while
+// Story's is only declared, then Story's is defaulted with both types complete; doing it
+// here keeps a file whose first comparison is of two stories from finding an operator==
+// deleted (GCC decides that on first use).
+static_assert(std::equality_comparable<Page>);
+VELU_DEFAULT_EQUALITY(Story)
+static_assert(std::equality_comparable<Story>);
 
 // Any of the three: the item of the writing-item use cases.
 using WritingItem = std::variant<Notebook, Story, Page>;

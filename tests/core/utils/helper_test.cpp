@@ -51,6 +51,30 @@ TEST(HelperCount, HandWrittenCountersAgreeWithTheRegularExpressionsOnAMixedCorpu
     }
 }
 
+// The counters work on blocks of 64 code units: a run that starts high, starts low, ends
+// or goes on exactly at a block edge must count as it does anywhere else.
+TEST(HelperCount, RunsAcrossBlockEdgesCountLikeTheRegularExpressions)
+{
+    const char16_t *runs[] = {u"漢字漢字漢字", u"の漢字漢字", u"漢のの", u"ab cd", u"ab漢字", u"漢字ab",
+                              u"！！！！", u"。！！", u"，。", u"x"};
+    const char16_t *fills[] = {u" ", u"a", u"漢", u"の", u"！", u"。"};
+    for (const char16_t *fill : fills) {
+        for (const char16_t *run : runs) {
+            for (int before : {0, 1, 58, 60, 62, 63, 64, 65, 125, 127, 128, 129}) {
+                const QString text = QString::fromUtf16(fill).repeated(before) + QString::fromUtf16(run) +
+                                     QString::fromUtf16(fill).repeated(before % 3);
+                EXPECT_EQ(Helper::wordCount(text), reference::wordCount(text)) << text.toStdString();
+                EXPECT_EQ(Helper::tokenCount(text), reference::tokenCount(text)) << text.toStdString();
+            }
+        }
+    }
+    // A high run longer than a block carries through several blocks.
+    const QString longRun = QStringLiteral(" ") + QString(300, QChar(0x6F22)) + QStringLiteral("x");
+    EXPECT_EQ(Helper::wordCount(longRun), 301);
+    const QString longTokens = QString(200, QChar(0xFF01)) + QStringLiteral("a") + QString(130, QChar(0x3002));
+    EXPECT_EQ(Helper::tokenCount(longTokens), 201);
+}
+
 TEST(HelperVersion, ComparesDottedVersionsAsNumbers)
 {
     struct Case {
@@ -64,6 +88,48 @@ TEST(HelperVersion, ComparesDottedVersionsAsNumbers)
     for (const auto &c : cases)
         EXPECT_EQ(Helper::versionCompare(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected)
             << c.a << " vs " << c.b;
+}
+
+// The version to compare with comes from the server: segments of any length compare as
+// numbers, with no 64-bit overflow.
+TEST(HelperVersion, HostileVersionTextsCompareAsNumbersOrFail)
+{
+    struct Case {
+        const char *a;
+        const char *b;
+        int expected; // 2: throws FormatError
+    };
+    const Case cases[] = {
+        {"1.99999999999999999999", "1.99999999999999999998", 1}, // 20 digits
+        {"9223372036854775808", "9223372036854775807", 1},       // just past 64 bits
+        {"18446744073709551616", "1", 1},                        // 2^64, wraps to 0 in 64 bits
+        {"184467440737095516160", "18446744073709551616", 1},
+        {"99999999999999999999", "100000000000000000000", -1},
+        {"1.0000000000000000000000000000001", "1", 1},
+        {"1.0000000000000000000000000000000", "1", 0},
+        {"00000000000000000000000000000002", "10", -1}, // leading zeros count nothing
+        {"1.02", "1.2", 0},
+        {"1..2", "1.0.2", 0},                           // an empty segment is 0
+        {"1.", "1", 0},
+        {".", "", 0},
+        {"1.2", "1.2.", 0},
+        {"2.x", "1", 1},                                 // decided before the bad character
+        {"1.x", "1", 2},
+        {"1.2", "1.2-rc1", 2},
+        {"1.\xd9\xa2", "1.2", 2},                        // an Arabic-Indic digit
+        {"\xef\xbc\x91", "1", 2},                       // a full-width digit
+        {"1 ", "1", 2},
+        {"-1", "1", 2},
+    };
+    for (const auto &c : cases) {
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        if (c.expected == 2) {
+            EXPECT_THROW(Helper::versionCompare(a, b), FormatError) << c.a << " vs " << c.b;
+            continue;
+        }
+        EXPECT_EQ(Helper::versionCompare(a, b), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(Helper::versionCompare(b, a), -c.expected) << c.b << " vs " << c.a;
+    }
 }
 
 TEST(HelperVersion, RejectsCharactersOtherThanDigitsAndDots)

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -35,6 +36,49 @@ TEST(OrderedJsonTest, ConvertsToAndFromQtJson)
     EXPECT_EQ(value.toObject().value(QStringLiteral("r")).kind(), OrderedJson::Kind::real);
     EXPECT_EQ(value.toQJsonValue().toObject(), parsed);
     EXPECT_TRUE(value.toObject().value(QStringLiteral("missing")).isNull());
+}
+
+// Numbers read from the service (a socket event, a record) are written back out: every
+// whole real, also beyond 64 bits, keeps its value and its ".0".
+TEST(OrderedJsonTest, ReceivedNumbersOfAnySizeAreWrittenBackAsTheSameNumber)
+{
+    struct Case {
+        const char *received;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"20222222222222222222", "20222222222222220000.0"}, // whole, beyond 64 bits
+        {"-20222222222222222222", "-20222222222222220000.0"},
+        {"9223372036854775808", "9223372036854776000.0"}, // 2^63
+        {"18446744073709551616", "18446744073709552000.0"}, // 2^64
+        {"9007199254740992", "9007199254740992.0"},       // 2^53: the first real
+        {"9007199254740991", "9007199254740991"},         // the last integer
+        {"-9007199254740991", "-9007199254740991"},
+        {"999999999999999999999", "1e+21"},                // 1e21 and up: exponent form
+        {"1e300", "1e+300"},
+        {"-1.5e308", "-1.5e+308"},
+        {"2.5", "2.5"},
+        {"1e-7", "1e-07"},
+        {"[1e20, -0.0]", "[100000000000000000000.0,0]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.received);
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + c.received + "]");
+        ASSERT_TRUE(doc.isArray());
+        const QJsonValue value = doc.array().at(0);
+        const OrderedJson json = OrderedJson::fromQJsonValue(value);
+        EXPECT_EQ(json.toJson(), QByteArray(c.written));
+        // Qt reads the text back as the same number.
+        const QJsonValue back = QJsonDocument::fromJson("[" + json.toJson() + "]").array().at(0);
+        EXPECT_EQ(back, value);
+    }
+
+    // Reals beyond 64 bits give the nearest integer rather than an overflow.
+    EXPECT_EQ(OrderedJson(1e30).toInteger(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(OrderedJson(-1e30).toInteger(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(OrderedJson(9223372036854775808.0).toInteger(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(OrderedJson(-9223372036854775808.0).toInteger(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(OrderedJson(-2.75).toInteger(), -2);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/utils/helper.h"
 #include "core/utils/object_id.h"
 #include "data/datasources/local/object_store_data_source.h"
 #include "data/local/temp_store.h"
@@ -176,6 +177,27 @@ TEST_F(SyncLogOperationsTest, CurrentLogAndFirstSyncMarkerOfAUser)
         EXPECT_EQ(list.data->size(), expected);
         for (const SyncLog &log : *list.data)
             EXPECT_EQ(log.user->id, u1);
+    }
+}
+
+TEST_F(SyncLogOperationsTest, LogsOfTheSameCreatedTimeAnswerTheOneWithTheGreaterStoreKey)
+{
+    // Two logs made within one clock tick; the store key (the id's hash) decides.
+    const QString a = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
+    const QString b = QStringLiteral("65f1a2b3c4d5e6f708192a3c");
+    const QString expected = Helper::fastHash(a) > Helper::fastHash(b) ? a : b;
+    for (const QList<QString> &order : {QList<QString>{a, b}, QList<QString>{b, a}}) {
+        SCOPED_TRACE(order.first().toStdString());
+        awaitTask(repo.deleteAll(source.syncLogs().findIds()));
+        for (const QString &id : order) {
+            SyncLog log = logOf(QStringLiteral("u1"), 10);
+            log.id = id;
+            ASSERT_TRUE(awaitTask(repo.create(log)).success);
+        }
+        ASSERT_EQ(source.syncLogs().getById(a)->created, source.syncLogs().getById(b)->created);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(awaitTask(repo.getLastByUser(QStringLiteral("u1"))).data->id.toStdString(),
+                      expected.toStdString());
     }
 }
 

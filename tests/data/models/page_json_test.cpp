@@ -198,4 +198,47 @@ TEST(PageJson, RoundTripsAFullPage)
               page.copyWith([](Page &p) { p.syncStatus = SyncItemStatus::created; }));
 }
 
+// What a hostile or broken service could send in a record: each value fails the read
+// with a format error or is read within its field's range, never wrapped.
+TEST(PageJson, HostileValuesFailTheReadOrAreReadWithinRange)
+{
+    const char *refused[] = {
+        R"({"created": "999999-01-01T00:00:00.000Z"})", // a year whose microseconds overflow
+        R"({"updated": "420001-01-01T00:00:00.000"})",  // the same as a local time
+        R"({"published": "2024-01-01T24:59:59.000Z"})",
+        R"({"created": "2024-01-01T00:00:00.000+99:99"})",
+        R"({"created": "2024-01-01T00:00:00.000-14:01"})",
+        R"({"order": 1e300})",
+        R"({"order": 2147483648})",
+        R"({"pageView": -2147483649})",
+        R"({"status": 9007199254740993})",
+        R"({"shareStatus": 20222222222222222222})",
+        R"({"type": 4294967296})",
+        R"({"order": 1e-300})",
+        R"({"story": {"_id": "s1", "created": "10000-01-01T00:00:00.000Z"}})",
+        R"({"children": [{"_id": "p2", "updated": "2024-02-30T00:00:00.000"}]})",
+        R"({"parent": {"parent": {"parent": {"order": 99999999999}}}})",
+    };
+    for (const char *json : refused) {
+        SCOPED_TRACE(json);
+        EXPECT_THROW(PageModel::fromJson(parse(json)), FormatError);
+    }
+
+    const Page edges = PageModel::fromJson(parse(R"({"order": 2147483647, "pageView": -2147483648,
+        "status": -0.0, "created": "9999-12-31T23:59:59.999999Z", "updated": "0001-01-01T00:00:00.000",
+        "published": "2024-01-01T14:00:00.000+14:00", "title": "\u0000\ud800"})"));
+    EXPECT_EQ(edges.order, 2147483647);
+    EXPECT_EQ(edges.pageView, -2147483648);
+    EXPECT_EQ(edges.status, 0);
+    EXPECT_EQ(edges.created, DateTime::utc(9999, 12, 31, 23, 59, 59, 999, 999));
+    EXPECT_EQ(edges.updated, DateTime::local(1, 1, 1));
+    EXPECT_EQ(edges.published, DateTime::utc(2024, 1, 1));
+    EXPECT_EQ(edges.title.size(), 2);
+    // And it is written out again as the service reads it.
+    const QJsonObject back = reparse(PageModel::toJson(edges));
+    EXPECT_EQ(back.value("created").toString(), "9999-12-31T23:59:59.999999Z");
+    EXPECT_EQ(back.value("updated").toString(), "0001-01-01T00:00:00.000");
+    EXPECT_EQ(back.value("order").toInteger(), 2147483647);
+}
+
 } // namespace

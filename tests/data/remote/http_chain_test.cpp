@@ -76,10 +76,11 @@ protected:
     }
 
     QUrl url(const QString &path) const { return QUrl(server.baseUrl() + path); }
-    // The same service under another origin (another host name).
+    // The same service under another origin: another loopback address, the same port.
+    // (Not "localhost": the cookie jar's own host match would keep cookies from it.)
     QUrl otherOrigin(const QString &path) const
     {
-        return QUrl(QStringLiteral("http://localhost:%1").arg(server.port()) + path);
+        return QUrl(QStringLiteral("http://127.0.0.2:%1").arg(server.port()) + path);
     }
 
     QList<ErrorType> reportTypes() const
@@ -109,7 +110,7 @@ protected:
         return log.isEmpty() ? QJsonObject() : log.last().toObject();
     }
 
-    TestServer server;
+    TestServer server{QStringList{QStringLiteral("--also-listen"), QStringLiteral("127.0.0.2")}};
     TestServerControl control{server};
     BuildConfig saved;
     QTemporaryDir dataDir;
@@ -156,16 +157,17 @@ TEST_F(HttpChain, ReportsEachFailureInTheOrderOfTheChain)
         reports.clear();
         control.clearScript();
         connectivity->setConnected(c.online);
-        QUrl target = url(s(u"/utilities/check-desktop-update"));
-        if (c.answer.isEmpty())
-            target = QUrl(QStringLiteral("http://127.0.0.1:1/utilities/check-desktop-update"));
-        else
+        // Nothing listens: a client whose service address has nothing behind it.
+        const QString base = c.answer.isEmpty() ? QStringLiteral("http://127.0.0.1:1") : server.baseUrl();
+        auto client = std::make_shared<HttpClient>();
+        ApiDataSource chained(client, jar, [this](FailurePtr f) { reports.append(f); }, base);
+        if (!c.answer.isEmpty())
             control.script(c.answer);
 
         int status = -1;
         QByteArray body;
         try {
-            awaitTask(http->get(target));
+            awaitTask(client->get(QUrl(base + s(u"/utilities/check-desktop-update"))));
         } catch (const HttpError &e) {
             status = e.status();
             body = e.body();
@@ -305,7 +307,8 @@ TEST_F(HttpChain, SignsEveryBodyButGetsOnTheWire)
     }
 
     // Without a body of its own the request gets one holding only the signature, sent
-    // form-encoded because the content type was chosen before the signing.
+    // form-encoded and without a content type, because the content type was chosen
+    // before the signing.
     control.clearRequests();
     EXPECT_THROW(awaitTask(http->post(url(s(u"/nowhere")))), HttpError);
     const QJsonObject bare = lastRequest(s(u"/nowhere"));
@@ -313,7 +316,7 @@ TEST_F(HttpChain, SignsEveryBodyButGetsOnTheWire)
     const OrderedJsonObject expected = Signature::sign(std::nullopt);
     EXPECT_EQ(rawBare, s(u"sign=") + expected.value(s(u"sign")).toString() + s(u"&timestamp=") +
                            expected.value(s(u"timestamp")).toString());
-    EXPECT_FALSE(bare[QStringLiteral("headers")][QStringLiteral("content-type")].toString().contains(s(u"json")));
+    EXPECT_FALSE(bare[QStringLiteral("headers")].toObject().contains(QStringLiteral("content-type")));
 }
 
 TEST_F(HttpChain, TokenAndCookiesGoOnlyToTheServiceOrigin)
@@ -364,6 +367,222 @@ TEST_F(HttpChain, TokenAndCookiesGoOnlyToTheServiceOrigin)
             EXPECT_FALSE(headers.contains(QStringLiteral("authorization")));
             EXPECT_FALSE(headers.contains(QStringLiteral("cookie")));
         }
+    }
+}
+
+TEST_F(HttpChain, CookiesNeitherGoToNorComeFromAnotherOrigin)
+{
+    const auto [token, userId] = signIn();
+    Q_UNUSED(userId);
+    const auto cookieNames = [this](const QUrl &address) {
+        QStringList names;
+        for (const QNetworkCookie &c : awaitTask(jar->loadForRequest(address)))
+            names.append(QString::fromLatin1(c.name()));
+        return names;
+    };
+    const auto cookieSent = [](const QJsonArray &log) {
+        EXPECT_EQ(log.size(), 1);
+        return log.isEmpty() ? QString() : log.last()[QStringLiteral("headers")][QStringLiteral("cookie")].toString();
+    };
+
+    // The same host on another port: the jar would match its cookies by host alone.
+    TestServer otherPort;
+    ASSERT_TRUE(otherPort.isRunning()) << otherPort.errors().toStdString();
+    TestServerControl otherControl{otherPort};
+    otherControl.addFile(s(u"/fonts/Lora-Regular.ttf"), QByteArray("font"));
+    const QUrl sameHostOtherPort(otherPort.baseUrl() + s(u"/fonts/Lora-Regular.ttf"));
+    ASSERT_EQ(cookieNames(sameHostOtherPort), QStringList{s(u"accessToken")});
+    awaitTask(http->get(sameHostOtherPort, HttpResponseType::bytes));
+    EXPECT_EQ(cookieSent(otherControl.requests(s(u"/fonts/Lora-Regular.ttf"))), QString());
+
+    // Another host setting a cookie: not stored, so not sent back to it either.
+    control.addFile(s(u"/fonts/Other-Regular.ttf"), QByteArray("font"));
+    control.script(QJsonObject{{"match", QJsonObject{{"path", "/fonts/Other-Regular.ttf"}}},
+                               {"headers", QJsonObject{{"Set-Cookie", "elsewhere=1; Path=/"}}},
+                               {"body", "font"}});
+    awaitTask(http->get(otherOrigin(s(u"/fonts/Other-Regular.ttf")), HttpResponseType::bytes));
+    EXPECT_EQ(cookieNames(otherOrigin(s(u"/"))), QStringList());
+    control.clearRequests();
+    awaitTask(http->get(otherOrigin(s(u"/fonts/Other-Regular.ttf")), HttpResponseType::bytes));
+    EXPECT_EQ(cookieSent(control.requests(s(u"/fonts/Other-Regular.ttf"))), QString());
+
+    // A cookie the jar holds for another host (cookie files of an earlier version kept
+    // every host's) is not sent there by the service's client.
+    awaitTask(jar->saveFromResponse(otherOrigin(s(u"/")), {QByteArray("legacy=1; Path=/")}));
+    ASSERT_EQ(cookieNames(otherOrigin(s(u"/"))), QStringList{s(u"legacy")});
+    control.clearRequests();
+    awaitTask(http->get(otherOrigin(s(u"/fonts/Other-Regular.ttf")), HttpResponseType::bytes));
+    EXPECT_EQ(cookieSent(control.requests(s(u"/fonts/Other-Regular.ttf"))), QString());
+    // ... while the service itself still gets its own.
+    control.clearRequests();
+    control.script(QJsonObject{{"body", QJsonObject{{"success", true}}}});
+    awaitTask(http->get(url(s(u"/mine"))));
+    EXPECT_EQ(cookieSent(control.requests(s(u"/mine"))), s(u"accessToken=") + token);
+}
+
+TEST_F(HttpChain, FailuresOfOtherHostsAreNeverReported)
+{
+    signIn();
+    const QString path = dataDir.filePath(s(u"picture.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100, 'p'));
+    file.close();
+    struct Case {
+        const char *name;
+        bool online;
+        QJsonObject answer;
+        std::function<QCoro::Task<HttpResponse>()> send;
+    };
+    const auto download = [this](const char16_t *p) {
+        return [this, p] { return http->download(otherOrigin(s(p)), dataDir.filePath(s(u"got.bin"))); };
+    };
+    const QList<Case> cases = {
+        {"401 from the font host", true, QJsonObject{{"status", 401}}, download(u"/fonts/Lora-Regular.ttf")},
+        {"401 from the font host offline", false, QJsonObject{{"status", 401}}, download(u"/fonts/Lora-Regular.ttf")},
+        {"404 from the sound host", true, QJsonObject{{"status", 404}}, download(u"/sound/rain.mp3")},
+        {"500 from the sound host offline", false, QJsonObject{{"status", 500}}, download(u"/sound/rain.mp3")},
+        {"dropped by the font host", true, QJsonObject{{"drop", true}, {"times", 5}}, download(u"/fonts/Lora-Regular.ttf")},
+        {"401 from the object store", true, QJsonObject{{"status", 401}},
+         [&] {
+             return http->upload(otherOrigin(s(u"/upload")),
+                                 HttpMultipartBody{{HttpFormPart{.name = s(u"file"), .filePath = path}}}, {}, false);
+         }},
+        {"the service redirects to a host that answers 401", true,
+         QJsonObject{}, [this] { return http->get(url(s(u"/moved"))); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        control.clearScript();
+        connectivity->setConnected(c.online);
+        if (c.answer.isEmpty()) {
+            control.script(QJsonArray{
+                QJsonObject{{"match", QJsonObject{{"path", "/moved"}}}, {"status", 302},
+                            {"headers", QJsonObject{{"Location", otherOrigin(s(u"/fonts/Gone-Regular.ttf")).toString()}}}},
+                QJsonObject{{"match", QJsonObject{{"path", "/fonts/Gone-Regular.ttf"}}}, {"status", 401}},
+            });
+        } else {
+            control.script(c.answer);
+        }
+        EXPECT_THROW(awaitTask(c.send()), HttpError);
+        EXPECT_EQ(typeList(reportTypes()), typeList({}));
+    }
+    // The same 401 from the service itself signs the user out.
+    reports.clear();
+    control.script(QJsonObject{{"status", 401}});
+    EXPECT_THROW(awaitTask(http->get(url(s(u"/fonts/Lora-Regular.ttf")))), HttpError);
+    EXPECT_EQ(typeList(reportTypes()), typeList({ErrorType::auth}));
+}
+
+TEST_F(HttpChain, ABodyIsNeverRedirectedToAnotherOrigin)
+{
+    signIn();
+    struct Case {
+        const char *name;
+        QByteArray method;
+        int status;
+        bool sameOrigin;
+        QList<QByteArray> expected; // the methods that arrived at the redirect's target
+    };
+    const QList<Case> cases = {
+        {"307 POST elsewhere", "POST", 307, false, {}},
+        {"308 PUT elsewhere", "PUT", 308, false, {}},
+        {"302 DELETE elsewhere", "DELETE", 302, false, {}},
+        {"303 POST elsewhere continues as GET", "POST", 303, false, {"GET"}},
+        {"307 POST within the origin", "POST", 307, true, {"POST"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        control.clearScript();
+        control.clearRequests();
+        const QUrl target = c.sameOrigin ? url(s(u"/target")) : otherOrigin(s(u"/target"));
+        control.script(QJsonArray{
+            QJsonObject{{"match", QJsonObject{{"path", "/users/login"}}}, {"status", c.status},
+                        {"headers", QJsonObject{{"Location", target.toString()}}}},
+            QJsonObject{{"match", QJsonObject{{"path", "/target"}}}, {"body", QJsonObject{{"success", true}}}},
+        });
+        HttpRequest request{.method = c.method, .url = url(s(u"/users/login"))};
+        request.body = OrderedJsonObject{{s(u"username"), s(u"ann")}, {s(u"password"), Helper::hmacSha1(s(u"pw"))}};
+        int status = 200;
+        try {
+            awaitTask(http->send(request));
+        } catch (const HttpError &e) {
+            status = e.status();
+        }
+        EXPECT_EQ(status, c.expected.isEmpty() ? c.status : 200);
+        QList<QByteArray> arrived;
+        for (const QJsonValue &r : control.requests(s(u"/target"))) {
+            arrived.append(r[QStringLiteral("method")].toString().toLatin1());
+            const QString raw = r[QStringLiteral("rawBody")].toString();
+            // Only within the origin does the signed body travel on.
+            EXPECT_EQ(raw.contains(Helper::hmacSha1(s(u"pw"))), c.sameOrigin) << raw.toStdString();
+        }
+        EXPECT_EQ(arrived, c.expected);
+    }
+}
+
+TEST_F(HttpChain, AnswersPastTheSizeCeilingFailAndLeaveNothing)
+{
+    BuildConfig::current().maxResponseBytes = 4096;
+    const QByteArray atLimit(4096, 'a');
+    const QByteArray pastLimit(4097, 'b');
+    struct Case {
+        const char *name;
+        QJsonObject answer;
+        bool fits;
+    };
+    const QList<Case> cases = {
+        {"at the ceiling", QJsonObject{{"body", QString::fromLatin1(atLimit)}}, true},
+        {"one byte past it", QJsonObject{{"body", QString::fromLatin1(pastLimit)}}, false},
+        {"past it without an announced length", QJsonObject{{"body", QString::fromLatin1(pastLimit)}, {"chunked", true}},
+         false},
+        {"an error answer past it", QJsonObject{{"status", 500}, {"body", QString::fromLatin1(pastLimit)}}, false},
+    };
+    const QString folder = dataDir.filePath(s(u"fonts"));
+    const QString target = folder + s(u"/Big-Regular.ttf");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(toFile ? "download" : "in memory");
+            QFile::remove(target);
+            control.clearScript();
+            control.script(c.answer);
+            QString message;
+            int status = -1;
+            try {
+                if (toFile)
+                    awaitTask(http->download(url(s(u"/fonts/Big-Regular.ttf")), target));
+                else
+                    awaitTask(http->get(url(s(u"/anything")), HttpResponseType::bytes));
+            } catch (const HttpError &e) {
+                message = e.message();
+                status = e.status();
+            }
+            if (c.fits) {
+                EXPECT_EQ(message, QString());
+                EXPECT_EQ(QFile::exists(target), toFile);
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_TRUE(message.contains(s(u"larger than the limit of 4096 bytes"))) << message.toStdString();
+                EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+            }
+        }
+    }
+}
+
+TEST_F(HttpChain, RequestsCarryNoCacheHeaders)
+{
+    control.script(QJsonObject{{"times", 2}, {"body", QJsonObject{{"success", true}}}});
+    awaitTask(http->get(url(s(u"/plain"))));
+    awaitTask(http->post(url(s(u"/plain")), OrderedJsonObject{{s(u"a"), 1}}));
+    const QJsonArray log = control.requests(s(u"/plain"));
+    ASSERT_EQ(log.size(), 2);
+    for (const QJsonValue &r : log) {
+        SCOPED_TRACE(r[QStringLiteral("method")].toString().toStdString());
+        const QJsonObject headers = r[QStringLiteral("headers")].toObject();
+        EXPECT_FALSE(headers.contains(QStringLiteral("cache-control")));
+        EXPECT_FALSE(headers.contains(QStringLiteral("pragma")));
     }
 }
 

@@ -201,4 +201,66 @@ TEST_F(CookieJar, CredentialStoreContentsWinOverOldFiles)
     EXPECT_FALSE(QDir(dataDir.filePath(s(u".cookies"))).exists());
 }
 
+// Lifetimes from a server or an old file at and past the limits of 64-bit milliseconds:
+// each gives a cookie that lives as long as a time can say, or is gone, never a wrapped time.
+TEST_F(CookieJar, HostileLifetimesGiveTheLongestTimeOrNone)
+{
+    const qint64 latest = 8'640'000'000'000'000; // the last time a cookie may carry
+    const qint64 now = clock->now().millisecondsSinceEpoch();
+    struct Case {
+        QByteArray line;
+        std::optional<qint64> expiresMs; // when sent; nullopt: sent without expiry
+        bool sent = true;
+    };
+    const Case cases[] = {
+        {"a=1; Path=/; Max-Age=9223372036854775807", latest},
+        {"b=1; Path=/; Max-Age=99999999999999999999999999", latest},
+        {"c=1; Path=/; Max-Age=9223372036854775", latest},
+        {"d=1; Path=/; Max-Age=-9223372036854775808", std::nullopt, false},
+        {"e=1; Path=/; Max-Age=-99999999999999999999999999", std::nullopt, false},
+        {"f=1; Path=/; Max-Age=1e9", std::nullopt},    // not a number of seconds: ignored
+        {"g=1; Path=/; Max-Age=+60", std::nullopt},    // ignored as well
+        {"h=1; Path=/; Max-Age=", std::nullopt},
+        {"i=1; Path=/; Max-Age=60", now + 60000},
+        {"j=1; Path=/; Max-Age=60; Max-Age=9223372036854775807", latest},     // the last one counts
+        {"k=1; Path=/; Expires=Fri, 31 Dec 9999 23:59:59 GMT; Max-Age=30", now + 30000},
+    };
+    // The old cookie files carry their storing time as seconds (";_crt="), multiplied to
+    // milliseconds: a time beyond the range is ignored and the cookie counts from now.
+    writeFile(s(u".cookies/ie0_ps1/.index"), R"(["old.example.com"])");
+    writeFile(s(u".cookies/ie0_ps1/old.example.com"),
+              R"({"/": {"x": "x=1; Max-Age=100; Path=/;_crt=9223372036854775807",)"
+              R"( "y": "y=1; Max-Age=100; Path=/;_crt=-9223372036854775808",)"
+              R"( "z": "z=1; Max-Age=100; Path=/;_crt=99999999999999999999"}})");
+
+    auto jar = newJar();
+    const QUrl api(s(u"https://api.example.com/"));
+    for (const Case &c : cases)
+        awaitTask(jar->saveFromResponse(api, {c.line}));
+
+    for (int restart = 0; restart < 2; ++restart) { // the stored form reads back the same
+        SCOPED_TRACE(restart);
+        std::shared_ptr<PersistentCookieJar> reader = restart == 0 ? jar : newJar();
+        QHash<QString, QNetworkCookie> sent;
+        for (const QNetworkCookie &c : awaitTask(reader->loadForRequest(api)))
+            sent.insert(QString::fromLatin1(c.name()), c);
+        for (const Case &c : cases) {
+            const QString name = QString::fromLatin1(c.line.left(1));
+            SCOPED_TRACE(c.line.constData());
+            ASSERT_EQ(sent.contains(name), c.sent);
+            if (!c.sent)
+                continue;
+            const QDateTime expires = sent.value(name).expirationDate();
+            EXPECT_EQ(expires.isValid(), c.expiresMs.has_value());
+            if (c.expiresMs) {
+                EXPECT_EQ(expires.toMSecsSinceEpoch(), *c.expiresMs);
+            }
+        }
+        const QUrl old(s(u"https://old.example.com/"));
+        for (const QNetworkCookie &c : awaitTask(reader->loadForRequest(old)))
+            EXPECT_EQ(c.expirationDate().toMSecsSinceEpoch(), now + 100000) << c.name().constData();
+        EXPECT_EQ(awaitTask(reader->loadForRequest(old)).size(), 3);
+    }
+}
+
 } // namespace

@@ -181,6 +181,64 @@ TEST_F(ProfileReposityTest, MovesSecretsLeftInTheClearOnce)
     }
 }
 
+// A profile an earlier version wrote with its secrets in the clear.
+QString oldProfileText(const QString &accessToken, const QString &localPassword)
+{
+    const QJsonObject old{{s(u"user"), QJsonObject{{s(u"_id"), s(u"65a1b2c3d4e5f60718293a4b")}, {s(u"username"), s(u"ann")}}},
+                          {s(u"accessToken"), accessToken},
+                          {s(u"localPassword"), localPassword},
+                          {s(u"locale"), s(u"en_US")}};
+    return QString::fromUtf8(QJsonDocument(old).toJson());
+}
+
+TEST_F(ProfileReposityTest, AFailedMoveKeepsTheClearSecretForTheNextTryAndStillAnswers)
+{
+    prefs->values.insert(s(u"profile"), oldProfileText(s(u"old-tok"), s(u"")));
+    credentials->failWrites = true;
+
+    const DataResponse<Profile> first = awaitTask(repo.getProfile());
+    ASSERT_TRUE(first.success && first.data);
+    EXPECT_EQ(first.data->accessToken, s(u"old-tok"));
+    EXPECT_EQ(first.data->locale, s(u"en_US"));
+    EXPECT_TRUE(prefs->values.value(s(u"profile")).contains(s(u"old-tok")));
+    EXPECT_FALSE(credentials->entries.contains(s(u"accessToken")));
+
+    credentials->failWrites = false;
+    const DataResponse<Profile> second = awaitTask(repo.getProfile());
+    EXPECT_EQ(second.data->accessToken, s(u"old-tok"));
+    EXPECT_EQ(credentials->entries.value(s(u"accessToken")), s(u"old-tok"));
+    EXPECT_FALSE(prefs->values.value(s(u"profile")).contains(s(u"old-tok")));
+}
+
+TEST_F(ProfileReposityTest, ASecretThatCannotBeReadIsNeverDeletedByASave)
+{
+    // The old JSON holds the token; the remembered password is already in the store
+    // but cannot be read just now.
+    prefs->values.insert(s(u"profile"), oldProfileText(s(u"old-tok"), s(u"")));
+    credentials->entries.insert(s(u"localPassword"), s(u"kept-pw"));
+    credentials->failReadsOf = {s(u"localPassword")};
+
+    const DataResponse<Profile> read = awaitTask(repo.getProfile());
+    ASSERT_TRUE(read.success && read.data);
+    EXPECT_EQ(read.data->accessToken, s(u"old-tok"));
+    EXPECT_EQ(read.data->localPassword, QString());
+    EXPECT_EQ(credentials->entries.value(s(u"accessToken")), s(u"old-tok")); // the move happened
+    EXPECT_EQ(credentials->entries.value(s(u"localPassword")), s(u"kept-pw"));
+
+    // Writing the profile back as it was read (what reading the profile does) keeps it too.
+    Profile back = *read.data;
+    back.locale = s(u"zh_CN");
+    awaitTask(repo.saveProfile(back));
+    EXPECT_EQ(credentials->entries.value(s(u"localPassword")), s(u"kept-pw"));
+
+    credentials->failReadsOf.clear();
+    EXPECT_EQ(awaitTask(repo.getProfile()).data->localPassword, s(u"kept-pw"));
+    // Once read, "" means "forget it" again.
+    back.localPassword.clear();
+    awaitTask(repo.saveProfile(back));
+    EXPECT_FALSE(credentials->entries.contains(s(u"localPassword")));
+}
+
 TEST_F(ProfileReposityTest, StoreFailures)
 {
     awaitTask(repo.saveProfile(signedIn()));

@@ -16,7 +16,8 @@ class ObjectStore;
 //   R"(WHERE "story" = ?1 AND ("parent" IS NULL OR "parent" = '') ORDER BY "order" ASC)"
 // Clauses are fixed text; every outside value goes in params. Quote column names
 // ("order" is an SQL keyword). Text comparisons are case-sensitive; "contains" is
-// instr("title", ?1) > 0 and "any of a list" is "story" IN (SELECT value FROM json_each(?1))
+// contains("title", ?1) (a byte search registered on the connection, faster than instr)
+// and "any of a list" is "story" IN (SELECT value FROM json_each(?1))
 // with the list bound as one parameter.
 class ObjectStoreTable {
 public:

@@ -25,9 +25,9 @@ std::shared_ptr<HttpClient> installChain(std::shared_ptr<HttpClient> http, std::
         throw std::invalid_argument("ApiDataSource needs an HTTP client and a cookie store");
     // Behind the client's own content-type step. Error steps run in this order;
     // request steps sign first, then add the token, then the cookies.
-    http->addInterceptor(std::make_shared<NetworkErrorInterceptor>(onHttpError));
-    http->addInterceptor(std::make_shared<AuthErrorInterceptor>(onHttpError));
-    http->addInterceptor(std::make_shared<CommonErrorInterceptor>(onHttpError));
+    http->addInterceptor(std::make_shared<NetworkErrorInterceptor>(onHttpError, baseUrl));
+    http->addInterceptor(std::make_shared<AuthErrorInterceptor>(onHttpError, baseUrl));
+    http->addInterceptor(std::make_shared<CommonErrorInterceptor>(onHttpError, baseUrl));
     http->addInterceptor(std::make_shared<SignatureInterceptor>());
     http->addInterceptor(std::make_shared<TokenInterceptor>(jar, baseUrl));
     http->addInterceptor(std::make_shared<CookieManager>(jar, baseUrl));

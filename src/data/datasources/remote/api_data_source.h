@@ -22,8 +22,9 @@ class WritingMarathonClient;
 // QString baseUrl); SyncClient as SyncClient(std::shared_ptr<PersistentCookieJar>,
 // QString baseUrl). The base URL is BuildConfig::current().apiBaseUrl unless given.
 //
-// How failures are reported (each report as it happens; the caller then gets the
-// HttpError through co_await):
+// How failures of the service's own origin are reported (each report as it happens;
+// the caller then gets the HttpError through co_await; failures of other hosts are
+// never reported):
 //   no connection reported        network, then common (or network, then auth on 401)
 //   status 401                    auth only
 //   any other failure             common

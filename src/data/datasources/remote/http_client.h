@@ -140,16 +140,17 @@ public:
 //   carries the status and the body; a transport failure gives an HttpError with
 //   status 0. Failures are thrown after the error steps have run.
 // - Redirects (301, 302, 303, 307, 308) are followed here, at most maxRedirects, not
-//   by Qt. A hop to another origin than the original request's goes without the
-//   "authorization" and "cookie" headers. 303 (and 301/302 after a POST) continue as
-//   GET without a body.
+//   by Qt, by the rules of redirectedRequest (http_redirect.h): never from https to
+//   http, never to another origin with a body, without "authorization" and "cookie"
+//   on another origin.
+// - An answer (in memory or written to a download's file) larger than
+//   BuildConfig::maxResponseBytes fails with an HttpError (status 0); nothing of it
+//   is kept.
 // - A map body gets "content-type: application/json" before the interceptors run,
 //   unless a content type is set already; a map body that only an interceptor
-//   created is sent form-encoded (application/x-www-form-urlencoded).
-// - Qt's own cookie jar, authentication cache and redirect handling are kept out.
-//   A request body is handed to Qt as a device it can read once, so that Qt never
-//   sends a body twice when a connection closes before the answer (it may send a
-//   GET again then, which is harmless); the request fails instead.
+//   created is sent form-encoded, without a content type.
+// - Qt's own cookie jar, cache, authentication cache and redirect handling are kept
+//   out, and Qt adds none of their headers (see exchangeOnce, http_exchange.h).
 //
 // Everything runs on the thread that owns the client; several requests may be in
 // flight at once.
@@ -185,9 +186,8 @@ public:
     QNetworkAccessManager &network() const { return *network_; }
 
 private:
+    // The request and the redirects it is followed through.
     QCoro::Task<HttpResponse> transfer(HttpRequest request);
-    QCoro::Task<HttpResponse> sendOnce(HttpRequest request);
-    QCoro::Task<void> runErrorSteps(HttpFailure failure);
 
     std::unique_ptr<QNetworkAccessManager> ownNetwork_;
     QNetworkAccessManager *network_;

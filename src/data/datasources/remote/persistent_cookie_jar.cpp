@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,6 +94,38 @@ bool appliesTo(const StoredCookie &c, const QUrl &url)
     return !c.secure || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// The latest time a cookie may carry: 100,000,000 days after the epoch, the end of
+// the range of JavaScript dates (and of QDateTime's conversions here). A later
+// expiry, however it is written, becomes this one.
+constexpr qint64 latestMs = 8'640'000'000'000'000;
+
+qint64 clampMs(qint64 ms)
+{
+    return std::clamp(ms, -latestMs, latestMs);
+}
+
+// A stored time in milliseconds; a value beyond the range (or not a number) is clamped.
+qint64 msFromDouble(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    return qint64(std::clamp(d, double(-latestMs), double(latestMs)));
+}
+
+// RFC 6265 5.2.2: an optional "-" and digits; anything else ignores the attribute. A
+// number too long for 64 bits is taken as the longest lifetime.
+std::optional<qint64> parseDeltaSeconds(const QByteArray &value)
+{
+    const bool negative = value.startsWith('-');
+    const QByteArray digits = negative ? value.mid(1) : value;
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = digits.toLongLong(&ok);
+    const qint64 magnitude = ok ? std::min(seconds, latestMs / 1000) : latestMs / 1000;
+    return negative ? -magnitude : magnitude;
+}
+
 std::optional<qint64> parseExpires(const QByteArray &value)
 {
     const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies("x=y; expires=" + value);
@@ -129,9 +162,7 @@ std::optional<ParsedCookie> parseSetCookie(const QByteArray &line, const QUrl &u
         const QByteArray key = (aeq < 0 ? attribute : attribute.left(aeq)).trimmed().toLower();
         const QByteArray value = aeq < 0 ? QByteArray() : attribute.mid(aeq + 1).trimmed();
         if (key == "max-age") {
-            bool ok = false;
-            const qint64 seconds = value.toLongLong(&ok);
-            if (ok)
+            if (const auto seconds = parseDeltaSeconds(value))
                 maxAge = seconds;
         } else if (key == "expires") {
             expires = parseExpires(value);
@@ -151,9 +182,10 @@ std::optional<ParsedCookie> parseSetCookie(const QByteArray &line, const QUrl &u
         } else if (key == "samesite") {
             c.sameSite = QString::fromLatin1(value);
         } else if (key == "_crt" && allowCreatedAttribute) {
+            // Seconds since the epoch; a value outside the range of times is ignored.
             bool ok = false;
             const qint64 seconds = value.toLongLong(&ok);
-            if (ok)
+            if (ok && seconds >= 0 && seconds <= latestMs / 1000)
                 createdSeconds = seconds;
         }
     }
@@ -176,9 +208,9 @@ std::optional<ParsedCookie> parseSetCookie(const QByteArray &line, const QUrl &u
         if (*maxAge <= 0)
             result.expired = true;
         else
-            result.cookie.expiresMs = c.createdMs + *maxAge * 1000;
+            result.cookie.expiresMs = clampMs(c.createdMs + *maxAge * 1000);
     } else if (expires) {
-        result.cookie.expiresMs = *expires;
+        result.cookie.expiresMs = clampMs(*expires);
     }
     if (result.cookie.isExpired(now))
         result.expired = true;
@@ -215,9 +247,9 @@ std::optional<StoredCookie> fromJson(const QJsonValue &value)
     c.secure = o.value(QStringLiteral("secure")).toBool();
     c.httpOnly = o.value(QStringLiteral("httpOnly")).toBool();
     c.sameSite = o.value(QStringLiteral("sameSite")).toString();
-    c.createdMs = qint64(o.value(QStringLiteral("created")).toDouble());
+    c.createdMs = msFromDouble(o.value(QStringLiteral("created")).toDouble());
     if (o.value(QStringLiteral("expires")).isDouble())
-        c.expiresMs = qint64(o.value(QStringLiteral("expires")).toDouble());
+        c.expiresMs = msFromDouble(o.value(QStringLiteral("expires")).toDouble());
     if (c.name.isEmpty() || c.domain.isEmpty())
         return std::nullopt;
     return c;
@@ -527,7 +559,7 @@ QCoro::Task<void> PersistentCookieJar::saveCookies(QUrl url, QList<QNetworkCooki
         }
         c.path = cookie.path().startsWith(QLatin1Char('/')) ? cookie.path() : defaultPath(url);
         if (cookie.expirationDate().isValid())
-            c.expiresMs = cookie.expirationDate().toMSecsSinceEpoch();
+            c.expiresMs = clampMs(cookie.expirationDate().toMSecsSinceEpoch());
         c.secure = cookie.isSecure();
         c.httpOnly = cookie.isHttpOnly();
         c.createdMs = now;

@@ -18,6 +18,33 @@ SyncClient::MessageHandler objectHandler(QString event, SyncClient::MessageHandl
     };
 }
 
+// The UTF-8 text as a JSON string, escaped as OrderedJson writes a string: quote,
+// backslash and control characters; every other byte as it is.
+void appendJsonString(QByteArray &out, QByteArrayView utf8)
+{
+    out += '"';
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out += utf8.sliced(plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += QByteArray("\\u00") + QByteArray::number(byte, 16).rightJustified(2, '0'); break;
+        }
+    }
+    out += utf8.sliced(plainFrom);
+    out += '"';
+}
+
 } // namespace
 
 SyncClient::SyncClient(QString baseUrl, TokenReader readToken, TokenWriter writeToken)
@@ -62,13 +89,21 @@ void SyncClient::pull(qint64 lastPulledAt, QString schemaVersion, QString userId
                                                   });
 }
 
-void SyncClient::push(OrderedJsonObject changes, qint64 lastPulledAt, QString userId)
+void SyncClient::push(QByteArray changesJson, qint64 lastPulledAt, QString userId)
 {
     if (!isForCurrentUser(QStringLiteral("push"), userId))
         return;
-    socket()->emitOrdered(QStringLiteral("push"), OrderedJsonObject{
-                                                      {QStringLiteral("userId"), userId},
-                                                      {QStringLiteral("lastPulledAt"), lastPulledAt},
-                                                      {QStringLiteral("changes"), QString::fromUtf8(changes.toJson())},
-                                                  });
+    // {"userId": ..., "lastPulledAt": ..., "changes": "<the document as text>"}, written
+    // straight from the document's bytes: a push of thousands of pages is many megabytes.
+    QByteArray message;
+    message.reserve(changesJson.size() + changesJson.size() / 8 + userId.size() + 64);
+    message += "{\"userId\":";
+    message += OrderedJson(userId).toJson();
+    message += ",\"lastPulledAt\":";
+    message += QByteArray::number(lastPulledAt);
+    message += ",\"changes\":";
+    appendJsonString(message, changesJson);
+    changesJson = QByteArray();
+    message += '}';
+    socket()->emitJson(QStringLiteral("push"), std::move(message));
 }

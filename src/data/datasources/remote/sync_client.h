@@ -26,8 +26,8 @@ public:
     // Send at once, or as soon as the socket connects. Nothing is sent without a socket,
     // nor when the socket belongs to another user than userId.
     void pull(qint64 lastPulledAt, QString schemaVersion, QString userId);
-    // The changes document goes out as JSON text under "changes".
-    void push(OrderedJsonObject changes, qint64 lastPulledAt, QString userId);
+    // The changes document (JSON text, UTF-8) goes out as a text under "changes".
+    void push(QByteArray changesJson, qint64 lastPulledAt, QString userId);
 
 private:
     bool isForCurrentUser(const QString &event, const QString &userId) const;

@@ -168,18 +168,22 @@ QCoro::Task<void> FirstSyncUseCase::_onPulled(SyncLog log, QJsonValue message, S
 template <class T>
 QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity)
 {
-    // Everything the user has arrives as created; known items are refreshed.
-    QList<T> toCreate;
-    QList<T> toUpdate;
-    const QList<T> created =
-        reposity->getListFromJson(requireList(changes.value(QStringLiteral("created")), QStringLiteral("created")));
-    for (const T &item : created) {
-        const T copy = sync_items::withSyncStatus(item, sync_items::firstSyncStatus(item));
-        const auto stored = co_await reposity->get(item.id);
-        (stored.data ? toUpdate : toCreate).append(copy);
+    // Everything the user has arrives as created; known items are refreshed. A slice
+    // at a time (each its own store transaction), so that thousands of pages never
+    // exist as entities all at once.
+    const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
+    for (qsizetype from = 0; from < created.size(); from += sliceSize) {
+        QList<T> toCreate;
+        QList<T> toUpdate;
+        const QList<T> items = reposity->getListFromJson(sliceOf(created, from));
+        for (const T &item : items) {
+            const T copy = sync_items::withSyncStatus(item, sync_items::firstSyncStatus(item));
+            const auto stored = co_await reposity->get(item.id);
+            (stored.data ? toUpdate : toCreate).append(copy);
+        }
+        co_await reposity->createMany(std::move(toCreate));
+        co_await reposity->updateMany(std::move(toUpdate));
     }
-    co_await reposity->createMany(toCreate);
-    co_await reposity->updateMany(toUpdate);
 }
 
 QCoro::Task<void> FirstSyncUseCase::_getFullData(QString userId)

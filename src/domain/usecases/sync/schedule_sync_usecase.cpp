@@ -16,11 +16,13 @@ const QString kStories = QStringLiteral("stories");
 const QString kPages = QStringLiteral("pages");
 
 template <class T>
-QHash<QString, T> byId(const QList<T> &items)
+QHash<QString, sync_items::PushedState> pushedStates(const SyncChange<T> &change)
 {
-    QHash<QString, T> out;
-    for (const auto &item : items)
-        out.insert(item.id, item);
+    QHash<QString, sync_items::PushedState> out;
+    out.reserve(change.created.size() + change.updated.size());
+    for (const QList<T> *list : {&change.created, &change.updated})
+        for (const T &item : *list)
+            out.insert(item.id, sync_items::pushedState(item));
     return out;
 }
 } // namespace
@@ -271,9 +273,9 @@ QCoro::Task<void> ScheduleSyncUseCase::pushStep(SyncParams params, SyncLog log)
 
     // What goes out now is what the answer will acknowledge.
     pushed_ = PushedItems{
-        .notebooks = byId(notebooks.created + notebooks.updated),
-        .stories = byId(stories.created + stories.updated),
-        .pages = byId(pages.created + pages.updated),
+        .notebooks = pushedStates(notebooks),
+        .stories = pushedStates(stories),
+        .pages = pushedStates(pages),
     };
 
     const qint64 lastPulledAt = log.timestamp.value_or(log.lastPulledAt);
@@ -341,72 +343,89 @@ QCoro::Task<void> ScheduleSyncUseCase::markSynced(QJsonObject changes, PushedIte
 template <class T>
 QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity)
 {
+    // The whole shape first: a malformed kind changes nothing.
+    const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
+    const QJsonArray updated = requireList(changes.value(QStringLiteral("updated")), QStringLiteral("updated"));
+    const QJsonArray deletedIds = requireList(changes.value(QStringLiteral("deleted")), QStringLiteral("deleted"));
+
     // Server wins: a known item takes the server's fields but keeps its local sync
     // status, so an unpushed local change still goes out, with the server's content.
-    QList<T> toCreate;
-    const QList<T> created =
-        reposity->getListFromJson(requireList(changes.value(QStringLiteral("created")), QStringLiteral("created")));
-    for (const T &item : created) {
-        const T copy = withSyncStatus(item, SyncItemStatus::synced);
-        const auto stored = co_await reposity->get(item.id);
-        if (!stored.data)
-            toCreate.append(copy);
+    // Each slice is read, checked against the store and written without a pause between.
+    for (qsizetype from = 0; from < created.size(); from += sliceSize) {
+        QList<T> toCreate;
+        const QList<T> items = reposity->getListFromJson(sliceOf(created, from));
+        for (const T &item : items) {
+            const auto stored = co_await reposity->get(item.id);
+            if (!stored.data)
+                toCreate.append(withSyncStatus(item, SyncItemStatus::synced));
+        }
+        co_await reposity->createMany(std::move(toCreate));
     }
-    QList<T> toUpdate;
-    const QList<T> updated =
-        reposity->getListFromJson(requireList(changes.value(QStringLiteral("updated")), QStringLiteral("updated")));
-    for (const T &item : updated) {
-        const auto stored = co_await reposity->get(item.id);
-        if (stored.data)
-            toUpdate.append(withSyncStatus(item, stored.data->syncStatus));
+    for (qsizetype from = 0; from < updated.size(); from += sliceSize) {
+        QList<T> toUpdate;
+        const QList<T> items = reposity->getListFromJson(sliceOf(updated, from));
+        for (const T &item : items) {
+            const auto stored = co_await reposity->get(item.id);
+            if (stored.data)
+                toUpdate.append(withSyncStatus(item, stored.data->syncStatus));
+        }
+        co_await reposity->updateMany(std::move(toUpdate));
     }
-    co_await reposity->createMany(toCreate);
-    co_await reposity->updateMany(toUpdate);
-
-    QList<QString> deleted;
-    const QJsonArray deletedIds = requireList(changes.value(QStringLiteral("deleted")), QStringLiteral("deleted"));
-    for (const auto &id : deletedIds)
-        deleted.append(idText(id));
-    co_await reposity->deleteMany(deleted);
+    for (qsizetype from = 0; from < deletedIds.size(); from += sliceSize) {
+        QList<QString> deleted;
+        const QJsonArray ids = sliceOf(deletedIds, from);
+        for (const auto &id : ids)
+            deleted.append(idText(id));
+        co_await reposity->deleteMany(std::move(deleted));
+    }
 }
 
 template <class T>
 QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject changes, WritingReposity<T> *reposity,
-                                                                 QHash<QString, T> pushed)
+                                                                 QHash<QString, sync_items::PushedState> pushed)
 {
-    QList<T> acknowledged =
-        reposity->getListFromJson(requireList(changes.value(QStringLiteral("created")), QStringLiteral("created")));
-    acknowledged +=
-        reposity->getListFromJson(requireList(changes.value(QStringLiteral("updated")), QStringLiteral("updated")));
+    const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
+    const QJsonArray updated = requireList(changes.value(QStringLiteral("updated")), QStringLiteral("updated"));
+    const QJsonArray deletedIds = requireList(changes.value(QStringLiteral("deleted")), QStringLiteral("deleted"));
 
     // Only an item that nobody touched since the push was built takes the
     // acknowledged copy and counts as synced. One edited meanwhile keeps its local
     // content and goes out with the next push: as an update, since the server now
-    // knows it, or as the deletion it has become.
-    QList<T> toUpdate;
-    for (const T &item : acknowledged) {
-        const auto stored = co_await reposity->get(item.id);
-        if (!stored.data)
-            continue;
-        const auto sent = pushed.constFind(item.id);
-        if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent))
-            toUpdate.append(withSyncStatus(item, SyncItemStatus::synced));
-        else if (stored.data->syncStatus == SyncItemStatus::created)
-            toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));
+    // knows it, or as the deletion it has become. The check and the write of a slice
+    // run without a pause between them, so no edit slips in unseen.
+    // Named locals only across the co_awaits below (GCC 12 and temporaries).
+    const QJsonArray *const lists[] = {&created, &updated};
+    for (const QJsonArray *acknowledged : lists) {
+        for (qsizetype from = 0; from < acknowledged->size(); from += sliceSize) {
+            QList<T> toUpdate;
+            const QList<T> items = reposity->getListFromJson(sliceOf(*acknowledged, from));
+            for (const T &item : items) {
+                const auto stored = co_await reposity->get(item.id);
+                if (!stored.data)
+                    continue;
+                const auto sent = pushed.constFind(item.id);
+                if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent))
+                    toUpdate.append(withSyncStatus(item, SyncItemStatus::synced));
+                else if (stored.data->syncStatus == SyncItemStatus::created)
+                    toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));
+            }
+            co_await reposity->updateMany(std::move(toUpdate));
+        }
     }
-    co_await reposity->updateMany(toUpdate);
 
     // An acknowledged deletion is in step: it stays in the store (status -1) as
     // synced, so it is sent once, and a later restore elsewhere applies to it.
-    QList<T> deletions;
-    const QJsonArray deletedIds = requireList(changes.value(QStringLiteral("deleted")), QStringLiteral("deleted"));
-    for (const auto &value : deletedIds) {
-        const auto stored = co_await reposity->get(idText(value));
-        if (stored.data && stored.data->syncStatus == SyncItemStatus::deleted)
-            deletions.append(withSyncStatus(*stored.data, SyncItemStatus::synced));
+    for (qsizetype from = 0; from < deletedIds.size(); from += sliceSize) {
+        QList<T> deletions;
+        const QJsonArray ids = sliceOf(deletedIds, from);
+        for (const auto &value : ids) {
+            const auto stored = co_await reposity->get(idText(value));
+            if (stored.data && stored.data->syncStatus == SyncItemStatus::deleted)
+                deletions.append(withSyncStatus(*stored.data, SyncItemStatus::synced));
+        }
+        if (!deletions.isEmpty())
+            co_await reposity->updateMany(std::move(deletions));
     }
-    if (!deletions.isEmpty())
-        co_await reposity->updateMany(deletions);
 }
 
 template <class T>

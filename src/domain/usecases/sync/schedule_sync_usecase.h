@@ -8,6 +8,7 @@
 #include "domain/reposities/profile_reposity.h"
 #include "domain/reposities/story_reposity.h"
 #include "domain/reposities/sync_reposity.h"
+#include "domain/usecases/sync/sync_items.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -44,11 +45,12 @@ public:
     EventStream<SyncEvent> status() const;
 
 private:
-    // The items of one kind as the latest push sent them, by id.
+    // What the latest push sent of each item, by id: only what tells whether the
+    // stored item has changed since (not the items, which may be thousands of pages).
     struct PushedItems {
-        QHash<QString, Notebook> notebooks;
-        QHash<QString, Story> stories;
-        QHash<QString, Page> pages;
+        QHash<QString, sync_items::PushedState> notebooks;
+        QHash<QString, sync_items::PushedState> stories;
+        QHash<QString, sync_items::PushedState> pages;
     };
 
     QCoro::Task<void> _scheduledJob(SyncParams params);
@@ -61,7 +63,7 @@ private:
     QCoro::Task<void> _updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity);
     template <class T>
     QCoro::Task<void> _markWritingItemsAsSynced(QJsonObject changes, WritingReposity<T> *reposity,
-                                                QHash<QString, T> pushed);
+                                                QHash<QString, sync_items::PushedState> pushed);
     template <class T>
     QCoro::Task<SyncChange<T>> _getWritingItemChanges(WritingReposity<T> *reposity, QString userId);
 

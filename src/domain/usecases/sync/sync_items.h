@@ -22,33 +22,76 @@ inline SyncItemStatus firstSyncStatus(const Page &page)
     return page.type == PageType::page ? SyncItemStatus::onDemand : SyncItemStatus::synced;
 }
 
+// What the acknowledgement of a push needs to know of each item it sent: enough to tell
+// whether the stored item is still the one that was pushed, without keeping the item.
+// Every local write sets the update time; the edited fields (through a 64-bit digest)
+// and both statuses count as well, so that two writes within one clock tick are still
+// told apart.
+struct PushedState {
+    std::optional<DateTime> updated;
+    SyncItemStatus syncStatus = SyncItemStatus::created;
+    int status = 0;
+    quint64 digest = 0;
+
+    bool operator==(const PushedState &) const = default;
+};
+
+// FNV-1a over the fields, each text preceded by its length so that moving text from
+// one field to the next changes the digest.
+class FieldDigest {
+public:
+    FieldDigest &add(qint64 value)
+    {
+        for (int i = 0; i < 8; ++i) {
+            h_ ^= quint64(value >> (8 * i)) & 0xFFu;
+            h_ *= prime;
+        }
+        return *this;
+    }
+    FieldDigest &add(QStringView text)
+    {
+        add(qint64(text.size()));
+        for (QChar c : text) {
+            h_ ^= c.unicode();
+            h_ *= prime;
+        }
+        return *this;
+    }
+    FieldDigest &add(const QString &text) { return add(QStringView(text)); }
+    FieldDigest &add(const std::optional<QString> &text) { return text ? add(qint64(1)).add(*text) : add(qint64(0)); }
+    quint64 value() const { return h_; }
+
+private:
+    static constexpr quint64 prime = 1099511628211ull;
+    quint64 h_ = 14695981039346656037ull;
+};
+
+inline PushedState pushedState(const Notebook &n)
+{
+    return {n.updated, n.syncStatus, n.status, FieldDigest().add(n.title).add(n.emojiIcon).add(n.style).value()};
+}
+
+inline PushedState pushedState(const Story &s)
+{
+    const QString notebookId = s.notebook ? s.notebook->id : QString();
+    return {s.updated, s.syncStatus, s.status,
+            FieldDigest().add(s.title).add(s.emojiIcon).add(qint64(s.order)).add(notebookId).value()};
+}
+
+inline PushedState pushedState(const Page &p)
+{
+    const QString storyId = p.story ? p.story->id : QString();
+    const QString parentId = p.parent ? p.parent->id : QString();
+    return {p.updated, p.syncStatus, p.status,
+            FieldDigest().add(p.title).add(p.content).add(qint64(p.order)).add(qint64(p.type)).add(storyId).add(parentId).value()};
+}
+
 // Whether the stored item is still the one that was pushed: no local write has
-// touched it since. Every local write sets the update time; the edited fields and
-// both statuses are compared as well so that two writes within one clock tick are
-// still told apart.
-inline bool unchangedSince(const Notebook &stored, const Notebook &pushed)
+// touched it since.
+template <class T>
+bool unchangedSince(const T &stored, const PushedState &pushed)
 {
-    return stored.updated == pushed.updated && stored.syncStatus == pushed.syncStatus &&
-           stored.status == pushed.status && stored.title == pushed.title && stored.emojiIcon == pushed.emojiIcon &&
-           stored.style == pushed.style;
-}
-
-inline bool unchangedSince(const Story &stored, const Story &pushed)
-{
-    const auto notebookId = [](const Story &s) { return s.notebook ? s.notebook->id : QString(); };
-    return stored.updated == pushed.updated && stored.syncStatus == pushed.syncStatus &&
-           stored.status == pushed.status && stored.title == pushed.title && stored.emojiIcon == pushed.emojiIcon &&
-           stored.order == pushed.order && notebookId(stored) == notebookId(pushed);
-}
-
-inline bool unchangedSince(const Page &stored, const Page &pushed)
-{
-    const auto storyId = [](const Page &p) { return p.story ? p.story->id : QString(); };
-    const auto parentId = [](const Page &p) { return p.parent ? p.parent->id : QString(); };
-    return stored.updated == pushed.updated && stored.syncStatus == pushed.syncStatus &&
-           stored.status == pushed.status && stored.title == pushed.title && stored.content == pushed.content &&
-           stored.order == pushed.order && stored.type == pushed.type && storyId(stored) == storyId(pushed) &&
-           parentId(stored) == parentId(pushed);
+    return pushedState(stored) == pushed;
 }
 
 } // namespace sync_items

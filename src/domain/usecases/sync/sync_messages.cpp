@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QVariant>
+#include <algorithm>
 
 namespace sync_messages {
 
@@ -97,6 +98,15 @@ QString idText(const QJsonValue &value)
         return QStringLiteral("null");
     const QJsonDocument doc = value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
     return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+}
+
+QJsonArray sliceOf(const QJsonArray &list, qsizetype from)
+{
+    QJsonArray slice;
+    const qsizetype to = std::min(list.size(), from + sliceSize);
+    for (qsizetype i = from; i < to; ++i)
+        slice.append(list.at(i));
+    return slice;
 }
 
 } // namespace sync_messages

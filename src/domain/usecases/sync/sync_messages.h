@@ -31,4 +31,12 @@ bool has(const QJsonObject &message, const QString &key);
 // An element of a "deleted" list as text: a string as it is, a number in decimal.
 QString idText(const QJsonValue &value);
 
+// Lists of a message are read and stored a slice at a time, each slice its own store
+// transaction, so that a message of thousands of items never exists as entities all at
+// once.
+inline constexpr qsizetype sliceSize = 250;
+
+// Elements [from, from + sliceSize) of the list; they share their data with it.
+QJsonArray sliceOf(const QJsonArray &list, qsizetype from);
+
 } // namespace sync_messages

@@ -238,10 +238,7 @@ TEST_F(RestClientsTest, AutomaticLoginSendsOnlyTheSignatureFormEncodedWithoutCon
     const LoggedRequest r = lastRequest();
     EXPECT_EQ(r.method, QStringLiteral("POST"));
     EXPECT_EQ(r.path, QStringLiteral("/users/auto-login"));
-    // Qt's network stack names a form type for any body that has none; it is never JSON.
-    EXPECT_TRUE(!r.hasHeader("content-type") ||
-                r.header("content-type") == QLatin1String("application/x-www-form-urlencoded"))
-        << r.header("content-type").toStdString();
+    EXPECT_FALSE(r.hasHeader("content-type")) << r.header("content-type").toStdString();
     EXPECT_EQ(r.header("authorization"), QStringLiteral("Bearer ") + user.token);
     const QRegularExpression form(QStringLiteral("^sign=([0-9A-F]{32})&timestamp=([0-9]+)$"));
     const QRegularExpressionMatch match = form.match(r.rawBody);

@@ -112,6 +112,30 @@ TEST(SocketIoPacketTest, PacketsEncodeAsTheProtocolWritesThem)
     }
 }
 
+// Large events are written from their argument's JSON text; the text must be the one
+// the packet encoder writes.
+TEST(SocketIoPacketTest, EventTextFromWrittenJsonIsTheEncodedEvent)
+{
+    const std::pair<const char *, OrderedJson> cases[] = {
+        {"/sync", OrderedJsonObject{{"userId", QString("u")}, {"changes", QString::fromUtf8("{\"a\":\"\\\\ 中 😀\n\"}")}}},
+        {"/", QString("x")},
+        {"/sync", OrderedJson(qint64(-5))},
+        {"/sync", OrderedJsonArray{}},
+    };
+    for (const auto &[nsp, argument] : cases) {
+        const QString name = QString::fromUtf8("push 名");
+        EXPECT_EQ(SocketIo::eventText(nsp, name, argument.toJson()),
+                  SocketIo::encode(SocketIo::event(nsp, name, argument)).toUtf8())
+            << argument.toJson().constData();
+    }
+    // The reader that keeps the tree starts where it is told and answers as decode does.
+    const auto message = SocketIo::decodeMessage(QStringLiteral("42/sync,[\"pulled\",{\"n\":1}]"), 1);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->nsp, "/sync");
+    EXPECT_EQ(message->data->toArray().at(1)["n"], 1);
+    EXPECT_FALSE(SocketIo::decodeMessage(QStringLiteral("4"), 1));
+}
+
 TEST(SocketIoPacketTest, ServerPacketsOfBothProtocolsDecode)
 {
     struct Case {
@@ -173,6 +197,83 @@ TEST(SocketIoPacketTest, MalformedPacketsAreRefused)
              "5x-/sync,[\"x\"]",        // bad attachment count
          })
         EXPECT_FALSE(SocketIo::decode(QString::fromUtf8(text))) << text;
+}
+
+// ---- hostile input ----------------------------------------------------------------------
+
+// Text no sane server sends: each is refused or read into a packet that can be written
+// out again; decode and decodeMessage take the same decision.
+TEST(SocketIoPacketTest, HostilePacketsAreRefusedOrReadSafely)
+{
+    const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    const QString slashes(100000, QLatin1Char('/'));
+    struct Case {
+        QString text;
+        std::optional<QByteArray> reencoded; // none: refused
+    };
+    const Case cases[] = {
+        {"2/sync,99999999999999999999[\"x\"]", std::nullopt}, // ack id past 64 bits
+        {"2/sync,9223372036854775807[\"x\"]", "2/sync,9223372036854775807[\"x\"]"},
+        {"599999999999-/sync,[\"x\"]", std::nullopt}, // attachments past int
+        {"5-1-/sync,[\"x\"]", std::nullopt},
+        {"2/sync,[\"x\",20222222222222222222]", "2/sync,[\"x\",20222222222222220000.0]"},
+        {"2/sync,[\"x\",-1e400]", std::nullopt}, // no finite number
+        {"2/sync,[\"x\"] trailing", std::nullopt},
+        {"2/sync,[\"x\"],[\"y\"]", std::nullopt}, // two payloads
+        {"2/sync,]", std::nullopt},
+        {"2/sync,[\"x\"]\x01", std::nullopt},
+        {"2/sync," + deep, std::nullopt}, // nesting beyond the parser's limit
+        {"2" + slashes, "2" + slashes.toUtf8() + ","}, // a namespace of 100,000 characters
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.left(60).toStdString());
+        const auto packet = SocketIo::decode(c.text);
+        EXPECT_EQ(bool(SocketIo::decodeMessage(c.text)), bool(packet));
+        ASSERT_EQ(bool(packet), c.reencoded.has_value());
+        if (packet) {
+            EXPECT_EQ(SocketIo::encode(*packet).toUtf8(), *c.reencoded);
+        }
+    }
+}
+
+// Handshakes with timings at and beyond the limits: read with the largest usable values
+// or refused, never wrapped.
+TEST(EngineIoPacketTest, HostileHandshakesAreReadWithinRangeOrRefused)
+{
+    struct Case {
+        QString data;
+        int interval; // 0: refused
+        int timeout;
+        qint64 maxPayload;
+    };
+    const QString longSid = QString(100000, QLatin1Char('s'));
+    const Case cases[] = {
+        {R"({"sid":"a","pingInterval":2147483647,"pingTimeout":2147483647})", 2147483647, 2147483647, 1000000},
+        {R"({"sid":"a","pingInterval":2147483648,"pingTimeout":1})", 0, 0, 0},
+        {R"({"sid":"a","pingInterval":1,"pingTimeout":1e300})", 0, 0, 0},
+        {R"({"sid":"a","pingInterval":-25000,"pingTimeout":1})", 0, 0, 0},
+        {R"({"sid":"a","pingInterval":2.5,"pingTimeout":1})", 0, 0, 0},
+        {R"({"sid":"a","pingInterval":9007199254740993,"pingTimeout":1})", 0, 0, 0},
+        {R"({"sid":"a","pingInterval":1,"pingTimeout":1,"maxPayload":1e300})", 1, 1, 1000000},
+        {R"({"sid":"a","pingInterval":1,"pingTimeout":1,"maxPayload":-5})", 1, 1, 1000000},
+        {R"({"sid":"a","pingInterval":1,"pingTimeout":1,"maxPayload":9223372036854775807})", 1, 1,
+         9223372036854775807LL},
+        {R"({"sid":")" + longSid + R"(","pingInterval":1,"pingTimeout":1})", 1, 1, 1000000},
+        {R"({"sid":"a","pingInterval":1,"pingTimeout":1,"x":)" + QString(100000, QLatin1Char('[')) +
+             QString(100000, QLatin1Char(']')) + "}",
+         0, 0, 0},
+        {R"({"sid":"a","pingInterval":1,"pingTimeout":1} )" + QString(QChar(0)), 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.data.left(80).toStdString());
+        const auto h = EngineIo::parseHandshake(c.data);
+        ASSERT_EQ(bool(h), c.interval != 0);
+        if (h) {
+            EXPECT_EQ(h->pingInterval, c.interval);
+            EXPECT_EQ(h->pingTimeout, c.timeout);
+            EXPECT_EQ(h->maxPayload, c.maxPayload);
+        }
+    }
 }
 
 } // namespace

@@ -148,11 +148,14 @@ TEST_P(SyncClientTest, PullAndPushTravelInTheirWireFormAndTheAnswersReachTheHand
     // Something changes elsewhere between the pull and the push.
     control.seed(kUser, QJsonObject{{"stories", QJsonArray{QJsonObject{{"_id", "s9"}, {"title", "Elsewhere"}}}}});
     OrderedJsonObject notebooks = emptyKind();
-    notebooks.insert("created", OrderedJsonArray{OrderedJsonObject{{"_id", QString("n2")}, {"title", QString("新")}}});
+    // Quotes, backslashes and control characters of the document are escaped twice on
+    // the way: inside the document and in the text that carries it.
+    notebooks.insert("created", OrderedJsonArray{OrderedJsonObject{
+                                    {"_id", QString("n2")}, {"title", QString::fromUtf8("新 \"q\" \\ \n\t\x01😀")}}});
     OrderedJsonObject pages = emptyKind();
     pages.insert("deleted", OrderedJsonArray{QString("p1")});
-    client.push(OrderedJsonObject{{"notebooks", notebooks}, {"stories", emptyKind()}, {"pages", pages}}, timestamp,
-                kUser);
+    client.push(OrderedJsonObject{{"notebooks", notebooks}, {"stories", emptyKind()}, {"pages", pages}}.toJson(),
+                timestamp, kUser);
     ASSERT_TRUE(waitUntil([&] { return pushed.size() == 1; }));
 
     const QJsonArray pushes = control.events("push");
@@ -161,7 +164,8 @@ TEST_P(SyncClientTest, PullAndPushTravelInTheirWireFormAndTheAnswersReachTheHand
     EXPECT_EQ(pushes.at(0)["data"]["lastPulledAt"].toInteger(), timestamp);
     ASSERT_TRUE(pushes.at(0)["data"]["changes"].isString());
     EXPECT_EQ(pushes.at(0)["data"]["changes"].toString(),
-              QString::fromUtf8(R"({"notebooks":{"created":[{"_id":"n2","title":"新"}],"updated":[],"deleted":[]},)"
+              QString::fromUtf8(R"({"notebooks":{"created":[{"_id":"n2","title":"新 \"q\" \\ \n\t\u0001😀"}],)"
+                                R"("updated":[],"deleted":[]},)"
                                 R"("stories":{"created":[],"updated":[],"deleted":[]},)"
                                 R"("pages":{"created":[],"updated":[],"deleted":["p1"]}})"));
 
@@ -225,7 +229,7 @@ TEST_P(SyncClientTest, PullAndPushForAnotherUserNeverReachTheConnection)
     tokens->token = control.token(kOther);
     start([](const QJsonValue &) {}, [](const QJsonValue &) {}, kOther);
 
-    client.push(OrderedJsonObject{}, 10, kUser);
+    client.push(OrderedJsonObject{}.toJson(), 10, kUser);
     client.pull(10, "1.0.0", kUser);
     client.pull(10, "1.0.0", "");
     client.pull(20, "1.0.0", kOther);
@@ -300,7 +304,7 @@ TEST_P(SyncClientTest, NothingIsSentBeforeTheFirstStart)
     SyncClient idle(server.baseUrl(), {}, {});
     EXPECT_FALSE(idle.socket());
     idle.pull(0, "1.0.0", kUser);
-    idle.push(OrderedJsonObject{}, 0, kUser);
+    idle.push(OrderedJsonObject{}.toJson(), 0, kUser);
     runFor(100);
     EXPECT_TRUE(control.connections().isEmpty());
 }

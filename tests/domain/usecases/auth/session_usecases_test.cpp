@@ -62,44 +62,88 @@ TEST_F(Session, AutoLoginAnswersTheServersVerdictAndTurnsErrorsIntoAFailure)
     }
 }
 
+const Profile kSignedOut = kSignedIn.copyWith([](Profile &p) {
+    p.user = User();
+    p.accessToken.clear();
+    p.authenticated = false;
+});
+
 TEST_F(Session, LogoutSignsOutEverywhereAndKeepsWhatTheNextSignInNeeds)
 {
     LogoutUseCase useCase{profiles, users};
     const auto response = awaitTask(useCase.call({}));
 
     EXPECT_TRUE(response.success);
+    EXPECT_EQ(response.data, true);
+    EXPECT_EQ(response.failure, nullptr);
     EXPECT_FALSE(users->sessionActive);
     EXPECT_FALSE(users->hasCookies);
-    const Profile expected = kSignedIn.copyWith([](Profile &p) {
-        p.user = User();
-        p.accessToken.clear();
-        p.authenticated = false;
-    });
-    EXPECT_EQ(*profiles->profile, expected);
+    EXPECT_EQ(*profiles->profile, kSignedOut);
     EXPECT_EQ(users->calls, (QStringList{QStringLiteral("logout"), QStringLiteral("clearCookies")}));
 }
 
-TEST_F(Session, ALogoutStepThatThrowsStopsThereAndAnswersSuccessFalse)
+// The local sign-out never depends on the server: a deleted account answers 401, and
+// a sign-out that stopped there would sign the user back in at the next start.
+TEST_F(Session, AFailedServerLogoutStillSignsOutLocallyAndSaysSo)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Session &)> breakIt;
+        int status; // of the error the failure carries; -1: the server's refusal, no error
+    };
+    const Case cases[] = {
+        {"server unreachable",
+         [](Session &s) { s.users->throwIn(QStringLiteral("logout"), HttpError(QStringLiteral("offline"))); }, 0},
+        {"account deleted (401)",
+         [](Session &s) { s.users->throwIn(QStringLiteral("logout"), HttpError(QStringLiteral("gone"), 401)); }, 401},
+        {"server refuses", [](Session &s) { s.users->failOn.insert(QStringLiteral("logout")); }, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        users = std::make_shared<FakeUserReposity>();
+        profiles = std::make_shared<FakeProfileReposity>();
+        profiles->profile = kSignedIn;
+        c.breakIt(*this);
+        LogoutUseCase useCase{profiles, users};
+
+        const auto response = awaitTask(useCase.call({}));
+
+        EXPECT_TRUE(response.success);
+        EXPECT_EQ(response.data, false); // locally only
+        ASSERT_TRUE(response.failure);
+        if (c.status >= 0) {
+            try {
+                std::rethrow_exception(response.failure->error);
+            } catch (const HttpError &e) {
+                EXPECT_EQ(e.status(), c.status);
+            } catch (...) {
+                ADD_FAILURE() << "the failure does not carry the server's error";
+            }
+        }
+        EXPECT_EQ(*profiles->profile, kSignedOut);
+        EXPECT_FALSE(users->hasCookies);
+    }
+}
+
+TEST_F(Session, ALocalLogoutStepThatFailsStopsThereAndAnswersSuccessFalse)
 {
     struct Case {
         const char *name;
         std::function<void(Session &)> breakIt;
         bool profileSignedOut;
-        bool cookiesKept;
     };
     const Case cases[] = {
-        {"server unreachable",
-         [](Session &s) { s.users->throwIn(QStringLiteral("logout"), HttpError(QStringLiteral("offline"))); }, false,
-         true},
         {"profile unreadable",
          [](Session &s) { s.profiles->throwIn(QStringLiteral("getProfile"), StoreError(QStringLiteral("locked"))); },
-         false, true},
+         false},
         {"profile not writable",
          [](Session &s) { s.profiles->throwIn(QStringLiteral("saveProfile"), StoreError(QStringLiteral("full"))); },
-         false, true},
-        {"cookies not deletable",
+         false},
+        {"cookies not deletable (thrown)",
          [](Session &s) { s.users->throwIn(QStringLiteral("clearCookies"), StoreError(QStringLiteral("keychain"))); },
-         true, true},
+         true},
+        {"cookies not deletable (answered)", [](Session &s) { s.users->failOn.insert(QStringLiteral("clearCookies")); },
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,9 +156,10 @@ TEST_F(Session, ALogoutStepThatThrowsStopsThereAndAnswersSuccessFalse)
         const auto response = awaitTask(useCase.call({}));
 
         EXPECT_FALSE(response.success);
+        EXPECT_TRUE(response.failure);
         EXPECT_EQ(profiles->profile->accessToken.isEmpty(), c.profileSignedOut);
         EXPECT_EQ(profiles->profile->authenticated, !c.profileSignedOut);
-        EXPECT_EQ(users->hasCookies, c.cookiesKept);
+        EXPECT_TRUE(users->hasCookies);
     }
 }
 

@@ -16,35 +16,48 @@ void report(const HttpErrorCallback &onHttpError, ErrorType type, const HttpFail
     }
 }
 
+// Whether the failure is the service's: judged by the address that answered (a
+// redirect may have led elsewhere), or the one asked when no answer came.
+bool isServiceRequest(const HttpFailure &failure, const QUrl &baseUrl)
+{
+    return isSameOrigin(failure.response ? failure.response->url : failure.request.url, baseUrl);
+}
+
 } // namespace
 
-NetworkErrorInterceptor::NetworkErrorInterceptor(HttpErrorCallback onHttpError) : onHttpError_(std::move(onHttpError))
+NetworkErrorInterceptor::NetworkErrorInterceptor(HttpErrorCallback onHttpError, QString baseUrl)
+    : onHttpError_(std::move(onHttpError)), baseUrl_(baseUrl)
 {
 }
 
 QCoro::Task<HttpInterceptor::Next> NetworkErrorInterceptor::onError(HttpFailure failure)
 {
-    if (!co_await Helper::isConnected())
+    if (isServiceRequest(failure, baseUrl_) && !co_await Helper::isConnected())
         report(onHttpError_, ErrorType::network, failure);
     co_return Next::pass;
 }
 
-AuthErrorInterceptor::AuthErrorInterceptor(HttpErrorCallback onHttpError) : onHttpError_(std::move(onHttpError)) {}
+AuthErrorInterceptor::AuthErrorInterceptor(HttpErrorCallback onHttpError, QString baseUrl)
+    : onHttpError_(std::move(onHttpError)), baseUrl_(baseUrl)
+{
+}
 
 QCoro::Task<HttpInterceptor::Next> AuthErrorInterceptor::onError(HttpFailure failure)
 {
-    if (failure.status() != 401)
+    if (failure.status() != 401 || !isServiceRequest(failure, baseUrl_))
         co_return Next::pass;
     report(onHttpError_, ErrorType::auth, failure);
     co_return Next::reject;
 }
 
-CommonErrorInterceptor::CommonErrorInterceptor(HttpErrorCallback onHttpError) : onHttpError_(std::move(onHttpError))
+CommonErrorInterceptor::CommonErrorInterceptor(HttpErrorCallback onHttpError, QString baseUrl)
+    : onHttpError_(std::move(onHttpError)), baseUrl_(baseUrl)
 {
 }
 
 QCoro::Task<HttpInterceptor::Next> CommonErrorInterceptor::onError(HttpFailure failure)
 {
-    report(onHttpError_, ErrorType::common, failure);
+    if (isServiceRequest(failure, baseUrl_))
+        report(onHttpError_, ErrorType::common, failure);
     co_return Next::pass;
 }

@@ -10,14 +10,22 @@ QString encode(const EngineIoPacket &packet)
     return QString::number(int(packet.type)) + packet.data;
 }
 
-std::optional<EngineIoPacket> decode(QStringView frame)
+std::optional<EngineIoPacketType> typeOf(QStringView frame)
 {
     if (frame.isEmpty())
         return std::nullopt;
     const QChar first = frame.front();
     if (first < QLatin1Char('0') || first > QLatin1Char('6'))
         return std::nullopt;
-    return EngineIoPacket{EngineIoPacketType(first.unicode() - u'0'), frame.mid(1).toString()};
+    return EngineIoPacketType(first.unicode() - u'0');
+}
+
+std::optional<EngineIoPacket> decode(QStringView frame)
+{
+    const auto type = typeOf(frame);
+    if (!type)
+        return std::nullopt;
+    return EngineIoPacket{*type, frame.mid(1).toString()};
 }
 
 std::optional<EngineIoHandshake> parseHandshake(const QString &data)

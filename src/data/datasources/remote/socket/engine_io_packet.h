@@ -28,6 +28,8 @@ namespace EngineIo {
 QString encode(const EngineIoPacket &packet);
 // Absent for an empty frame or an unknown type digit.
 std::optional<EngineIoPacket> decode(QStringView frame);
+// The type alone (the data starts at frame[1]), for frames too large to copy.
+std::optional<EngineIoPacketType> typeOf(QStringView frame);
 // Absent when the data is not the JSON object of an open packet with a session id
 // and positive ping timings.
 std::optional<EngineIoHandshake> parseHandshake(const QString &data);

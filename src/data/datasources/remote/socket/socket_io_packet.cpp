@@ -2,6 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -16,37 +19,52 @@ bool isBinary(SocketIoPacketType type)
 }
 
 // Any JSON value, also a bare string or number, which QJsonDocument does not take at
-// the top level.
-std::optional<OrderedJson> parseValue(QStringView text)
+// the top level: those (always short) are read inside brackets. Absent when not JSON.
+std::optional<QJsonValue> parseValue(QByteArray utf8)
 {
+    const bool container = !utf8.isEmpty() && (utf8.front() == '[' || utf8.front() == '{');
+    if (!container)
+        utf8 = QByteArray("[") + utf8 + QByteArray("]");
     QJsonParseError error{};
-    const QJsonDocument doc =
-        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+    utf8 = QByteArray(); // the text goes before the tree is used
+    if (error.error != QJsonParseError::NoError)
         return std::nullopt;
-    return OrderedJson::fromQJsonValue(doc.array().at(0));
+    if (container)
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    if (!doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
 }
 
-bool isPayloadValid(SocketIoPacketType type, const OrderedJson &payload)
+// A whole number that the ordered form keeps as an integer (below 2^53).
+bool isInteger(const QJsonValue &value)
 {
-    using K = OrderedJson::Kind;
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    return d == std::floor(d) && std::fabs(d) < 9007199254740992.0;
+}
+
+bool isPayloadValid(SocketIoPacketType type, const QJsonValue &payload)
+{
     switch (type) {
     case SocketIoPacketType::connect:
-        return payload.kind() == K::object;
+        return payload.isObject();
     case SocketIoPacketType::disconnect:
         return false;
     case SocketIoPacketType::connectError:
-        return payload.kind() == K::string || payload.kind() == K::object;
+        return payload.isString() || payload.isObject();
     case SocketIoPacketType::event:
     case SocketIoPacketType::binaryEvent: {
-        if (payload.kind() != K::array || payload.toArray().isEmpty())
+        if (!payload.isArray() || payload.toArray().isEmpty())
             return false;
-        const K first = payload.toArray().at(0).kind();
-        return first == K::string || first == K::integer;
+        const QJsonValue first = payload.toArray().at(0);
+        return first.isString() || isInteger(first);
     }
     case SocketIoPacketType::ack:
     case SocketIoPacketType::binaryAck:
-        return payload.kind() == K::array;
+        return payload.isArray();
     }
     return false;
 }
@@ -69,49 +87,52 @@ QString encode(const SocketIoPacket &packet)
     return out;
 }
 
-std::optional<SocketIoPacket> decode(QStringView text)
+std::optional<SocketIoMessage> decodeMessage(QString text, qsizetype from)
 {
-    if (text.isEmpty() || text[0] < QLatin1Char('0') || text[0] > QLatin1Char('6'))
+    const QStringView view = QStringView(text).mid(std::min(from, text.size()));
+    if (view.isEmpty() || view[0] < QLatin1Char('0') || view[0] > QLatin1Char('6'))
         return std::nullopt;
-    SocketIoPacket p;
-    p.type = SocketIoPacketType(text[0].unicode() - u'0');
+    SocketIoMessage p;
+    p.type = SocketIoPacketType(view[0].unicode() - u'0');
     qsizetype i = 1;
-    const qsizetype n = text.size();
+    const qsizetype n = view.size();
 
     if (isBinary(p.type)) {
         const qsizetype start = i;
-        while (i < n && isDigit(text[i]))
+        while (i < n && isDigit(view[i]))
             ++i;
-        if (i == start || i >= n || text[i] != QLatin1Char('-'))
+        if (i == start || i >= n || view[i] != QLatin1Char('-'))
             return std::nullopt;
         bool ok = false;
-        p.attachments = text.mid(start, i - start).toInt(&ok);
+        p.attachments = view.mid(start, i - start).toInt(&ok);
         if (!ok)
             return std::nullopt;
         ++i;
     }
 
-    if (i < n && text[i] == QLatin1Char('/')) {
+    if (i < n && view[i] == QLatin1Char('/')) {
         const qsizetype start = i;
-        while (i < n && text[i] != QLatin1Char(','))
+        while (i < n && view[i] != QLatin1Char(','))
             ++i;
-        p.nsp = text.mid(start, i - start).toString();
+        p.nsp = view.mid(start, i - start).toString();
         if (i < n)
             ++i; // the comma
     }
 
-    if (i < n && isDigit(text[i])) {
+    if (i < n && isDigit(view[i])) {
         const qsizetype start = i;
-        while (i < n && isDigit(text[i]))
+        while (i < n && isDigit(view[i]))
             ++i;
         bool ok = false;
-        p.id = text.mid(start, i - start).toLongLong(&ok);
+        p.id = view.mid(start, i - start).toLongLong(&ok);
         if (!ok)
             return std::nullopt;
     }
 
     if (i < n) {
-        auto payload = parseValue(text.mid(i));
+        QByteArray utf8 = view.mid(i).toUtf8();
+        text = QString(); // the UTF-8 copy is all the parser needs
+        auto payload = parseValue(std::move(utf8));
         if (!payload || !isPayloadValid(p.type, *payload))
             return std::nullopt;
         p.data = std::move(payload);
@@ -119,9 +140,38 @@ std::optional<SocketIoPacket> decode(QStringView text)
     return p;
 }
 
+std::optional<SocketIoPacket> decode(QStringView text)
+{
+    auto message = decodeMessage(text.toString());
+    if (!message)
+        return std::nullopt;
+    SocketIoPacket p{message->type, message->nsp, message->id, message->attachments, std::nullopt};
+    if (message->data)
+        p.data = OrderedJson::fromQJsonValue(*message->data);
+    return p;
+}
+
 SocketIoPacket event(const QString &nsp, const QString &name, const OrderedJson &data)
 {
     return SocketIoPacket{SocketIoPacketType::event, nsp, std::nullopt, 0, OrderedJson(OrderedJsonArray{name, data})};
+}
+
+QByteArray eventText(const QString &nsp, const QString &name, QByteArrayView argumentJson)
+{
+    QByteArray out;
+    const QByteArray nameJson = OrderedJson(name).toJson();
+    out.reserve(argumentJson.size() + nsp.size() + nameJson.size() + 8);
+    out += QByteArray::number(int(SocketIoPacketType::event));
+    if (!nsp.isEmpty() && nsp != QLatin1String("/")) {
+        out += nsp.toUtf8();
+        out += ',';
+    }
+    out += '[';
+    out += nameJson;
+    out += ',';
+    out += argumentJson;
+    out += ']';
+    return out;
 }
 
 } // namespace SocketIo

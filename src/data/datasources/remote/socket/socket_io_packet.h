@@ -2,6 +2,8 @@
 
 #include "data/core/ordered_json.h"
 
+#include <QByteArray>
+#include <QJsonValue>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -30,6 +32,15 @@ struct SocketIoPacket {
     bool operator==(const SocketIoPacket &) const = default;
 };
 
+// A received packet with its payload as Qt's JSON tree, as the socket reads it.
+struct SocketIoMessage {
+    SocketIoPacketType type = SocketIoPacketType::event;
+    QString nsp = QStringLiteral("/");
+    std::optional<qint64> id;
+    int attachments = 0;
+    std::optional<QJsonValue> data;
+};
+
 namespace SocketIo {
 
 QString encode(const SocketIoPacket &packet);
@@ -37,7 +48,14 @@ QString encode(const SocketIoPacket &packet);
 // payload that is not JSON or not of the packet type's shape (an event needs a
 // non-empty array starting with its name).
 std::optional<SocketIoPacket> decode(QStringView text);
+// The same packet from text[from...], with its payload read once into one tree. The
+// text is let go as soon as the payload is copied out of it, so that a message of
+// many megabytes is never held as text, copies and tree at once.
+std::optional<SocketIoMessage> decodeMessage(QString text, qsizetype from = 0);
 // ["name", data]: the payload of an event with one argument.
 SocketIoPacket event(const QString &nsp, const QString &name, const OrderedJson &data);
+// The text of that event with its argument already written as JSON (UTF-8), the same
+// text encode(event(nsp, name, argument)) gives, without building the argument's tree.
+QByteArray eventText(const QString &nsp, const QString &name, QByteArrayView argumentJson);
 
 } // namespace SocketIo

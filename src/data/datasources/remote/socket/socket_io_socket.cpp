@@ -4,6 +4,7 @@
 #include "data/datasources/remote/socket/engine_io_packet.h"
 #include "data/datasources/remote/socket/socket_io_packet.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QWebSocket>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace std::chrono;
 
@@ -36,6 +38,13 @@ QString namespaceOf(const QUrl &url)
     if (path.isEmpty())
         return QStringLiteral("/");
     return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+// The server's ping timings are up to 2^31-1 ms each: their sum is taken in 64 bits
+// and, as QTimer counts in int milliseconds, capped at the longest wait it can hold.
+milliseconds timerSpan(qint64 ms)
+{
+    return milliseconds(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
 }
 
 QJsonValue messageObject(const QString &message)
@@ -121,13 +130,27 @@ void SocketIoSocket::emit(const QString &event, const QJsonValue &data)
 
 void SocketIoSocket::emitOrdered(const QString &event, const OrderedJson &data)
 {
+    emitJson(event, data.toJson());
+}
+
+void SocketIoSocket::emitJson(const QString &event, QByteArray argumentJson)
+{
     if (destroyed_ || state_ == State::closed)
         return;
-    const QString text = SocketIo::encode(SocketIo::event(nsp_, event, data));
-    if (state_ == State::connected)
-        sendMessage(text);
-    else
-        sendBuffer_.append(text);
+    // One UTF-8 text of the whole frame, then the one UTF-16 copy the websocket takes:
+    // a push of thousands of pages is many megabytes, so each copy goes as soon as the
+    // next exists.
+    QByteArray utf8 = SocketIo::eventText(nsp_, event, argumentJson);
+    argumentJson = QByteArray();
+    utf8.prepend(char('0' + int(EngineIoPacketType::message)));
+    QString frame = QString::fromUtf8(utf8);
+    utf8 = QByteArray();
+    if (state_ == State::connected) {
+        if (ws_)
+            ws_->sendTextMessage(frame);
+    } else {
+        sendBuffer_.append(std::move(frame));
+    }
 }
 
 void SocketIoSocket::on(const QString &event, Handler handler)
@@ -208,17 +231,25 @@ void SocketIoSocket::openTransport()
     state_ = State::opening;
     pendingAttachments_ = 0;
     ws_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, context_);
+    // What the websocket reports is handled after its signal returns, in the order it
+    // came: the websocket holds a received text until then, and a "pushed" answer can
+    // be many megabytes that should not stay in memory while it is being handled.
     QObject::connect(ws_, &QWebSocket::textMessageReceived, context_,
-                     guarded([](SocketIoSocket &s, const QString &frame) { s.onFrame(frame); }));
+                     guarded([](SocketIoSocket &s, const QString &frame) {
+                         s.receive(Inbound{Inbound::Kind::frame, frame});
+                     }));
     QObject::connect(ws_, &QWebSocket::binaryMessageReceived, context_,
-                     guarded([](SocketIoSocket &s, const QByteArray &) { s.onBinaryFrame(); }));
+                     guarded([](SocketIoSocket &s, const QByteArray &) {
+                         s.receive(Inbound{Inbound::Kind::binaryFrame, QString()});
+                     }));
     QObject::connect(ws_, &QWebSocket::disconnected, context_,
-                     guarded([](SocketIoSocket &s) { s.onTransportDown(kTransportClose); }));
+                     guarded([](SocketIoSocket &s) { s.receive(Inbound{Inbound::Kind::down, kTransportClose}); }));
     QObject::connect(ws_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context_,
                      guarded([](SocketIoSocket &s, QAbstractSocket::SocketError) {
                          const QString reason =
                              s.ws_ ? s.redact(s.ws_->errorString()) : QStringLiteral("websocket error");
-                         s.onTransportDown(reason.isEmpty() ? QStringLiteral("websocket error") : reason);
+                         s.receive(Inbound{Inbound::Kind::down,
+                                           reason.isEmpty() ? QStringLiteral("websocket error") : reason});
                      }));
     connectTimer_->start(options_.timeout);
     ws_->open(QNetworkRequest(transportUrl()));
@@ -231,6 +262,7 @@ void SocketIoSocket::closeTransport()
     QWebSocket *ws = ws_;
     ws_ = nullptr;
     sessionId_.clear();
+    inbox_.clear(); // what the old transport still had to say is of no use now
     // No signal of a closed transport reaches this socket any more.
     QObject::disconnect(ws, nullptr, context_, nullptr);
     if (ws->state() == QAbstractSocket::ConnectedState)
@@ -247,16 +279,50 @@ void SocketIoSocket::stopTimers()
     heartbeatTimer_->stop();
 }
 
-void SocketIoSocket::onFrame(const QString &frame)
+void SocketIoSocket::receive(Inbound inbound)
 {
     if (destroyed_ || !ws_)
         return;
-    const auto packet = EngineIo::decode(frame);
-    if (!packet) {
+    inbox_.push_back(std::move(inbound));
+    if (drainScheduled_)
+        return;
+    drainScheduled_ = true;
+    QMetaObject::invokeMethod(context_, guarded([](SocketIoSocket &s) { s.drainInbox(); }), Qt::QueuedConnection);
+}
+
+void SocketIoSocket::drainInbox()
+{
+    // Items that arrive while one is handled (a listener may run a nested event loop)
+    // are taken by this loop, after the earlier ones.
+    while (!inbox_.empty() && !destroyed_ && ws_) {
+        Inbound inbound = std::move(inbox_.front());
+        inbox_.pop_front();
+        switch (inbound.kind) {
+        case Inbound::Kind::frame:
+            onFrame(std::move(inbound.text));
+            break;
+        case Inbound::Kind::binaryFrame:
+            onBinaryFrame();
+            break;
+        case Inbound::Kind::down:
+            onTransportDown(inbound.text);
+            break;
+        }
+    }
+    drainScheduled_ = false;
+}
+
+void SocketIoSocket::onFrame(QString frame)
+{
+    if (destroyed_ || !ws_)
+        return;
+    const auto type = EngineIo::typeOf(frame);
+    if (!type) {
         Logger::info(QStringLiteral("socket: ignored a frame that is no Engine.IO packet"));
         return;
     }
-    onEnginePacket(*packet);
+    frame.remove(0, 1); // the type digit; the text itself is not copied
+    onEnginePacket(EngineIoPacket{*type, std::move(frame)});
 }
 
 void SocketIoSocket::onBinaryFrame()
@@ -266,11 +332,11 @@ void SocketIoSocket::onBinaryFrame()
         --pendingAttachments_;
 }
 
-void SocketIoSocket::onEnginePacket(const EngineIoPacket &packet)
+void SocketIoSocket::onEnginePacket(EngineIoPacket packet)
 {
     const bool legacy = options_.engineIoVersion == 3;
     if (legacy && state_ != State::opening)
-        resetHeartbeat(milliseconds(pingInterval_ + pingTimeout_));
+        resetHeartbeat(timerSpan(qint64(pingInterval_) + pingTimeout_));
     switch (packet.type) {
     case EngineIoPacketType::open:
         if (state_ == State::opening)
@@ -281,7 +347,7 @@ void SocketIoSocket::onEnginePacket(const EngineIoPacket &packet)
         // when the next ping is late.
         sendEngine(EngineIoPacketType::pong, packet.data);
         if (!legacy)
-            resetHeartbeat(milliseconds(pingInterval_ + pingTimeout_));
+            resetHeartbeat(timerSpan(qint64(pingInterval_) + pingTimeout_));
         break;
     case EngineIoPacketType::pong:
         if (legacy) {
@@ -291,7 +357,7 @@ void SocketIoSocket::onEnginePacket(const EngineIoPacket &packet)
         break;
     case EngineIoPacketType::message:
         if (state_ == State::open || state_ == State::connected) {
-            const auto io = SocketIo::decode(packet.data);
+            const auto io = SocketIo::decodeMessage(std::move(packet.data));
             if (io)
                 onSocketIoPacket(*io);
             else
@@ -320,14 +386,14 @@ void SocketIoSocket::onHandshake(const QString &data)
     pingInterval_ = handshake->pingInterval;
     pingTimeout_ = handshake->pingTimeout;
     state_ = State::open;
-    resetHeartbeat(milliseconds(pingInterval_ + pingTimeout_));
+    resetHeartbeat(timerSpan(qint64(pingInterval_) + pingTimeout_));
     if (options_.engineIoVersion == 3)
         pingTimer_->start(pingInterval_);
     // No auth object: the query of the websocket URL carries what the server checks.
     sendPacket(SocketIoPacket{SocketIoPacketType::connect, nsp_});
 }
 
-void SocketIoSocket::onSocketIoPacket(const SocketIoPacket &packet)
+void SocketIoSocket::onSocketIoPacket(const SocketIoMessage &packet)
 {
     if (packet.type == SocketIoPacketType::binaryEvent || packet.type == SocketIoPacketType::binaryAck) {
         pendingAttachments_ = packet.attachments;
@@ -361,16 +427,15 @@ void SocketIoSocket::onSocketIoPacket(const SocketIoPacket &packet)
         state_ = State::closed;
         stopTimers();
         closeTransport();
-        dispatch(QStringLiteral("connect_error"), packet.data ? packet.data->toQJsonValue() : QJsonValue());
+        dispatch(QStringLiteral("connect_error"), packet.data.value_or(QJsonValue()));
         break;
     case SocketIoPacketType::event: {
         if (state_ != State::connected || !packet.data)
             return;
-        const OrderedJsonArray &args = packet.data->toArray();
-        const OrderedJson &name = args.at(0);
-        const QString event =
-            name.kind() == OrderedJson::Kind::string ? name.toString() : QString::number(name.toInteger());
-        dispatch(event, args.size() > 1 ? args.at(1).toQJsonValue() : QJsonValue());
+        const QJsonArray args = packet.data->toArray();
+        const QJsonValue name = args.at(0);
+        const QString event = name.isString() ? name.toString() : QString::number(qint64(name.toDouble()));
+        dispatch(event, args.size() > 1 ? args.at(1) : QJsonValue());
         break;
     }
     case SocketIoPacketType::ack:
@@ -462,8 +527,10 @@ void SocketIoSocket::sendPacket(const SocketIoPacket &packet)
 void SocketIoSocket::flushBuffer()
 {
     const QList<QString> pending = std::exchange(sendBuffer_, {});
-    for (const QString &text : pending)
-        sendMessage(text);
+    for (const QString &frame : pending) {
+        if (ws_)
+            ws_->sendTextMessage(frame);
+    }
 }
 
 void SocketIoSocket::dispatch(const QString &event, const QJsonValue &data)

@@ -10,12 +10,14 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <utility>
 
 class QObject;
 class QTimer;
 class QWebSocket;
+struct SocketIoMessage;
 struct SocketIoPacket;
 
 struct SocketIoOptions {
@@ -65,6 +67,8 @@ public:
 
     // The same as emit, with the keys of objects sent in the order they were built.
     void emitOrdered(const QString &event, const OrderedJson &data);
+    // The same with the argument already written as JSON text (UTF-8).
+    void emitJson(const QString &event, QByteArray argumentJson);
     QString nsp() const { return nsp_; }
     // The Engine.IO session of the current connection; empty while there is none.
     QString sessionId() const { return sessionId_; }
@@ -80,11 +84,19 @@ private:
     void openTransport();
     void closeTransport();
     QUrl transportUrl() const;
-    void onFrame(const QString &frame);
+    // What the websocket reported, kept until it is handled.
+    struct Inbound {
+        enum class Kind { frame, binaryFrame, down };
+        Kind kind;
+        QString text; // the frame, or the reason the transport went down
+    };
+    void receive(Inbound inbound);
+    void drainInbox();
+    void onFrame(QString frame);
     void onBinaryFrame();
-    void onEnginePacket(const EngineIoPacket &packet);
+    void onEnginePacket(EngineIoPacket packet);
     void onHandshake(const QString &data);
-    void onSocketIoPacket(const SocketIoPacket &packet);
+    void onSocketIoPacket(const SocketIoMessage &packet);
     void onTransportDown(const QString &reason);
     void onConnectTimeout();
     void onPingTimer();
@@ -110,7 +122,9 @@ private:
     int pingInterval_ = 25000;
     int pingTimeout_ = 20000;
     QString sessionId_;
-    QList<QString> sendBuffer_;
+    QList<QString> sendBuffer_; // whole Engine.IO frames
+    std::deque<Inbound> inbox_;
+    bool drainScheduled_ = false;
     QHash<QString, QList<Handler>> handlers_;
     // Owns the websocket and the timers; released with deleteLater so that the socket
     // may be dropped from inside one of their signals.

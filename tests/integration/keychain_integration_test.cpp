@@ -1,6 +1,7 @@
-// The QtKeychain credential store against a real Secret Service. Runs only inside
-// tests/support/run_with_secret_service.sh (ctest: velumark_keychain_integration),
-// which starts a private, unlocked keyring and sets VELUMARK_SECRET_SERVICE.
+// The QtKeychain credential store against a real Secret Service: its own program
+// (velumark_keychain_tests), run by ctest as velumark_keychain_integration inside
+// tests/support/run_with_secret_service.sh, which starts a private, unlocked keyring
+// and sets VELUMARK_SECRET_SERVICE. Run by hand outside it, it skips; under CI it fails.
 #include "core/platform/credential_store.h"
 #include "core/platform/preferences_store.h"
 #include "core/utils/errors.h"
@@ -24,9 +25,14 @@ class KeychainIntegration : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("VELUMARK_SECRET_SERVICE") != QLatin1String("1"))
-            GTEST_SKIP() << "needs a private Secret Service: run through tests/support/run_with_secret_service.sh "
-                            "(ctest -R velumark_keychain_integration)";
+        if (qEnvironmentVariable("VELUMARK_SECRET_SERVICE") == QLatin1String("1"))
+            return;
+        const char *why = "needs a private Secret Service: run through tests/support/run_with_secret_service.sh "
+                          "(ctest -R velumark_keychain_integration)";
+        // In CI the credential store must really be tested: a skip there would pass unseen.
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            FAIL() << why;
+        GTEST_SKIP() << why;
     }
 
     // A service name of its own, so runs never see each other's entries.

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/app/start_state.h"
+#include "domain/core/failure.h"
+#include "domain/core/usecase.h"
+#include "domain/entities/image_quota.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CredentialStore;
+class FileDialogs;
+class PreferencesStore;
+class QNetworkAccessManager;
+
+// What start-up takes from outside. Every member left empty is the system's: the data
+// folder <working directory>/data, the desktop's credential store and preferences, the
+// program's own network manager, the configured service address, the toolkit's file
+// dialogs. Tests fill them with fakes.
+struct BootstrapEnvironment {
+    QString dataPath;
+    std::shared_ptr<CredentialStore> credentials;
+    std::shared_ptr<PreferencesStore> preferences;
+    QNetworkAccessManager *network = nullptr;
+    QString apiBaseUrl;
+    std::shared_ptr<FileDialogs> fileDialogs;
+};
+
+// The use cases the holders of start-up are built from (the registered ones, or a
+// test's scripted fakes). Later holders add theirs here.
+struct HolderUseCases {
+    std::shared_ptr<UseCase<Profile, NoParams>> getProfile;
+    std::shared_ptr<UseCase<void, ProfileParams>> saveProfile;
+    std::shared_ptr<UseCase<ImageQuota, QString>> checkImageQuotas;
+    std::shared_ptr<UseCase<bool, NoParams>> logout;
+    std::shared_ptr<UseCase<User, LoginParams>> login;
+    std::shared_ptr<UseCase<bool, NoParams>> autoLogin;
+    std::shared_ptr<UseCase<bool, DeleteAccountParams>> deleteAccount;
+    std::shared_ptr<UseCase<QString, UploadParams>> uploadImageQiniu;
+    std::shared_ptr<UseCase<QString, OCRParams>> ocr;
+    std::shared_ptr<UseCase<DynamicValue, NoParams>> checkUpdate;
+};
+
+// Start-up: the statics of Global, every registration in its fixed order, the
+// holders, and the start state. No step catches its own errors: an error ends start-up
+// and goes to whoever awaited it (main reports it and exits).
+class Bootstrap {
+public:
+    Bootstrap() = delete;
+
+    // Resolves the statics and registers the services (the registrations 1 to 59).
+    static QCoro::Task<void> initializeDependencies(BootstrapEnvironment environment = {});
+    // initializeDependencies, then the holders and the start state.
+    static QCoro::Task<StartState> init(BootstrapEnvironment environment = {});
+    // The holders and the start state (init's steps 2 to 19), built from the given use
+    // cases and the registered VelumarkTheme.
+    static QCoro::Task<StartState> startHolders(HolderUseCases useCases);
+    // The registered use cases the holders are built from.
+    static HolderUseCases registeredUseCases();
+
+    // The HTTP layer's error callback: the failure goes to ErrorBloc as HttpErrored.
+    // Never throws.
+    static void onHttpError(FailurePtr failure);
+
+    // The router's route listener: the new location ("" when the route carries none)
+    // goes to the navigation holder.
+    static void routeListener(const std::optional<QString> &location);
+    // Where routeListener delivers; the routes set it to NavigationCubit::changeNavigation.
+    static void setNavigationHandler(std::function<void(const QString &location)> handler);
+
+    // The start state the last init() decided.
+    static const std::optional<StartState> &startState();
+};

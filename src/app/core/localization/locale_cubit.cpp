@@ -1,0 +1,39 @@
+#include "app/core/localization/locale_cubit.h"
+
+#include "app/core/di/injector.h"
+#include "app/core/state/async.h"
+#include "app/features/profile/profile_cubit.h"
+
+namespace {
+QCoro::Task<void> persistLocale(Injector *locator, Locale locale)
+{
+    ProfileCubit &profiles = locator->get<ProfileCubit>();
+    Profile profile = co_await profiles.getProfile();
+    profile.locale = locale.languageCode + QLatin1Char('_') + locale.countryCode;
+    profiles.updateProfile(ProfileParams{.profile = std::move(profile), .isSyncDesktopSetting = false});
+}
+} // namespace
+
+LocaleCubit::LocaleCubit(Injector &locator, Locale start, QObject *parent)
+    : Cubit(LocaleState{.locale = std::move(start)}, parent), locator_(locator)
+{
+}
+
+Locale LocaleCubit::split(const QString &text)
+{
+    const qsizetype at = text.indexOf(QLatin1Char('_'));
+    Locale locale;
+    locale.languageCode = at < 0 ? text : text.left(at);
+    locale.countryCode = at < 0 ? QString() : text.mid(at + 1);
+    return locale;
+}
+
+void LocaleCubit::changeLocale(const QString &text)
+{
+    emitState(LocaleState{.locale = split(text), .serial = state().serial + 1});
+}
+
+void LocaleCubit::onChange(const LocaleState &, const LocaleState &next)
+{
+    launch(persistLocale(&locator_, next.locale), QStringLiteral("saving the locale failed"));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+class PlatformOs;
+class ProcessExit;
+class SystemAppearance;
+class UrlLauncher;
+
+// The platform layers of the interface, installed as one bundle: start-up installs the
+// system's, a test installs fakes. (The window, tray and hot-key layers join it with
+// the window.)
+struct PlatformLayers {
+    std::shared_ptr<const PlatformOs> os;
+    std::shared_ptr<SystemAppearance> appearance;
+    std::shared_ptr<UrlLauncher> urlLauncher;
+    std::shared_ptr<ProcessExit> processExit;
+
+    // The installed bundle; the system's layers, made on first use, when none is.
+    static const PlatformLayers &get();
+    // Installs the bundle (missing members are filled with the system's), makes its
+    // PlatformOs current and its appearance the dark-mode probe of Helper.
+    static void install(PlatformLayers layers);
+    // Back to the system's layers, made afresh on next use.
+    static void reset();
+    static PlatformLayers system();
+};

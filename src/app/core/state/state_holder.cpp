@@ -1,0 +1,10 @@
+#include "app/core/state/state_holder.h"
+
+StateHolder::StateHolder(QObject *parent) : QObject(parent) {}
+
+StateHolder::~StateHolder() = default;
+
+void StateHolder::close()
+{
+    lifetime_.end();
+}

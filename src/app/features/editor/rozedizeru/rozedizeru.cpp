@@ -1,0 +1,144 @@
+#include "app/features/editor/rozedizeru/rozedizeru.h"
+
+#include "app/features/editor/rozedizeru/editor_text.h"
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+#include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "core/utils/logger.h"
+
+#include <QTextCursor>
+
+namespace {
+constexpr int indentWidth = 8;
+}
+
+Rozedizeru::Rozedizeru(bool autoIndent, QString initialText, QString fontFamily, QString fontSizeKey,
+                       ChangeHandler onChanged, bool isZenMode, KeepCursorCentered keepCursorCentered,
+                       QObject *parent)
+    : QObject(parent), initialText_(std::move(initialText)), autoIndent_(autoIndent),
+      fontSizeKey_(std::move(fontSizeKey)), fontFamily_(std::move(fontFamily)), onChanged_(std::move(onChanged)),
+      isZenMode_(isZenMode), keepCursorCentered_(std::move(keepCursorCentered))
+{
+    // An empty page with auto-indent starts indented.
+    const QString start = autoIndent_ && initialText_.isEmpty() ? QString(indentWidth, u' ') : initialText_;
+    if (isZenMode_ && zenControllerFactory)
+        controller_ = zenControllerFactory(start, this);
+    else
+        controller_ = new TextEditingController(start, this);
+    editor_ = new RozedizeruBody(controller_, fontSizeKey_, fontFamily_, isZenMode_,
+                                 [](const TextEditingValue &) {}, keepCursorCentered_);
+    connect(controller_->editorText(), &EditorText::textChanged, this, &Rozedizeru::onTextChanged);
+    connect(editor_->textField(), &RozedizeruTextField::userEditFinished, this, [this](TextChange last) {
+        if (autoIndent_)
+            handleIndent(last);
+    });
+}
+
+Rozedizeru::~Rozedizeru()
+{
+    // The view shows this editor's document: it goes with it, placed or not.
+    delete editor_;
+}
+
+QString Rozedizeru::getContent() const
+{
+    return controller_->text();
+}
+
+void Rozedizeru::setContent(const QString &text, bool scrollToEnd)
+{
+    if (text.isEmpty())
+        controller_->clear();
+    else
+        controller_->setText(text);
+    if (scrollToEnd && editor_ && editor_->isVisible())
+        editor_->scrollToEnd();
+}
+
+void Rozedizeru::execCommand(EditorCommand command)
+{
+    if (command == EditorCommand::toggleFlowMode) {
+        controller_->toggleFlowMode();
+        return;
+    }
+    if (!editor_ || !editor_->isVisible())
+        return;
+    switch (command) {
+    case EditorCommand::ocr:
+        editor_->ocr();
+        break;
+    case EditorCommand::pickImage:
+        editor_->pickImage();
+        break;
+    case EditorCommand::toggleClipboardWatcher:
+        editor_->toggleClipboardWatcher();
+        break;
+    case EditorCommand::toggleFlowMode:
+        break;
+    }
+}
+
+void Rozedizeru::focus()
+{
+    if (editor_ && editor_->isVisible())
+        editor_->focus();
+}
+
+void Rozedizeru::dispose()
+{
+    controller_->dispose();
+}
+
+int Rozedizeru::wordCount() const
+{
+    return controller_->editorText()->wordCount();
+}
+
+int Rozedizeru::tokenCount() const
+{
+    return controller_->editorText()->tokenCount();
+}
+
+void Rozedizeru::onTextChanged(TextChange, bool)
+{
+    // EditorText reports only changes of the text, never of the caret or formats.
+    if (!onChanged_)
+        return;
+    try {
+        onChanged_();
+    } catch (...) {
+        Logger::error(QStringLiteral("the editor's change handler failed"), std::current_exception());
+    }
+}
+
+void Rozedizeru::handleIndent(TextChange change)
+{
+    if (skipNextIndent_) {
+        skipNextIndent_ = false;
+        return;
+    }
+    if (!editor_)
+        return;
+    RozedizeruTextField *field = editor_->textField();
+    QTextCursor cursor = field->textCursor();
+    const int base = cursor.anchor();
+    const QString &text = controller_->text();
+    if (text.isEmpty() || base <= 1 || base > text.size() || text[base - 1] != u'\n')
+        return;
+    // Only a line feed this edit put just before the caret starts an indented line:
+    // Backspace over an indent must not bring it back.
+    if (change.added == 0 || change.position + change.added != base)
+        return;
+    if (base < text.size() && text[base] != u' ' && text[base] != u'\n') {
+        skipNextIndent_ = true;
+        return;
+    }
+    const int selected = cursor.selectionEnd() - cursor.selectionStart();
+    QTextCursor insert(controller_->document());
+    insert.joinPreviousEditBlock(); // Enter and its indent undo together
+    insert.setPosition(cursor.selectionStart());
+    insert.insertText(QString(indentWidth, u' '));
+    insert.endEditBlock();
+    cursor.setPosition(base + indentWidth + selected);
+    field->setTextCursor(cursor);
+}

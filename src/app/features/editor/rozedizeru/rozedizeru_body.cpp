@@ -1,0 +1,370 @@
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+
+#include "app/core/di/injector.h"
+#include "app/core/shortcuts/custom_single_activator.h"
+#include "app/core/state/async.h"
+#include "app/core/theme/text_style.h"
+#include "app/core/theme/theme_application.h"
+#include "app/features/editor/rozedizeru/editor_profile.h"
+#include "app/features/editor/rozedizeru/rozedizeru_hooks.h"
+#include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/editor/rozedizeru/special_text/mark_highlighter.h"
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/writing/bloc/writing_bloc.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/overlay/motion.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/overlay/styled_toast.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// Flutter's fast-out-slow-in curve.
+QEasingCurve fastOutSlowIn()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+// The Control keys (left, right, generic) on every platform; Cmd does not count.
+bool isControlKey(const QKeyEvent *e)
+{
+#ifdef Q_OS_MACOS
+    return e->key() == Qt::Key_Meta;
+#else
+    return e->key() == Qt::Key_Control;
+#endif
+}
+
+} // namespace
+
+QHash<QString, int> RozedizeruBodyState::defaultFontSizes(int customFontSize)
+{
+    return {{QStringLiteral("small"), 14},
+            {QStringLiteral("medium"), 16},
+            {QStringLiteral("large"), 18},
+            {QStringLiteral("extraLarge"), 20},
+            {QStringLiteral("custom"), customFontSize}};
+}
+
+RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSizeKey, QString fontFamily,
+                               bool isZenMode, std::function<void(const TextEditingValue &)> onPasted,
+                               std::function<void(qreal, qreal)> keepCursorCentered, QWidget *parent)
+    : QWidget(parent), controller_(controller), fontSizeKey_(std::move(fontSizeKey)),
+      fontFamily_(std::move(fontFamily)), isZenMode_(isZenMode), onPasted_(std::move(onPasted)),
+      keepCursorCentered_(std::move(keepCursorCentered))
+{
+    setObjectName(QStringLiteral("rozedizeruBody"));
+    // The custom size is read once, when the view is made.
+    state_.fontSizes = RozedizeruBodyState::defaultFontSizes(editor_profile::customFontSize());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, topInset, 0, 0);
+    layout->setSpacing(0);
+    field_ = new RozedizeruTextField(controller_, this);
+    layout->addWidget(field_);
+    setFocusProxy(field_);
+
+    QTextDocument *doc = controller_->document();
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    root.setMargin(0);
+    root.setBottomMargin(bottomInset);
+    doc->rootFrame()->setFrameFormat(root);
+    applyFont();
+
+    if (!isZenMode_) {
+        VuvuSpecialTextSpanBuilder builder(fontSize(), [this](const QString &url) { showImage(url); },
+                                           currentTokens().accent);
+        highlighter_ = new MarkHighlighter(controller_->editorText(), std::move(builder), doc);
+        highlighter_->setParent(this);
+        connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, highlighter_,
+                [h = highlighter_] { h->setAccent(currentTokens().accent); });
+        field_->onImageTap = [this](const QString &url) { showImage(url); };
+    }
+
+    field_->keyFilter = [this](QKeyEvent *e, bool perform) { return handleShortcut(e, perform); };
+    field_->keyListener = [this](QKeyEvent *e) { listenKey(e); };
+    field_->menuFactory = [this](QPoint position) { return buildMenu(position); };
+    connect(controller_->editorText(), &EditorText::textChanged, this, [this](TextChange, bool user) {
+        if (!user)
+            return;
+        if (isZenMode_)
+            updateCaretOffset(controller_->text());
+        playIfOn(RozedizeruHooks::playKeyDown);
+    });
+    retranslate();
+}
+
+RozedizeruBody::~RozedizeruBody() = default;
+
+int RozedizeruBody::fontSize() const
+{
+    // An unknown key takes the medium size.
+    return state_.fontSizes.value(fontSizeKey_, 16);
+}
+
+void RozedizeruBody::applyFont()
+{
+    TextStyle style;
+    style.fontSize = fontSize();
+    if (!fontFamily_.isEmpty() && fontFamily_ != QLatin1String("system"))
+        style.fontFamily = fontFamily_;
+    const QFont font = style.toFont(field_->font(), defaultFontFamilies());
+    field_->setFont(font);
+    controller_->document()->setDefaultFont(font);
+}
+
+void RozedizeruBody::retranslate()
+{
+    field_->setPlaceholderText(VeluLocalizations().writeSomething());
+}
+
+void RozedizeruBody::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(e);
+}
+
+void RozedizeruBody::playIfOn(const std::function<void()> &sound)
+{
+    if (sound && RozedizeruHooks::keySoundsOn && RozedizeruHooks::keySoundsOn())
+        sound();
+}
+
+// --- keys ----------------------------------------------------------------------------
+
+const QList<RozedizeruBody::Shortcut> &RozedizeruBody::shortcuts()
+{
+    static const QList<Shortcut> table = {
+        {CustomSingleActivator(Qt::Key_Tab), &RozedizeruBody::insertTab},
+        {CustomSingleActivator(Qt::Key_Z, {.control = true, .shift = true}), &RozedizeruBody::redo},
+        {CustomSingleActivator(Qt::Key_Z, {.control = true}), &RozedizeruBody::undo},
+        {CustomSingleActivator(Qt::Key_O, {.alt = true, .control = true}), &RozedizeruBody::recentOpen},
+        {CustomSingleActivator(Qt::Key_E, {.alt = true, .control = true}), &RozedizeruBody::exportCurrent},
+        {CustomSingleActivator(Qt::Key_I, {.alt = true, .control = true}), &RozedizeruBody::pickImage},
+        {CustomSingleActivator(Qt::Key_Z, {.alt = true, .control = true}), &RozedizeruBody::zenMode},
+        {CustomSingleActivator(Qt::Key_C, {.alt = true, .control = true}), &RozedizeruBody::ocr},
+        {CustomSingleActivator(Qt::Key_W, {.alt = true, .control = true}), &RozedizeruBody::toggleClipboardWatcher},
+    };
+    return table;
+}
+
+bool RozedizeruBody::handleShortcut(QKeyEvent *e, bool perform)
+{
+    for (const Shortcut &shortcut : shortcuts()) {
+        // Also asked for the shortcut-override event that precedes the key press.
+        if (!shortcut.activator.accepts(e->key(), e->modifiers()))
+            continue;
+        if (perform)
+            (this->*shortcut.run)();
+        return true;
+    }
+    return false;
+}
+
+void RozedizeruBody::undo()
+{
+    field_->undo();
+}
+
+void RozedizeruBody::redo()
+{
+    field_->redo();
+}
+
+void RozedizeruBody::listenKey(QKeyEvent *e)
+{
+    if (e->type() == QEvent::KeyRelease) {
+        if (state_.ctrlHeld && isControlKey(e))
+            state_.ctrlHeld = false;
+        return;
+    }
+    if (e->type() != QEvent::KeyPress)
+        return;
+    if (!state_.ctrlHeld && isControlKey(e))
+        state_.ctrlHeld = true;
+    // A Control release that went to another window leaves the flag set: the key
+    // itself must still be held for A and V to count.
+    const bool ctrl = state_.ctrlHeld && (e->modifiers() & Qt::ControlModifier);
+    if (ctrl && e->key() == Qt::Key_A) {
+        // The caret goes to the start; the field's own select-all then selects everything.
+        QTextCursor cursor = field_->textCursor();
+        cursor.setPosition(0);
+        field_->setTextCursor(cursor);
+        return;
+    }
+    if (ctrl && e->key() == Qt::Key_V) {
+        if (RozedizeruHooks::handlePasted)
+            RozedizeruHooks::handlePasted(*this);
+        return;
+    }
+    if (e->isAutoRepeat())
+        return;
+    if (e->key() == Qt::Key_Space)
+        playIfOn(RozedizeruHooks::playSpace);
+    else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        playIfOn(RozedizeruHooks::playEnter);
+}
+
+// --- edits ---------------------------------------------------------------------------
+
+void RozedizeruBody::insertTab()
+{
+    QTextCursor cursor = field_->textCursor();
+    cursor.insertText(QString(tabWidth, u' '));
+    field_->setTextCursor(cursor);
+}
+
+void RozedizeruBody::insertSurroundContent(const QString &prefix, const QString &suffix)
+{
+    QTextCursor cursor = field_->textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    cursor.beginEditBlock();
+    cursor.setPosition(end);
+    cursor.insertText(suffix);
+    cursor.setPosition(start);
+    cursor.insertText(prefix);
+    cursor.endEditBlock();
+    // Between the selected text and the closing mark, whichever way it was selected.
+    cursor.setPosition(start + int(prefix.size()) + (end - start));
+    field_->setTextCursor(cursor);
+}
+
+// --- selection menu ------------------------------------------------------------------
+
+QMenu *RozedizeruBody::buildMenu(QPoint position)
+{
+    QMenu *standard = field_->createStandardContextMenu(position);
+    for (QAction *action : standard->actions()) {
+        // Cut and delete through the menu are the author's own edits.
+        if (action->objectName() == QLatin1String("edit-cut")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, field_, &RozedizeruTextField::userCut);
+        } else if (action->objectName() == QLatin1String("edit-delete")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, field_, &RozedizeruTextField::userDeleteSelection);
+        }
+    }
+    const QTextCursor cursor = field_->textCursor();
+    TextEditingValue value{controller_->text(), cursor.anchor(), cursor.position()};
+    QList<CustomSelectionToolbarItem> items;
+    items.append(CustomSelectionToolbarItem{.label = QStringLiteral("B"),
+                                            .onPressed = [this] { insertSurroundContent(QStringLiteral("**"),
+                                                                                        QStringLiteral("**")); }});
+    items.append(CustomSelectionToolbarItem{
+        .child = CustomSelectionToolbarItem::Child{QStringLiteral("S"), true},
+        .onPressed = [this] { insertSurroundContent(QStringLiteral("~~"), QStringLiteral("~~")); },
+        .tooltip = VeluLocalizations().strikethrough()});
+    return new CustomTextFieldContextMenu(std::move(value), standard, std::move(items), onPasted_, field_);
+}
+
+// --- commands ------------------------------------------------------------------------
+
+void RozedizeruBody::scrollToEnd()
+{
+    QTextCursor cursor = field_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    field_->setTextCursor(cursor);
+    field_->setFocus();
+    QScrollBar *bar = field_->verticalScrollBar();
+    if (scrollAnimation_)
+        scrollAnimation_->stop();
+    scrollAnimation_ = Motion::animate(bar, "value", bar->value(), bar->maximum(), 200, fastOutSlowIn());
+}
+
+void RozedizeruBody::focus()
+{
+    field_->setFocus();
+}
+
+void RozedizeruBody::ocr()
+{
+    if (RozedizeruHooks::ocr)
+        RozedizeruHooks::ocr(*this);
+}
+
+void RozedizeruBody::pickImage()
+{
+    if (RozedizeruHooks::pickImage)
+        RozedizeruHooks::pickImage(*this);
+}
+
+void RozedizeruBody::toggleClipboardWatcher()
+{
+    const std::optional<bool> wasOn = editor_profile::toggleClipboardWatcher();
+    if (!wasOn)
+        return;
+    const VeluLocalizations l10n;
+    StyledToast::info(*wasOn ? l10n.clipboardWatcherOff() : l10n.clipboardWatcherOn());
+}
+
+void RozedizeruBody::showImage(const QString &url)
+{
+    if (RozedizeruHooks::showImage)
+        RozedizeruHooks::showImage(url);
+}
+
+void RozedizeruBody::recentOpen()
+{
+    StyledDialog::dismiss();
+    if (RozedizeruHooks::showRecentOpen)
+        RozedizeruHooks::showRecentOpen();
+}
+
+void RozedizeruBody::exportCurrent()
+{
+    if (!Injector::instance().isRegistered<WritingBloc>())
+        return;
+    launch(Injector::instance().get<WritingBloc>().exportCurrentPage(), QStringLiteral("exporting the page failed"));
+}
+
+void RozedizeruBody::zenMode()
+{
+    StyledDialog::dismiss();
+    // Inside zen mode the dialog just closed was the zen panel itself.
+    if (isZenMode_ || !RozedizeruHooks::showZenMode)
+        return;
+    QPointer<RozedizeruBody> self(this);
+    RozedizeruHooks::showZenMode(controller_->text(), [self](const QString &text) {
+        if (self)
+            self->controller_->setText(text);
+    });
+}
+
+void RozedizeruBody::updateCaretOffset(const QString &text)
+{
+    if (!keepCursorCentered_)
+        return;
+    // The text as one paragraph at the zen column's width, in the default font.
+    QTextLayout layout(text);
+    layout.beginLayout();
+    qreal height = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(636);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    const int base = std::clamp(field_->textCursor().anchor(), 0, int(text.size()));
+    const QTextLine caretLine = layout.lineForTextPosition(base);
+    const qreal caretY = caretLine.isValid() ? caretLine.y() : 0;
+    const qreal lineHeight = layout.lineCount() > 0 ? layout.lineAt(0).height() : QFontMetricsF(layout.font()).height();
+    const qreal scrolled = std::max<qreal>(field_->verticalScrollBar()->value(), std::ceil(height));
+    keepCursorCentered_(caretY + scrolled, lineHeight);
+}

@@ -1,0 +1,65 @@
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
+
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace {
+QTextBlockFormat paragraphFormat()
+{
+    QTextBlockFormat format;
+    format.setLineHeight(TextEditingController::lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    return format;
+}
+} // namespace
+
+TextEditingController::TextEditingController(QString initialText, QObject *parent)
+    : QObject(parent), document_(new QTextDocument(this))
+{
+    document_->setDocumentMargin(0);
+    document_->setUndoRedoEnabled(false);
+    // The first paragraph carries the line height; every paragraph split from it
+    // inherits it, so one insertion formats the whole text.
+    QTextCursor cursor(document_);
+    cursor.setBlockFormat(paragraphFormat());
+    if (!initialText.isEmpty())
+        cursor.insertText(initialText);
+    document_->setUndoRedoEnabled(true);
+    document_->setModified(false);
+    editorText_ = new EditorText(document_, this);
+}
+
+TextEditingController::~TextEditingController() = default;
+
+void TextEditingController::setText(const QString &text)
+{
+    const QString &current = editorText_->text();
+    if (current == text)
+        return;
+    // Only the middle that differs is replaced.
+    const qsizetype limit = std::min(current.size(), text.size());
+    qsizetype prefix = 0;
+    while (prefix < limit && current[prefix] == text[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < limit - prefix && current[current.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    cursor.setPosition(int(prefix));
+    cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+    const QString middle = text.mid(prefix, text.size() - suffix - prefix);
+    if (middle.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(middle);
+    if (document_->isEmpty())
+        cursor.setBlockFormat(paragraphFormat());
+    cursor.endEditBlock();
+}
+
+void TextEditingController::dispose()
+{
+    disposed_ = true;
+}

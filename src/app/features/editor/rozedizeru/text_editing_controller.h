@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/features/editor/rozedizeru/editor_text.h"
+
+#include <QObject>
+#include <QString>
+
+class QTextDocument;
+
+// The text of one editor and its undo history: a plain-text QTextDocument whose
+// every paragraph has the editor's line height, with the mirrored EditorText.
+// Hosts read and write the text here; the view shows the same document.
+class TextEditingController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TextEditingController(QString initialText, QObject *parent = nullptr);
+    ~TextEditingController() override;
+
+    QTextDocument *document() const { return document_; }
+    EditorText *editorText() const { return editorText_; }
+
+    const QString &text() const { return editorText_->text(); }
+    // Replaces the text with `text` as one undoable edit that touches only the part
+    // that differs, so writing a long text back (zen mode) stays cheap.
+    void setText(const QString &text);
+    // Empties the text (undoable).
+    void clear() { setText(QString()); }
+
+    // Line height of every paragraph, in percent of the font's line.
+    static constexpr int lineHeightPercent = 200;
+
+    // Zen mode's controller switches its flow mode; this one has none.
+    virtual void toggleFlowMode() {}
+
+    void dispose();
+    bool isDisposed() const { return disposed_; }
+
+private:
+    QTextDocument *document_;
+    EditorText *editorText_;
+    bool disposed_ = false;
+};

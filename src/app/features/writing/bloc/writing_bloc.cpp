@@ -1,0 +1,372 @@
+#include "app/features/writing/bloc/writing_bloc.h"
+
+#include "app/core/state/async.h"
+#include "core/platform/delay.h"
+#include "core/platform/platform_services.h"
+#include "core/utils/logger.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+WritingItemParams itemParams(WritingItemType type, QString id)
+{
+    WritingItemParams params;
+    params.type = type;
+    params.id = std::move(id);
+    return params;
+}
+
+template <class T>
+std::optional<T> itemOf(const DataResponse<WritingItem> &response)
+{
+    if (!response.success || !response.data || !std::holds_alternative<T>(*response.data))
+        return std::nullopt;
+    return std::get<T>(*response.data);
+}
+
+} // namespace
+
+WritingBloc::WritingBloc(std::shared_ptr<UseCase<Page, WritingItemParams>> getRecentPageUseCase,
+                         std::shared_ptr<UseCase<WritingItem, WritingItemParams>> getWritingItemUseCase,
+                         std::shared_ptr<UseCase<bool, WritingItemParams>> updateWritingItemUseCase,
+                         std::shared_ptr<UseCase<QList<Page>, QString>> getRecentPageListUseCase,
+                         std::shared_ptr<UseCase<Page, QString>> fetchPageUseCase,
+                         std::shared_ptr<UseCase<QList<PageVersion>, QString>> getPageVersionListUseCase,
+                         std::shared_ptr<UseCase<bool, ExportParams>> exportPageUseCase,
+                         std::shared_ptr<UseCase<bool, QString>> restorePageUseCase,
+                         std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageListUseCase,
+                         std::shared_ptr<UseCase<bool, QString>> clearRestorePageListUseCase,
+                         std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase, QObject *parent)
+    : Bloc(WritingState::initial(), parent), getRecentPageUseCase_(std::move(getRecentPageUseCase)),
+      getWritingItemUseCase_(std::move(getWritingItemUseCase)),
+      updateWritingItemUseCase_(std::move(updateWritingItemUseCase)),
+      getRecentPageListUseCase_(std::move(getRecentPageListUseCase)), fetchPageUseCase_(std::move(fetchPageUseCase)),
+      getPageVersionListUseCase_(std::move(getPageVersionListUseCase)),
+      exportPageUseCase_(std::move(exportPageUseCase)), restorePageUseCase_(std::move(restorePageUseCase)),
+      getRestorePageListUseCase_(std::move(getRestorePageListUseCase)),
+      clearRestorePageListUseCase_(std::move(clearRestorePageListUseCase)),
+      uploadPageUseCase_(std::move(uploadPageUseCase))
+{
+    // Quitting writes the last keys before the process ends.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this,
+                [this] { launch(flushPendingSave(), QStringLiteral("saving the page on quit failed")); });
+}
+
+WritingBloc::~WritingBloc()
+{
+    if (pending_)
+        Logger::error(QStringLiteral("the writing holder went away with an unsaved edit"));
+    // Handlers still waiting for a write end without touching the holder.
+    close();
+    auto waiting = std::exchange(waiters_, {});
+    for (const auto &w : waiting)
+        w.handle.resume();
+}
+
+// --- direct operations -------------------------------------------------------------
+
+QCoro::Task<Page> WritingBloc::getRecentPage(QString userId, QString untitledPageTitle, QString untitledStoryTitle)
+{
+    WritingItemParams params = itemParams(WritingItemType::page, QString());
+    params.defaultStoryTitle = std::move(untitledStoryTitle);
+    params.defaultPageTitle = std::move(untitledPageTitle);
+    params.userId = std::move(userId);
+    const DataResponse<Page> response = co_await guarded([&] { return getRecentPageUseCase_->call(params); });
+    if (response.success && response.data)
+        co_return *response.data;
+    co_return writing_empty::page();
+}
+
+QCoro::Task<DataResponse<QList<Page>>> WritingBloc::getRecentPageList(QString userId)
+{
+    co_return co_await guarded([&] { return getRecentPageListUseCase_->call(userId); });
+}
+
+QCoro::Task<DataResponse<QList<PageVersion>>> WritingBloc::getPageVersionList(QString pageId)
+{
+    co_return co_await guarded([&] { return getPageVersionListUseCase_->call(pageId); });
+}
+
+QCoro::Task<DataResponse<DataListResult<Page>>> WritingBloc::getRestorePageList(QString userId, int count,
+                                                                               int firstIndex)
+{
+    PageListParams params;
+    params.userId = std::move(userId);
+    params.keyword = QString();
+    params.offset = firstIndex;
+    params.limit = count;
+    co_return co_await guarded([&] { return getRestorePageListUseCase_->call(params); });
+}
+
+QCoro::Task<DataResponse<bool>> WritingBloc::restorePage(QString pageId)
+{
+    co_return co_await guarded([&] { return restorePageUseCase_->call(pageId); });
+}
+
+QCoro::Task<DataResponse<bool>> WritingBloc::clearRestorePageList(QString userId)
+{
+    co_return co_await guarded([&] { return clearRestorePageListUseCase_->call(userId); });
+}
+
+QCoro::Task<DataResponse<bool>> WritingBloc::uploadPage(QString pageId)
+{
+    // The server gets the page as the author last typed it.
+    co_await flushPendingSave();
+    co_return co_await guarded([&] { return uploadPageUseCase_->call(pageId); });
+}
+
+QCoro::Task<DataResponse<bool>> WritingBloc::exportCurrentPage()
+{
+    co_await flushPendingSave();
+    ExportParams params;
+    params.id = state().currentPage.id;
+    params.userId = QString();
+    co_return co_await guarded([&] { return exportPageUseCase_->call(params); });
+}
+
+// --- saving ------------------------------------------------------------------------
+
+QCoro::Task<void> WritingBloc::flushPendingSave()
+{
+    if (!pending_)
+        co_return;
+    PendingSave job = std::move(*pending_);
+    pending_.reset();
+    co_await write(std::move(job));
+}
+
+QCoro::Task<void> WritingBloc::write(PendingSave job)
+{
+    const LifetimeToken alive = lifetime();
+    // One write at a time, in the order of the edits.
+    while (writingSerial_ != 0) {
+        co_await SavedThrough{this, writingSerial_};
+        if (!alive)
+            co_return;
+    }
+    writingSerial_ = job.serial;
+    WritingItemParams params = itemParams(WritingItemType::page, QString());
+    params.item = WritingItem(std::move(job.page));
+    params.snapshotInterval = job.snapshotInterval;
+    try {
+        // Whatever the write reports, the edit goes on being shown.
+        co_await updateWritingItemUseCase_->call(std::move(params));
+    } catch (...) {
+        Logger::error(QStringLiteral("saving the page failed"), std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    writingSerial_ = 0;
+    savedUpTo(job.serial);
+}
+
+void WritingBloc::savedUpTo(quint64 serial)
+{
+    savedSerial_ = std::max(savedSerial_, serial);
+    // Resume in the order the edits were made; a resumed handler may add waiters.
+    std::vector<Waiter> ready;
+    std::erase_if(waiters_, [&](const Waiter &w) {
+        if (w.serial > savedSerial_)
+            return false;
+        ready.push_back(w);
+        return true;
+    });
+    std::stable_sort(ready.begin(), ready.end(), [](const Waiter &a, const Waiter &b) { return a.serial < b.serial; });
+    for (const auto &w : ready)
+        w.handle.resume();
+}
+
+QCoro::Task<void> WritingBloc::saveLater()
+{
+    const LifetimeToken alive = lifetime();
+    co_await PlatformServices::delay().wait(saveDelay);
+    if (!alive)
+        co_return;
+    saveScheduled_ = false;
+    co_await flushPendingSave();
+}
+
+void WritingBloc::dropPendingSave()
+{
+    if (!pending_)
+        return;
+    const quint64 serial = pending_->serial;
+    pending_.reset();
+    droppedSerial_ = std::max(droppedSerial_, serial);
+    savedUpTo(serial);
+}
+
+// --- events ------------------------------------------------------------------------
+
+QCoro::Task<void> WritingBloc::handle(PageFetched event)
+{
+    const LifetimeToken alive = lifetime();
+    co_await flushPendingSave();
+    if (!alive)
+        co_return;
+    emitState(state().copyWith(WritingStatus::loading));
+    const WritingItemParams params = itemParams(WritingItemType::page, event.pageId);
+    std::optional<Page> page;
+    try {
+        const DataResponse<WritingItem> response = co_await getWritingItemUseCase_->call(params);
+        page = itemOf<Page>(response);
+    } catch (...) {
+        // A store that cannot be read shows the retry view, not an endless placeholder.
+        Logger::error(QStringLiteral("reading the page failed"), std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    if (!page) {
+        emitState(PageLoadFail());
+        co_return;
+    }
+    co_await PlatformServices::delay().wait(500ms);
+    if (!alive)
+        co_return;
+    add(PageLoaded{.page = std::move(*page)});
+}
+
+QCoro::Task<void> WritingBloc::handle(PageLoaded event)
+{
+    const LifetimeToken alive = lifetime();
+    co_await flushPendingSave();
+    if (!alive)
+        co_return;
+    Story story = writing_empty::story();
+    Notebook notebook = writing_empty::notebook();
+    const QString storyId = event.page.story ? event.page.story->id : QString();
+    try {
+        const WritingItemParams storyParams = itemParams(WritingItemType::story, storyId);
+        const DataResponse<WritingItem> storyResponse = co_await getWritingItemUseCase_->call(storyParams);
+        if (!alive)
+            co_return;
+        if (auto found = itemOf<Story>(storyResponse))
+            story = std::move(*found);
+        if (story.notebook && !story.notebook->id.isEmpty()) {
+            const WritingItemParams notebookParams = itemParams(WritingItemType::notebook, story.notebook->id);
+            const DataResponse<WritingItem> notebookResponse = co_await getWritingItemUseCase_->call(notebookParams);
+            if (!alive)
+                co_return;
+            if (auto found = itemOf<Notebook>(notebookResponse))
+                notebook = std::move(*found);
+        }
+    } catch (...) {
+        // Failed reads of the story and notebook leave the empty ones standing in.
+        Logger::error(QStringLiteral("reading the page's story failed"), std::current_exception());
+        if (!alive)
+            co_return;
+    }
+    emitState(state().copyWith(WritingStatus::loaded, std::move(notebook), std::move(story), std::move(event.page)));
+}
+
+QCoro::Task<void> WritingBloc::handle(PageUpdated event)
+{
+    const LifetimeToken alive = lifetime();
+    // The page saved is always the open one; the event's id does not choose it.
+    Page shown = state().currentPage;
+    shown.title = event.title;
+    shown.content = event.content;
+    Page stored = shown;
+    stored.syncStatus = SyncItemStatus::updated;
+
+    // An edit of another page still waiting (no switch flushed it) is written first.
+    if (pending_ && pending_->page.id != stored.id) {
+        PendingSave other = std::move(*pending_);
+        pending_.reset();
+        launch(write(std::move(other)), QStringLiteral("saving the page failed"));
+    }
+    const quint64 serial = ++lastEditSerial_;
+    pending_ = PendingSave{std::move(stored), event.snapshotInterval, serial};
+    if (event.refetch) {
+        co_await flushPendingSave();
+    } else if (!saveScheduled_) {
+        saveScheduled_ = true;
+        launch(saveLater(), QStringLiteral("saving the page failed"));
+    }
+    co_await SavedThrough{this, serial};
+    if (!alive)
+        co_return;
+    // A later edit shows its own text when its write is done; a dropped one is gone
+    // with its page.
+    const bool superseded = (serial != lastEditSerial_ && !event.refetch) || serial <= droppedSerial_;
+    // A write that finishes after another page was opened never replaces it.
+    const WritingState present = state();
+    if (!superseded && !present.isPageLoadFail() && present.currentPage.id == shown.id)
+        emitState(present.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(shown)));
+    if (event.refetch)
+        add(PageFetched{.pageId = event.pageId});
+}
+
+QCoro::Task<void> WritingBloc::handle(PageOnDemandFetched event)
+{
+    const LifetimeToken alive = lifetime();
+    co_await flushPendingSave();
+    if (!alive)
+        co_return;
+    std::optional<Page> page;
+    try {
+        const DataResponse<Page> response = co_await fetchPageUseCase_->call(event.pageId);
+        if (response.success && response.data)
+            page = *response.data;
+    } catch (...) {
+        Logger::error(QStringLiteral("downloading the page failed"), std::current_exception());
+    }
+    if (!alive)
+        co_return;
+    if (!page) {
+        emitState(PageLoadFail());
+        co_return;
+    }
+    co_await PlatformServices::delay().wait(500ms);
+    if (!alive)
+        co_return;
+    page->syncStatus = SyncItemStatus::synced;
+    const QString pageId = page->id;
+    emitState(state().copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(*page)));
+    emitState(state().copyWith(WritingStatus::loaded));
+    if (event.refetch)
+        add(PageFetched{.pageId = pageId});
+}
+
+QCoro::Task<void> WritingBloc::handle(PageRefreshed)
+{
+    const QString id = state().currentPage.id;
+    if (!id.isEmpty())
+        add(PageFetched{.pageId = id});
+    co_return;
+}
+
+QCoro::Task<void> WritingBloc::handle(WritingItemDeleted event)
+{
+    const WritingState present = state();
+    QString current;
+    switch (event.type) {
+    case WritingItemType::notebook:
+        current = present.currentNotebook.id;
+        break;
+    case WritingItemType::story:
+        current = present.currentStory.id;
+        break;
+    case WritingItemType::page:
+        current = present.currentPage.id;
+        break;
+    }
+    if (event.id != current)
+        co_return;
+    // The open page is gone with it: a write now would bring it back from the bin.
+    dropPendingSave();
+    emitState(present.copyWith(WritingStatus::deleted));
+}
+
+QCoro::Task<void> WritingBloc::handle(WritingItemEmpty)
+{
+    // The notebook may have been deleted with the open page; see WritingItemDeleted.
+    dropPendingSave();
+    emitState(state().copyWith(WritingStatus::empty));
+    co_return;
+}

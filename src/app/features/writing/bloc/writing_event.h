@@ -1,0 +1,46 @@
+#pragma once
+
+#include "domain/core/enums.h"
+#include "domain/entities/writing_item.h"
+
+#include <optional>
+
+// The events of WritingBloc.
+struct WritingEvent {};
+
+// Open a page by id.
+struct PageFetched : WritingEvent {
+    QString pageId;
+};
+
+// Download a page kept on the server only, then show it.
+struct PageOnDemandFetched : WritingEvent {
+    QString pageId;
+    bool refetch = false;
+};
+
+// The open page's title or text changed.
+struct PageUpdated : WritingEvent {
+    QString title;
+    QString content;
+    QString pageId;
+    bool refetch = false;
+    std::optional<int> snapshotInterval; // milliseconds
+};
+
+// Show a page that was read.
+struct PageLoaded : WritingEvent {
+    Page page;
+};
+
+// An editor setting changed: show the open page again.
+struct PageRefreshed : WritingEvent {};
+
+// A page, story or notebook was deleted.
+struct WritingItemDeleted : WritingEvent {
+    QString id;
+    WritingItemType type = WritingItemType::page;
+};
+
+// The open notebook was deleted or another was chosen.
+struct WritingItemEmpty : WritingEvent {};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "domain/entities/writing_item.h"
+
+#include <optional>
+
+// What the writing screen shows for the open page. Never stored or sent.
+enum class WritingStatus { loading, loaded, pageUpdated, loadFail, empty, deleted };
+
+namespace writing_empty {
+// The notebook, story and page that stand in when there is none.
+Notebook notebook();
+Story story();
+Page page();
+} // namespace writing_empty
+
+// The open page with its story and notebook and the screen's status; compared by
+// value. A PageLoadFail never equals a plain state.
+class WritingState {
+public:
+    WritingState(Notebook currentNotebook, Story currentStory, Page currentPage, WritingStatus status);
+
+    // The state before anything is read: the empty values, `loading`.
+    static WritingState initial();
+
+    Notebook currentNotebook;
+    Story currentStory;
+    Page currentPage;
+    WritingStatus status;
+
+    // A plain state with `status` and what is given; the rest kept.
+    WritingState copyWith(WritingStatus status, std::optional<Notebook> notebook = std::nullopt,
+                          std::optional<Story> story = std::nullopt, std::optional<Page> page = std::nullopt) const;
+
+    bool isPageLoadFail() const { return loadFail_; }
+    bool operator==(const WritingState &) const = default;
+
+protected:
+    bool loadFail_ = false;
+};
+
+// The page could not be read: the empty values and `loadFail`.
+class PageLoadFail : public WritingState {
+public:
+    PageLoadFail();
+};
+
+QString toString(WritingStatus status);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/features/writing/widgets/page_tree_view/tree/tree_node.h"
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QFontMetrics;
+
+// How one row of the page tree is laid out and drawn. Rows are painted, not made of
+// widgets (a notebook may hold thousands of pages); the few buttons a row offers are
+// real buttons laid over the row the pointer is on, at the places given here.
+namespace page_tree_rows {
+
+enum class Kind { story, page, group };
+Kind kindOf(const TreeNode &node);
+
+constexpr int rowHeight = 32;
+constexpr int indentation = 20;
+constexpr int expanderSize = 18;
+constexpr int buttonSize = 30;
+constexpr int buttonGlyphSize = 14;
+
+// The label as shown: the title, or the untitled text of its kind.
+QString shownLabel(const TreeNode &node);
+// The word at the right end ("story", "group"); empty for a page.
+QString trailingText(const TreeNode &node);
+
+QFont labelFont();
+QFont trailingFont();
+
+struct Geometry {
+    QRect icon; // a story's emoji
+    QRect label;
+    QString elidedLabel;
+    QRect trailing;
+    QRect button; // a story's add button (while hovered), an on-demand page's download button
+};
+
+// rect: the item's rectangle (right of its indentation and expander).
+Geometry layout(const QRect &rect, const TreeNode &node, bool hovered);
+
+} // namespace page_tree_rows

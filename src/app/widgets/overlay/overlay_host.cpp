@@ -1,0 +1,626 @@
+#include "app/widgets/overlay/overlay_host.h"
+
+#include "app/core/state/async.h"
+#include "app/widgets/overlay/motion.h"
+#include "app/widgets/overlay/styled_loading.h"
+#include "core/platform/delay.h"
+#include "core/platform/platform_services.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <chrono>
+
+QCoro::Task<void> DialogHandle::closed() const
+{
+    std::shared_ptr<DialogRecord> record = record_;
+    if (!record || !record->isOpen()) co_return;
+    co_await qCoro(record.get(), &DialogRecord::closed);
+}
+
+namespace {
+
+QList<QPointer<OverlayHost>> &hosts()
+{
+    static QList<QPointer<OverlayHost>> list;
+    return list;
+}
+
+// The platform's standard inset between a dialog and the window's edges.
+constexpr int dialogInsetH = 40;
+constexpr int dialogInsetV = 24;
+constexpr int fadeMs = 200;
+
+bool isInside(const QObject *object, const QWidget *ancestor)
+{
+    for (const QObject *o = object; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+}  // namespace
+
+// One entry of the dialog stack: the mask over the whole window and the content on it.
+class DialogEntry : public QWidget {
+public:
+    DialogEntry(OverlayHost *host, QWidget *content, DialogOptions options, std::shared_ptr<DialogRecord> record)
+        : QWidget(host), host_(host), content_(content), options_(std::move(options)), record_(std::move(record))
+    {
+        setObjectName(QStringLiteral("dialogEntry"));
+        setFocusPolicy(Qt::StrongFocus);  // keeps the keyboard inside when the content takes none
+        content_->setParent(this);
+        content_->show();
+    }
+
+    QWidget *content() const { return content_; }
+    const std::shared_ptr<DialogRecord> &record() const { return record_; }
+    bool closing() const { return closing_; }
+
+    void layoutContent()
+    {
+        setGeometry(host_->rect());
+        const QSize available(qMax(0, width() - 2 * dialogInsetH), qMax(0, height() - 2 * dialogInsetV));
+        QSize size = content_->sizeHint();
+        if (!size.isValid()) size = content_->size();
+        size = size.boundedTo(content_->maximumSize()).expandedTo(content_->minimumSize());
+        if (!options_.attachTo && !options_.position) size = size.boundedTo(available);
+        QPoint pos;
+        if (options_.position) {
+            pos = mapFrom(window(), *options_.position);
+        } else if (options_.attachTo) {
+            const QWidget *anchor = options_.attachTo;
+            const QPoint below = anchor->mapTo(window(), QPoint(anchor->width() / 2, anchor->height()));
+            const QPoint local = mapFrom(window(), below);
+            pos = QPoint(local.x() - size.width() / 2, local.y() + 4);
+            pos.setX(std::clamp(pos.x(), 0, qMax(0, width() - size.width())));
+            pos.setY(std::clamp(pos.y(), 0, qMax(0, height() - size.height())));
+        } else {
+            const Qt::Alignment a = options_.alignment;
+            int x = (width() - size.width()) / 2;
+            int y = (height() - size.height()) / 2;
+            if (a & Qt::AlignRight) x = width() - size.width();
+            if (a & Qt::AlignLeft) x = 0;
+            if (a & Qt::AlignTop) y = 0;
+            if (a & Qt::AlignBottom) y = height() - size.height();
+            pos = QPoint(x, y);
+        }
+        restPos_ = pos;
+        content_->setGeometry(QRect(animatedPos(), size));
+    }
+
+    void animateIn()
+    {
+        setProgress(0);
+        run(1.0, {});
+    }
+
+    void animateOutAndDelete()
+    {
+        closing_ = true;
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        QPointer<DialogEntry> self(this);
+        run(0.0, [self] {
+            if (self) self->deleteLater();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QColor mask = options_.maskColor;
+        mask.setAlphaF(mask.alphaF() * progress_);
+        p.fillRect(rect(), mask);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (closing_ || content_->geometry().contains(event->position().toPoint())) return;
+        // A click on the mask closes this dialog (not whichever is newest).
+        host_->dismissDialog(DialogHandle(record_));
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+
+private:
+    bool slides() const
+    {
+        return !options_.attachTo && !options_.position && options_.alignment != Qt::AlignCenter &&
+               (options_.alignment & (Qt::AlignLeft | Qt::AlignRight));
+    }
+
+    QPoint animatedPos() const
+    {
+        if (!slides()) return restPos_;
+        const int travel = content_->width() > 0 ? content_->width() : 200;
+        const int dir = (options_.alignment & Qt::AlignRight) ? 1 : -1;
+        return restPos_ + QPoint(qRound(dir * travel * (1.0 - progress_)), 0);
+    }
+
+    void setProgress(qreal value)
+    {
+        progress_ = value;
+        if (value >= 1.0) {
+            content_->setGraphicsEffect(nullptr);
+        } else {
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(content_->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(content_);
+                content_->setGraphicsEffect(effect);
+            }
+            effect->setOpacity(slides() ? 1.0 : value);
+        }
+        content_->move(animatedPos());
+        update();
+    }
+
+    void run(qreal to, std::function<void()> finished)
+    {
+        const int ms = Motion::duration(options_.fadeMs);
+        if (ms <= 0) {
+            setProgress(to);
+            if (finished) finished();
+            return;
+        }
+        auto *timer = new QVariantAnimation(this);
+        timer->setStartValue(progress_);
+        timer->setEndValue(to);
+        timer->setDuration(ms);
+        timer->setEasingCurve(QEasingCurve::OutCubic);
+        connect(timer, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setProgress(v.toReal()); });
+        if (finished) connect(timer, &QVariantAnimation::finished, this, std::move(finished));
+        timer->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+    OverlayHost *host_;
+    QWidget *content_;
+    DialogOptions options_;
+    std::shared_ptr<DialogRecord> record_;
+    qreal progress_ = 1.0;
+    QPoint restPos_;
+    bool closing_ = false;
+};
+
+// The loading overlay: its mask takes every click and does nothing with it.
+class LoadingLayer : public QWidget {
+public:
+    explicit LoadingLayer(QWidget *parent) : QWidget(parent), body_(new StyledLoading(QString(), this))
+    {
+        setObjectName(QStringLiteral("loadingOverlay"));
+        setFocusPolicy(Qt::StrongFocus);
+        setVisible(false);
+    }
+
+    StyledLoading *body() const { return body_; }
+
+    void layoutBody()
+    {
+        setGeometry(parentWidget()->rect());
+        body_->adjustSize();
+        const QSize s = body_->sizeHint();
+        body_->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgba(0x75000000u));
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+
+private:
+    StyledLoading *body_;
+};
+
+// The toast layer: above everything, never takes input.
+class ToastLayer : public QWidget {
+public:
+    explicit ToastLayer(QWidget *window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("toastLayer"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setVisible(false);
+    }
+
+    struct Entry {
+        QPointer<QWidget> body;
+        int displayMs = 0;
+    };
+
+    void enqueue(QWidget *body, int displayMs)
+    {
+        body->setParent(this);
+        body->setAttribute(Qt::WA_TransparentForMouseEvents);
+        body->setVisible(false);
+        queue_.push_back({body, displayMs});
+        if (!current_) showNext();
+    }
+
+    QWidget *current() const { return current_; }
+    int queued() const { return static_cast<int>(queue_.size()); }
+
+    void layoutToast()
+    {
+        setGeometry(parentWidget()->rect());
+        if (!current_) return;
+        const QSize s = current_->sizeHint().boundedTo(size());
+        // Top centre, whatever the body's own wish.
+        current_->setGeometry(QRect(QPoint((width() - s.width()) / 2, 0), s));
+    }
+
+private:
+    void showNext()
+    {
+        while (!queue_.empty() && !queue_.front().body) queue_.pop_front();
+        if (queue_.empty()) {
+            current_ = nullptr;
+            setVisible(false);
+            return;
+        }
+        Entry entry = queue_.front();
+        queue_.pop_front();
+        current_ = entry.body;
+        setVisible(true);
+        raise();
+        layoutToast();
+        auto *effect = new QGraphicsOpacityEffect(current_);
+        effect->setOpacity(0);
+        current_->setGraphicsEffect(effect);
+        current_->setVisible(true);
+        QPointer<ToastLayer> self(this);
+        QPointer<QWidget> body = current_;
+        Motion::animate(effect, "opacity", 0.0, 1.0, fadeMs, QEasingCurve::OutCubic, [self, body, entry] {
+            if (!self || !body) return;
+            body->setGraphicsEffect(nullptr);
+            launch(self->stay(body, entry.displayMs), QStringLiteral("toast display"));
+        });
+    }
+
+    QCoro::Task<void> stay(QPointer<QWidget> body, int displayMs)
+    {
+        QPointer<ToastLayer> self(this);
+        co_await PlatformServices::delay().wait(std::chrono::milliseconds(displayMs));
+        if (!self || !body || body != current_) co_return;
+        auto *effect = new QGraphicsOpacityEffect(body);
+        body->setGraphicsEffect(effect);
+        Motion::animate(effect, "opacity", 1.0, 0.0, fadeMs, QEasingCurve::InCubic, [self, body] {
+            if (!self) return;
+            if (body) body->deleteLater();
+            self->current_ = nullptr;
+            self->showNext();
+        });
+    }
+
+    std::deque<Entry> queue_;
+    QPointer<QWidget> current_;
+};
+
+OverlayHost::OverlayHost(QWidget *window) : QWidget(window), window_(window)
+{
+    setObjectName(QStringLiteral("overlayHost"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    loading_ = new LoadingLayer(this);
+    toasts_ = new ToastLayer(window);
+    window->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &OverlayHost::onFocusChanged);
+    qApp->installEventFilter(this);
+    hosts().append(this);
+    syncGeometry();
+    setVisible(false);
+}
+
+OverlayHost::~OverlayHost()
+{
+    hosts().removeAll(this);
+    hosts().removeAll(nullptr);
+    for (DialogEntry *entry : entries_) entry->record()->markClosed();
+    delete toasts_.data();
+}
+
+OverlayHost *OverlayHost::installed()
+{
+    auto &list = hosts();
+    list.removeAll(nullptr);
+    return list.isEmpty() ? nullptr : list.last().data();
+}
+
+DialogHandle OverlayHost::showDialog(QWidget *content, DialogOptions options)
+{
+    auto record = std::make_shared<DialogRecord>(++nextId_);
+    if (entries_.empty()) focusBeforeDialogs_ = QApplication::focusWidget();
+    auto *entry = new DialogEntry(this, content, std::move(options), record);
+    entries_.push_back(entry);
+    QPointer<OverlayHost> self(this);
+    connect(entry, &QObject::destroyed, this, [self] {
+        // Deleted after its out-animation: maybe the last one left.
+        if (self) QTimer::singleShot(0, self, [self] {
+            if (self) self->updateVisibility();
+        });
+    });
+    updateVisibility();
+    syncGeometry();
+    entry->setVisible(true);
+    raiseLayers();
+    entry->animateIn();
+    focusTop();
+    return DialogHandle(record);
+}
+
+bool OverlayHost::dismissDialog()
+{
+    if (entries_.empty()) return false;
+    closeEntry(entries_.back());
+    return true;
+}
+
+bool OverlayHost::dismissDialog(const DialogHandle &handle)
+{
+    if (!handle.isOpen()) return false;
+    for (DialogEntry *entry : entries_) {
+        if (entry->record()->id() == handle.id()) {
+            closeEntry(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+void OverlayHost::dismissAllDialogs()
+{
+    while (!entries_.empty()) closeEntry(entries_.back());
+}
+
+DialogHandle OverlayHost::handleOf(const QWidget *widget) const
+{
+    for (DialogEntry *entry : entries_)
+        if (isInside(widget, entry)) return DialogHandle(entry->record());
+    return {};
+}
+
+void OverlayHost::closeEntry(DialogEntry *entry)
+{
+    const bool wasTop = !entries_.empty() && entries_.back() == entry;
+    std::erase(entries_, entry);
+    // Off the stack at once; the content goes after its out-animation.
+    entry->record()->markClosed();
+    entry->animateOutAndDelete();
+    if (entries_.empty()) {
+        QPointer<QWidget> previous = focusBeforeDialogs_;
+        focusBeforeDialogs_ = nullptr;
+        if (previous && previous->isVisible()) previous->setFocus(Qt::OtherFocusReason);
+        else if (window_) window_->setFocus(Qt::OtherFocusReason);
+    } else if (wasTop) {
+        focusTop();
+    }
+    updateVisibility();
+}
+
+void OverlayHost::focusTop()
+{
+    if (entries_.empty()) return;
+    DialogEntry *top = entries_.back();
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && isInside(focus, top)) return;
+    QWidget *target = top->content()->focusProxy() ? top->content()->focusProxy() : nullptr;
+    if (!target) {
+        // The first widget in the content's chain that takes the keyboard.
+        for (QWidget *w : top->content()->findChildren<QWidget *>()) {
+            if (w->isVisibleTo(top) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    (target ? target : top)->setFocus(Qt::PopupFocusReason);
+}
+
+bool OverlayHost::insideTop(const QObject *object) const
+{
+    if (entries_.empty()) return true;
+    return isInside(object, entries_.back()) || isInside(object, loading_);
+}
+
+void OverlayHost::onFocusChanged(QWidget *, QWidget *now)
+{
+    if (entries_.empty() || !now || !window_ || now->window() != window_) return;
+    if (insideTop(now)) return;
+    // The focus trap: focus never rests beneath the newest dialog.
+    QTimer::singleShot(0, this, [this] { focusTop(); });
+}
+
+bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            syncGeometry();
+            break;
+        case QEvent::ChildAdded:
+            // Screens added later stay beneath the overlays.
+            QTimer::singleShot(0, this, [this] { raiseLayers(); });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (entries_.empty() && !isLoadingShown()) return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod: {
+        // Keys for widgets beneath the dialog are dropped; the application shortcuts
+        // were matched before the key event was delivered, so they still fire.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !window_ || widget->window() != window_) return false;
+        // The loading overlay covers everything beneath it, the newest dialog included.
+        if (isLoadingShown()) return !isInside(widget, loading_);
+        if (!insideTop(widget)) {
+            focusTop();
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void OverlayHost::syncGeometry()
+{
+    if (!window_) return;
+    setGeometry(window_->rect());
+    for (DialogEntry *entry : entries_) entry->layoutContent();
+    for (auto *child : findChildren<DialogEntry *>(Qt::FindDirectChildrenOnly))
+        if (child->closing()) child->setGeometry(rect());
+    loading_->layoutBody();
+    toasts_->layoutToast();
+}
+
+void OverlayHost::updateVisibility()
+{
+    const bool any = !entries_.empty() || isLoadingShown();
+    bool closingLeft = false;
+    for (auto *child : findChildren<DialogEntry *>(Qt::FindDirectChildrenOnly))
+        closingLeft = closingLeft || child->closing();
+    // Entries still fading out draw, but take nothing; the host hides when the last goes.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !any);
+    setVisible(any || closingLeft);
+    if (any) raiseLayers();
+}
+
+void OverlayHost::raiseLayers()
+{
+    raise();
+    loading_->raise();
+    toasts_->raise();
+}
+
+// ---- loading -------------------------------------------------------------------------
+
+void OverlayHost::showLoading(const QString &message)
+{
+    rawLoading_ = true;
+    rawMessage_ = message;
+    showLoadingNow(message);
+}
+
+void OverlayHost::dismissLoading()
+{
+    if (!isLoadingShown() && !rawLoading_ && loadingScopes_.empty()) return;
+    if (shownThisTurn_) {
+        // Held back to the next turn: a show and a dismiss in one turn leave nothing.
+        const quint64 generation = loadingGeneration_;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == loadingGeneration_) dismissLoading();
+        });
+        return;
+    }
+    rawLoading_ = false;
+    loadingScopes_.clear();
+    hideLoadingNow();
+}
+
+quint64 OverlayHost::acquireLoading(const QString &message)
+{
+    const quint64 scope = ++nextId_;
+    loadingScopes_.emplace_back(scope, message);
+    showLoadingNow(message);
+    return scope;
+}
+
+void OverlayHost::releaseLoading(quint64 scope)
+{
+    const auto before = loadingScopes_.size();
+    std::erase_if(loadingScopes_, [scope](const auto &s) { return s.first == scope; });
+    if (before == loadingScopes_.size()) return;
+    if (!loadingScopes_.empty()) {
+        showLoadingNow(loadingScopes_.back().second);
+    } else if (!rawLoading_) {
+        hideLoadingNow();
+    }
+}
+
+void OverlayHost::showLoadingNow(const QString &message)
+{
+    ++loadingGeneration_;
+    if (!shownThisTurn_) {
+        shownThisTurn_ = true;
+        QTimer::singleShot(0, this, [this] { shownThisTurn_ = false; });
+    }
+    loading_->body()->setMessage(message);
+    const bool wasShown = loading_->isVisibleTo(this);
+    loading_->setVisible(true);
+    updateVisibility();
+    loading_->layoutBody();
+    raiseLayers();
+    if (!wasShown) {
+        loading_->setFocus(Qt::PopupFocusReason);
+        auto *effect = new QGraphicsOpacityEffect(loading_);
+        loading_->setGraphicsEffect(effect);
+        QPointer<LoadingLayer> layer = loading_;
+        Motion::animate(effect, "opacity", 0.0, 1.0, fadeMs, QEasingCurve::OutCubic, [layer] {
+            if (layer) layer->setGraphicsEffect(nullptr);
+        });
+    }
+}
+
+void OverlayHost::hideLoadingNow()
+{
+    ++loadingGeneration_;
+    loading_->setGraphicsEffect(nullptr);
+    loading_->setVisible(false);
+    updateVisibility();
+    if (!entries_.empty()) focusTop();
+}
+
+void OverlayHost::enqueueToast(QWidget *body, int displayMs)
+{
+    toasts_->enqueue(body, displayMs);
+    toasts_->raise();
+}
+
+// ---- inspection ----------------------------------------------------------------------
+
+int OverlayHost::dialogCount() const { return static_cast<int>(entries_.size()); }
+
+QWidget *OverlayHost::topDialog() const { return entries_.empty() ? nullptr : entries_.back()->content(); }
+
+QWidget *OverlayHost::dialogAt(int index) const
+{
+    if (index < 0 || index >= dialogCount()) return nullptr;
+    return entries_[static_cast<std::size_t>(index)]->content();
+}
+
+DialogHandle OverlayHost::topHandle() const
+{
+    return entries_.empty() ? DialogHandle() : DialogHandle(entries_.back()->record());
+}
+
+bool OverlayHost::isLoadingShown() const { return loading_ && loading_->isVisibleTo(const_cast<OverlayHost *>(this)); }
+
+QString OverlayHost::loadingMessage() const { return loading_->body()->message(); }
+
+QWidget *OverlayHost::loadingWidget() const { return loading_; }
+
+QWidget *OverlayHost::currentToast() const { return toasts_->current(); }
+
+int OverlayHost::queuedToastCount() const { return toasts_->queued(); }
+
+QWidget *OverlayHost::toastLayer() const { return toasts_; }

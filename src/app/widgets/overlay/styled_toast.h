@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+enum class ToastType { success, fail, info };
+
+// One toast: a rounded box with a white message, shown at the top centre of the
+// window, 50 px below its upper edge. The static operations queue toasts on the
+// installed overlay host.
+class StyledToast : public QWidget {
+    Q_OBJECT
+
+public:
+    StyledToast(QString message, ToastType type, QWidget *parent = nullptr);
+
+    QString message() const { return message_; }
+    ToastType type() const { return type_; }
+    QColor backgroundColor() const;
+    QRect boxRect() const;
+
+    QSize sizeHint() const override;
+
+    static constexpr int displayMs = 2000;
+    static void success(const QString &message);
+    static void fail(const QString &message);
+    static void info(const QString &message);
+    // A toast whose body is `body` (owned by the host), at the top centre.
+    static void showWidget(QWidget *body, int durationMs);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QSize textSize() const;
+    QString message_;
+    ToastType type_;
+};

@@ -1,0 +1,60 @@
+#include "app/widgets/word_count/word_count_text.h"
+
+#include "app/core/theme/theme_application.h"
+#include "core/utils/helper.h"
+#include "domain/entities/profile.h"
+
+#include <QPainter>
+
+WordCountText::WordCountText(const QString &text, int target, const Profile *profile, QWidget *parent)
+    : QWidget(parent), target_(target), shownTarget_(target),
+      includeToken_(profile && profile->desktopSetting && profile->desktopSetting->isWordCountIncludeToken)
+{
+    setObjectName(QStringLiteral("wordCountText"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    count_ = countOf(text, includeToken_);
+}
+
+int WordCountText::countOf(const QString &text, bool includeToken)
+{
+    int count = Helper::wordCount(text);
+    if (includeToken) count += Helper::tokenCount(text);
+    return count;
+}
+
+void WordCountText::updateWordCount(const QString &text)
+{
+    count_ = countOf(text, includeToken_);
+    shownTarget_ = target_;
+    updateGeometry();
+    update();
+}
+
+QString WordCountText::shownText() const
+{
+    QString text = QString::number(count_);
+    if (shownTarget_ != 0) text += QLatin1Char('/') + QString::number(shownTarget_);
+    return text;
+}
+
+QFont WordCountText::labelFont() const
+{
+    QFont f = font();
+    f.setPixelSize(12);
+    return f;
+}
+
+QSize WordCountText::sizeHint() const
+{
+    const QFontMetrics fm(labelFont());
+    return {fm.horizontalAdvance(shownText()) + 2, fm.height()};
+}
+
+void WordCountText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(labelFont());
+    p.setPen(currentTokens().wordCountText);
+    // Right-aligned on the line's bottom, where CJK and Latin glyphs meet.
+    p.drawText(rect(), Qt::AlignRight | Qt::AlignBottom, shownText());
+}

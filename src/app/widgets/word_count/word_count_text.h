@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+struct Profile;
+
+// The word count beside the editor: the count, and "/target" when a target is set.
+// The punctuation setting is read once, when the label is made; a changed setting
+// applies only to a label made later.
+class WordCountText : public QWidget {
+    Q_OBJECT
+
+public:
+    // `profile`: the current profile (its desktop setting's isWordCountIncludeToken);
+    // null or without desktop settings counts without punctuation.
+    WordCountText(const QString &text, int target, const Profile *profile, QWidget *parent = nullptr);
+
+    // Recounts `text` with the flag read at creation and shows the new count.
+    void updateWordCount(const QString &text);
+    int count() const { return count_; }
+    bool includesPunctuation() const { return includeToken_; }
+    int target() const { return target_; }
+    // A new target shows at the next recount (the label does not recount by itself).
+    void setTarget(int target) { target_ = target; }
+    QString shownText() const;
+
+    // The count the label gives a text.
+    static int countOf(const QString &text, bool includeToken);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QFont labelFont() const;
+    int target_;
+    int shownTarget_;
+    bool includeToken_;
+    int count_ = 0;
+};

@@ -1,0 +1,249 @@
+#include "app/features/editor/rozedizeru/rozedizeru.h"
+
+#include "app/features/editor/rozedizeru/custom_text_field_context_menu.h"
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+#include "app/features/editor/rozedizeru/rozedizeru_hooks.h"
+#include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/widgets/overlay/motion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One editor shown in a window, as a host places it.
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { Motion::scale = 0; }
+    void TearDown() override
+    {
+        editor.reset();
+        RozedizeruHooks::keySoundsOn = {};
+        RozedizeruHooks::playKeyDown = {};
+        RozedizeruHooks::playSpace = {};
+        RozedizeruHooks::playEnter = {};
+    }
+
+    void make(const QString &text, bool autoIndent = false)
+    {
+        editor = std::make_unique<Rozedizeru>(autoIndent, text, QStringLiteral("system"), QStringLiteral("medium"),
+                                              [this] { ++changes; });
+        editor->editor()->resize(600, 400);
+        editor->editor()->show();
+    }
+    RozedizeruTextField *field() const { return editor->editor()->textField(); }
+    void caretAt(int position, int anchor = -1)
+    {
+        QTextCursor cursor = field()->textCursor();
+        cursor.setPosition(anchor < 0 ? position : anchor);
+        if (anchor >= 0)
+            cursor.setPosition(position, QTextCursor::KeepAnchor);
+        field()->setTextCursor(cursor);
+    }
+    int caret() const { return field()->textCursor().position(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(field(), k, m); }
+
+    std::unique_ptr<Rozedizeru> editor;
+    int changes = 0;
+};
+
+} // namespace
+
+TEST_F(EditorTest, LettersTypeAndControlShortcutsUndoAndRedo)
+{
+    make(QStringLiteral("ab"));
+    caretAt(2);
+    QTest::keyClicks(field(), QStringLiteral("zZ"));
+    EXPECT_EQ(editor->getContent(), QStringLiteral("abzZ")) << "a bare z is a letter on Linux";
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("ab"));
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("abzZ"));
+
+    // Tab puts eight spaces in place of the selection, the caret after them.
+    caretAt(3, 1);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("a        Z"));
+    EXPECT_EQ(caret(), 9);
+}
+
+TEST_F(EditorTest, OnChangedRunsForTextChangesOnly)
+{
+    make(QStringLiteral("hello"));
+    caretAt(5);
+    key(Qt::Key_Left);
+    caretAt(1);
+    EXPECT_EQ(changes, 0);
+    QTest::keyClicks(field(), QStringLiteral("x"));
+    EXPECT_EQ(changes, 1);
+    editor->setContent(QStringLiteral("hxello world"));
+    EXPECT_EQ(changes, 2);
+    editor->setContent(QString());
+    EXPECT_EQ(editor->getContent(), QString());
+    editor->setContent(QStringLiteral("one\ntwo"), true);
+    EXPECT_EQ(caret(), 7);
+    editor->execCommand(EditorCommand::toggleFlowMode); // not zen: nothing
+    EXPECT_EQ(editor->getContent(), QStringLiteral("one\ntwo"));
+}
+
+TEST_F(EditorTest, AutomaticIndentationTable)
+{
+    const QString eight(8, u' ');
+    struct Step {
+        int caret;     // -1: leave the caret where it is
+        Qt::Key key;
+    };
+    struct Row {
+        const char *name;
+        QString text;
+        QList<Step> steps;
+        QString expected;
+        int expectedCaret;
+        bool autoIndent = true;
+    };
+    const QList<Row> rows = {
+        {"Enter at the end of a line", QStringLiteral("Hello"), {{5, Qt::Key_Return}},
+         QStringLiteral("Hello\n") + eight, 14},
+        {"Enter before a space", QStringLiteral("ab cd"), {{2, Qt::Key_Return}},
+         QStringLiteral("ab\n") + eight + QStringLiteral(" cd"), 11},
+        {"Enter before a line feed", QStringLiteral("ab\ncd"), {{2, Qt::Key_Return}},
+         QStringLiteral("ab\n") + eight + QStringLiteral("\ncd"), 11},
+        {"Enter in a word is not indented, nor the next Enter", QStringLiteral("abcd"),
+         {{2, Qt::Key_Return}, {5, Qt::Key_Return}}, QStringLiteral("ab\ncd\n"), 6},
+        {"the Enter after that is", QStringLiteral("abcd"),
+         {{2, Qt::Key_Return}, {5, Qt::Key_Return}, {-1, Qt::Key_Return}},
+         QStringLiteral("ab\ncd\n\n") + eight, 15},
+        {"a line feed at offset 0", QStringLiteral("x"), {{0, Qt::Key_Return}}, QStringLiteral("\nx"), 1},
+        {"Backspace over the indent empties the line", QStringLiteral("Hello"),
+         {{5, Qt::Key_Return}, {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace},
+          {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace},
+          {-1, Qt::Key_Backspace}},
+         QStringLiteral("Hello\n"), 6},
+        {"and once more joins the lines", QStringLiteral("Hello"),
+         {{5, Qt::Key_Return}, {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace},
+          {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace},
+          {-1, Qt::Key_Backspace}, {-1, Qt::Key_Backspace}},
+         QStringLiteral("Hello"), 5},
+        {"auto-indent off", QStringLiteral("Hello"), {{5, Qt::Key_Return}}, QStringLiteral("Hello\n"), 6, false},
+    };
+    for (const Row &row : rows) {
+        make(row.text, row.autoIndent);
+        for (const Step &step : row.steps) {
+            if (step.caret >= 0)
+                caretAt(step.caret);
+            key(step.key);
+        }
+        EXPECT_EQ(editor->getContent(), row.expected) << row.name;
+        EXPECT_EQ(caret(), row.expectedCaret) << row.name;
+    }
+
+    // Enter and its indent are one undo step; a program's line feed is never indented.
+    make(QStringLiteral("Hello"), true);
+    caretAt(5);
+    key(Qt::Key_Return);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("Hello"));
+    editor->setContent(QStringLiteral("Hello\n"));
+    EXPECT_EQ(editor->getContent(), QStringLiteral("Hello\n"));
+
+    // An empty page with auto-indent starts indented.
+    make(QString(), true);
+    EXPECT_EQ(editor->getContent(), eight);
+    make(QString(), false);
+    EXPECT_EQ(editor->getContent(), QString());
+}
+
+TEST_F(EditorTest, SelectionMenuWrapsInBoldAndStrikethrough)
+{
+    make(QStringLiteral("a w b"));
+    caretAt(3, 2); // "w", left to right
+    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(5, 5), field()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(field()->viewport(), &open);
+    auto *menu = field()->findChild<CustomTextFieldContextMenu *>();
+    ASSERT_NE(menu, nullptr);
+
+    QStringList entries;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            entries << a->objectName() + QLatin1Char('=') + a->text();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [](const QString &e) { return e.startsWith(QStringLiteral("edit-paste=")); }))
+        << entries.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(entries.at(entries.size() - 2), QStringLiteral("=B"));
+    EXPECT_EQ(entries.last(), QStringLiteral("=S"));
+    QAction *strike = menu->actions().last();
+    EXPECT_TRUE(strike->font().strikeOut());
+    EXPECT_FALSE(strike->toolTip().isEmpty());
+
+    menu->actions().at(menu->actions().size() - 2)->trigger();
+    EXPECT_EQ(editor->getContent(), QStringLiteral("a **w** b"));
+    EXPECT_EQ(caret(), 5) << "between the word and the closing mark";
+    menu->close();
+
+    caretAt(5, 6); // "*", right to left
+    editor->editor()->insertSurroundContent(QStringLiteral("~~"), QStringLiteral("~~"));
+    EXPECT_EQ(editor->getContent(), QStringLiteral("a **w~~*~~* b"));
+    EXPECT_EQ(caret(), 8);
+}
+
+TEST_F(EditorTest, KeySoundsFollowTheAuthorsEditsOnly)
+{
+    QStringList played;
+    RozedizeruHooks::keySoundsOn = [] { return true; };
+    RozedizeruHooks::playKeyDown = [&] { played << QStringLiteral("key"); };
+    RozedizeruHooks::playSpace = [&] { played << QStringLiteral("space"); };
+    RozedizeruHooks::playEnter = [&] { played << QStringLiteral("enter"); };
+    make(QStringLiteral("x"));
+    caretAt(1);
+    QTest::keyClicks(field(), QStringLiteral("a "));
+    EXPECT_EQ(played, (QStringList{QStringLiteral("key"), QStringLiteral("space"), QStringLiteral("key")}));
+
+    played.clear();
+    editor->setContent(QStringLiteral("set by the program"));
+    editor->editor()->insertTab();
+    EXPECT_TRUE(played.isEmpty());
+
+    // A held key repeats the key sound for each letter but not the space sound.
+    QTest::keyPress(field(), Qt::Key_Space);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(field(), &repeat);
+    EXPECT_EQ(played, (QStringList{QStringLiteral("space"), QStringLiteral("key"), QStringLiteral("key")}));
+}
+
+TEST_F(EditorTest, ControlAFromTheListenerEndsWithEverythingSelected)
+{
+    make(QStringLiteral("select me"));
+    caretAt(4);
+    QTest::keyPress(field(), Qt::Key_Control);
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyRelease(field(), Qt::Key_Control);
+    EXPECT_EQ(field()->textCursor().selectedText(), QStringLiteral("select me"));
+    // A letter after Control went up types normally.
+    caretAt(9);
+    QTest::keyClicks(field(), QStringLiteral("a"));
+    EXPECT_EQ(editor->getContent(), QStringLiteral("select mea"));
+}
+
+TEST_F(EditorTest, PastedAndTypedTextStaysPlain)
+{
+    make(QString());
+    auto *rich = new QMimeData; // the clipboard owns it
+    rich->setHtml(QStringLiteral("<b>bold</b>"));
+    rich->setText(QStringLiteral("line one\r\nline two"));
+    QApplication::clipboard()->setMimeData(rich, QClipboard::Clipboard);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("line one\nline two"));
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("line one\nline two\n")) << "Shift+Enter is a line feed too";
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/core/di/injector.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_connectivity.h"
+#include "fakes/manual_delay.h"
+#include "fakes/manual_scheduler.h"
+#include "fakes/recording_crash_reporter.h"
+#include "fakes/ui/fake_platform_layers.h"
+#include "support/ui/state_recorder.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+class OverlayHost;
+
+// The ground of every UI test: an empty injector, the fake platform layers (Linux, a
+// light zh_CN desktop, a recording url launcher and process exit), the manual delay,
+// clock and scheduler, a fake connectivity (online), a recording crash reporter and
+// animations off (Motion::scale 0). Everything is put back in TearDown.
+class UiFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Installs another operating system (Windows, macOS) for the rest of the test.
+    void useOs(PlatformOs::Kind kind, const QString &versionText = {});
+    // A test window with an overlay host over it, made on first use.
+    OverlayHost &overlayHost();
+    QWidget &window();
+    // Lets queued events (deferred deletes, zero timers) run.
+    static void processEvents();
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualDelay> delay = std::make_shared<ManualDelay>();
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
+    std::shared_ptr<RecordingCrashReporter> crashReporter = std::make_shared<RecordingCrashReporter>();
+    std::shared_ptr<FakePlatformOs> os = std::make_shared<FakePlatformOs>();
+    std::shared_ptr<FakeSystemAppearance> appearance = std::make_shared<FakeSystemAppearance>();
+    std::shared_ptr<FakeUrlLauncher> urlLauncher = std::make_shared<FakeUrlLauncher>();
+    std::shared_ptr<FakeProcessExit> processExit = std::make_shared<FakeProcessExit>();
+
+private:
+    void installLayers();
+
+    std::optional<ScopedInjector> injectorScope_;
+    std::unique_ptr<QWidget> window_;
+    OverlayHost *overlayHost_ = nullptr;
+    double motionScale_ = 1.0;
+};
