@@ -1,13 +1,16 @@
 // One keystroke on a 1 MB page full of marks, typed at the end and in the middle of a
-// long paragraph, as a bare QTextEdit (no highlighter) costs it and as the editor
-// costs it: the editor alone (its mirror of the text, the marks and their drawing),
-// and the whole keystroke of the writing screen (the editor, the word count, the
-// edit sent to WritingBloc and its coalesced save through the real store). Each
-// keystroke is measured to the end of its layout and paint.
+// long paragraph: as a bare QTextEdit costs it (same text, font and line height, no
+// highlighter), as the editor alone costs it (its mirror of the text, the marks and
+// their drawing), and as the writing screen's whole keystroke costs it (the editor,
+// the word count, the edit sent to WritingBloc and its share of the coalesced save
+// through the real store). Each keystroke is measured to the end of its layout and
+// paint, in thread CPU time.
 //
-// After the run, a summary gives each figure beside its target: the editor alone at
-// most 1.3 times the bare field, the whole keystroke at most 2 times, and the
-// resident memory with the page open under 100 MB.
+// The three take turns key by key in one loop, so a busy machine slows them alike;
+// the figures are their ratios. A summary after the run puts each beside its target:
+// the editor alone at most 1.3 times the bare field, the whole keystroke at most 2
+// times, and the resident memory with the page open under 100 MB.
+#include "app/core/theme/text_style.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
@@ -18,15 +21,15 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTextBlockFormat>
 #include <QTextEdit>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -45,7 +48,7 @@ const PageText &page()
         const QString sentence = QStringLiteral(
             "The **storm** broke over the #harbour and ~~nobody~~ everyone ran for the boats; "
             "雨下得很大，港口里一片混乱。 ![map](https://img.example/harbour-map.png) Then all was quiet again. ");
-        const QString paragraph = sentence.repeated(60); // about 12,000 characters
+        const QString paragraph = sentence.repeated(60); // about 11,000 characters
         PageText out;
         while (out.text.size() < 1024 * 1024) {
             out.text += paragraph;
@@ -59,17 +62,23 @@ const PageText &page()
     return p;
 }
 
-int startOf(int arg)
-{
-    return arg == 0 ? page().paragraphEnd : page().paragraphMiddle;
-}
-
 // --- measuring -----------------------------------------------------------------------
 
-// Best nanoseconds per keystroke of each variant over the repetitions.
-std::map<std::string, double> &best()
+qint64 threadCpuNs()
 {
-    static std::map<std::string, double> m;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Totals {
+    double bare = 0;
+    double editor = 0;
+    double whole = 0;
+};
+std::map<std::string, Totals> &results()
+{
+    static std::map<std::string, Totals> m;
     return m;
 }
 double &rssMegabytes()
@@ -78,11 +87,22 @@ double &rssMegabytes()
     return v;
 }
 
-void record(const std::string &name, benchmark::State &state, qint64 nanoseconds)
+double residentMegabytes()
 {
-    const double perKey = double(nanoseconds) / double(state.iterations());
-    auto &slot = best()[name];
-    slot = slot == 0 ? perKey : std::min(slot, perKey);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void show(QWidget *w)
+{
+    w->resize(760, 700);
+    w->show();
+    QCoreApplication::processEvents();
 }
 
 void placeCaret(QTextEdit *edit, int position)
@@ -104,23 +124,25 @@ void keystroke(QWidget *target)
     QCoreApplication::processEvents();
 }
 
-void show(QWidget *w)
-{
-    w->resize(760, 700);
-    w->show();
-    QCoreApplication::processEvents();
-}
+// The page's saves, timed: whichever keystroke's event processing a save falls in,
+// it is counted for the whole keystroke.
+class TimedUpdate final : public UseCase<bool, WritingItemParams> {
+public:
+    explicit TimedUpdate(std::shared_ptr<UseCase<bool, WritingItemParams>> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<DataResponse<bool>> call(WritingItemParams params) override
+    {
+        const qint64 start = threadCpuNs();
+        DataResponse<bool> response = co_await inner_->call(std::move(params));
+        ns += threadCpuNs() - start;
+        ++count;
+        co_return response;
+    }
+    qint64 ns = 0;
+    int count = 0;
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+private:
+    std::shared_ptr<UseCase<bool, WritingItemParams>> inner_;
+};
 
 // --- the writing screen's part -----------------------------------------------------
 
@@ -129,11 +151,11 @@ double residentMegabytes()
 struct WritingScreen {
     QTemporaryDir dir;
     std::unique_ptr<RealWritingStore> store;
+    std::shared_ptr<TimedUpdate> saves;
     std::unique_ptr<WritingBloc> bloc;
     std::unique_ptr<Rozedizeru> editor;
     Page opened;
     int words = 0;
-    int saves = 0;
 
     WritingScreen()
     {
@@ -148,11 +170,17 @@ struct WritingScreen {
         p.story = Story{.id = storyMade.data->id};
         opened = *awaitTask(store->pages->create(p)).data;
 
-        bloc = store->makeWritingBloc();
-        bloc->subscribe(bloc.get(), [this](const WritingState &, const WritingState &next) {
-            if (next.status == WritingStatus::pageUpdated)
-                ++saves;
-        });
+        std::shared_ptr<PageReposity> pages = store->pages;
+        std::shared_ptr<StoryReposity> stories = store->stories;
+        std::shared_ptr<NotebookReposity> notebooks = store->notebooks;
+        saves = std::make_shared<TimedUpdate>(std::make_shared<UpdateWritingItemUseCase>(notebooks, stories, pages));
+        bloc = std::make_unique<WritingBloc>(
+            std::make_shared<GetRecentPageUseCase>(pages, stories),
+            std::make_shared<GetWritingItemUseCase>(notebooks, stories, pages), saves,
+            std::make_shared<GetRecentPageListUseCase>(pages), std::make_shared<FetchPageUseCase>(pages),
+            std::make_shared<GetPageVersionListUseCase>(pages), std::make_shared<ExportPageUseCase>(pages),
+            std::make_shared<RestorePageUseCase>(pages), std::make_shared<GetRestorePageListUseCase>(pages),
+            std::make_shared<ClearRestorePageListUseCase>(pages), std::make_shared<UploadPageUseCase>(pages));
         bloc->add(PageLoaded{.page = opened});
         QDeadlineTimer deadline(10000);
         while (bloc->state().status != WritingStatus::loaded && !deadline.hasExpired())
@@ -180,6 +208,22 @@ struct WritingScreen {
     QTextEdit *field() const { return editor->editor()->textField(); }
 };
 
+// A plain QTextEdit showing the text as the editor does (font, size, line height).
+std::unique_ptr<QTextEdit> bareTextEdit(const RozedizeruBody &like)
+{
+    auto edit = std::make_unique<QTextEdit>();
+    edit->setAcceptRichText(false);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setFont(like.textField()->font());
+    edit->document()->setDocumentMargin(0);
+    QTextCursor cursor(edit->document());
+    QTextBlockFormat format;
+    format.setLineHeight(TextEditingController::lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(format);
+    cursor.insertText(page().text);
+    return edit;
+}
+
 // --- benchmarks ----------------------------------------------------------------------
 
 void BM_PageOpenResidentMemory(benchmark::State &state)
@@ -193,66 +237,74 @@ void BM_PageOpenResidentMemory(benchmark::State &state)
     }
 }
 
-void BM_BareTextEdit(benchmark::State &state)
+// Arg 0: typing at the end of the paragraph; 1: in its middle.
+void BM_Keystroke(benchmark::State &state)
 {
-    QTextEdit edit;
-    edit.setAcceptRichText(false);
-    edit.setPlainText(page().text);
-    show(&edit);
-    placeCaret(&edit, startOf(int(state.range(0))));
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state)
-        keystroke(&edit);
-    record(std::string("bare/") + (state.range(0) == 0 ? "end" : "middle"), state, timer.nsecsElapsed());
+    const int at = state.range(0) == 0 ? page().paragraphEnd : page().paragraphMiddle;
+    WritingScreen whole;
+    Rozedizeru alone(false, page().text, QStringLiteral("system"), QStringLiteral("medium"), [] {});
+    show(alone.editor());
+    const std::unique_ptr<QTextEdit> bare = bareTextEdit(*alone.editor());
+    show(bare.get());
+    placeCaret(bare.get(), at);
+    placeCaret(alone.editor()->textField(), at);
+    placeCaret(whole.field(), at);
+
+    qint64 bareNs = 0, aloneNs = 0, wholeNs = 0;
+    // A save falling into another keystroke's event processing is moved to the whole one.
+    auto timed = [&](QWidget *target, qint64 &total) {
+        const qint64 savesBefore = whole.saves->ns;
+        const qint64 start = threadCpuNs();
+        keystroke(target);
+        const qint64 spent = threadCpuNs() - start;
+        const qint64 saved = whole.saves->ns - savesBefore;
+        total += spent - saved;
+        wholeNs += saved;
+    };
+    const int savesBefore = whole.saves->count;
+    const bool onlyWhole = qEnvironmentVariableIsSet("ONLY_WHOLE");
+    for (auto _ : state) {
+        if (!onlyWhole) {
+            timed(bare.get(), bareNs);
+            timed(alone.editor()->textField(), aloneNs);
+        }
+        timed(whole.field(), wholeNs);
+    }
+    const double n = double(state.iterations());
+    Totals &t = results()[state.range(0) == 0 ? "end" : "middle"];
+    t.bare = bareNs / n;
+    t.editor = aloneNs / n;
+    t.whole = wholeNs / n;
+    state.counters["bare_us"] = t.bare / 1e3;
+    state.counters["editor_us"] = t.editor / 1e3;
+    state.counters["whole_us"] = t.whole / 1e3;
+    state.counters["editor_x"] = t.editor / t.bare;
+    state.counters["whole_x"] = t.whole / t.bare;
+    state.counters["keys_per_save"] = n / std::max(1, whole.saves->count - savesBefore);
 }
 
-void BM_EditorAlone(benchmark::State &state)
-{
-    Rozedizeru editor(false, page().text, QStringLiteral("system"), QStringLiteral("medium"), [] {});
-    show(editor.editor());
-    QTextEdit *field = editor.editor()->textField();
-    placeCaret(field, startOf(int(state.range(0))));
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state)
-        keystroke(field);
-    record(std::string("editor/") + (state.range(0) == 0 ? "end" : "middle"), state, timer.nsecsElapsed());
-}
-
-void BM_WholeKeystroke(benchmark::State &state)
-{
-    WritingScreen screen;
-    placeCaret(screen.field(), startOf(int(state.range(0))));
-    screen.saves = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state)
-        keystroke(screen.field());
-    record(std::string("whole/") + (state.range(0) == 0 ? "end" : "middle"), state, timer.nsecsElapsed());
-    state.counters["saves"] = screen.saves;
-    state.counters["keys_per_save"] = screen.saves ? double(state.iterations()) / screen.saves : 0;
-}
-
-// The same keystrokes at a fast author's pace (one every 100 ms): the coalesced save
-// then comes every second or third key, between keys. CPU time per key, saves included.
+// The whole keystroke at a fast author's pace, one key every 100 ms: the coalesced
+// save comes every second key or so, between keys. Thread CPU per key, saves included.
 void BM_WholeKeystrokeAtTenKeysPerSecond(benchmark::State &state)
 {
     WritingScreen screen;
-    placeCaret(screen.field(), startOf(int(state.range(0))));
-    screen.saves = 0;
+    placeCaret(screen.field(), page().paragraphMiddle);
+    const int savesBefore = screen.saves->count;
+    qint64 cpu = 0;
     for (auto _ : state) {
+        const qint64 start = threadCpuNs();
         keystroke(screen.field());
-        state.PauseTiming();
         QDeadlineTimer pause(100);
         while (!pause.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(std::max<qint64>(1, pause.remainingTime())));
-        state.ResumeTiming();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
+                                            int(std::max<qint64>(1, pause.remainingTime())));
+        cpu += threadCpuNs() - start;
     }
-    state.counters["saves"] = screen.saves;
+    state.counters["cpu_per_key_us"] = double(cpu) / double(state.iterations()) / 1e3;
+    state.counters["keys_per_save"] = double(state.iterations()) / std::max(1, screen.saves->count - savesBefore);
 }
 
-// One coalesced save of the page through the real store.
+// One save of the page through the real store.
 void BM_SaveOfThePage(benchmark::State &state)
 {
     WritingScreen screen;
@@ -268,17 +320,15 @@ void BM_SaveOfThePage(benchmark::State &state)
 
 void summary()
 {
-    std::printf("\nPer keystroke on a %lld-character page (best of the repetitions):\n",
+    std::printf("\nPer keystroke on a %lld-character page, thread CPU time, keys taking turns:\n",
                 static_cast<long long>(page().text.size()));
-    for (const char *where : {"end", "middle"}) {
-        const double bare = best()[std::string("bare/") + where];
-        const double editor = best()[std::string("editor/") + where];
-        const double whole = best()[std::string("whole/") + where];
-        if (bare <= 0)
+    for (const auto &[where, t] : results()) {
+        if (t.bare <= 0)
             continue;
         std::printf("  %-6s bare %.3f ms | editor %.3f ms = %.2fx (target <= 1.30x) | whole %.3f ms = %.2fx "
                     "(target <= 2.00x)\n",
-                    where, bare / 1e6, editor / 1e6, editor / bare, whole / 1e6, whole / bare);
+                    where.c_str(), t.bare / 1e6, t.editor / 1e6, t.editor / t.bare, t.whole / 1e6,
+                    t.whole / t.bare);
     }
     std::printf("  resident memory with the page open: %.1f MB (target < 100 MB)\n", rssMegabytes());
 }
@@ -286,10 +336,8 @@ void summary()
 } // namespace
 
 BENCHMARK(BM_PageOpenResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareTextEdit)->Arg(0)->Arg(1)->Iterations(800)->Repetitions(3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EditorAlone)->Arg(0)->Arg(1)->Iterations(800)->Repetitions(3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeKeystroke)->Arg(0)->Arg(1)->Iterations(800)->Repetitions(3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeKeystrokeAtTenKeysPerSecond)->Arg(1)->Iterations(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeKeystrokeAtTenKeysPerSecond)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOfThePage)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -5,7 +5,8 @@
 // the tick to the finished log (the engine's two 300 ms pauses included). The counter
 // "peak_rss_MB" is the peak resident memory of the process during the measured cycle
 // (the kernel's high-water mark, reset just before it, after the memory the set-up
-// freed went back to the system); "process_peak_MB" is the peak since the start.
+// freed went back to the system), "start_rss_MB" the memory in use when that cycle
+// began, and "process_peak_MB" the peak since the program started.
 #include "qt_bench_main.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
@@ -39,15 +40,16 @@ double processPeakMegabytes()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-// The high-water mark of the resident memory, as /proc/self/status tells it (VmHWM).
-double highWaterMegabytes()
+// A line of /proc/self/status in megabytes: "VmHWM" the high-water mark of the resident
+// memory, "VmRSS" the resident memory now.
+double statusMegabytes(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
 }
@@ -62,11 +64,25 @@ void resetHighWater()
         clear.write("5");
 }
 
-// The peak of the measured cycles, over every iteration.
+// The peak of the measured cycles over every iteration, and the memory in use when the
+// cycle of that peak began (the clients, their stores, the process itself).
 struct PeakMemory {
     double cycle = 0;
-    void start() { resetHighWater(); }
-    void stop() { cycle = std::max(cycle, highWaterMegabytes()); }
+    double atStart = 0;
+    double startOfThis = 0;
+    void start()
+    {
+        resetHighWater();
+        startOfThis = statusMegabytes("VmRSS");
+    }
+    void stop()
+    {
+        const double peak = statusMegabytes("VmHWM");
+        if (peak > cycle) {
+            cycle = peak;
+            atStart = startOfThis;
+        }
+    }
 };
 
 // The service, its user and the process-wide settings pointed at it.
@@ -125,6 +141,7 @@ void finish(benchmark::State &state, int pages, const PeakMemory &peak)
 {
     state.counters["pages"] = pages;
     state.counters["peak_rss_MB"] = peak.cycle;
+    state.counters["start_rss_MB"] = peak.atStart;
     state.counters["process_peak_MB"] = processPeakMegabytes();
 }
 

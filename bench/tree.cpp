@@ -239,9 +239,13 @@ void BM_RelabelOpenPage(benchmark::State &state)
     rig.settle();
     rig.view->tree()->scrollTo(rig.view->tree()->pageModel()->indexOf(open));
     QCoreApplication::processEvents();
+    // A title typed and erased again, so that it stays as long as titles are.
+    const QString typed = QStringLiteral(" and its second draft");
     QString title = page.title;
+    qsizetype at = 0;
     for (auto _ : state) {
-        title += QLatin1Char('a');
+        at = (at + 1) % (typed.size() + 1);
+        title = page.title + typed.left(at);
         PageUpdated edit;
         edit.title = title;
         edit.content = QStringLiteral("text");

@@ -15,6 +15,7 @@
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
+#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
 #include "app/widgets/side_menu/side_menu_cubit.h"
 #include "core/platform/credential_store.h"
 #include "core/platform/platform_services.h"
@@ -240,6 +241,17 @@ HolderUseCases Bootstrap::registeredUseCases()
         .uploadImageQiniu = use<UploadImageQiniuUseCase>(),
         .ocr = use<OCRUseCase>(),
         .checkUpdate = use<CheckUpdateUseCase>(),
+        .getPageListByParent = use<GetPageListByParentUseCase>(),
+        .getStoryListByNotebook = use<GetStoryListByNotebookUseCase>(),
+        .getPageListByStory = use<GetPageListByStoryUseCase>(),
+        .getWritingItem = use<GetWritingItemUseCase>(),
+        .deleteWritingItem = use<DeleteWritingItemUseCase>(),
+        .createWritingItem = use<CreateWritingItemUseCase>(),
+        .updateWritingItem = use<UpdateWritingItemUseCase>(),
+        .getNotebookListByUser = use<GetNotebookListByUserUseCase>(),
+        .exportPage = use<ExportPageUseCase>(),
+        .exportStory = use<ExportStoryUseCase>(),
+        .exportNotebook = use<ExportNotebookUseCase>(),
     };
 }
 
@@ -306,10 +318,15 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     //     GetRecentPageListUseCase, FetchPageUseCase, GetPageVersionListUseCase, ExportPageUseCase,
     //     RestorePageUseCase, GetRestorePageListUseCase, ClearRestorePageListUseCase, UploadPageUseCase)
     //     is built and registered here (writing).
-    // 14: PageTreeBloc(GetPageListByParentUseCase, GetStoryListByNotebookUseCase, GetPageListByStoryUseCase,
-    //     GetWritingItemUseCase, DeleteWritingItemUseCase, CreateWritingItemUseCase, UpdateWritingItemUseCase,
-    //     GetNotebookListByUserUseCase, ExportPageUseCase, ExportStoryUseCase, ExportNotebookUseCase)
-    //     is built and registered here (page tree).
+    // 14: the page tree; a refresh with no page to go by lists the signed-in user's default notebook.
+    const std::weak_ptr<ProfileCubit> signedIn = profileCubit;
+    injector.registerSingleton(std::make_shared<PageTreeBloc>(
+        uc.getPageListByParent, uc.getStoryListByNotebook, uc.getPageListByStory, uc.getWritingItem,
+        uc.deleteWritingItem, uc.createWritingItem, uc.updateWritingItem, uc.getNotebookListByUser, uc.exportPage,
+        uc.exportStory, uc.exportNotebook, [signedIn] {
+            const auto profile = signedIn.lock();
+            return profile ? profile->state().user.id : QString();
+        }));
     // 15: SyncCubit, then FontCubit (both built in step 2) are registered here (sync, fonts).
     // 16: AudioCubit(DownloadUseCase) is built and registered here (sounds).
 

@@ -42,6 +42,18 @@ struct HolderUseCases {
     std::shared_ptr<UseCase<QString, UploadParams>> uploadImageQiniu;
     std::shared_ptr<UseCase<QString, OCRParams>> ocr;
     std::shared_ptr<UseCase<DynamicValue, NoParams>> checkUpdate;
+    // PageTreeBloc, in its order.
+    std::shared_ptr<UseCase<QList<Page>, PageListParams>> getPageListByParent;
+    std::shared_ptr<UseCase<QList<Story>, StoryListParams>> getStoryListByNotebook;
+    std::shared_ptr<UseCase<QList<Page>, PageListParams>> getPageListByStory;
+    std::shared_ptr<UseCase<WritingItem, WritingItemParams>> getWritingItem;
+    std::shared_ptr<UseCase<bool, WritingItemParams>> deleteWritingItem;
+    std::shared_ptr<UseCase<WritingItem, WritingItemParams>> createWritingItem;
+    std::shared_ptr<UseCase<bool, WritingItemParams>> updateWritingItem;
+    std::shared_ptr<UseCase<QList<Notebook>, QString>> getNotebookListByUser;
+    std::shared_ptr<UseCase<bool, ExportParams>> exportPage;
+    std::shared_ptr<UseCase<bool, ExportParams>> exportStory;
+    std::shared_ptr<UseCase<bool, ExportParams>> exportNotebook;
 };
 
 // Start-up: the statics of Global, every registration in its fixed order, the

@@ -9,31 +9,34 @@
 
 namespace {
 
-// Appends {"created": [...], "updated": [...], "deleted": [ids]}, in this order, each
-// item written as its model's JSON and let go once written: the document of a push of
-// thousands of pages is written piece by piece, never held as a tree.
+// Writes {"created": [...], "updated": [...], "deleted": [ids]}, in this order, each item
+// as its model's JSON. An item's texts go as soon as it is written (when the list is not
+// shared), so that a push of thousands of pages is not held twice.
 template <class T, class ToJson>
-void appendChangeDocument(QByteArray &out, SyncChange<T> &change, ToJson toJson)
+void writeChangeDocument(const SyncClient::TextSink &write, SyncChange<T> &change, ToJson toJson)
 {
-    const auto appendItems = [&](QList<T> &items) {
+    const auto writeItems = [&](QList<T> &items) {
+        const bool owned = items.isDetached();
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (i > 0)
-                out += ',';
-            out += toJson(items.at(i)).toJson();
+                write(",");
+            write(toJson(std::as_const(items)[i]).toJson());
+            if (owned)
+                items[i] = T();
         }
         items = QList<T>();
     };
-    out += R"({"created":[)";
-    appendItems(change.created);
-    out += R"(],"updated":[)";
-    appendItems(change.updated);
-    out += R"(],"deleted":[)";
+    write(R"({"created":[)");
+    writeItems(change.created);
+    write(R"(],"updated":[)");
+    writeItems(change.updated);
+    write(R"(],"deleted":[)");
     for (qsizetype i = 0; i < change.deleted.size(); ++i) {
         if (i > 0)
-            out += ',';
-        out += OrderedJson(change.deleted.at(i)).toJson();
+            write(",");
+        write(OrderedJson(change.deleted.at(i)).toJson());
     }
-    out += "]}";
+    write("]}");
 }
 
 } // namespace
@@ -56,14 +59,15 @@ QCoro::Task<void> SyncReposityImpl::push(qint64 lastPulledAt, SyncChange<Noteboo
                                          SyncChange<Story> stories, QString userId)
 {
     // The arguments come notebooks, pages, stories; the document is notebooks, stories, pages.
-    QByteArray changes;
-    changes += R"({"notebooks":)";
-    appendChangeDocument(changes, notebooks, NotebookModel::toJson);
-    changes += R"(,"stories":)";
-    appendChangeDocument(changes, stories, StoryModel::toJson);
-    changes += R"(,"pages":)";
-    appendChangeDocument(changes, pages, PageModel::toJson);
-    changes += '}';
-    client_->push(std::move(changes), lastPulledAt, std::move(userId));
+    const SyncClient::ChangesWriter writeChanges = [&](const SyncClient::TextSink &write) {
+        write(R"({"notebooks":)");
+        writeChangeDocument(write, notebooks, NotebookModel::toJson);
+        write(R"(,"stories":)");
+        writeChangeDocument(write, stories, StoryModel::toJson);
+        write(R"(,"pages":)");
+        writeChangeDocument(write, pages, PageModel::toJson);
+        write("}");
+    };
+    client_->push(writeChanges, lastPulledAt, std::move(userId));
     co_return;
 }

@@ -505,12 +505,14 @@ TEST_F(HttpChain, ABodyIsNeverRedirectedToAnotherOrigin)
         HttpRequest request{.method = c.method, .url = url(s(u"/users/login"))};
         request.body = OrderedJsonObject{{s(u"username"), s(u"ann")}, {s(u"password"), Helper::hmacSha1(s(u"pw"))}};
         int status = 200;
+        QString message;
         try {
             awaitTask(http->send(request));
         } catch (const HttpError &e) {
             status = e.status();
+            message = e.message();
         }
-        EXPECT_EQ(status, c.expected.isEmpty() ? c.status : 200);
+        EXPECT_EQ(status, c.expected.isEmpty() ? c.status : 200) << message.toStdString();
         QList<QByteArray> arrived;
         for (const QJsonValue &r : control.requests(s(u"/target"))) {
             arrived.append(r[QStringLiteral("method")].toString().toLatin1());

@@ -398,6 +398,7 @@ void OverlayHost::closeEntry(DialogEntry *entry)
     const bool wasTop = !entries_.empty() && entries_.back() == entry;
     std::erase(entries_, entry);
     // Off the stack at once; the content goes after its out-animation.
+    closing_.emplace_back(entry);
     entry->record()->markClosed();
     entry->animateOutAndDelete();
     if (entries_.empty()) {
@@ -487,8 +488,8 @@ void OverlayHost::syncGeometry()
     if (!window_) return;
     setGeometry(window_->rect());
     for (DialogEntry *entry : entries_) entry->layoutContent();
-    for (auto *child : findChildren<DialogEntry *>(Qt::FindDirectChildrenOnly))
-        if (child->closing()) child->setGeometry(rect());
+    for (const QPointer<DialogEntry> &entry : closing_)
+        if (entry) entry->setGeometry(rect());
     loading_->layoutBody();
     toasts_->layoutToast();
 }
@@ -496,9 +497,8 @@ void OverlayHost::syncGeometry()
 void OverlayHost::updateVisibility()
 {
     const bool any = !entries_.empty() || isLoadingShown();
-    bool closingLeft = false;
-    for (auto *child : findChildren<DialogEntry *>(Qt::FindDirectChildrenOnly))
-        closingLeft = closingLeft || child->closing();
+    std::erase_if(closing_, [](const QPointer<DialogEntry> &entry) { return entry.isNull(); });
+    const bool closingLeft = !closing_.empty();
     // Entries still fading out draw, but take nothing; the host hides when the last goes.
     setAttribute(Qt::WA_TransparentForMouseEvents, !any);
     setVisible(any || closingLeft);

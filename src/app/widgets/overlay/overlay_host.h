@@ -91,6 +91,7 @@ private:
 
     QPointer<QWidget> window_;
     std::vector<DialogEntry *> entries_;
+    std::vector<QPointer<DialogEntry>> closing_;  // fading out, off the stack
     LoadingLayer *loading_ = nullptr;
     QPointer<ToastLayer> toasts_;
     quint64 nextId_ = 0;

@@ -81,12 +81,21 @@ const QByteArray &internedVerb(const QByteArray &method)
 
 // A body Qt can read only once. When a connection closes before any byte of the
 // answer arrived, Qt sends the request again on its own; with this body it fails the
-// request instead (ContentReSendError), so that a POST is never made twice.
+// request instead (ContentReSendError), so that a POST is never made twice. Once the
+// answer's headers are in, a reset is allowed: Qt asks for one on a 307/308 even when
+// it follows no redirect itself, and fails the request when it is refused.
 class OneShotBody final : public QIODevice {
 public:
     explicit OneShotBody(QByteArray data) : data_(std::move(data)) { open(QIODevice::ReadOnly); }
+    void allowReset() { answered_ = true; }
     bool isSequential() const override { return true; }
-    bool reset() override { return false; }
+    bool reset() override
+    {
+        if (!answered_)
+            return false;
+        at_ = 0;
+        return true;
+    }
     qint64 bytesAvailable() const override { return data_.size() - at_ + QIODevice::bytesAvailable(); }
     qint64 size() const override { return data_.size(); }
 
@@ -105,6 +114,7 @@ protected:
 private:
     QByteArray data_;
     qint64 at_ = 0;
+    bool answered_ = false;
 };
 
 QNetworkReply *sendWithBody(QNetworkAccessManager &network, QNetworkRequest request, const QByteArray &method,
@@ -120,6 +130,7 @@ QNetworkReply *sendWithBody(QNetworkAccessManager &network, QNetworkRequest requ
                            : method == "PUT"         ? network.put(request, device)
                                                      : network.sendCustomRequest(request, internedVerb(method), device);
     device->setParent(reply);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, device, [device] { device->allowReset(); });
     return reply;
 }
 

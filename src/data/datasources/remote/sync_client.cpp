@@ -18,11 +18,10 @@ SyncClient::MessageHandler objectHandler(QString event, SyncClient::MessageHandl
     };
 }
 
-// The UTF-8 text as a JSON string, escaped as OrderedJson writes a string: quote,
-// backslash and control characters; every other byte as it is.
-void appendJsonString(QByteArray &out, QByteArrayView utf8)
+// The UTF-8 text as the inside of a JSON string, escaped as OrderedJson writes a
+// string: quote, backslash and control characters; every other byte as it is.
+void appendEscaped(QByteArray &out, QByteArrayView utf8)
 {
-    out += '"';
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
@@ -42,7 +41,6 @@ void appendJsonString(QByteArray &out, QByteArrayView utf8)
         }
     }
     out += utf8.sliced(plainFrom);
-    out += '"';
 }
 
 } // namespace
@@ -89,21 +87,23 @@ void SyncClient::pull(qint64 lastPulledAt, QString schemaVersion, QString userId
                                                   });
 }
 
-void SyncClient::push(QByteArray changesJson, qint64 lastPulledAt, QString userId)
+void SyncClient::push(const ChangesWriter &writeChanges, qint64 lastPulledAt, QString userId)
 {
     if (!isForCurrentUser(QStringLiteral("push"), userId))
         return;
-    // {"userId": ..., "lastPulledAt": ..., "changes": "<the document as text>"}, written
-    // straight from the document's bytes: a push of thousands of pages is many megabytes.
-    QByteArray message;
-    message.reserve(changesJson.size() + changesJson.size() / 8 + userId.size() + 64);
-    message += "{\"userId\":";
-    message += OrderedJson(userId).toJson();
-    message += ",\"lastPulledAt\":";
-    message += QByteArray::number(lastPulledAt);
-    message += ",\"changes\":";
-    appendJsonString(message, changesJson);
-    changesJson = QByteArray();
-    message += '}';
-    socket()->emitJson(QStringLiteral("push"), std::move(message));
+    // {"userId": ..., "lastPulledAt": ..., "changes": "<the document as text>"}
+    socket()->emitWritten(QStringLiteral("push"), [&](QByteArray &out) {
+        out += "{\"userId\":";
+        out += OrderedJson(userId).toJson();
+        out += ",\"lastPulledAt\":";
+        out += QByteArray::number(lastPulledAt);
+        out += ",\"changes\":\"";
+        writeChanges([&out](QByteArrayView json) { appendEscaped(out, json); });
+        out += "\"}";
+    });
+}
+
+void SyncClient::push(const QByteArray &changesJson, qint64 lastPulledAt, QString userId)
+{
+    push([&changesJson](const TextSink &write) { write(changesJson); }, lastPulledAt, std::move(userId));
 }

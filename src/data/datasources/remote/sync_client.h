@@ -26,8 +26,14 @@ public:
     // Send at once, or as soon as the socket connects. Nothing is sent without a socket,
     // nor when the socket belongs to another user than userId.
     void pull(qint64 lastPulledAt, QString schemaVersion, QString userId);
-    // The changes document (JSON text, UTF-8) goes out as a text under "changes".
-    void push(QByteArray changesJson, qint64 lastPulledAt, QString userId);
+    // Takes the changes document piece by piece, as JSON text (UTF-8).
+    using TextSink = std::function<void(QByteArrayView json)>;
+    using ChangesWriter = std::function<void(const TextSink &write)>;
+    // The changes document goes out as a text under "changes". writeChanges writes it
+    // straight into the message (a push of thousands of pages is many megabytes); it is
+    // not called when nothing is sent.
+    void push(const ChangesWriter &writeChanges, qint64 lastPulledAt, QString userId);
+    void push(const QByteArray &changesJson, qint64 lastPulledAt, QString userId);
 
 private:
     bool isForCurrentUser(const QString &event, const QString &userId) const;

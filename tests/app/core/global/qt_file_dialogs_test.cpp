@@ -57,7 +57,7 @@ TEST(QtFileDialogs, AddsTheSuffixOfTheFileTypeToATypedName)
         typeAndSave(dialog, dir.path(), QString::fromUtf8(c.typed));
         const std::optional<QString> path = awaitTask(std::move(asking));
         ASSERT_TRUE(path);
-        EXPECT_EQ(*path, QDir(dir.path()).filePath(QString::fromUtf8(c.saved)));
+        EXPECT_EQ(path->toStdString(), QDir(dir.path()).filePath(QString::fromUtf8(c.saved)).toStdString());
     }
 }
 
@@ -95,7 +95,7 @@ TEST(QtFileDialogs, AsksBeforeReplacingTheSuffixedFile)
             dialog->reject();
             EXPECT_EQ(awaitTask(std::move(asking)), std::nullopt);
         } else {
-            EXPECT_EQ(awaitTask(std::move(asking)), std::optional<QString>(existing));
+            EXPECT_EQ(awaitTask(std::move(asking)).value_or(QString()).toStdString(), existing.toStdString());
         }
     }
 }

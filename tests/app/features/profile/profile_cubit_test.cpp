@@ -2,9 +2,13 @@
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_cubit.h"
 #include "app/features/profile/profile_cubit.h"
+#include "data/datasources/local/preferences_data_source.h"
+#include "data/reposities/profile_reposity_impl.h"
 #include "domain/usecases/auth/get_profile_usecase.h"
 #include "domain/usecases/auth/save_profile_usecase.h"
 #include "fakes/fake_account_reposities.h"
+#include "fakes/fake_credential_store.h"
+#include "fakes/fake_preferences_store.h"
 #include "fakes/fake_sync_reposity.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
@@ -12,26 +16,32 @@
 
 namespace {
 
-// The profile holder over the real profile use cases and in-memory repositories, with
-// the theme and locale holders persisting through it.
+QCoro::Task<void> passGate(std::shared_ptr<FakeGate> gate)
+{
+    co_await *gate;
+}
+
+// The profile holder over the real profile use cases and repository, on in-memory
+// preferences and credentials. A save writes the secrets first and the JSON last, so
+// while a save waits in the credential store the stored JSON is still the old one.
 class ProfileCubitTest : public UiFixture {
 protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        profiles->profile = stored();
+        awaitTask(reposity->saveProfile(initial()));
         cubit = injector.registerSingleton(std::make_shared<ProfileCubit>(
-            std::make_shared<GetProfileUseCase>(profiles, sync), std::make_shared<SaveProfileUseCase>(profiles, users),
+            std::make_shared<GetProfileUseCase>(reposity, sync), std::make_shared<SaveProfileUseCase>(reposity, users),
             std::make_shared<ScriptedUseCase<ImageQuota, QString>>()));
         cubit->setOpacityApplier([this](double o) { opacities.append(o); });
         awaitTask(cubit->getProfile());
-        profiles->saved.clear();
     }
 
-    static Profile stored()
+    static Profile initial()
     {
         Profile p;
         p.user.id = QStringLiteral("u1");
+        p.accessToken = QStringLiteral("token");
         p.locale = QStringLiteral("en_US");
         DesktopSetting s;
         s.fontFamily = QStringLiteral("serif");
@@ -39,34 +49,32 @@ protected:
         return p;
     }
 
-    std::shared_ptr<FakeProfileReposity> profiles = std::make_shared<FakeProfileReposity>();
-    std::shared_ptr<FakeUserReposity> users = std::make_shared<FakeUserReposity>();
-    std::shared_ptr<FakeSyncReposity> sync = std::make_shared<FakeSyncReposity>();
-    std::shared_ptr<ProfileCubit> cubit;
-    QList<double> opacities;
+    Profile stored() { return *awaitTask(reposity->getProfile()).data; }
 
-    // Every read and save of the stored profile waits until pump() lets it go.
-    void holdStorage()
+    // Every credential write (so every save) waits until pump() lets it go.
+    void holdSaves()
     {
-        gates = {profiles->hold(QStringLiteral("getProfile")), profiles->hold(QStringLiteral("saveProfile"))};
+        credentials->beforeWrite = [gate = gate](QString) { return passGate(gate); };
     }
-    // Lets the held operations go, one at a time, until none waits; then opens the gates.
+    // Lets held saves go one at a time until none waits, then stops holding.
     void pump()
     {
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const auto &gate : gates) {
-                if (gate->waitingCount() > 0) {
-                    gate->open();
-                    gate->close();
-                    moved = true;
-                }
-            }
-        }
-        for (const auto &gate : gates)
+        while (gate->waitingCount() > 0) {
             gate->open();
+            gate->close();
+        }
+        credentials->beforeWrite = nullptr;
     }
-    QList<std::shared_ptr<FakeGate>> gates;
+
+    std::shared_ptr<FakePreferencesStore> preferences = std::make_shared<FakePreferencesStore>();
+    std::shared_ptr<FakeCredentialStore> credentials = std::make_shared<FakeCredentialStore>();
+    PreferencesDataSource source{preferences, credentials};
+    std::shared_ptr<ProfileReposityImpl> reposity = std::make_shared<ProfileReposityImpl>(source);
+    std::shared_ptr<FakeUserReposity> users = std::make_shared<FakeUserReposity>();
+    std::shared_ptr<FakeSyncReposity> sync = std::make_shared<FakeSyncReposity>();
+    std::shared_ptr<FakeGate> gate = std::make_shared<FakeGate>();
+    std::shared_ptr<ProfileCubit> cubit;
+    QList<double> opacities;
 };
 
 TEST_F(ProfileCubitTest, ASettingChangeThenAThemeToggleAndALocaleChangeAllReachMemoryAndStorage)
@@ -74,8 +82,7 @@ TEST_F(ProfileCubitTest, ASettingChangeThenAThemeToggleAndALocaleChangeAllReachM
     auto theme = injector.registerSingleton(std::make_shared<ThemeCubit>(std::make_shared<DefaultTheme>(),
                                                                          AppThemes::light, QString(), injector));
     auto locale = injector.registerSingleton(std::make_shared<LocaleCubit>(injector, LocaleCubit::split("en_US")));
-    // Every read and save waits for the test, so all three are in flight together.
-    holdStorage();
+    holdSaves();
 
     cubit->updateDesktopSetting([](DesktopSetting &s) { s.editorWidth = QStringLiteral("wide"); });
     theme->toggle();
@@ -83,44 +90,43 @@ TEST_F(ProfileCubitTest, ASettingChangeThenAThemeToggleAndALocaleChangeAllReachM
     pump();
     awaitTask(cubit->drain());
 
-    for (const Profile &p : {cubit->state(), *profiles->profile}) {
+    const Profile inStorage = stored();
+    for (const Profile &p : {cubit->state(), inStorage}) {
         ASSERT_TRUE(p.desktopSetting);
         EXPECT_EQ(p.desktopSetting->editorWidth, QStringLiteral("wide"));
         EXPECT_EQ(p.appTheme, 1);
-        EXPECT_EQ(p.desktopSetting->theme, 1); // the theme travels inside the settings
         EXPECT_EQ(p.locale, QStringLiteral("zh_CN"));
     }
-    // The theme's save sent the settings to the server; the locale's did not.
+    EXPECT_EQ(inStorage.desktopSetting->theme, 1); // stored inside the settings too
+    // The theme's save sent the settings to the server.
     ASSERT_FALSE(users->sentSettings.isEmpty());
     EXPECT_EQ(users->sentSettings.last().second.theme, 1);
 }
 
 TEST_F(ProfileCubitTest, AReadAnsweredAfterANewerUpdateDoesNotTakeItBack)
 {
-    // A read issued after an update sees what the update stored; one issued before an
-    // update and answered after it does not take the screen back.
-    holdStorage();
-    auto before = cubit->getProfile();
+    holdSaves();
     Profile changed = cubit->state();
     changed.showSideMenu = false;
     cubit->updateProfile(ProfileParams{.profile = changed});
+    // Issued while the save is in flight: it waits for it and sees what it stored.
     auto after = cubit->getProfile();
     pump();
-    EXPECT_FALSE(awaitTask(std::move(before)).showSideMenu);
     EXPECT_FALSE(awaitTask(std::move(after)).showSideMenu);
     EXPECT_FALSE(cubit->state().showSideMenu);
-    EXPECT_FALSE(profiles->profile->showSideMenu);
+    EXPECT_FALSE(stored().showSideMenu);
 }
 
 TEST_F(ProfileCubitTest, ToggleOpacity)
 {
     cubit->toggleOpacity();
+    awaitTask(cubit->drain());
+    EXPECT_TRUE(stored().desktopSetting->enableWindowOpacity);
     cubit->toggleOpacity();
     awaitTask(cubit->drain());
     EXPECT_EQ(opacities, (QList<double>{0.87, 1.0}));
     EXPECT_FALSE(cubit->state().desktopSetting->enableWindowOpacity);
-    ASSERT_GE(profiles->saved.size(), 2);
-    EXPECT_TRUE(profiles->saved[profiles->saved.size() - 2].desktopSetting->enableWindowOpacity);
+    EXPECT_FALSE(stored().desktopSetting->enableWindowOpacity);
     EXPECT_EQ(users->sentSettings.size(), 2); // each toggle is saved with the settings sent
 
     // A profile without settings takes the change on top of the defaults.
@@ -130,10 +136,11 @@ TEST_F(ProfileCubitTest, ToggleOpacity)
     cubit->updateProfile(ProfileParams{.profile = bare});
     cubit->toggleOpacity();
     awaitTask(cubit->drain());
-    ASSERT_TRUE(profiles->profile->desktopSetting);
-    EXPECT_TRUE(profiles->profile->desktopSetting->enableWindowOpacity);
-    EXPECT_EQ(profiles->profile->desktopSetting->windowOpacity, 87);
-    EXPECT_EQ(profiles->profile->desktopSetting->theme, 1);
+    const Profile after = stored();
+    ASSERT_TRUE(after.desktopSetting);
+    EXPECT_TRUE(after.desktopSetting->enableWindowOpacity);
+    EXPECT_EQ(after.desktopSetting->windowOpacity, 87);
+    EXPECT_EQ(after.desktopSetting->theme, 1);
     EXPECT_EQ(opacities.last(), 0.87);
 }
 

@@ -34,10 +34,12 @@ protected:
         auto *toast = qobject_cast<StyledToast *>(host->currentToast());
         return toast ? toast->message() : QString();
     }
+    // A point on the toast's box beside its text.
     QPoint toastCentre() const
     {
         auto *toast = qobject_cast<StyledToast *>(host->currentToast());
-        return toast->mapTo(window.get(), toast->boxRect().center());
+        const QRect box = toast->boxRect();
+        return toast->mapTo(window.get(), QPoint(box.left() + 10, box.center().y()));
     }
 };
 
@@ -51,7 +53,6 @@ TEST_F(OverlayHostTest, ToastsShowOneAfterAnotherAboveDialogsAndLoading)
 
     EXPECT_EQ(toastText(), "one");
     EXPECT_EQ(host->queuedToastCount(), 2);
-    window->grab().save("/tmp/kit_toast.png");
     // Drawn over the dialog's mask and the loading overlay.
     EXPECT_EQ(QColor(pixelAt(toastCentre())), QColor::fromRgba(0xFF70C3B1u));
     // 50 px below the window's upper edge, centred.

@@ -124,7 +124,7 @@ TEST(SocketIoPacketTest, EventTextFromWrittenJsonIsTheEncodedEvent)
     };
     for (const auto &[nsp, argument] : cases) {
         const QString name = QString::fromUtf8("push 名");
-        EXPECT_EQ(SocketIo::eventText(nsp, name, argument.toJson()),
+        EXPECT_EQ(SocketIo::eventPrefix(nsp, name) + argument.toJson() + "]",
                   SocketIo::encode(SocketIo::event(nsp, name, argument)).toUtf8())
             << argument.toJson().constData();
     }

@@ -81,7 +81,19 @@ void EditorText::onContentsChange(int position, int removed, int added)
     while (to < oldLength && !separatesRuns(text_[to]))
         ++to;
     count(QStringView(text_).sliced(from, to - from), -1);
-    text_.replace(position, removed, inserted);
+    if (text_.isDetached()) {
+        text_.replace(position, removed, inserted);
+    } else {
+        // The text is shared with a reader (the edit on its way to the store): build
+        // the new one in a single copy, with room for the next keys, rather than
+        // detaching and then growing it.
+        QString next;
+        next.reserve(text_.size() - removed + added + 4096);
+        next.append(QStringView(text_).first(position));
+        next.append(inserted);
+        next.append(QStringView(text_).sliced(position + removed));
+        text_ = std::move(next);
+    }
     const int newTo = to + added - removed;
     count(QStringView(text_).sliced(from, newTo - from), +1);
 

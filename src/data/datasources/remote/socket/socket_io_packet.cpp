@@ -156,21 +156,16 @@ SocketIoPacket event(const QString &nsp, const QString &name, const OrderedJson 
     return SocketIoPacket{SocketIoPacketType::event, nsp, std::nullopt, 0, OrderedJson(OrderedJsonArray{name, data})};
 }
 
-QByteArray eventText(const QString &nsp, const QString &name, QByteArrayView argumentJson)
+QByteArray eventPrefix(const QString &nsp, const QString &name)
 {
-    QByteArray out;
-    const QByteArray nameJson = OrderedJson(name).toJson();
-    out.reserve(argumentJson.size() + nsp.size() + nameJson.size() + 8);
-    out += QByteArray::number(int(SocketIoPacketType::event));
+    QByteArray out = QByteArray::number(int(SocketIoPacketType::event));
     if (!nsp.isEmpty() && nsp != QLatin1String("/")) {
         out += nsp.toUtf8();
         out += ',';
     }
     out += '[';
-    out += nameJson;
+    out += OrderedJson(name).toJson();
     out += ',';
-    out += argumentJson;
-    out += ']';
     return out;
 }
 

@@ -54,8 +54,9 @@ std::optional<SocketIoPacket> decode(QStringView text);
 std::optional<SocketIoMessage> decodeMessage(QString text, qsizetype from = 0);
 // ["name", data]: the payload of an event with one argument.
 SocketIoPacket event(const QString &nsp, const QString &name, const OrderedJson &data);
-// The text of that event with its argument already written as JSON (UTF-8), the same
-// text encode(event(nsp, name, argument)) gives, without building the argument's tree.
-QByteArray eventText(const QString &nsp, const QString &name, QByteArrayView argumentJson);
+// The text of that event up to its argument, in UTF-8: the prefix, the argument's JSON
+// and "]" are the text encode(event(nsp, name, argument)) gives, written without
+// building the argument's tree.
+QByteArray eventPrefix(const QString &nsp, const QString &name);
 
 } // namespace SocketIo

@@ -130,19 +130,19 @@ void SocketIoSocket::emit(const QString &event, const QJsonValue &data)
 
 void SocketIoSocket::emitOrdered(const QString &event, const OrderedJson &data)
 {
-    emitJson(event, data.toJson());
+    emitWritten(event, [&data](QByteArray &out) { out += data.toJson(); });
 }
 
-void SocketIoSocket::emitJson(const QString &event, QByteArray argumentJson)
+void SocketIoSocket::emitWritten(const QString &event, const ArgumentWriter &writeArgument)
 {
     if (destroyed_ || state_ == State::closed)
         return;
-    // One UTF-8 text of the whole frame, then the one UTF-16 copy the websocket takes:
-    // a push of thousands of pages is many megabytes, so each copy goes as soon as the
-    // next exists.
-    QByteArray utf8 = SocketIo::eventText(nsp_, event, argumentJson);
-    argumentJson = QByteArray();
-    utf8.prepend(char('0' + int(EngineIoPacketType::message)));
+    // One UTF-8 text of the whole frame, then the one UTF-16 copy the websocket takes;
+    // the UTF-8 text goes before the websocket makes its own.
+    QByteArray utf8(1, char('0' + int(EngineIoPacketType::message)));
+    utf8 += SocketIo::eventPrefix(nsp_, event);
+    writeArgument(utf8);
+    utf8 += ']';
     QString frame = QString::fromUtf8(utf8);
     utf8 = QByteArray();
     if (state_ == State::connected) {

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -67,8 +68,11 @@ public:
 
     // The same as emit, with the keys of objects sent in the order they were built.
     void emitOrdered(const QString &event, const OrderedJson &data);
-    // The same with the argument already written as JSON text (UTF-8).
-    void emitJson(const QString &event, QByteArray argumentJson);
+    // The same with the argument written as JSON text (UTF-8) by writeArgument, straight
+    // into the frame: an argument of many megabytes is never held twice. Not called when
+    // the socket is closed.
+    using ArgumentWriter = std::function<void(QByteArray &out)>;
+    void emitWritten(const QString &event, const ArgumentWriter &writeArgument);
     QString nsp() const { return nsp_; }
     // The Engine.IO session of the current connection; empty while there is none.
     QString sessionId() const { return sessionId_; }

@@ -13,6 +13,9 @@ MarkHighlighter::MarkHighlighter(EditorText *text, VuvuSpecialTextSpanBuilder bu
 {
     connect(text, &EditorText::marksChanged, this, &MarkHighlighter::onMarksChanged);
     setDocument(document);
+    // Edits are formatted by onMarksChanged (see the header).
+    ownEditPass_ = QObject::disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
+                                       SLOT(_q_reformatBlocks(int, int, int)));
     // setDocument schedules QSyntaxHighlighter's full pass; a muted pass over blocks
     // without formats changes nothing and cancels it. The real formatting is done in
     // one go.
@@ -47,10 +50,12 @@ void MarkHighlighter::onMarksChanged(int from, int to, TextChange change)
     const int limit = change.position + immediateSpan;
     if (to > limit)
         addBacklog(limit, to);
-    // QSyntaxHighlighter formats the edited blocks itself, right after this.
     const int editedFrom = doc->findBlock(change.position).position();
     const QTextBlock editedLast = doc->findBlock(change.position + change.added + (change.removed > 0 ? 1 : 0));
     const int editedTo = editedLast.isValid() ? editedLast.position() + editedLast.length() : doc->characterCount();
+    if (ownEditPass_)
+        formatEditedBlocks(editedFrom, editedTo, change.position);
+    // Without its own pass, QSyntaxHighlighter formats the edited blocks right after this.
     formatBlocks(from, std::min(to, limit), editedFrom, editedTo);
 }
 
@@ -114,6 +119,28 @@ QList<QTextLayout::FormatRange> MarkHighlighter::rangesOf(int blockStart, int bl
     return ranges;
 }
 
+QList<QTextLayout::FormatRange> MarkHighlighter::withPreedit(QTextLayout *layout,
+                                                             QList<QTextLayout::FormatRange> ranges)
+{
+    const int preeditStart = layout->preeditAreaPosition();
+    const int preeditLength = int(layout->preeditAreaText().size());
+    if (preeditLength == 0)
+        return ranges;
+    // As QSyntaxHighlighter does: the composition's own formats stay, ours move past it.
+    QList<QTextLayout::FormatRange> out;
+    for (const auto &r : layout->formats())
+        if (r.start >= preeditStart && r.start + r.length <= preeditStart + preeditLength)
+            out.append(r);
+    for (auto r : ranges) {
+        if (r.start >= preeditStart)
+            r.start += preeditLength;
+        else if (r.start + r.length >= preeditStart)
+            r.length += preeditLength;
+        out.append(r);
+    }
+    return out;
+}
+
 void MarkHighlighter::formatBlocks(int from, int to, int skipFrom, int skipTo)
 {
     QTextDocument *doc = document();
@@ -126,10 +153,8 @@ void MarkHighlighter::formatBlocks(int from, int to, int skipFrom, int skipTo)
         if (start >= skipFrom && start < skipTo)
             continue;
         QTextLayout *layout = block.layout();
-        // A block being composed in an input method is formatted by its next edit.
-        if (!layout->preeditAreaText().isEmpty())
-            continue;
-        const QList<QTextLayout::FormatRange> ranges = rangesOf(start, start + block.length() - 1);
+        const QList<QTextLayout::FormatRange> ranges =
+            withPreedit(layout, rangesOf(start, start + block.length() - 1));
         if (ranges == layout->formats())
             continue;
         layout->setFormats(ranges);
@@ -139,6 +164,48 @@ void MarkHighlighter::formatBlocks(int from, int to, int skipFrom, int skipTo)
     }
     if (dirtyFrom >= 0)
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+}
+
+void MarkHighlighter::formatEditedBlocks(int from, int to, int editPosition)
+{
+    QTextDocument *doc = document();
+    int changedBefore = -1; // the first position before the edit whose look changed
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        const int start = block.position();
+        QTextLayout *layout = block.layout();
+        const QList<QTextLayout::FormatRange> old = layout->formats();
+        const QList<QTextLayout::FormatRange> ranges =
+            withPreedit(layout, rangesOf(start, start + block.length() - 1));
+        if (ranges == old)
+            continue;
+        layout->setFormats(ranges);
+        if (start >= editPosition || changedBefore >= 0)
+            continue;
+        // Before the edit, positions did not move: compare old and new formats there.
+        auto formatAt = [](const QList<QTextLayout::FormatRange> &list, int offset) {
+            for (const auto &r : list)
+                if (offset >= r.start && offset < r.start + r.length)
+                    return r.format;
+            return QTextCharFormat();
+        };
+        QList<int> bounds;
+        for (const auto &r : old)
+            bounds << r.start << r.start + r.length;
+        for (const auto &r : ranges)
+            bounds << r.start << r.start + r.length;
+        bounds << 0;
+        std::sort(bounds.begin(), bounds.end());
+        for (int b : std::as_const(bounds)) {
+            if (start + b >= editPosition)
+                break;
+            if (formatAt(old, b) != formatAt(ranges, b)) {
+                changedBefore = start + b;
+                break;
+            }
+        }
+    }
+    if (changedBefore >= 0)
+        doc->markContentsDirty(changedBefore, editPosition - changedBefore);
 }
 
 void MarkHighlighter::highlightBlock(const QString &blockText)

@@ -11,14 +11,15 @@ class EditorText;
 
 // Draws the marks of EditorText into the document's blocks. The marks are found
 // over the whole text (a hashtag may run across lines); only the blocks whose
-// drawing an edit can change are formatted again. QSyntaxHighlighter formats the
-// edited blocks; the other blocks an edit changes are formatted here in one go,
-// those near the edit with it and the rest (an opened "**" pairing every later one
-// anew) in short idle slices.
+// drawing an edit can change are formatted again: those near the edit with it, the
+// rest (an opened "**" pairing every later one anew) in short idle slices.
 //
-// Blocks are never formatted one by one outside an edit: QSyntaxHighlighter's own
-// full pass tells the layout about each block separately, which costs time in the
-// square of the page's length once the text field shows the document.
+// The formats of an edit are applied here rather than by QSyntaxHighlighter's own
+// pass over the edited blocks, which tells the layout that each of them changed
+// from its first character: a key typed at the end of a long paragraph would then
+// repaint the whole paragraph, and a pass over many blocks costs time in the square
+// of their number once the text field shows the document. rehighlight() and
+// rehighlightBlock() still work through highlightBlock().
 class MarkHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 
@@ -52,11 +53,18 @@ private:
     // Formats the blocks that start in [from, to) (and the one holding `from`), except
     // those starting in [skipFrom, skipTo), and tells the layout once.
     void formatBlocks(int from, int to, int skipFrom = -1, int skipTo = -1);
+    // Formats the blocks an edit changed; the layout lays them out anew anyway and is
+    // told only of a change before the edit's position.
+    void formatEditedBlocks(int from, int to, int editPosition);
     QList<QTextLayout::FormatRange> rangesOf(int blockStart, int blockEnd);
+    // The layout formats of a block with `ranges`, keeping an input method's own.
+    static QList<QTextLayout::FormatRange> withPreedit(QTextLayout *layout, QList<QTextLayout::FormatRange> ranges);
 
     QPointer<EditorText> text_;
     VuvuSpecialTextSpanBuilder builder_;
     bool muted_ = false;
+    // Whether QSyntaxHighlighter's own pass over edited blocks is switched off.
+    bool ownEditPass_ = false;
     // Dirty blocks not formatted yet: [backlogFrom_, backlogTo_), -1 when none.
     int backlogFrom_ = -1;
     int backlogTo_ = -1;

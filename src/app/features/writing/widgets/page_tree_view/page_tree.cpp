@@ -125,7 +125,7 @@ void PageTree::drawBranches(QPainter *painter, const QRect &rect, const QModelIn
         return;
     QColor color = currentTokens().iconColor;
     color.setAlphaF(color.alphaF() * 0.5);
-    const QPixmap glyph = glyphPixmap(isExpanded(index) ? Glyphs::chevronDown : Glyphs::chevronRight, color,
+    const QPixmap glyph = cachedGlyph(isExpanded(index) ? Glyphs::chevronDown : Glyphs::chevronRight, color,
                                       expanderSize, devicePixelRatioF());
     if (glyph.isNull())
         return;
@@ -224,10 +224,9 @@ void PageTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->save();
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setFont(labelFont());
-    if (kind == Kind::story) {
-        painter->setPen(tokens.textColor);
-        painter->drawText(g.icon, Qt::AlignCenter, node->data.icon);
-    }
+    if (kind == Kind::story)
+        painter->drawPixmap(g.icon.topLeft(), cachedEmoji(node->data.icon, g.icon.size(), tokens.textColor,
+                                                          painter->device()->devicePixelRatioF()));
     painter->setPen(selected ? tokens.accent : tokens.textColor);
     painter->drawText(g.label, Qt::AlignLeft | Qt::AlignVCenter, g.elidedLabel);
 
@@ -240,7 +239,7 @@ void PageTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     // The hovered row's download glyph is the real button laid over it.
     if (kind == Kind::page && !g.button.isEmpty() && !hovered) {
         const QPixmap glyph =
-            glyphPixmap(pageTreeGlyphs::download(), tokens.iconColor, buttonGlyphSize, painter->device()->devicePixelRatioF());
+            cachedGlyph(pageTreeGlyphs::download(), tokens.iconColor, buttonGlyphSize, painter->device()->devicePixelRatioF());
         if (!glyph.isNull()) {
             const QSizeF size = QSizeF(glyph.size()) / glyph.devicePixelRatio();
             painter->drawPixmap(QPointF(g.button.center().x() + 1 - size.width() / 2,

@@ -19,7 +19,11 @@ inline QString firstOf(std::initializer_list<const char *> names, const QString 
 }
 
 // Fetch from the server: the download button and the `syncToLocal` entry.
-inline QString download() { return firstOf({"download", "cloud_download", "sync_to_local"}, Glyphs::sync); }
+inline QString download()
+{
+    static const QString glyph = firstOf({"download", "cloud_download", "sync_to_local"}, Glyphs::sync);
+    return glyph;
+}
 // Send to the server: the `syncToCloud` entry.
 inline QString upload() { return firstOf({"upload", "cloud_upload", "sync_to_cloud"}, Glyphs::sync); }
 inline QString refresh() { return firstOf({"refresh", "sync"}, Glyphs::sync); }

@@ -2,8 +2,11 @@
 
 #include "app/features/writing/widgets/page_tree_view/tree/tree_node.h"
 
+#include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QFontMetrics;
@@ -27,8 +30,13 @@ QString shownLabel(const TreeNode &node);
 // The word at the right end ("story", "group"); empty for a page.
 QString trailingText(const TreeNode &node);
 
-QFont labelFont();
-QFont trailingFont();
+const QFont &labelFont();
+const QFont &trailingFont();
+
+// A glyph drawn once per name, colour, size and pixel ratio.
+QPixmap cachedGlyph(const QString &name, const QColor &color, int size, qreal devicePixelRatio);
+// A story's emoji drawn once in the label font.
+QPixmap cachedEmoji(const QString &emoji, const QSize &size, const QColor &color, qreal devicePixelRatio);
 
 struct Geometry {
     QRect icon; // a story's emoji

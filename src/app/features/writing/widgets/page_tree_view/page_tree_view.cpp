@@ -140,7 +140,8 @@ void PageTreeView::render(const PageTreeState &state)
         return;
     // Expanded to the selected row here only: the state keeps what it was given, and
     // nothing is sent back (the user's expander clicks are the only expansions sent).
-    controller_ = TreeController(tree::expandTo(state.treeList, state.selectedPageId), state.selectedPageId);
+    const TreeController shown(state.treeList, state.selectedPageId, &controller_);
+    controller_ = TreeController(shown.expandTo(state.selectedPageId), state.selectedPageId, &shown);
     tree_->showNodes(controller_.nodes(), state.selectedPageId);
     if (stack_->currentWidget() != content_) {
         stack_->setCurrentWidget(content_);

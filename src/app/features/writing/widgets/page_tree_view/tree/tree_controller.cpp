@@ -32,13 +32,13 @@ void editAlong(QList<TreeNode> &nodes, const QList<qsizetype> &path, qsizetype d
 }
 
 template <class EditHolder, class EditAncestor>
-QList<TreeNode> editAt(const QList<TreeNode> &nodes, const QString &key, EditHolder editHolder, EditAncestor editAncestor)
+QList<TreeNode> editAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path, EditHolder editHolder,
+                       EditAncestor editAncestor)
 {
-    const auto path = pathOf(nodes, key);
-    if (!path)
+    if (path.isEmpty())
         return nodes;
     QList<TreeNode> out = nodes;
-    editAlong(out, *path, 0, editHolder, editAncestor);
+    editAlong(out, path, 0, editHolder, editAncestor);
     return out;
 }
 
@@ -70,18 +70,31 @@ const TreeNode *find(const QList<TreeNode> &nodes, const QString &key)
     return nullptr;
 }
 
-QList<TreeNode> replace(const QList<TreeNode> &nodes, const QString &key, TreeNode node)
+const TreeNode *nodeAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path, const QString &key)
+{
+    const QList<TreeNode> *level = &nodes;
+    const TreeNode *node = nullptr;
+    for (qsizetype index : path) {
+        if (index < 0 || index >= level->size())
+            return nullptr;
+        node = &level->at(index);
+        level = &node->children;
+    }
+    return node && node->key == key ? node : nullptr;
+}
+
+QList<TreeNode> replaceAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path, TreeNode node)
 {
     return editAt(
-        nodes, key, [&](QList<TreeNode> &holder, qsizetype index) { holder[index] = std::move(node); },
+        nodes, path, [&](QList<TreeNode> &holder, qsizetype index) { holder[index] = std::move(node); },
         [](TreeNode &) {});
 }
 
-QList<TreeNode> remove(const QList<TreeNode> &nodes, const QString &key)
+QList<TreeNode> removeAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path)
 {
     bool parentTouched = false;
     return editAt(
-        nodes, key, [](QList<TreeNode> &holder, qsizetype index) { holder.removeAt(index); },
+        nodes, path, [](QList<TreeNode> &holder, qsizetype index) { holder.removeAt(index); },
         [&](TreeNode &ancestor) {
             // Only the direct parent can have lost its last child.
             if (!parentTouched)
@@ -90,10 +103,10 @@ QList<TreeNode> remove(const QList<TreeNode> &nodes, const QString &key)
         });
 }
 
-QList<TreeNode> addLastChild(const QList<TreeNode> &nodes, const QString &parentKey, TreeNode node)
+QList<TreeNode> addLastChildAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path, TreeNode node)
 {
     return editAt(
-        nodes, parentKey,
+        nodes, path,
         [&](QList<TreeNode> &holder, qsizetype index) {
             TreeNode &parent = holder[index];
             parent.children.append(std::move(node));
@@ -102,25 +115,45 @@ QList<TreeNode> addLastChild(const QList<TreeNode> &nodes, const QString &parent
         [](TreeNode &) {});
 }
 
-QList<TreeNode> expandTo(const QList<TreeNode> &nodes, const QString &key)
+QList<TreeNode> expandAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path)
 {
-    const auto path = pathOf(nodes, key);
-    if (!path)
-        return nodes;
     // Lists whose nodes are all expanded already stay shared.
     bool changed = false;
-    const TreeNode *node = nullptr;
     const QList<TreeNode> *level = &nodes;
-    for (qsizetype index : *path) {
-        node = &level->at(index);
-        changed = changed || !node->expanded;
-        level = &node->children;
+    for (qsizetype index : path) {
+        const TreeNode &node = level->at(index);
+        changed = changed || !node.expanded;
+        level = &node.children;
     }
     if (!changed)
         return nodes;
     return editAt(
-        nodes, key, [](QList<TreeNode> &holder, qsizetype index) { holder[index].expanded = true; },
+        nodes, path, [](QList<TreeNode> &holder, qsizetype index) { holder[index].expanded = true; },
         [](TreeNode &ancestor) { ancestor.expanded = true; });
+}
+
+QList<TreeNode> replace(const QList<TreeNode> &nodes, const QString &key, TreeNode node)
+{
+    const auto path = pathOf(nodes, key);
+    return path ? replaceAt(nodes, *path, std::move(node)) : nodes;
+}
+
+QList<TreeNode> remove(const QList<TreeNode> &nodes, const QString &key)
+{
+    const auto path = pathOf(nodes, key);
+    return path ? removeAt(nodes, *path) : nodes;
+}
+
+QList<TreeNode> addLastChild(const QList<TreeNode> &nodes, const QString &parentKey, TreeNode node)
+{
+    const auto path = pathOf(nodes, parentKey);
+    return path ? addLastChildAt(nodes, *path, std::move(node)) : nodes;
+}
+
+QList<TreeNode> expandTo(const QList<TreeNode> &nodes, const QString &key)
+{
+    const auto path = pathOf(nodes, key);
+    return path ? expandAt(nodes, *path) : nodes;
 }
 
 QList<QString> subtreeKeys(const TreeNode &node)
@@ -131,3 +164,48 @@ QList<QString> subtreeKeys(const TreeNode &node)
 }
 
 } // namespace tree
+
+// --- controller ---
+
+std::optional<QList<qsizetype>> TreeController::locate(const QString &key) const
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    if (hint_ && hint_->key == key && tree::nodeAt(nodes_, hint_->path, key))
+        return hint_->path;
+    auto path = tree::pathOf(nodes_, key);
+    if (path)
+        hint_ = Hint{key, *path};
+    return path;
+}
+
+const TreeNode *TreeController::find(const QString &key) const
+{
+    const auto path = locate(key);
+    return path ? tree::nodeAt(nodes_, *path, key) : nullptr;
+}
+
+QList<TreeNode> TreeController::replace(const QString &key, TreeNode node) const
+{
+    const auto path = locate(key);
+    return path ? tree::replaceAt(nodes_, *path, std::move(node)) : nodes_;
+}
+
+QList<TreeNode> TreeController::remove(const QString &key) const
+{
+    const auto path = locate(key);
+    return path ? tree::removeAt(nodes_, *path) : nodes_;
+}
+
+TreeController TreeController::addLastChild(const QString &parentKey, TreeNode node) const
+{
+    const auto path = locate(parentKey);
+    QList<TreeNode> nodes = path ? tree::addLastChildAt(nodes_, *path, std::move(node)) : nodes_;
+    return TreeController(std::move(nodes), selectedKey_, this);
+}
+
+QList<TreeNode> TreeController::expandTo(const QString &key) const
+{
+    const auto path = locate(key);
+    return path ? tree::expandAt(nodes_, *path) : nodes_;
+}

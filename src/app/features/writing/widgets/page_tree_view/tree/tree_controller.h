@@ -33,33 +33,50 @@ QList<TreeNode> addLastChild(const QList<TreeNode> &nodes, const QString &parent
 // in the tree.
 QList<TreeNode> expandTo(const QList<TreeNode> &nodes, const QString &key);
 
+// The node at the end of a path, or null when the path does not lead to that key.
+const TreeNode *nodeAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path, const QString &key);
+
+// The same operations at a known path (from pathOf).
+QList<TreeNode> replaceAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path, TreeNode node);
+QList<TreeNode> removeAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path);
+QList<TreeNode> addLastChildAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path, TreeNode node);
+QList<TreeNode> expandAt(const QList<TreeNode> &nodes, const QList<qsizetype> &path);
+
 // Every key of the subtree under (and including) the node, depth first.
 QList<QString> subtreeKeys(const TreeNode &node);
 
 } // namespace tree
 
-// The node list a tree view shows and its selected key.
+// The node list a tree view shows and its selected key. It remembers where it last
+// found a key, and a controller made from a changed list may take that over: the open
+// page is looked up on every keystroke, and a walk of thousands of nodes each time
+// would be most of the cost of relabelling its row.
 class TreeController {
 public:
     TreeController() = default;
-    explicit TreeController(QList<TreeNode> nodes, QString selectedKey = {})
+    explicit TreeController(QList<TreeNode> nodes, QString selectedKey = {}, const TreeController *previous = nullptr)
         : nodes_(std::move(nodes)), selectedKey_(std::move(selectedKey))
     {
+        if (previous)
+            hint_ = previous->hint_;
     }
 
     const QList<TreeNode> &nodes() const { return nodes_; }
     const QString &selectedKey() const { return selectedKey_; }
 
-    const TreeNode *find(const QString &key) const { return tree::find(nodes_, key); }
-    QList<TreeNode> replace(const QString &key, TreeNode node) const { return tree::replace(nodes_, key, std::move(node)); }
-    QList<TreeNode> remove(const QString &key) const { return tree::remove(nodes_, key); }
-    TreeController addLastChild(const QString &parentKey, TreeNode node) const
-    {
-        return TreeController(tree::addLastChild(nodes_, parentKey, std::move(node)), selectedKey_);
-    }
-    QList<TreeNode> expandTo(const QString &key) const { return tree::expandTo(nodes_, key); }
+    std::optional<QList<qsizetype>> locate(const QString &key) const;
+    const TreeNode *find(const QString &key) const;
+    QList<TreeNode> replace(const QString &key, TreeNode node) const;
+    QList<TreeNode> remove(const QString &key) const;
+    TreeController addLastChild(const QString &parentKey, TreeNode node) const;
+    QList<TreeNode> expandTo(const QString &key) const;
 
 private:
+    struct Hint {
+        QString key;
+        QList<qsizetype> path;
+    };
     QList<TreeNode> nodes_;
     QString selectedKey_;
+    mutable std::optional<Hint> hint_;
 };
