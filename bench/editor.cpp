@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextBlockFormat>
@@ -105,8 +106,17 @@ void show(QWidget *w)
     QCoreApplication::processEvents();
 }
 
+// Qt lays a long document out in steps while the loop is idle; the keys are
+// measured on a finished layout.
+void finishLayout(QTextEdit *edit)
+{
+    edit->document()->documentLayout()->documentSize();
+    QCoreApplication::processEvents();
+}
+
 void placeCaret(QTextEdit *edit, int position)
 {
+    finishLayout(edit);
     QTextCursor cursor = edit->textCursor();
     cursor.setPosition(position);
     edit->setTextCursor(cursor);

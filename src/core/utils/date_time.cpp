@@ -124,9 +124,8 @@ std::optional<DateTime> DateTime::tryParse(const QString &text)
     const QTime time(hour, minute, second);
     const QString zone = m.captured(8);
     if (zone.isEmpty()) {
+        // A time in a daylight-saving gap reads as Qt places it (an hour on).
         const QDateTime local(date, time, Qt::LocalTime);
-        if (!local.isValid())
-            return std::nullopt;
         return DateTime(local.toMSecsSinceEpoch() * 1000 + fractionUs, false);
     }
     qint64 offsetSeconds = 0;
@@ -140,6 +139,11 @@ std::optional<DateTime> DateTime::tryParse(const QString &text)
             return std::nullopt;
         offsetSeconds = sign * (hh * 3600 + mm * 60);
     }
-    const QDateTime utc(date, time, Qt::UTC);
-    return DateTime((utc.toMSecsSinceEpoch() - offsetSeconds * 1000) * 1000 + fractionUs, true);
+    // The offset may not carry the time out of those years either: it is written in UTC.
+    static const qint64 firstMs = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    static const qint64 endMs = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 ms = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - offsetSeconds * 1000;
+    if (ms < firstMs || ms >= endMs)
+        return std::nullopt;
+    return DateTime(ms * 1000 + fractionUs, true);
 }

@@ -2,43 +2,28 @@
 
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_application.h"
-#include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/overlay_host.h"
-#include "core/platform/platform_services.h"
-#include "fakes/manual_delay.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
-#include <memory>
-
-// A shown window with an overlay host over it, the light look, instant animations and
-// waits that end only when the test advances time.
-class WidgetFixture : public ::testing::Test {
+// The UI fixture with its test window shown (1000 by 700) under an overlay host, in the
+// light look.
+class WidgetFixture : public UiFixture {
 protected:
     void SetUp() override
     {
-        Motion::scale = 0;
-        delay = std::make_shared<ManualDelay>();
-        PlatformServices::setDelay(delay);
+        UiFixture::SetUp();
         applyTheme(DefaultTheme().lightTheme());
-        window = std::make_unique<QWidget>();
+        window = &UiFixture::window();
         window->setObjectName("testWindow");
         window->resize(1000, 700);
-        host = new OverlayHost(window.get());
+        host = &overlayHost();
         window->show();
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        QCoreApplication::processEvents();
-        PlatformServices::reset();
-        Motion::scale = 1.0;
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
     // A click through the window system: it lands on whatever widget is on top there.
@@ -50,16 +35,12 @@ protected:
     // Runs what is queued: deferred deletions and zero-time timers.
     static void settle()
     {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
+        for (int i = 0; i < 3; ++i) processEvents();
     }
 
     QRgb pixelAt(QPoint windowPos) const { return window->grab().toImage().pixel(windowPos); }
 
-    std::shared_ptr<ManualDelay> delay;
-    std::unique_ptr<QWidget> window;
+    QWidget *window = nullptr;
     OverlayHost *host = nullptr;
 };
 

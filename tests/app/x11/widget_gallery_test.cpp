@@ -34,6 +34,7 @@
 #include "support/async.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -85,6 +86,9 @@ protected:
         window->setObjectName("galleryWindow");
         window->setAutoFillBackground(true);
         window->resize(1180, 760);
+        window->move(0, 0);
+        // The pointer rests outside the window, so nothing shows hovered by chance.
+        QCursor::setPos(1275, 795);
     }
 
     void shoot(const QString &scene, const Look &look, const Language &language)

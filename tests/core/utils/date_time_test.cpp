@@ -64,6 +64,8 @@ TEST(DateTimeParse, HostileTextsAreRefusedAndTheEdgesOfTheRangeRoundTrip)
         "2024-01-01T00:00:00.Z",           // a point without digits
         "2024-01-01T00:00:00Z trailing",   // text after the date
         "99999999999-01-01",               // too many year digits
+        "9999-12-31T23:00:00-14:00",       // the offset carries it into year 10000
+        "0001-01-01T00:00:00+00:01",       // ... or before year 1
     };
     for (const char *text : refused)
         EXPECT_FALSE(DateTime::tryParse(QString::fromUtf8(text)).has_value()) << text;

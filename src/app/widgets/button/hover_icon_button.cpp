@@ -3,6 +3,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/widgets/button/glyph.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 HoverIconButton::HoverIconButton(QString glyph, std::function<void()> onTap, int glyphSize,
@@ -62,7 +63,7 @@ void HoverIconButton::paintEvent(QPaintEvent *)
         p.setBrush(splash);
         p.drawRoundedRect(QRectF(rect()), 24, 24);
     }
-    if (hasFocus()) {
+    if ((hasFocus() && keyboardFocus_)) {
         QColor ring = currentTokens().accent;
         ring.setAlphaF(0.4);
         p.setPen(QPen(ring, 1));
@@ -73,4 +74,10 @@ void HoverIconButton::paintEvent(QPaintEvent *)
     if (pm.isNull()) return;
     const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
     p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pm);
+}
+
+void HoverIconButton::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }

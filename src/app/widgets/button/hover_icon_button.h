@@ -25,6 +25,7 @@ public:
     QSize sizeHint() const override { return {30, 30}; }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
@@ -35,4 +36,5 @@ private:
     int glyphSize_;
     std::optional<QColor> color_;
     bool hovered_ = false;
+    bool keyboardFocus_ = false;  // the focus ring shows only for keyboard focus
 };

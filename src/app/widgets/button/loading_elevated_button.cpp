@@ -6,6 +6,7 @@
 #include "app/widgets/placeholder/circular_spinner.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -227,7 +228,7 @@ void LoadingElevatedButton::paintEvent(QPaintEvent *)
         const QRectF spin(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20);
         paintSpinnerArc(p, spin, 2, options_.valueColor, phase);
     }
-    if (hasFocus() && shape_ == Shape::idle) {
+    if ((hasFocus() && keyboardFocus_) && shape_ == Shape::idle) {
         p.setOpacity(1);
         QColor ring = Qt::white;
         ring.setAlphaF(0.5);
@@ -235,4 +236,10 @@ void LoadingElevatedButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(2, 2, -2, -2), qMax(0.0, radius - 2), qMax(0.0, radius - 2));
     }
+}
+
+void LoadingElevatedButton::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }

@@ -53,6 +53,7 @@ public:
     QSize sizeHint() const override { return {options_.width, options_.height}; }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     bool hitButton(const QPoint &pos) const override;
 
@@ -76,4 +77,5 @@ private:
     QRectF labelRect_;
     QTimer ticker_;           // turns the spinner
     QElapsedTimer spinClock_;
+    bool keyboardFocus_ = false;  // the focus ring shows only for keyboard focus
 };

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace {
@@ -100,10 +101,16 @@ void LoadingTextButton::paintEvent(QPaintEvent *)
     const ThemeTokens &t = currentTokens();
     QColor overlay = t.accent;
     overlay.setAlphaF(isDown() ? 0.16 : (underMouse() ? 0.08 : 0.0));
-    if (hasFocus() && overlay.alphaF() == 0) overlay.setAlphaF(0.10);
+    if ((hasFocus() && keyboardFocus_) && overlay.alphaF() == 0) overlay.setAlphaF(0.10);
     if (overlay.alphaF() > 0) {
         p.setPen(Qt::NoPen);
         p.setBrush(overlay);
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
+}
+
+void LoadingTextButton::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }

@@ -35,6 +35,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void changeEvent(QEvent *) override;
@@ -46,4 +47,5 @@ private:
     QPointer<QWidget> child_;
     CircularSpinner *spinner_;
     bool loading_ = false;
+    bool keyboardFocus_ = false;  // the focus ring shows only for keyboard focus
 };

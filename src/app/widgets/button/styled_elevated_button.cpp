@@ -4,6 +4,7 @@
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/overlay/soft_shadow.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace {
@@ -76,11 +77,17 @@ void StyledElevatedButton::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRectF(x, box.top(), textW + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (hasFocus()) {
+    if ((hasFocus() && keyboardFocus_)) {
         QColor ring = Qt::white;
         ring.setAlphaF(0.6);
         p.setPen(QPen(ring, 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
     }
+}
+
+void StyledElevatedButton::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }

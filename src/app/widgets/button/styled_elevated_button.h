@@ -21,6 +21,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
@@ -28,4 +29,5 @@ private:
     std::optional<int> width_;
     std::optional<int> height_;
     QString glyph_;
+    bool keyboardFocus_ = false;  // the focus ring shows only for keyboard focus
 };

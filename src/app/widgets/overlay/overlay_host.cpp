@@ -317,7 +317,6 @@ OverlayHost::OverlayHost(QWidget *window) : QWidget(window), window_(window)
     setAttribute(Qt::WA_NoSystemBackground);
     loading_ = new LoadingLayer(this);
     toasts_ = new ToastLayer(window);
-    window->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &OverlayHost::onFocusChanged);
     qApp->installEventFilter(this);
     hosts().append(this);
@@ -571,6 +570,7 @@ void OverlayHost::showLoadingNow(const QString &message)
     loading_->layoutBody();
     raiseLayers();
     if (!wasShown) {
+        focusBeforeLoading_ = QApplication::focusWidget();
         loading_->setFocus(Qt::PopupFocusReason);
         auto *effect = new QGraphicsOpacityEffect(loading_);
         loading_->setGraphicsEffect(effect);
@@ -584,10 +584,13 @@ void OverlayHost::showLoadingNow(const QString &message)
 void OverlayHost::hideLoadingNow()
 {
     ++loadingGeneration_;
+    const bool wasShown = loading_->isVisibleTo(this);
     loading_->setGraphicsEffect(nullptr);
     loading_->setVisible(false);
     updateVisibility();
+    QPointer<QWidget> previous = std::exchange(focusBeforeLoading_, nullptr);
     if (!entries_.empty()) focusTop();
+    else if (wasShown && previous && previous->isVisible()) previous->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlayHost::enqueueToast(QWidget *body, int displayMs)

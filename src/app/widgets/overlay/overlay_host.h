@@ -96,6 +96,7 @@ private:
     QPointer<ToastLayer> toasts_;
     quint64 nextId_ = 0;
     QPointer<QWidget> focusBeforeDialogs_;
+    QPointer<QWidget> focusBeforeLoading_;
 
     // Loading bookkeeping: raw show/dismiss and scopes.
     std::vector<std::pair<quint64, QString>> loadingScopes_;

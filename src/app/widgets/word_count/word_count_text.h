@@ -3,6 +3,7 @@
 #include <QWidget>
 
 struct Profile;
+class ProfileCubit;
 
 // The word count beside the editor: the count, and "/target" when a target is set.
 // The punctuation setting is read once, when the label is made; a changed setting
@@ -14,6 +15,11 @@ public:
     // `profile`: the current profile (its desktop setting's isWordCountIncludeToken);
     // null or without desktop settings counts without punctuation.
     WordCountText(const QString &text, int target, const Profile *profile, QWidget *parent = nullptr);
+    // Reads the holder's current profile once.
+    WordCountText(const QString &text, int target, const ProfileCubit &profiles, QWidget *parent = nullptr);
+    // Reads the registered ProfileCubit's current profile once (none registered: no
+    // punctuation).
+    WordCountText(const QString &text, int target, QWidget *parent = nullptr);
 
     // Recounts `text` with the flag read at creation and shows the new count.
     void updateWordCount(const QString &text);

@@ -197,12 +197,18 @@ bool ObjectStoreTable::deleteById(const QString &id) const
 
 QList<StoredRow> ObjectStoreTable::findAll(const QString &clause, const SqlParams &params) const
 {
+    QList<StoredRow> rows;
+    findEach(clause, params, [&](const StoredRow &row) { rows.append(row); });
+    return rows;
+}
+
+void ObjectStoreTable::findEach(const QString &clause, const SqlParams &params,
+                                const std::function<void(const StoredRow &)> &onRow) const
+{
     SqliteStatement statement = store_.database().prepare(withClause(selectColumns_, clause));
     statement.bindAll(params);
-    QList<StoredRow> rows;
     while (statement.step())
-        rows.append(readRow(statement));
-    return rows;
+        onRow(readRow(statement));
 }
 
 std::optional<StoredRow> ObjectStoreTable::findFirst(const QString &clause, const SqlParams &params) const

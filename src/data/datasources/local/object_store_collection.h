@@ -3,6 +3,7 @@
 #include "data/core/sqlite_database.h"
 #include "data/datasources/local/object_store_schema.h"
 
+#include <functional>
 #include <optional>
 
 class ObjectStore;
@@ -35,6 +36,10 @@ public:
     std::optional<StoredRow> getById(const QString &id) const;
     bool deleteById(const QString &id) const;
     QList<StoredRow> findAll(const QString &clause, const SqlParams &params) const;
+    // Hands each match to onRow as it is read, so that a long list is never held as rows
+    // and as records at once.
+    void findEach(const QString &clause, const SqlParams &params,
+                  const std::function<void(const StoredRow &)> &onRow) const;
     // The first match; the clause must not carry its own LIMIT.
     std::optional<StoredRow> findFirst(const QString &clause, const SqlParams &params) const;
     qint64 count(const QString &clause, const SqlParams &params) const;
@@ -99,11 +104,8 @@ public:
 
     QList<Entity> findAll(const QString &clause = {}, const SqlParams &params = {}) const
     {
-        const QList<StoredRow> rows = table_.findAll(clause, params);
         QList<Entity> records;
-        records.reserve(rows.size());
-        for (const StoredRow &row : rows)
-            records.append(codec_.deserialize(row));
+        table_.findEach(clause, params, [&](const StoredRow &row) { records.append(codec_.deserialize(row)); });
         return records;
     }
     std::optional<Entity> findFirst(const QString &clause = {}, const SqlParams &params = {}) const

@@ -150,7 +150,7 @@ public:
 //   unless a content type is set already; a map body that only an interceptor
 //   created is sent form-encoded, without a content type.
 // - Qt's own cookie jar, cache, authentication cache and redirect handling are kept
-//   out, and Qt adds none of their headers (see exchangeOnce, http_exchange.h).
+//   out, and none of them adds a header (see exchangeOnce, http_exchange.h).
 //
 // Everything runs on the thread that owns the client; several requests may be in
 // flight at once.

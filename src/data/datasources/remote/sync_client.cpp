@@ -20,27 +20,27 @@ SyncClient::MessageHandler objectHandler(QString event, SyncClient::MessageHandl
 
 // The UTF-8 text as the inside of a JSON string, escaped as OrderedJson writes a
 // string: quote, backslash and control characters; every other byte as it is.
-void appendEscaped(QByteArray &out, QByteArrayView utf8)
+void appendEscaped(Utf8Chunks &out, QByteArrayView utf8)
 {
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
         if (byte >= 0x20 && byte != '"' && byte != '\\')
             continue;
-        out += utf8.sliced(plainFrom, i - plainFrom);
+        out.append(utf8.sliced(plainFrom, i - plainFrom));
         plainFrom = i + 1;
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += QByteArray("\\u00") + QByteArray::number(byte, 16).rightJustified(2, '0'); break;
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default: out.append(QByteArray("\\u00") + QByteArray::number(byte, 16).rightJustified(2, '0')); break;
         }
     }
-    out += utf8.sliced(plainFrom);
+    out.append(utf8.sliced(plainFrom));
 }
 
 } // namespace
@@ -92,14 +92,14 @@ void SyncClient::push(const ChangesWriter &writeChanges, qint64 lastPulledAt, QS
     if (!isForCurrentUser(QStringLiteral("push"), userId))
         return;
     // {"userId": ..., "lastPulledAt": ..., "changes": "<the document as text>"}
-    socket()->emitWritten(QStringLiteral("push"), [&](QByteArray &out) {
-        out += "{\"userId\":";
-        out += OrderedJson(userId).toJson();
-        out += ",\"lastPulledAt\":";
-        out += QByteArray::number(lastPulledAt);
-        out += ",\"changes\":\"";
+    socket()->emitWritten(QStringLiteral("push"), [&](Utf8Chunks &out) {
+        out.append("{\"userId\":");
+        out.append(OrderedJson(userId).toJson());
+        out.append(",\"lastPulledAt\":");
+        out.append(QByteArray::number(lastPulledAt));
+        out.append(",\"changes\":\"");
         writeChanges([&out](QByteArrayView json) { appendEscaped(out, json); });
-        out += "\"}";
+        out.append("\"}");
     });
 }
 

@@ -103,18 +103,24 @@ TEST_F(ProfileCubitTest, ASettingChangeThenAThemeToggleAndALocaleChangeAllReachM
     EXPECT_EQ(users->sentSettings.last().second.theme, 1);
 }
 
-TEST_F(ProfileCubitTest, AReadAnsweredAfterANewerUpdateDoesNotTakeItBack)
+TEST_F(ProfileCubitTest, ReadsSeeEarlierSavesAndNeverTakeBackALaterUpdate)
 {
     holdSaves();
-    Profile changed = cubit->state();
-    changed.showSideMenu = false;
-    cubit->updateProfile(ProfileParams{.profile = changed});
-    // Issued while the save is in flight: it waits for it and sees what it stored.
-    auto after = cubit->getProfile();
+    cubit->updateDesktopSetting([](DesktopSetting &s) { s.editorWidth = QStringLiteral("wide"); });
+    // Issued while that save is in flight: it waits for it and sees what it stored.
+    auto before = cubit->getProfile();
+    // Made while the read waits: the read's answer must not take it back on screen.
+    Profile hidden = cubit->state();
+    hidden.showSideMenu = false;
+    cubit->updateProfile(ProfileParams{.profile = hidden});
     pump();
-    EXPECT_FALSE(awaitTask(std::move(after)).showSideMenu);
+
+    const Profile first = awaitTask(std::move(before));
+    EXPECT_EQ(first.desktopSetting->editorWidth, QStringLiteral("wide"));
+    EXPECT_FALSE(first.showSideMenu);
     EXPECT_FALSE(cubit->state().showSideMenu);
     EXPECT_FALSE(stored().showSideMenu);
+    EXPECT_EQ(stored().desktopSetting->editorWidth, QStringLiteral("wide"));
 }
 
 TEST_F(ProfileCubitTest, ToggleOpacity)

@@ -2,7 +2,9 @@
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/placeholder/circular_spinner.h"
+#include "app/widgets/overlay/motion.h"
 #include "app/widgets/widget_fixture.h"
+#include "core/platform/platform_services.h"
 
 #include <QLabel>
 #include <QVariantAnimation>
@@ -14,7 +16,7 @@ using ButtonsTest = WidgetFixture;
 TEST_F(ButtonsTest, LoadingElevatedButtonRunsItsActionOnceAfterNarrowing)
 {
     int runs = 0;
-    auto *button = new LoadingElevatedButton([&] { ++runs; }, {.label = "Sign in"}, window.get());
+    auto *button = new LoadingElevatedButton([&] { ++runs; }, {.label = "Sign in"}, window);
     button->show();
     button->start();
     EXPECT_TRUE(button->isBusy());
@@ -45,7 +47,7 @@ TEST_F(ButtonsTest, StopDuringTheNarrowingCancelsThePendingAction)
 {
     Motion::scale = 1;
     int runs = 0;
-    auto *button = new LoadingElevatedButton([&] { ++runs; }, {.label = "Sign in"}, window.get());
+    auto *button = new LoadingElevatedButton([&] { ++runs; }, {.label = "Sign in"}, window);
     button->show();
     button->start();
     QVariantAnimation *animation = button->busyAnimation();
@@ -67,7 +69,7 @@ TEST_F(ButtonsTest, StopDuringTheNarrowingCancelsThePendingAction)
 TEST_F(ButtonsTest, LoadingTextButtonSwapsItsChildForASpinner)
 {
     int presses = 0;
-    auto *button = LoadingTextButton::withText([&] { ++presses; }, "Save", 14, std::nullopt, window.get());
+    auto *button = LoadingTextButton::withText([&] { ++presses; }, "Save", 14, std::nullopt, window);
     button->show();
     EXPECT_FALSE(button->isLoading());
     const QSize idle = button->sizeHint();
@@ -86,7 +88,7 @@ TEST_F(ButtonsTest, LoadingTextButtonSwapsItsChildForASpinner)
 TEST_F(ButtonsTest, HoverIconButtonTurnsMintUnderThePointer)
 {
     int taps = 0;
-    auto *button = new HoverIconButton("close", [&] { ++taps; }, 16, std::nullopt, "Close", window.get());
+    auto *button = new HoverIconButton("close", [&] { ++taps; }, 16, std::nullopt, "Close", window);
     button->move(100, 100);
     button->show();
     EXPECT_EQ(button->size(), QSize(30, 30));

@@ -17,7 +17,7 @@ protected:
             {"export", "Export", [this] { ++chosen; }, "Ctrl+Alt+E"},
         }, content);
         region->setGeometry(0, 0, 1000, 700);
-        overlay = new DesktopContextMenuOverlay(content, window.get());
+        overlay = new DesktopContextMenuOverlay(content, window);
         overlay->setGeometry(window->rect());
         overlay->show();
         host->raise();
@@ -27,7 +27,7 @@ protected:
     {
         QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, pos);
         QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, pos);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, region->mapFrom(window.get(), pos),
+        QContextMenuEvent event(QContextMenuEvent::Mouse, region->mapFrom(window, pos),
                                 window->mapToGlobal(pos));
         QApplication::sendEvent(region, &event);
     }
@@ -37,7 +37,7 @@ protected:
         QWidget *menu = overlay->menuWidget();
         // The card sits inside the widget's shadow margin.
         const QRect inner = menu->rect().adjusted(10, 10, -10, -10);
-        return QRect(menu->mapTo(window.get(), inner.topLeft()), inner.size());
+        return QRect(menu->mapTo(window, inner.topLeft()), inner.size());
     }
 
     DesktopContextMenu *region = nullptr;

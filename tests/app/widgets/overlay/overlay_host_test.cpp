@@ -11,7 +11,9 @@
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/overlay/styled_tooltip.h"
 #include "app/l10n/velu_localizations.h"
+#include "app/widgets/overlay/motion.h"
 #include "app/widgets/widget_fixture.h"
+#include "core/platform/platform_services.h"
 
 #include "app/widgets/button/hover_icon_button.h"
 
@@ -39,7 +41,7 @@ protected:
     {
         auto *toast = qobject_cast<StyledToast *>(host->currentToast());
         const QRect box = toast->boxRect();
-        return toast->mapTo(window.get(), QPoint(box.left() + 10, box.center().y()));
+        return toast->mapTo(window, QPoint(box.left() + 10, box.center().y()));
     }
 };
 
@@ -57,7 +59,7 @@ TEST_F(OverlayHostTest, ToastsShowOneAfterAnotherAboveDialogsAndLoading)
     EXPECT_EQ(QColor(pixelAt(toastCentre())), QColor::fromRgba(0xFF70C3B1u));
     // 50 px below the window's upper edge, centred.
     auto *toast = qobject_cast<StyledToast *>(host->currentToast());
-    const QRect box(toast->mapTo(window.get(), toast->boxRect().topLeft()), toast->boxRect().size());
+    const QRect box(toast->mapTo(window, toast->boxRect().topLeft()), toast->boxRect().size());
     EXPECT_EQ(box.top(), 50);
     EXPECT_NEAR(box.center().x(), window->width() / 2, 1);
 
@@ -77,7 +79,7 @@ TEST_F(OverlayHostTest, ToastsShowOneAfterAnotherAboveDialogsAndLoading)
 
 TEST_F(OverlayHostTest, ClicksPassThroughToasts)
 {
-    auto *button = new QPushButton("under the toast", window.get());
+    auto *button = new QPushButton("under the toast", window);
     button->setGeometry(0, 0, window->width(), 200);
     button->show();
     host->raise();
@@ -118,7 +120,7 @@ TEST_F(OverlayHostTest, DialogStackClosesByMaskPositionAndHandle)
     EXPECT_EQ(host->dialogCount(), 2);
 
     // A click inside the dialog keeps it.
-    clickAt(host->topDialog()->mapTo(window.get(), QPoint(10, 10)));
+    clickAt(host->topDialog()->mapTo(window, QPoint(10, 10)));
     EXPECT_EQ(host->dialogCount(), 2);
 
     // dismiss(handle) of a closed entry closes nothing.
@@ -241,14 +243,14 @@ TEST_F(OverlayHostTest, ConfirmDialogRunsItsActionAndClosesItself)
 
 TEST_F(OverlayHostTest, TooltipClosesOnAnOutsideClick)
 {
-    auto *anchor = new QPushButton("sync", window.get());
+    auto *anchor = new QPushButton("sync", window);
     anchor->setGeometry(400, 100, 80, 30);
     anchor->show();
     host->raise();
     StyledTooltip::show(anchor, "Synced a moment ago", "sync");
     ASSERT_EQ(host->dialogCount(), 1);
     QWidget *tip = host->topDialog();
-    const QRect placed(tip->mapTo(window.get(), QPoint(0, 0)), tip->size());
+    const QRect placed(tip->mapTo(window, QPoint(0, 0)), tip->size());
     EXPECT_GE(placed.top(), 130);
     EXPECT_NEAR(placed.center().x(), 440, 1);
     clickAt({900, 600});
@@ -313,10 +315,10 @@ TEST_F(OverlayHostTest, LoadingScopeDismissesOnEveryExit)
 
 TEST_F(OverlayHostTest, KeysAndClicksStayInsideTheTopDialog)
 {
-    auto *beneath = new QLineEdit(window.get());
+    auto *beneath = new QLineEdit(window);
     beneath->setObjectName("beneath");
     beneath->setGeometry(10, 10, 200, 30);
-    auto *button = new QPushButton("beneath", window.get());
+    auto *button = new QPushButton("beneath", window);
     button->setGeometry(10, 50, 200, 30);
     beneath->show();
     button->show();
@@ -324,7 +326,7 @@ TEST_F(OverlayHostTest, KeysAndClicksStayInsideTheTopDialog)
     beneath->setFocus();
     QSignalSpy clicked(button, &QPushButton::clicked);
     int shortcutHits = 0;
-    auto *shortcut = new QShortcut(QKeySequence("Ctrl+K"), window.get());
+    auto *shortcut = new QShortcut(QKeySequence("Ctrl+K"), window);
     shortcut->setContext(Qt::ApplicationShortcut);
     QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcutHits; });
 

@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         WidgetFixture::SetUp();
-        area = new QScrollArea(window.get());
+        area = new QScrollArea(window);
         auto *content = new QWidget;
         content->setFixedSize(300, 2000);
         area->setWidget(content);

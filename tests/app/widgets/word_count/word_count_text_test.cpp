@@ -1,4 +1,8 @@
+#include "app/core/di/injector.h"
+#include "app/features/profile/profile_cubit.h"
 #include "app/widgets/word_count/word_count_text.h"
+#include "fakes/ui/scripted_use_case.h"
+#include "support/ui/ui_fixture.h"
 #include "core/utils/helper.h"
 #include "domain/entities/profile.h"
 
@@ -70,6 +74,26 @@ TEST(WordCountText, TheSettingIsReadOnceAtCreation)
     EXPECT_EQ(label.shownText(), "3");
     label.updateWordCount("one two");
     EXPECT_EQ(label.shownText(), "2/10");
+}
+
+using WordCountFromProfile = UiFixture;
+
+// The label made without a profile reads the registered ProfileCubit once.
+TEST_F(WordCountFromProfile, ReadsTheRegisteredHolderOnce)
+{
+    auto profiles = std::make_shared<ProfileCubit>(std::make_shared<ScriptedUseCase<Profile>>(),
+                                                   std::make_shared<ScriptedUseCase<void, ProfileParams>>(),
+                                                   std::make_shared<ScriptedUseCase<ImageQuota, QString>>());
+    injector.registerSingleton(profiles);
+    profiles->updateProfile(ProfileParams{.profile = profileCounting(true)});
+    WordCountText counting("Hello, world!", 0);
+    EXPECT_EQ(counting.count(), 4);
+    profiles->updateProfile(ProfileParams{.profile = profileCounting(false)});
+    EXPECT_EQ(counting.count(), 4);
+    counting.updateWordCount("Hello, world!");
+    EXPECT_EQ(counting.count(), 4);  // the flag read at creation stays
+    WordCountText later("Hello, world!", 0, *profiles);
+    EXPECT_EQ(later.count(), 2);
 }
 
 }  // namespace

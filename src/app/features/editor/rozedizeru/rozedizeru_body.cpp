@@ -69,20 +69,14 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
     // The custom size is read once, when the view is made.
     state_.fontSizes = RozedizeruBodyState::defaultFontSizes(editor_profile::customFontSize());
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, topInset, 0, 0);
-    layout->setSpacing(0);
-    field_ = new RozedizeruTextField(controller_, this);
-    layout->addWidget(field_);
-    setFocusProxy(field_);
-
     QTextDocument *doc = controller_->document();
     QTextFrameFormat root = doc->rootFrame()->frameFormat();
     root.setMargin(0);
     root.setBottomMargin(bottomInset);
     doc->rootFrame()->setFrameFormat(root);
-    applyFont();
 
+    // The marks are drawn before the field shows the document, so that its layout is
+    // made once, with them.
     if (!isZenMode_) {
         VuvuSpecialTextSpanBuilder builder(fontSize(), [this](const QString &url) { showImage(url); },
                                            currentTokens().accent);
@@ -90,8 +84,17 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
         highlighter_->setParent(this);
         connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, highlighter_,
                 [h = highlighter_] { h->setAccent(currentTokens().accent); });
-        field_->onImageTap = [this](const QString &url) { showImage(url); };
     }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, topInset, 0, 0);
+    layout->setSpacing(0);
+    field_ = new RozedizeruTextField(controller_, this);
+    layout->addWidget(field_);
+    setFocusProxy(field_);
+    applyFont();
+    if (highlighter_)
+        field_->onImageTap = [this](const QString &url) { showImage(url); };
 
     field_->keyFilter = [this](QKeyEvent *e, bool perform) { return handleShortcut(e, perform); };
     field_->keyListener = [this](QKeyEvent *e) { listenKey(e); };

@@ -130,21 +130,22 @@ void SocketIoSocket::emit(const QString &event, const QJsonValue &data)
 
 void SocketIoSocket::emitOrdered(const QString &event, const OrderedJson &data)
 {
-    emitWritten(event, [&data](QByteArray &out) { out += data.toJson(); });
+    emitWritten(event, [&data](Utf8Chunks &out) { out.append(data.toJson()); });
 }
 
 void SocketIoSocket::emitWritten(const QString &event, const ArgumentWriter &writeArgument)
 {
     if (destroyed_ || state_ == State::closed)
         return;
-    // One UTF-8 text of the whole frame, then the one UTF-16 copy the websocket takes;
-    // the UTF-8 text goes before the websocket makes its own.
-    QByteArray utf8(1, char('0' + int(EngineIoPacketType::message)));
-    utf8 += SocketIo::eventPrefix(nsp_, event);
+    // The UTF-8 text of the frame in chunks, then the one UTF-16 copy the websocket
+    // takes; the chunks go while it is made.
+    Utf8Chunks utf8;
+    const char type = char('0' + int(EngineIoPacketType::message));
+    utf8.append(QByteArrayView(&type, 1));
+    utf8.append(SocketIo::eventPrefix(nsp_, event));
     writeArgument(utf8);
-    utf8 += ']';
-    QString frame = QString::fromUtf8(utf8);
-    utf8 = QByteArray();
+    utf8.append("]");
+    QString frame = utf8.takeString();
     if (state_ == State::connected) {
         if (ws_)
             ws_->sendTextMessage(frame);

@@ -2,6 +2,7 @@
 
 #include "data/core/ordered_json.h"
 #include "data/datasources/remote/socket/engine_io_packet.h"
+#include "data/datasources/remote/socket/utf8_chunks.h"
 #include "domain/core/sync_socket.h"
 
 #include <QHash>
@@ -71,7 +72,7 @@ public:
     // The same with the argument written as JSON text (UTF-8) by writeArgument, straight
     // into the frame: an argument of many megabytes is never held twice. Not called when
     // the socket is closed.
-    using ArgumentWriter = std::function<void(QByteArray &out)>;
+    using ArgumentWriter = std::function<void(Utf8Chunks &out)>;
     void emitWritten(const QString &event, const ArgumentWriter &writeArgument);
     QString nsp() const { return nsp_; }
     // The Engine.IO session of the current connection; empty while there is none.

@@ -71,6 +71,7 @@ protected:
         layout->addWidget(menus);
         host = new OverlayHost(window.get());
         window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QCoreApplication::processEvents();
     }
 

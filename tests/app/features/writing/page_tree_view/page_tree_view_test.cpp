@@ -135,8 +135,7 @@ TEST_F(PageTreeViewTest, AFailedOrThrownDownloadClosesTheLoadingOverlay)
     const Page remote = putPage(t.story.id, {.title = QStringLiteral("Remote"), .content = QString(), .order = 5,
                                              .syncStatus = SyncItemStatus::onDemand});
     openTree(remote.id, QString());
-    const QRect row = tree()->rowRect(remote.id);
-    QTest::mouseMove(tree()->viewport(), row.center());
+    hover(remote.id);
     ASSERT_EQ(tree()->hoveredKey(), remote.id);
     HoverIconButton *download = tree()->downloadButton();
     ASSERT_TRUE(download->isVisible());
@@ -246,7 +245,7 @@ TEST_F(PageTreeViewTest, StoryRowsAddPagesFromTheirHoverButton)
     const Tree t = buildTree();
     openTree(QString(), t.notebook.id);
     EXPECT_FALSE(tree()->storyAddButton()->isVisible());
-    QTest::mouseMove(tree()->viewport(), tree()->rowRect(t.otherStory.id).center());
+    hover(t.otherStory.id);
     ASSERT_TRUE(tree()->storyAddButton()->isVisible());
     tree()->storyAddButton()->click();
     drive();
@@ -257,7 +256,7 @@ TEST_F(PageTreeViewTest, StoryRowsAddPagesFromTheirHoverButton)
     EXPECT_EQ(bloc->state().selectedPageId, story->children.last().key);
     EXPECT_EQ(writing->state().currentPage.id, story->children.last().key);
 
-    QTest::mouseMove(tree()->viewport(), tree()->rowRect(t.group.id).center());
+    hover(t.group.id);
     EXPECT_FALSE(tree()->storyAddButton()->isVisible());
 }
 

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace page_tree_actions;
@@ -148,9 +149,13 @@ void PageTreeView::render(const PageTreeState &state)
         auto *fade = new QGraphicsOpacityEffect(tree_);
         tree_->setGraphicsEffect(fade);
         QPointer<PageTree> tree(tree_);
-        Motion::animate(fade, "opacity", 0.0, 1.0, 500, QEasingCurve::Linear, [tree] {
-            if (tree)
-                tree->setGraphicsEffect(nullptr);
+        // The effect goes once faded in (it slows every paint); later, as it owns the
+        // animation that is reporting its end.
+        Motion::animate(fade, "opacity", 0.0, 1.0, 500, QEasingCurve::Linear, [tree, fade] {
+            QTimer::singleShot(0, tree, [tree, fade] {
+                if (tree && tree->graphicsEffect() == fade)
+                    tree->setGraphicsEffect(nullptr);
+            });
         });
     }
 }
