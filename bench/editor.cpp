@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -43,24 +45,42 @@ struct PageText {
     int paragraphMiddle = 0; // the middle of that paragraph
 };
 
-const PageText &page()
+// Paragraphs of about 11,000 characters, Latin and Chinese. Dense: every sentence
+// holds bold, a hashtag, strikethrough and an image link (six drawn ranges in 180
+// characters). Light: one mark per sentence, the four kinds in turn.
+PageText makePage(bool dense)
 {
-    static const PageText p = [] {
-        const QString sentence = QStringLiteral(
-            "The **storm** broke over the #harbour and ~~nobody~~ everyone ran for the boats; "
-            "雨下得很大，港口里一片混乱。 ![map](https://img.example/harbour-map.png) Then all was quiet again. ");
-        const QString paragraph = sentence.repeated(60); // about 11,000 characters
-        PageText out;
-        while (out.text.size() < 1024 * 1024) {
-            out.text += paragraph;
-            out.text += QStringLiteral("\n\n");
-        }
-        const qsizetype middleParagraph = out.text.indexOf(QStringLiteral("\n\n"), out.text.size() / 2);
-        out.paragraphEnd = int(middleParagraph);
-        out.paragraphMiddle = int(middleParagraph - paragraph.size() / 2);
-        return out;
-    }();
-    return p;
+    const QStringList sentences =
+        dense ? QStringList{QStringLiteral(
+                    "The **storm** broke over the #harbour and ~~nobody~~ everyone ran for the boats; "
+                    "雨下得很大，港口里一片混乱。 ![map](https://img.example/harbour-map.png) Then all was quiet again. ")}
+              : QStringList{QStringLiteral("The **storm** broke over the harbour and everyone ran for the boats; "
+                                           "雨下得很大，港口里一片混乱。 Then all was quiet again. "),
+                            QStringLiteral("The storm broke over the #harbour and everyone ran for the boats; "
+                                           "雨下得很大，港口里一片混乱。 Then all was quiet again. "),
+                            QStringLiteral("The storm broke over the harbour and ~~nobody~~ everyone ran for the "
+                                           "boats; 雨下得很大，港口里一片混乱。 Then all was quiet again. "),
+                            QStringLiteral("The storm broke over the harbour and everyone ran for the boats; "
+                                           "雨下得很大，港口里一片混乱。 ![map](https://img.example/m.png) Then all was quiet. ")};
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 11000; ++i)
+        paragraph += sentences[i % sentences.size()];
+    PageText out;
+    while (out.text.size() < 1024 * 1024) {
+        out.text += paragraph;
+        out.text += QStringLiteral("\n\n");
+    }
+    const qsizetype middleParagraph = out.text.indexOf(QStringLiteral("\n\n"), out.text.size() / 2);
+    out.paragraphEnd = int(middleParagraph);
+    out.paragraphMiddle = int(middleParagraph - paragraph.size() / 2);
+    return out;
+}
+
+const PageText &page(bool dense = true)
+{
+    static const PageText densePage = makePage(true);
+    static const PageText lightPage = makePage(false);
+    return dense ? densePage : lightPage;
 }
 
 // --- measuring -----------------------------------------------------------------------
@@ -167,7 +187,7 @@ struct WritingScreen {
     Page opened;
     int words = 0;
 
-    WritingScreen()
+    explicit WritingScreen(const QString &text = page().text)
     {
         store = std::make_unique<RealWritingStore>(dir.path());
         Story story;
@@ -175,7 +195,7 @@ struct WritingScreen {
         const DataResponse<Story> storyMade = awaitTask(store->stories->create(story));
         Page p;
         p.title = QStringLiteral("Chapter 1");
-        p.content = page().text;
+        p.content = text;
         p.author = User{.id = QStringLiteral("a00000000000000000000001")};
         p.story = Story{.id = storyMade.data->id};
         opened = *awaitTask(store->pages->create(p)).data;
@@ -212,6 +232,8 @@ struct WritingScreen {
     {
         const QString content = editor->getContent();
         words = editor->wordCount(); // kept edit by edit, not recounted over the page
+        static const bool noAdd = qEnvironmentVariableIsSet("WHOLE_NOADD");
+        if (noAdd) return;
         bloc->add(PageUpdated{.title = opened.title, .content = content, .pageId = opened.id,
                               .snapshotInterval = 60000});
     }
@@ -219,7 +241,7 @@ struct WritingScreen {
 };
 
 // A plain QTextEdit showing the text as the editor does (font, size, line height).
-std::unique_ptr<QTextEdit> bareTextEdit(const RozedizeruBody &like)
+std::unique_ptr<QTextEdit> bareTextEdit(const RozedizeruBody &like, const QString &text)
 {
     auto edit = std::make_unique<QTextEdit>();
     edit->setAcceptRichText(false);
@@ -230,7 +252,7 @@ std::unique_ptr<QTextEdit> bareTextEdit(const RozedizeruBody &like)
     QTextBlockFormat format;
     format.setLineHeight(TextEditingController::lineHeightPercent, QTextBlockFormat::ProportionalHeight);
     cursor.setBlockFormat(format);
-    cursor.insertText(page().text);
+    cursor.insertText(text);
     return edit;
 }
 
@@ -247,14 +269,17 @@ void BM_PageOpenResidentMemory(benchmark::State &state)
     }
 }
 
-// Arg 0: typing at the end of the paragraph; 1: in its middle.
+// Arg 0: typing at the end of the paragraph (0) or in its middle (1); arg 1: the
+// dense page (1) or the light one (0).
 void BM_Keystroke(benchmark::State &state)
 {
-    const int at = state.range(0) == 0 ? page().paragraphEnd : page().paragraphMiddle;
-    WritingScreen whole;
-    Rozedizeru alone(false, page().text, QStringLiteral("system"), QStringLiteral("medium"), [] {});
+    const bool dense = state.range(1) == 1;
+    const PageText &text = page(dense);
+    const int at = state.range(0) == 0 ? text.paragraphEnd : text.paragraphMiddle;
+    WritingScreen whole(text.text);
+    Rozedizeru alone(false, text.text, QStringLiteral("system"), QStringLiteral("medium"), [] {});
     show(alone.editor());
-    const std::unique_ptr<QTextEdit> bare = bareTextEdit(*alone.editor());
+    const std::unique_ptr<QTextEdit> bare = bareTextEdit(*alone.editor(), text.text);
     show(bare.get());
     placeCaret(bare.get(), at);
     placeCaret(alone.editor()->textField(), at);
@@ -281,7 +306,7 @@ void BM_Keystroke(benchmark::State &state)
         timed(whole.field(), wholeNs);
     }
     const double n = double(state.iterations());
-    Totals &t = results()[state.range(0) == 0 ? "end" : "middle"];
+    Totals &t = results()[std::string(dense ? "dense " : "light ") + (state.range(0) == 0 ? "end" : "middle")];
     t.bare = bareNs / n;
     t.editor = aloneNs / n;
     t.whole = wholeNs / n;
@@ -304,10 +329,9 @@ void BM_WholeKeystrokeAtTenKeysPerSecond(benchmark::State &state)
     for (auto _ : state) {
         const qint64 start = threadCpuNs();
         keystroke(screen.field());
-        QDeadlineTimer pause(100);
-        while (!pause.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
-                                            int(std::max<qint64>(1, pause.remainingTime())));
+        QEventLoop pause;
+        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        pause.exec();
         cpu += threadCpuNs() - start;
     }
     state.counters["cpu_per_key_us"] = double(cpu) / double(state.iterations()) / 1e3;
@@ -332,10 +356,11 @@ void summary()
 {
     std::printf("\nPer keystroke on a %lld-character page, thread CPU time, keys taking turns:\n",
                 static_cast<long long>(page().text.size()));
+    std::printf("  (dense: six drawn mark ranges per 180 characters; light: one per sentence)\n");
     for (const auto &[where, t] : results()) {
         if (t.bare <= 0)
             continue;
-        std::printf("  %-6s bare %.3f ms | editor %.3f ms = %.2fx (target <= 1.30x) | whole %.3f ms = %.2fx "
+        std::printf("  %-12s bare %.3f ms | editor %.3f ms = %.2fx (target <= 1.30x) | whole %.3f ms = %.2fx "
                     "(target <= 2.00x)\n",
                     where.c_str(), t.bare / 1e6, t.editor / 1e6, t.editor / t.bare, t.whole / 1e6,
                     t.whole / t.bare);
@@ -346,7 +371,13 @@ void summary()
 } // namespace
 
 BENCHMARK(BM_PageOpenResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Iterations(500)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeKeystrokeAtTenKeysPerSecond)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOfThePage)->Iterations(20)->Unit(benchmark::kMillisecond);
 

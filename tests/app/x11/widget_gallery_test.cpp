@@ -214,7 +214,7 @@ TEST_F(WidgetGallery, Widgets)
             window->show();
             QCoreApplication::processEvents();
             // A right-click on the row region opens its menu where the pointer went down.
-            const QPoint at = rows->mapTo(window.get(), QPoint(20, 40));
+            const QPoint at = rows->mapTo(window.get(), QPoint(220, 40));
             QTest::mousePress(window->windowHandle(), Qt::RightButton, {}, at);
             QTest::mouseRelease(window->windowHandle(), Qt::RightButton, {}, at);
             overlay->showMenu({

@@ -35,8 +35,10 @@ public:
             answer = answers_.front();
             answers_.pop_front();
         }
-        if (holding_)
-            co_await Held{this};
+        if (holding_) {
+            Held held{this};
+            co_await held;
+        }
         if (error)
             std::rethrow_exception(*error);
         co_return answer ? *answer : answerFor(params);

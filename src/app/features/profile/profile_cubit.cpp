@@ -25,7 +25,7 @@ QCoro::Task<Profile> ProfileCubit::getProfile()
     if (!read.success && read.failure)
         Logger::error(QStringLiteral("reading the profile failed"), read.failure->error);
     // Emitted while the turn is held: a listener's updateProfile queues behind it.
-    if (read.success && read.data)
+    if (read.success && read.data && updateSerial_ == issuedAt)
         emitState(*read.data);
     turn.release();
     co_return state();

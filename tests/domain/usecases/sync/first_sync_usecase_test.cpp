@@ -1,6 +1,7 @@
 #include "domain/usecases/sync/first_sync_usecase.h"
 
 #include "core/utils/errors.h"
+#include "domain/usecases/sync/sync_messages.h"
 #include "domain/usecases/sync/sync_test_support.h"
 #include "fakes/fake_account_reposities.h"
 #include "fakes/fake_sync_reposity.h"
@@ -225,6 +226,26 @@ TEST_F(FirstSync, OnDemandStoresTheTreeAndLeavesTheMarkerAndTheFirstCurrentLog)
     ASSERT_EQ(profiles->saved.size(), 1);
     EXPECT_TRUE(profiles->saved.last().hasFirstSynced);
     EXPECT_TRUE(sync->socket()->disposed);
+    EXPECT_EQ(emitted(), (QList<SyncStatus>{SyncStatus::pulling, SyncStatus::firstSyncFinished}));
+}
+
+TEST_F(FirstSync, ThousandsOfPulledPagesAreStoredASliceAtATime)
+{
+    const int count = 2 * int(sync_messages::sliceSize) + 1;
+    QList<Page> pulledPages;
+    for (int i = 0; i < count; ++i)
+        pulledPages.append(page(QStringLiteral("p%1").arg(i), QStringLiteral("Page"), QStringLiteral("text")));
+    // One is known already: it is refreshed, in the slice it arrives in.
+    writing.pages->put(page(QStringLiteral("p%1").arg(count - 1), QStringLiteral("Old"), {}, SyncItemStatus::synced));
+
+    ASSERT_TRUE(start().success);
+    answer(pulled(5000, wholeTree({}, {}, pulledPages)));
+
+    EXPECT_EQ(writing.pages->callCount(QStringLiteral("createMany")), 3);
+    ASSERT_EQ(writing.pages->items.size(), count);
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("p%1").arg(count - 1))->title, QStringLiteral("Page"));
+    for (const Page &stored : writing.pages->items)
+        EXPECT_EQ(stored.syncStatus, SyncItemStatus::onDemand) << stored.id.toStdString();
     EXPECT_EQ(emitted(), (QList<SyncStatus>{SyncStatus::pulling, SyncStatus::firstSyncFinished}));
 }
 

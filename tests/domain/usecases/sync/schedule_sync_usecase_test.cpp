@@ -2,6 +2,7 @@
 
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
+#include "domain/usecases/sync/sync_messages.h"
 
 namespace {
 
@@ -517,6 +518,45 @@ TEST_F(ScheduleSync, AnEditSavedWhileThePushIsInFlightIsKeptAndSentNextTime)
     for (const auto &p : next.pages.updated)
         EXPECT_EQ(p.content, QStringLiteral("v2"));
     EXPECT_TRUE(next.notebooks.created.isEmpty());
+}
+
+// Hundreds of acknowledged pages are read and stored a slice at a time; each slice is
+// checked against the store just before it is written, so an edit to a page of a later
+// slice is kept, also when it lands within the same clock tick as the push.
+TEST_F(ScheduleSync, ALargeAcknowledgementIsAppliedInSlicesAndStillKeepsAnEdit)
+{
+    seedLog(SyncStatus::readyToPull);
+    const int count = 2 * int(sync_messages::sliceSize) + 100;
+    for (int i = 0; i < count; ++i)
+        writing.pages->put(page(QStringLiteral("p%1").arg(i), QStringLiteral("Page"), QStringLiteral("v1"),
+                                SyncItemStatus::created));
+    start();
+    answerPull();
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    const auto sent = sync->pushes[0];
+    ASSERT_EQ(sent.pages.created.size(), count);
+
+    // A write within the same clock tick as the push leaves the update time as it was:
+    // only the content tells the stored page apart from the pushed one.
+    const QString edited = QStringLiteral("p%1").arg(sync_messages::sliceSize + 10);
+    writing.pages->find(edited)->content = QStringLiteral("v2");
+
+    const qsizetype writesBefore = writing.pages->callCount(QStringLiteral("updateMany"));
+    answerPush(pushed(true, 3000, QStringLiteral("1.0.0"),
+                      QJsonObject{{QStringLiteral("pages"), changeSet(jsonList(sent.pages.created))}}));
+    EXPECT_EQ(current().status, SyncStatus::finished);
+    EXPECT_EQ(writing.pages->callCount(QStringLiteral("updateMany")) - writesBefore, 3) << "one write per slice";
+    int synced = 0;
+    for (const Page &stored : writing.pages->items) {
+        if (stored.id == edited) {
+            EXPECT_EQ(stored.content, QStringLiteral("v2"));
+            EXPECT_EQ(stored.syncStatus, SyncItemStatus::updated);
+        } else {
+            synced += stored.syncStatus == SyncItemStatus::synced ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(synced, count - 1);
 }
 
 TEST_F(ScheduleSync, AnAcknowledgedDeletionIsSentOnceAndARestoreElsewhereStillApplies)

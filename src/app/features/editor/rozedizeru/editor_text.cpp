@@ -73,12 +73,14 @@ void EditorText::onContentsChange(int position, int removed, int added)
     if (removed == added && QStringView(text_).sliced(position, removed) == inserted)
         return; // a change of formats only
 
-    // The counts of the runs around the edit, before and after it.
+    // The counts of the runs around the edit, before and after it. (Read through a
+    // view: a non-const index would copy a text shared with a reader.)
+    const QStringView old(text_);
     int from = position;
-    while (from > 0 && !separatesRuns(text_[from - 1]))
+    while (from > 0 && !separatesRuns(old[from - 1]))
         --from;
     int to = position + removed;
-    while (to < oldLength && !separatesRuns(text_[to]))
+    while (to < oldLength && !separatesRuns(old[to]))
         ++to;
     count(QStringView(text_).sliced(from, to - from), -1);
     if (text_.isDetached()) {

@@ -24,7 +24,7 @@
 class WritingBloc : public Bloc<WritingState, PageFetched, PageOnDemandFetched, PageUpdated, PageLoaded,
                                 PageRefreshed, WritingItemDeleted, WritingItemEmpty> {
 public:
-    static constexpr std::chrono::milliseconds saveDelay{400};
+    static constexpr std::chrono::milliseconds saveDelay{150};
 
     WritingBloc(std::shared_ptr<UseCase<Page, WritingItemParams>> getRecentPageUseCase,
                 std::shared_ptr<UseCase<WritingItem, WritingItemParams>> getWritingItemUseCase,

@@ -89,7 +89,8 @@ TEST(WritingSaveKillChild, DISABLED_TypesUntilKilled)
     }
 }
 
-TEST(WritingSaveKill, KeysTypedMoreThan300msBeforeAKillAreStored)
+// Timing matters here: ctest runs it alone (tests_serial.cmake), not among the parallel tests.
+TEST(WritingSaveKill, DISABLED_KeysTypedMoreThan300msBeforeAKillAreStored)
 {
     for (const int killAfterKeys : {30, 70, 110}) {
         QTemporaryDir dir;

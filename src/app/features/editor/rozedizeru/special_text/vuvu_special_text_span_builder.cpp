@@ -6,8 +6,18 @@
 #include <algorithm>
 
 VuvuSpecialTextSpanBuilder::VuvuSpecialTextSpanBuilder(qreal fontSize, ImageTap onImageTap, QColor accent)
-    : fontSize_(fontSize), onImageTap_(std::move(onImageTap)), accent_(std::move(accent))
+    : fontSize_(fontSize), onImageTap_(std::move(onImageTap))
 {
+    setAccent(std::move(accent));
+    bold_.setFontWeight(QFont::DemiBold); // 600
+    strikethrough_.setFontStrikeOut(true);
+    // A tiny font with its advances shrunk to a hundredth: the characters still exist
+    // for the caret, selection and copying, but take no visible width and never
+    // raise the line.
+    hidden_.setFontPointSize(1);
+    hidden_.setFontLetterSpacingType(QFont::PercentageSpacing);
+    hidden_.setFontLetterSpacing(1);
+    hidden_.setForeground(QColor(Qt::transparent));
 }
 
 void VuvuSpecialTextSpanBuilder::tapImage(const QString &url) const
@@ -16,47 +26,15 @@ void VuvuSpecialTextSpanBuilder::tapImage(const QString &url) const
         onImageTap_(url);
 }
 
-QTextCharFormat VuvuSpecialTextSpanBuilder::hashTagFormat() const
+void VuvuSpecialTextSpanBuilder::setAccent(QColor accent)
 {
-    QTextCharFormat f;
-    f.setForeground(accent_);
-    return f;
-}
-
-QTextCharFormat VuvuSpecialTextSpanBuilder::boldFormat() const
-{
-    QTextCharFormat f;
-    f.setFontWeight(QFont::DemiBold); // 600
-    return f;
-}
-
-QTextCharFormat VuvuSpecialTextSpanBuilder::strikethroughFormat() const
-{
-    QTextCharFormat f;
-    f.setFontStrikeOut(true);
-    return f;
-}
-
-QTextCharFormat VuvuSpecialTextSpanBuilder::imageNameFormat() const
-{
-    QTextCharFormat f;
-    f.setForeground(accent_);
-    f.setFontUnderline(true);
-    f.setAnchor(true);
-    return f;
-}
-
-QTextCharFormat VuvuSpecialTextSpanBuilder::hiddenFormat()
-{
-    QTextCharFormat f;
-    // A tiny font with its advances shrunk to a hundredth: the characters still
-    // exist for the caret, selection and copying, but take no visible width and
-    // never raise the line.
-    f.setFontPointSize(1);
-    f.setFontLetterSpacingType(QFont::PercentageSpacing);
-    f.setFontLetterSpacing(1);
-    f.setForeground(QColor(Qt::transparent));
-    return f;
+    accent_ = std::move(accent);
+    hashTag_ = QTextCharFormat();
+    hashTag_.setForeground(accent_);
+    imageName_ = QTextCharFormat();
+    imageName_.setForeground(accent_);
+    imageName_.setFontUnderline(true);
+    imageName_.setAnchor(true);
 }
 
 void VuvuSpecialTextSpanBuilder::appendPieces(const SpecialSpan &span, int from, int to, QList<Piece> &out) const
@@ -81,13 +59,11 @@ void VuvuSpecialTextSpanBuilder::appendPieces(const SpecialSpan &span, int from,
     case SpecialTextKind::strikethrough:
         add(span.start, span.end, strikethroughFormat(), false);
         break;
-    case SpecialTextKind::imageLink: {
-        const QTextCharFormat hidden = hiddenFormat();
-        add(span.start, span.shownStart, hidden, true);
-        add(span.shownStart, span.shownEnd, imageNameFormat(), false);
-        add(span.shownEnd, span.end, hidden, true);
+    case SpecialTextKind::imageLink:
+        add(span.start, span.shownStart, hidden_, true);
+        add(span.shownStart, span.shownEnd, imageName_, false);
+        add(span.shownEnd, span.end, hidden_, true);
         break;
-    }
     }
 }
 

@@ -28,7 +28,7 @@ public:
 
     qreal fontSize() const { return fontSize_; }
     const QColor &accent() const { return accent_; }
-    void setAccent(QColor accent) { accent_ = std::move(accent); }
+    void setAccent(QColor accent);
     void tapImage(const QString &url) const;
 
     // The pieces of the whole text in text order (an empty text gives none).
@@ -36,15 +36,22 @@ public:
     // The drawn pieces of one special span, for [from, to) of it; plain spans give none.
     void appendPieces(const SpecialSpan &span, int from, int to, QList<Piece> &out) const;
 
-    QTextCharFormat hashTagFormat() const;
-    QTextCharFormat boldFormat() const;
-    QTextCharFormat strikethroughFormat() const;
-    QTextCharFormat imageNameFormat() const;
+    // Built once and shared by every span: the layout compares and files formats
+    // by identity first, which keeps a key in a long paragraph cheap.
+    const QTextCharFormat &hashTagFormat() const { return hashTag_; }
+    const QTextCharFormat &boldFormat() const { return bold_; }
+    const QTextCharFormat &strikethroughFormat() const { return strikethrough_; }
+    const QTextCharFormat &imageNameFormat() const { return imageName_; }
     // Characters that take no width and draw nothing.
-    static QTextCharFormat hiddenFormat();
+    const QTextCharFormat &hiddenFormat() const { return hidden_; }
 
 private:
     qreal fontSize_;
     ImageTap onImageTap_;
     QColor accent_;
+    QTextCharFormat hashTag_;
+    QTextCharFormat bold_;
+    QTextCharFormat strikethrough_;
+    QTextCharFormat imageName_;
+    QTextCharFormat hidden_;
 };

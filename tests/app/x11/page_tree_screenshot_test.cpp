@@ -1,4 +1,6 @@
-#include "page_tree_view_fixture.h"
+// Pictures of the page tree on a real X server, in both looks and both languages,
+// written to <build>/screenshots/ for a person to look at (the "x11" test group).
+#include "app/features/writing/widgets/page_tree_view/page_tree_view_fixture.h"
 
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_application.h"

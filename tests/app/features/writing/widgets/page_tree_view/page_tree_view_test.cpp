@@ -256,7 +256,7 @@ TEST_F(PageTreeViewTest, StoryRowsAddPagesFromTheirHoverButton)
     EXPECT_EQ(bloc->state().selectedPageId, story->children.last().key);
     EXPECT_EQ(writing->state().currentPage.id, story->children.last().key);
 
-    hover(t.group.id);
+    hover(t.otherPage.id);
     EXPECT_FALSE(tree()->storyAddButton()->isVisible());
 }
 

@@ -21,6 +21,7 @@
 #include "domain/usecases/writing/upload_page_usecase.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -193,8 +194,14 @@ protected:
     // Puts the pointer on a row (again: an overlay that showed took the hover away).
     void hover(const QString &key)
     {
+        // The pointer itself moves too: on a real display its own events follow.
+        const QRect row = tree()->rowRect(key);
+        ASSERT_TRUE(row.isValid() && tree()->viewport()->rect().contains(row.center())) << key.toStdString();
+        const QPoint at = row.center();
         QTest::mouseMove(tree()->viewport(), QPoint(1, 1));
-        QTest::mouseMove(tree()->viewport(), tree()->rowRect(key).center());
+        QCursor::setPos(tree()->viewport()->mapToGlobal(at));
+        QTest::qWait(20);
+        QTest::mouseMove(tree()->viewport(), at);
     }
 
     QStringList toasts;
