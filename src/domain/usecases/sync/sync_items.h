@@ -83,7 +83,7 @@ inline PushedState pushedState(const Page &p)
     const QString storyId = p.story ? p.story->id : QString();
     const QString parentId = p.parent ? p.parent->id : QString();
     return {p.updated, p.syncStatus, p.status,
-            FieldDigest().add(p.title).add(qint64(p.order)).add(qint64(p.type)).add(storyId).add(parentId).value()};
+            FieldDigest().add(p.title).add(p.content).add(qint64(p.order)).add(qint64(p.type)).add(storyId).add(parentId).value()};
 }
 
 // Whether the stored item is still the one that was pushed: no local write has
