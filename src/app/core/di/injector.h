@@ -82,7 +82,7 @@ private:
     std::unique_ptr<Registry> registry_;
 };
 
-// The specification's `injector`.
+// The process's one service locator.
 inline Injector &injector = Injector::instance();
 
 // Installs an empty registry for its scope (a test) and restores the previous
