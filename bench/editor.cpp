@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlockFormat>
 #include <QTextEdit>
@@ -102,6 +103,11 @@ std::map<std::string, Totals> &results()
     static std::map<std::string, Totals> m;
     return m;
 }
+Totals &paced()
+{
+    static Totals t;
+    return t;
+}
 double &rssMegabytes()
 {
     static double v = 0;
@@ -141,6 +147,10 @@ void placeCaret(QTextEdit *edit, int position)
     cursor.setPosition(position);
     edit->setTextCursor(cursor);
     edit->ensureCursorVisible();
+    // The caret's line in the middle of the view in every field: what a key repaints
+    // depends on where its paragraph sits on screen.
+    QScrollBar *bar = edit->verticalScrollBar();
+    bar->setValue(bar->value() + edit->cursorRect().top() - edit->viewport()->height() / 2);
     QCoreApplication::processEvents();
 }
 
@@ -232,8 +242,6 @@ struct WritingScreen {
     {
         const QString content = editor->getContent();
         words = editor->wordCount(); // kept edit by edit, not recounted over the page
-        static const bool noAdd = qEnvironmentVariableIsSet("WHOLE_NOADD");
-        if (noAdd) return;
         bloc->add(PageUpdated{.title = opened.title, .content = content, .pageId = opened.id,
                               .snapshotInterval = 60000});
     }
@@ -297,12 +305,9 @@ void BM_Keystroke(benchmark::State &state)
         wholeNs += saved;
     };
     const int savesBefore = whole.saves->count;
-    const bool onlyWhole = qEnvironmentVariableIsSet("ONLY_WHOLE");
     for (auto _ : state) {
-        if (!onlyWhole) {
-            timed(bare.get(), bareNs);
-            timed(alone.editor()->textField(), aloneNs);
-        }
+        timed(bare.get(), bareNs);
+        timed(alone.editor()->textField(), aloneNs);
         timed(whole.field(), wholeNs);
     }
     const double n = double(state.iterations());
@@ -318,24 +323,38 @@ void BM_Keystroke(benchmark::State &state)
     state.counters["keys_per_save"] = n / std::max(1, whole.saves->count - savesBefore);
 }
 
-// The whole keystroke at a fast author's pace, one key every 100 ms: the coalesced
-// save comes every second key or so, between keys. Thread CPU per key, saves included.
-void BM_WholeKeystrokeAtTenKeysPerSecond(benchmark::State &state)
+// A fast author's pace: each field gets a key every 100 ms (the bare field and the
+// writing screen take turns 50 ms apart). A key's cost is its thread CPU time with the
+// event processing up to the next key, so the coalesced save (every second key or so,
+// between keys) is counted in full.
+void BM_KeystrokeAtTenKeysPerSecond(benchmark::State &state)
 {
-    WritingScreen screen;
-    placeCaret(screen.field(), page().paragraphMiddle);
-    const int savesBefore = screen.saves->count;
-    qint64 cpu = 0;
-    for (auto _ : state) {
+    WritingScreen whole;
+    RozedizeruBody &view = *whole.editor->editor();
+    const std::unique_ptr<QTextEdit> bare = bareTextEdit(view, page().text);
+    show(bare.get());
+    placeCaret(bare.get(), page().paragraphMiddle);
+    placeCaret(whole.field(), page().paragraphMiddle);
+    auto keyThenWait = [](QWidget *target) {
         const qint64 start = threadCpuNs();
-        keystroke(screen.field());
+        keystroke(target);
         QEventLoop pause;
-        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
         pause.exec();
-        cpu += threadCpuNs() - start;
+        return threadCpuNs() - start;
+    };
+    const int savesBefore = whole.saves->count;
+    qint64 bareNs = 0, wholeNs = 0;
+    for (auto _ : state) {
+        bareNs += keyThenWait(bare.get());
+        wholeNs += keyThenWait(whole.field());
     }
-    state.counters["cpu_per_key_us"] = double(cpu) / double(state.iterations()) / 1e3;
-    state.counters["keys_per_save"] = double(state.iterations()) / std::max(1, screen.saves->count - savesBefore);
+    const double n = double(state.iterations());
+    paced() = {bareNs / n, 0, wholeNs / n};
+    state.counters["bare_us"] = bareNs / n / 1e3;
+    state.counters["whole_us"] = wholeNs / n / 1e3;
+    state.counters["whole_x"] = double(wholeNs) / double(bareNs);
+    state.counters["keys_per_save"] = n / std::max(1, whole.saves->count - savesBefore);
 }
 
 // One save of the page through the real store.
@@ -365,6 +384,10 @@ void summary()
                     where.c_str(), t.bare / 1e6, t.editor / 1e6, t.editor / t.bare, t.whole / 1e6,
                     t.whole / t.bare);
     }
+    if (paced().bare > 0)
+        std::printf("  at 10 keys a second, dense middle: bare %.3f ms | whole %.3f ms = %.2fx, the save counted in "
+                    "full\n",
+                    paced().bare / 1e6, paced().whole / 1e6, paced().whole / paced().bare);
     std::printf("  resident memory with the page open: %.1f MB (target < 100 MB)\n", rssMegabytes());
 }
 
@@ -378,7 +401,7 @@ BENCHMARK(BM_Keystroke)
     ->Args({1, 0})
     ->Iterations(500)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeKeystrokeAtTenKeysPerSecond)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeAtTenKeysPerSecond)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOfThePage)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

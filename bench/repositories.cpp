@@ -217,6 +217,9 @@ BENCHMARK(BM_SearchPages)
     ->Args({10000, 0})
     ->Args({100000, 1})
     ->Args({100000, 0})
+    // Long enough that the first search of a freshly written store (its pages not yet
+    // mapped in, about 0.7 s at 100,000 pages) does not stand for the steady figure.
+    ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPagesInstr)->ArgName("pages")->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPagesContains)->ArgName("pages")->Arg(10000)->Unit(benchmark::kMillisecond);

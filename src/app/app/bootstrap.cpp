@@ -15,6 +15,7 @@
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
+#include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
 #include "app/widgets/side_menu/side_menu_cubit.h"
 #include "core/platform/credential_store.h"
@@ -252,6 +253,14 @@ HolderUseCases Bootstrap::registeredUseCases()
         .exportPage = use<ExportPageUseCase>(),
         .exportStory = use<ExportStoryUseCase>(),
         .exportNotebook = use<ExportNotebookUseCase>(),
+        .getRecentPage = use<GetRecentPageUseCase>(),
+        .getRecentPageList = use<GetRecentPageListUseCase>(),
+        .fetchPage = use<FetchPageUseCase>(),
+        .getPageVersionList = use<GetPageVersionListUseCase>(),
+        .restorePage = use<RestorePageUseCase>(),
+        .getRestorePageList = use<GetRestorePageListUseCase>(),
+        .clearRestorePageList = use<ClearRestorePageListUseCase>(),
+        .uploadPage = use<UploadPageUseCase>(),
     };
 }
 
@@ -314,10 +323,11 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     // 12
     injector.registerSingleton(authenticationBloc);
 
-    // 13: WritingBloc(GetRecentPageUseCase, GetWritingItemUseCase, UpdateWritingItemUseCase,
-    //     GetRecentPageListUseCase, FetchPageUseCase, GetPageVersionListUseCase, ExportPageUseCase,
-    //     RestorePageUseCase, GetRestorePageListUseCase, ClearRestorePageListUseCase, UploadPageUseCase)
-    //     is built and registered here (writing).
+    // 13
+    injector.registerSingleton(std::make_shared<WritingBloc>(
+        uc.getRecentPage, uc.getWritingItem, uc.updateWritingItem, uc.getRecentPageList, uc.fetchPage,
+        uc.getPageVersionList, uc.exportPage, uc.restorePage, uc.getRestorePageList, uc.clearRestorePageList,
+        uc.uploadPage));
     // 14: the page tree; a refresh with no page to go by lists the signed-in user's default notebook.
     const std::weak_ptr<ProfileCubit> signedIn = profileCubit;
     injector.registerSingleton(std::make_shared<PageTreeBloc>(

@@ -4,6 +4,7 @@
 #include "domain/core/failure.h"
 #include "domain/core/usecase.h"
 #include "domain/entities/image_quota.h"
+#include "domain/entities/page_version.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -54,6 +55,15 @@ struct HolderUseCases {
     std::shared_ptr<UseCase<bool, ExportParams>> exportPage;
     std::shared_ptr<UseCase<bool, ExportParams>> exportStory;
     std::shared_ptr<UseCase<bool, ExportParams>> exportNotebook;
+    // WritingBloc, in its order, with getWritingItem, updateWritingItem and exportPage above.
+    std::shared_ptr<UseCase<Page, WritingItemParams>> getRecentPage;
+    std::shared_ptr<UseCase<QList<Page>, QString>> getRecentPageList;
+    std::shared_ptr<UseCase<Page, QString>> fetchPage;
+    std::shared_ptr<UseCase<QList<PageVersion>, QString>> getPageVersionList;
+    std::shared_ptr<UseCase<bool, QString>> restorePage;
+    std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageList;
+    std::shared_ptr<UseCase<bool, QString>> clearRestorePageList;
+    std::shared_ptr<UseCase<bool, QString>> uploadPage;
 };
 
 // Start-up: the statics of Global, every registration in its fixed order, the

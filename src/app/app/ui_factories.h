@@ -47,4 +47,11 @@ inline UiFactory<QWidget *(FormType, QString storyId, std::optional<Page> group,
     groupDialog;
 inline UiFactory<bool()> writingMarathonInProgress;
 
+// Editor (features/editor/rozedizeru): the zen panel on a copy of the editor's text
+// (it calls onChanged with every edit of the copy) and the preview of a tapped image
+// link, each the content to show with StyledDialog::show. The editor's Ctrl+Alt+O
+// opens recentOpenDialog above.
+inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged)> zenModePanel;
+inline UiFactory<QWidget *(QString url)> imagePreviewDialog;
+
 } // namespace UiFactories

@@ -3,6 +3,7 @@
 #include "core/platform/crash_reporter.h"
 #include "core/utils/logger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -406,10 +407,17 @@ void CrashHandler::sendPendingReports(std::function<void(int accepted, int kept)
                 done(accepted, kept);
         }
     };
+    // From the event loop even when there is nothing to send, as for a real answer.
+    const auto finishLater = [](std::shared_ptr<Progress> p) {
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [p] { p->finish(); }, Qt::QueuedConnection);
+        else
+            p->finish();
+    };
     auto progress = std::make_shared<Progress>();
     progress->done = std::move(done);
     if (!installation) {
-        progress->finish();
+        finishLater(progress);
         return;
     }
     pruneReports(installation->folder, maxKeptReports);
@@ -438,7 +446,7 @@ void CrashHandler::sendPendingReports(std::function<void(int accepted, int kept)
     }
     progress->remaining = pending.size();
     if (pending.isEmpty()) {
-        progress->finish();
+        finishLater(progress);
         return;
     }
     for (const auto &[path, event] : std::as_const(pending)) {

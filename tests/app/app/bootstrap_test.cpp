@@ -89,10 +89,10 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "ClearProfileUseCase", "DeleteAccountUseCase", "CreateCardUseCase", "GetTemporaryCardUseCase",
         "SaveTemporaryCardUseCase", "OCRUseCase", "GetCardByTitleUseCase", "CheckUpdateUseCase",
         "CreateWritingMarathonUseCase", "UpdateWritingMarathonUseCase",
-        // holders (RouterDelegates, NavigationCubit, WritingBloc, SyncCubit, FontCubit,
-        // AudioCubit, SlipBoxCubit and WritingMarathonBloc join at their places)
+        // holders (RouterDelegates, NavigationCubit, SyncCubit, FontCubit, AudioCubit,
+        // SlipBoxCubit and WritingMarathonBloc join at their places)
         "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit", "AuthenticationBloc",
-        "PageTreeBloc", "VendorCubit",
+        "WritingBloc", "PageTreeBloc", "VendorCubit",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }

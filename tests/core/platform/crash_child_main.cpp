@@ -42,6 +42,14 @@ __attribute__((noinline)) void throwUncaught()
 
 } // namespace crash_child
 
+// Under AddressSanitizer the program dies of its signal, as it does without: the
+// sanitizer's own SIGSEGV report would end it with exit code 1 when no handler is
+// installed. Read only by a sanitizer build.
+extern "C" __attribute__((used)) const char *__asan_default_options()
+{
+    return "handle_segv=0";
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 4) {

@@ -158,6 +158,11 @@ TEST_F(CrashHandlerTest, ReportsStayUntilTheServiceAcceptsThemAndTheirNumberIsBo
         ids << a[QStringLiteral("event")][QStringLiteral("event_id")].toString() + QStringLiteral(".crash");
     ids.sort();
     EXPECT_EQ(ids, kept);
+
+    // Nothing left: the start still hears back, from its event loop.
+    const ChildRun nothingLeft = runChild(data, dsn(), QStringLiteral("start"));
+    EXPECT_EQ(nothingLeft.code, 0) << "3: the answer never came";
+    EXPECT_TRUE(nothingLeft.out.contains(QStringLiteral("accepted 0 kept 0"))) << nothingLeft.out.toStdString();
 }
 
 TEST_F(CrashHandlerTest, WithReportingOffNothingIsWritten)

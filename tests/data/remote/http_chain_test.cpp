@@ -132,8 +132,8 @@ TEST_F(HttpChain, ReportsEachFailureInTheOrderOfTheChain)
     };
     const QJsonObject serverError{{"status", 500}, {"body", QJsonObject{{"success", false}}}};
     const QJsonObject unauthorized{{"status", 401}, {"body", QJsonObject{{"success", false}}}};
-    // Qt itself sends a request again (twice) when the connection closes before any
-    // byte of an answer arrived; every attempt is dropped here.
+    // Qt itself sends a GET again (twice) when the connection closes before the whole
+    // answer arrived; every attempt is dropped or cut short here.
     const QJsonObject dropped{{"drop", true}, {"times", 5}};
     const QList<Case> cases = {
         {"500 online", true, serverError, {ErrorType::common}, 500},
@@ -145,7 +145,8 @@ TEST_F(HttpChain, ReportsEachFailureInTheOrderOfTheChain)
          {ErrorType::common}, 404},
         {"dropped connection", true, dropped, {ErrorType::common}, 0},
         {"dropped connection offline", false, dropped, {ErrorType::network, ErrorType::common}, 0},
-        {"answer cut short", true, QJsonObject{{"status", 200}, {"body", R"({"success":true,"data":{}})"}, {"dropAfterBytes", 6}},
+        {"answer cut short", true,
+         QJsonObject{{"status", 200}, {"body", R"({"success":true,"data":{}})"}, {"dropAfterBytes", 6}, {"times", 5}},
          {ErrorType::common}, 0},
         {"redirected more than five times", true,
          QJsonObject{{"status", 302}, {"headers", QJsonObject{{"Location", "/again"}}}, {"times", 6}}, {ErrorType::common}, 302},
@@ -688,7 +689,8 @@ TEST_F(HttpChain, DownloadsLeaveAFileOnlyAfterACompleteAnswer)
     };
     const QList<Case> failures = {
         {"not found", QJsonObject{{"status", 404}, {"body", "missing"}}},
-        {"cut short", QJsonObject{{"status", 200}, {"bodyBase64", QString::fromLatin1(content.toBase64())}, {"dropAfterBytes", 70000}}},
+        {"cut short", QJsonObject{{"status", 200}, {"bodyBase64", QString::fromLatin1(content.toBase64())}, {"dropAfterBytes", 70000},
+                                   {"times", 5}}},
         {"dropped", QJsonObject{{"drop", true}, {"times", 5}}},
     };
     for (const auto &c : failures) {

@@ -307,16 +307,21 @@ QCoro::Task<HttpResponse> exchangeOnce(QNetworkAccessManager &network, HttpReque
     response.url = request.url;
     response.headers = answerHeaders(*r);
 
-    if (!saveTo.isEmpty() && response.isSuccess()) {
+    // Qt 6.4 now and then reports an answer whose connection closed early as complete
+    // (with the bytes it got, or after sending a GET again): the announced length
+    // decides. It names the bytes on the wire, so a compressed answer is not compared.
+    bool known = false;
+    const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const QByteArray encoding = r->rawHeader("content-encoding").trimmed().toLower();
+    const bool plainBytes = encoding.isEmpty() || encoding == "identity";
+    const bool hasBody = !head && response.status != 204 && response.status != 304;
+    const bool toFile = !saveTo.isEmpty() && response.isSuccess();
+    if (known && plainBytes && hasBody && received != announced && !(toFile && sink && sink->failed()))
+        throw failure(QStringLiteral("the answer ended early"));
+
+    if (toFile) {
         if (!sink)
             sink.emplace(saveTo); // an empty answer is an empty file
-        // The length names the bytes on the wire; Qt unpacks a compressed answer.
-        bool known = false;
-        const qint64 expected = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        const QByteArray encoding = r->rawHeader("content-encoding").trimmed().toLower();
-        const bool plainBytes = encoding.isEmpty() || encoding == "identity";
-        if (!sink->failed() && known && plainBytes && sink->size() != expected)
-            throw failure(QStringLiteral("the answer ended early"));
         sink->commit();
     } else {
         response.body = std::move(buffer);

@@ -20,9 +20,12 @@ QHash<QString, sync_items::PushedState> pushedStates(const SyncChange<T> &change
 {
     QHash<QString, sync_items::PushedState> out;
     out.reserve(change.created.size() + change.updated.size());
+    // The ids are copied, not shared: a shared id would keep a small block of every
+    // page's memory in use, scattered among the texts the push lets go, so that memory
+    // could neither be reused for the next large buffers nor handed back.
     for (const QList<T> *list : {&change.created, &change.updated})
         for (const T &item : *list)
-            out.insert(item.id, sync_items::pushedState(item));
+            out.insert(QString(item.id.constData(), item.id.size()), sync_items::pushedState(item));
     return out;
 }
 } // namespace

@@ -620,7 +620,7 @@ TEST_F(UtilityClientTest, DownloadWritesOnlyACompleteAnswerToTheGivenPath)
     const QList<Case> failures = {
         {"not found", QJsonObject{{QStringLiteral("status"), 404}, {QStringLiteral("body"), QStringLiteral("gone")}}},
         {"cut off", QJsonObject{{QStringLiteral("status"), 200}, {QStringLiteral("body"), QString(4000, QLatin1Char('x'))},
-                                {QStringLiteral("dropAfterBytes"), 100}}},
+                                {QStringLiteral("dropAfterBytes"), 100}, {QStringLiteral("times"), 5}}},
         {"dropped", QJsonObject{{QStringLiteral("drop"), true}, {QStringLiteral("times"), 3}}},
     };
     for (const Case &c : failures) {

@@ -1,6 +1,25 @@
 #include "app/features/editor/rozedizeru/editor_profile.h"
 
+#include "app/core/di/injector.h"
+#include "app/features/profile/profile_cubit.h"
+
 namespace editor_profile {
+
+namespace {
+ProfileCubit *profileHolder()
+{
+    Injector &injector = Injector::instance();
+    return injector.isRegistered<ProfileCubit>() ? &injector.get<ProfileCubit>() : nullptr;
+}
+} // namespace
+
+int customFontSize()
+{
+    ProfileCubit *profiles = profileHolder();
+    if (!profiles || !profiles->state().desktopSetting)
+        return 14;
+    return profiles->state().desktopSetting->customFontSize;
+}
 
 std::pair<Profile, bool> withClipboardWatcherToggled(const Profile &profile)
 {
@@ -11,15 +30,14 @@ std::pair<Profile, bool> withClipboardWatcherToggled(const Profile &profile)
     return {std::move(copy), wasOn};
 }
 
-// PROVISIONAL until the profile holder exists.
-int customFontSize()
-{
-    return 14;
-}
-
 std::optional<bool> toggleClipboardWatcher()
 {
-    return std::nullopt;
+    ProfileCubit *profiles = profileHolder();
+    if (!profiles)
+        return std::nullopt;
+    auto [profile, wasOn] = withClipboardWatcherToggled(profiles->state());
+    profiles->updateProfile(ProfileParams{.profile = std::move(profile), .isSyncDesktopSetting = true});
+    return wasOn;
 }
 
 } // namespace editor_profile

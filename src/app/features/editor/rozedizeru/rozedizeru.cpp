@@ -86,7 +86,8 @@ void Rozedizeru::focus()
 
 void Rozedizeru::dispose()
 {
-    controller_->dispose();
+    disconnect(controller_->editorText(), &EditorText::textChanged, this, &Rozedizeru::onTextChanged);
+    onChanged_ = nullptr;
 }
 
 int Rozedizeru::wordCount() const

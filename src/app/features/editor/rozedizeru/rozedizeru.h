@@ -35,6 +35,8 @@ public:
     void setContent(const QString &text, bool scrollToEnd = false);
     void execCommand(EditorCommand command);
     void focus();
+    // The host is going away: its change handler is not run again. (The text, its
+    // document and the view go with this object.)
     void dispose();
 
     // The view the host places in its layout (the host owns it once placed).

@@ -1,5 +1,6 @@
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 
+#include "app/app/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/shortcuts/custom_single_activator.h"
 #include "app/core/state/async.h"
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -95,6 +97,8 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
     applyFont();
     if (highlighter_)
         field_->onImageTap = [this](const QString &url) { showImage(url); };
+    if (isZenMode_)
+        field_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // zen shows no scroll bar
 
     field_->keyFilter = [this](QKeyEvent *e, bool perform) { return handleShortcut(e, perform); };
     field_->keyListener = [this](QKeyEvent *e) { listenKey(e); };
@@ -138,6 +142,21 @@ void RozedizeruBody::changeEvent(QEvent *e)
     if (e->type() == QEvent::LanguageChange)
         retranslate();
     QWidget::changeEvent(e);
+}
+
+void RozedizeruBody::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!isZenMode_)
+        return;
+    // Once shown, zen mode places the caret's line and scrolls to the end.
+    QTimer::singleShot(0, this, [this] {
+        updateCaretOffset(controller_->text());
+        QScrollBar *bar = field_->verticalScrollBar();
+        if (scrollAnimation_)
+            scrollAnimation_->stop();
+        scrollAnimation_ = Motion::animate(bar, "value", bar->value(), bar->maximum(), 200, fastOutSlowIn());
+    });
 }
 
 void RozedizeruBody::playIfOn(const std::function<void()> &sound)
@@ -316,15 +335,15 @@ void RozedizeruBody::toggleClipboardWatcher()
 
 void RozedizeruBody::showImage(const QString &url)
 {
-    if (RozedizeruHooks::showImage)
-        RozedizeruHooks::showImage(url);
+    if (QWidget *preview = UiFactories::imagePreviewDialog.make(url))
+        StyledDialog::show(preview);
 }
 
 void RozedizeruBody::recentOpen()
 {
     StyledDialog::dismiss();
-    if (RozedizeruHooks::showRecentOpen)
-        RozedizeruHooks::showRecentOpen();
+    if (QWidget *dialog = UiFactories::recentOpenDialog.make())
+        StyledDialog::show(dialog);
 }
 
 void RozedizeruBody::exportCurrent()
@@ -338,13 +357,16 @@ void RozedizeruBody::zenMode()
 {
     StyledDialog::dismiss();
     // Inside zen mode the dialog just closed was the zen panel itself.
-    if (isZenMode_ || !RozedizeruHooks::showZenMode)
+    if (isZenMode_)
         return;
     QPointer<RozedizeruBody> self(this);
-    RozedizeruHooks::showZenMode(controller_->text(), [self](const QString &text) {
+    QWidget *panel = UiFactories::zenModePanel.make(controller_->text(), [self](const QString &text) {
+        // Each zen edit replaces this editor's text, which its host then saves.
         if (self)
             self->controller_->setText(text);
     });
+    if (panel)
+        StyledDialog::show(panel);
 }
 
 void RozedizeruBody::updateCaretOffset(const QString &text)

@@ -75,6 +75,7 @@ public:
 
 protected:
     void changeEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void retranslate();

@@ -58,8 +58,3 @@ void TextEditingController::setText(const QString &text)
         cursor.setBlockFormat(paragraphFormat());
     cursor.endEditBlock();
 }
-
-void TextEditingController::dispose()
-{
-    disposed_ = true;
-}

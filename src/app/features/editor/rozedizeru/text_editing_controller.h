@@ -33,11 +33,7 @@ public:
     // Zen mode's controller switches its flow mode; this one has none.
     virtual void toggleFlowMode() {}
 
-    void dispose();
-    bool isDisposed() const { return disposed_; }
-
 private:
     QTextDocument *document_;
     EditorText *editorText_;
-    bool disposed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "data/datasources/remote/socket/socket_io_socket.h"
 
+#include "core/platform/freed_memory.h"
 #include "core/utils/logger.h"
 #include "data/datasources/remote/socket/engine_io_packet.h"
 #include "data/datasources/remote/socket/socket_io_packet.h"
@@ -24,6 +25,10 @@ const QString kTransportClose = QStringLiteral("transport close");
 const QString kPingTimeout = QStringLiteral("ping timeout");
 const QString kServerDisconnect = QStringLiteral("io server disconnect");
 const QString kClientDisconnect = QStringLiteral("io client disconnect");
+
+// Frames from this size on (UTF-16 units) hand freed memory back to the system around
+// them: see releaseFreedMemory.
+constexpr qsizetype largeFrame = 1 << 20;
 
 QTimer *singleShotTimer(QObject *parent)
 {
@@ -52,6 +57,18 @@ QJsonValue messageObject(const QString &message)
     return QJsonObject{{QStringLiteral("message"), message}};
 }
 
+// Timers add a private tag argument that no handler here takes. A function template,
+// so that the branch not taken is never compiled (clang checks a call that does not
+// depend on the lambda's own arguments even in the discarded branch).
+template <class F, class... Args>
+void callHandler(const F &f, SocketIoSocket &socket, Args &&...args)
+{
+    if constexpr (std::is_invocable_v<const F &, SocketIoSocket &, Args...>)
+        f(socket, std::forward<Args>(args)...);
+    else
+        f(socket);
+}
+
 } // namespace
 
 // A slot that runs only while the socket exists and keeps it alive until it returns,
@@ -63,11 +80,7 @@ auto SocketIoSocket::guarded(F f)
         auto self = weak.lock();
         if (!self)
             return;
-        // Timers add a private tag argument that no handler here takes.
-        if constexpr (std::is_invocable_v<const F &, SocketIoSocket &, decltype(args)...>)
-            f(*self, std::forward<decltype(args)>(args)...);
-        else
-            f(*self);
+        callHandler(f, *self, std::forward<decltype(args)>(args)...);
     };
 }
 
@@ -146,6 +159,8 @@ void SocketIoSocket::emitWritten(const QString &event, const ArgumentWriter &wri
     writeArgument(utf8);
     utf8.append("]");
     QString frame = utf8.takeString();
+    if (frame.size() >= largeFrame)
+        releaseFreedMemory(); // what building it freed, before the websocket copies it
     if (state_ == State::connected) {
         if (ws_)
             ws_->sendTextMessage(frame);
@@ -295,6 +310,10 @@ void SocketIoSocket::drainInbox()
 {
     // Items that arrive while one is handled (a listener may run a nested event loop)
     // are taken by this loop, after the earlier ones.
+    struct Drained {
+        bool &scheduled;
+        ~Drained() { scheduled = false; }
+    } drained{drainScheduled_};
     while (!inbox_.empty() && !destroyed_ && ws_) {
         Inbound inbound = std::move(inbox_.front());
         inbox_.pop_front();
@@ -310,7 +329,6 @@ void SocketIoSocket::drainInbox()
             break;
         }
     }
-    drainScheduled_ = false;
 }
 
 void SocketIoSocket::onFrame(QString frame)
@@ -323,7 +341,12 @@ void SocketIoSocket::onFrame(QString frame)
         return;
     }
     frame.remove(0, 1); // the type digit; the text itself is not copied
+    const bool large = frame.size() >= largeFrame;
+    if (large)
+        releaseFreedMemory(); // the websocket's buffers of this frame, before it is read
     onEnginePacket(EngineIoPacket{*type, std::move(frame)});
+    if (large)
+        releaseFreedMemory(); // its tree and what handling it left
 }
 
 void SocketIoSocket::onBinaryFrame()

@@ -136,6 +136,6 @@ TEST_F(HighlighterTest, DistantChangesAreDrawnInIdleSlices)
     c.setPosition(0);
     c.insertText(QStringLiteral("**"));
     EXPECT_TRUE(editor->editor()->highlighter()->hasBacklog());
-    QTest::qWaitFor([&] { return !editor->editor()->highlighter()->hasBacklog(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->editor()->highlighter()->hasBacklog(); }, 5000));
     EXPECT_NE(formatAt(doc(), last + 2).fontWeight(), 600) << "the last bold word is now between two runs";
 }

@@ -94,6 +94,10 @@ TEST_F(EditorTest, OnChangedRunsForTextChangesOnly)
     EXPECT_EQ(caret(), 7);
     editor->execCommand(EditorCommand::toggleFlowMode); // not zen: nothing
     EXPECT_EQ(editor->getContent(), QStringLiteral("one\ntwo"));
+    const int before = changes;
+    editor->dispose(); // the host went away
+    editor->setContent(QStringLiteral("late"));
+    EXPECT_EQ(changes, before);
 }
 
 TEST_F(EditorTest, AutomaticIndentationTable)

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -83,9 +85,9 @@ TEST(WritingSaveKillChild, DISABLED_TypesUntilKilled)
         // The key is in the editor now: report it with the time, for the parent.
         std::printf("typed %d %lld\n", n + 1, static_cast<long long>(monotonicMs()));
         std::fflush(stdout);
-        QDeadlineTimer next(keyIntervalMs);
-        while (!next.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(std::max<qint64>(1, next.remainingTime())));
+        QEventLoop pause; // the child's own loop, as the application's would run between keys
+        QTimer::singleShot(keyIntervalMs, &pause, &QEventLoop::quit);
+        pause.exec();
     }
 }
 
