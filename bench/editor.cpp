@@ -16,6 +16,7 @@
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "core/platform/platform_services.h"
+#include "qt_bench_main.h"
 #include "support/async.h"
 #include "support/real_writing_store.h"
 
@@ -406,15 +407,6 @@ BENCHMARK(BM_SaveOfThePage)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    summary();
-    PlatformServices::reset();
-    return 0;
+    chooseOffscreenPlatformUnlessSet();
+    return runQtBenchmarks<QApplication>(argc, argv, summary);
 }

@@ -13,6 +13,8 @@
 #include "core/platform/platform_services.h"
 #include "fakes/manual_delay.h"
 
+#include "qt_bench_main.h"
+
 #include <QApplication>
 #include <QHash>
 #include <benchmark/benchmark.h>
@@ -264,13 +266,6 @@ BENCHMARK(BM_RelabelOpenPage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PlatformServices::reset();
-    return 0;
+    chooseOffscreenPlatformUnlessSet();
+    return runQtBenchmarks<QApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/process_exit.h"
 #include "app/core/state/async.h"
+#include "core/platform/crash_handler.h"
 #include "core/platform/crash_reporter.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
@@ -99,8 +100,6 @@ int main(int argc, char **argv)
     std::set_terminate(onTerminate);
 
     const QString dataPath = dataFolder();
-    // The native crash handler is installed here, once the data folder is known:
-    //   CrashHandler::install(dataPath, crashReporter); CrashHandler::sendPendingReports();
 
     // One process per data folder: two would run two editors and two sync engines on
     // one database and overwrite each other's edits.
@@ -113,6 +112,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Velumark is already running with the data folder %s\n", qPrintable(dataPath));
         return 1;
     }
+    // Native crashes write a report into the data folder (after the lock: one process
+    // owns the folder's reports); the reports of earlier runs go out in the background.
+    // Installed after our own terminate handler, which it calls once its report is written.
+    if (CrashHandler::install(dataPath, crashReporter))
+        CrashHandler::sendPendingReports();
 
     PlatformLayers::install(PlatformLayers::system());
     BootstrapEnvironment environment;

@@ -168,7 +168,8 @@ QCoro::Task<DataResponse<bool>> WritingExporter::exportNotebook(QString notebook
                 co_return DataResponse<bool>::fail();
             suggested = Helper::filterFileName(notebook->title) + QStringLiteral(".zip");
         }
-        const auto path = co_await dialogs_->getSaveFileName(suggested, QStringLiteral("zip"));
+        const QString zipSuffix = QStringLiteral("zip");
+        const auto path = co_await dialogs_->getSaveFileName(suggested, zipSuffix);
         if (!path)
             co_return DataResponse<bool>::ok(false);
         const DateTime now = DateTime::now();

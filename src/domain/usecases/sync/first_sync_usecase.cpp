@@ -87,10 +87,11 @@ QCoro::Task<DataResponse<void>> FirstSyncUseCase::call(SyncParams params)
 
 QCoro::Task<void> FirstSyncUseCase::reportError(SyncLog log, QString message, std::exception_ptr error)
 {
-    co_await syncReposity_->update(log.copyWith([&](SyncLog &l) {
+    const SyncLog failedLog = log.copyWith([&](SyncLog &l) {
         l.status = SyncStatus::error;
         l.message = message;
-    }));
+    });
+    co_await syncReposity_->update(failedLog);
     emitStatus(SyncStatus::error, makeFailure({.error = error}));
 }
 
@@ -99,7 +100,8 @@ QCoro::Task<void> FirstSyncUseCase::_pull(SyncLog log)
     std::exception_ptr failed;
     try {
         co_await syncReposity_->pull(log.lastPulledAt, log.currentSchemaVersion, sync_support::ownerId(log));
-        co_await syncReposity_->update(log.copyWith([](SyncLog &l) { l.status = SyncStatus::pulling; }));
+        const SyncLog pullingLog = log.copyWith([](SyncLog &l) { l.status = SyncStatus::pulling; });
+        co_await syncReposity_->update(pullingLog);
         emitStatus(SyncStatus::pulling);
     } catch (...) {
         failed = std::current_exception();
@@ -117,10 +119,12 @@ QCoro::Task<void> FirstSyncUseCase::_onPulled(SyncLog log, QJsonValue message, S
         const qint64 timestamp = parseTimestamp(pulled.value(QStringLiteral("timestamp")));
         const QJsonObject changes = requireMap(pulled.value(QStringLiteral("changes")), QStringLiteral("changes"));
 
-        co_await _updateWritingItems<Notebook>(kindChanges(changes, QStringLiteral("notebooks")),
-                                               notebookReposity_.get());
-        co_await _updateWritingItems<Story>(kindChanges(changes, QStringLiteral("stories")), storyReposity_.get());
-        co_await _updateWritingItems<Page>(kindChanges(changes, QStringLiteral("pages")), pageReposity_.get());
+        const auto notebookChanges = kindChanges(changes, QStringLiteral("notebooks"));
+        co_await _updateWritingItems<Notebook>(notebookChanges, notebookReposity_.get());
+        const auto storyChanges = kindChanges(changes, QStringLiteral("stories"));
+        co_await _updateWritingItems<Story>(storyChanges, storyReposity_.get());
+        const auto pageChanges = kindChanges(changes, QStringLiteral("pages"));
+        co_await _updateWritingItems<Page>(pageChanges, pageReposity_.get());
 
         if (params.isFullData)
             co_await _getFullData(sync_support::ownerId(log));
@@ -128,12 +132,13 @@ QCoro::Task<void> FirstSyncUseCase::_onPulled(SyncLog log, QJsonValue message, S
         const QString schemaVersion =
             requireText(pulled.value(QStringLiteral("schemaVersion")), QStringLiteral("schemaVersion"));
         // The first log becomes the first-sync marker: finished, from 0.
-        co_await syncReposity_->update(log.copyWith([&](SyncLog &l) {
+        const SyncLog finishedLog = log.copyWith([&](SyncLog &l) {
             l.status = SyncStatus::finished;
             l.currentSchemaVersion = schemaVersion;
             l.lastSyncedSchemaVersion = log.currentSchemaVersion;
             l.timestamp = timestamp;
-        }));
+        });
+        co_await syncReposity_->update(finishedLog);
         // The scheduled synchronisation goes on from this one.
         const SyncLog next{
             .status = SyncStatus::readyToPull,
@@ -149,8 +154,10 @@ QCoro::Task<void> FirstSyncUseCase::_onPulled(SyncLog log, QJsonValue message, S
         co_await syncReposity_->create(next);
 
         const auto profile = co_await profileReposity_->getProfile();
-        if (profile.success && profile.data)
-            co_await profileReposity_->saveProfile(profile.data->copyWith([](Profile &p) { p.hasFirstSynced = true; }));
+        if (profile.success && profile.data) {
+            const Profile synced = profile.data->copyWith([](Profile &p) { p.hasFirstSynced = true; });
+            co_await profileReposity_->saveProfile(synced);
+        }
 
         if (socket_) {
             socket_->dispose();

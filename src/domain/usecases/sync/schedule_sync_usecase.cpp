@@ -76,8 +76,10 @@ QCoro::Task<DataResponse<SyncTask>> ScheduleSyncUseCase::call(SyncParams params)
     const auto startLog = co_await currentLog(params.userId);
     if (!startLog) {
         const auto profile = co_await profileReposity_->getProfile();
-        if (profile.success && profile.data)
-            co_await profileReposity_->saveProfile(profile.data->copyWith([](Profile &p) { p.hasFirstSynced = false; }));
+        if (profile.success && profile.data) {
+            const Profile unsynced = profile.data->copyWith([](Profile &p) { p.hasFirstSynced = false; });
+            co_await profileReposity_->saveProfile(unsynced);
+        }
         emitStatus(SyncStatus::firstSyncRequired);
         co_return DataResponse<SyncTask>::fail(makeFailure({.message = QStringLiteral("未完成初始化")}));
     }

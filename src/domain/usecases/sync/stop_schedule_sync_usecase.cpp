@@ -19,8 +19,10 @@ QCoro::Task<DataResponse<void>> StopScheduleSyncUseCase::call(SyncParams params)
     // logged, and the schedule and socket are stopped all the same.
     try {
         const auto current = co_await syncReposity_->getLastByUser(params.userId);
-        if (current.success && current.data)
-            co_await syncReposity_->update(current.data->copyWith([](SyncLog &l) { l.status = SyncStatus::stopped; }));
+        if (current.success && current.data) {
+            const SyncLog stopped = current.data->copyWith([](SyncLog &l) { l.status = SyncStatus::stopped; });
+            co_await syncReposity_->update(stopped);
+        }
     } catch (...) {
         Logger::error(QStringLiteral("marking the sync log stopped failed"), std::current_exception());
     }

@@ -145,7 +145,8 @@ QCoro::Task<void> WritingBloc::write(PendingSave job)
     const LifetimeToken alive = lifetime();
     // One write at a time, in the order of the edits.
     while (writingSerial_ != 0) {
-        co_await SavedThrough{this, writingSerial_};
+        SavedThrough earlierWrite{this, writingSerial_};
+        co_await earlierWrite;
         if (!alive)
             co_return;
     }
@@ -288,7 +289,8 @@ QCoro::Task<void> WritingBloc::handle(PageUpdated event)
         saveScheduled_ = true;
         launch(saveLater(), QStringLiteral("saving the page failed"));
     }
-    co_await SavedThrough{this, serial};
+    SavedThrough ownWrite{this, serial};
+    co_await ownWrite;
     if (!alive)
         co_return;
     // A later edit shows its own text when its write is done; a dropped one is gone
