@@ -345,11 +345,14 @@ DialogHandle OverlayHost::showDialog(QWidget *content, DialogOptions options)
     if (entries_.empty()) focusBeforeDialogs_ = QApplication::focusWidget();
     auto *entry = new DialogEntry(this, content, std::move(options), record);
     entries_.push_back(entry);
-    QPointer<OverlayHost> self(this);
-    connect(entry, &QObject::destroyed, this, [self] {
+    // Guarded as a QObject: the entries also go while the host itself is destroyed,
+    // when it is no longer an OverlayHost and must not be touched as one.
+    QPointer<QObject> alive(this);
+    OverlayHost *host = this;
+    connect(entry, &QObject::destroyed, this, [alive, host] {
         // Deleted after its out-animation: maybe the last one left.
-        if (self) QTimer::singleShot(0, self, [self] {
-            if (self) self->updateVisibility();
+        if (alive) QTimer::singleShot(0, alive.data(), [alive, host] {
+            if (alive) host->updateVisibility();
         });
     });
     updateVisibility();

@@ -204,6 +204,21 @@ void WritingBloc::dropPendingSave()
 
 // --- events ------------------------------------------------------------------------
 
+// A page that could not be had shows the retry view; a found one is shown after the
+// short pause of the loading placeholder. True when the page is to be shown.
+QCoro::Task<bool> WritingBloc::pauseBeforeShowing(bool found, LifetimeToken alive)
+{
+    if (!alive)
+        co_return false;
+    if (!found) {
+        emitState(PageLoadFail());
+        co_return false;
+    }
+    co_await PlatformServices::delay().wait(500ms);
+    co_return bool(alive);
+}
+
+
 QCoro::Task<void> WritingBloc::handle(PageFetched event)
 {
     const LifetimeToken alive = lifetime();
@@ -220,14 +235,8 @@ QCoro::Task<void> WritingBloc::handle(PageFetched event)
         // A store that cannot be read shows the retry view, not an endless placeholder.
         Logger::error(QStringLiteral("reading the page failed"), std::current_exception());
     }
-    if (!alive)
-        co_return;
-    if (!page) {
-        emitState(PageLoadFail());
-        co_return;
-    }
-    co_await PlatformServices::delay().wait(500ms);
-    if (!alive)
+    const bool show = co_await pauseBeforeShowing(page.has_value(), alive);
+    if (!show)
         co_return;
     add(PageLoaded{.page = std::move(*page)});
 }
@@ -318,14 +327,8 @@ QCoro::Task<void> WritingBloc::handle(PageOnDemandFetched event)
     } catch (...) {
         Logger::error(QStringLiteral("downloading the page failed"), std::current_exception());
     }
-    if (!alive)
-        co_return;
-    if (!page) {
-        emitState(PageLoadFail());
-        co_return;
-    }
-    co_await PlatformServices::delay().wait(500ms);
-    if (!alive)
+    const bool show = co_await pauseBeforeShowing(page.has_value(), alive);
+    if (!show)
         co_return;
     page->syncStatus = SyncItemStatus::synced;
     const QString pageId = page->id;

@@ -84,6 +84,7 @@ private:
     };
 
     QCoro::Task<void> saveLater();
+    QCoro::Task<bool> pauseBeforeShowing(bool found, LifetimeToken alive);
     QCoro::Task<void> write(PendingSave job);
     void savedUpTo(quint64 serial);
     void dropPendingSave();

@@ -83,7 +83,9 @@ TEST_F(PageTreeViewTest, RelabellingWhileTypingKeepsScrollAndNeverResets)
         }
     }
     openTree(typed, notebook.id);
-    for (const TreeNode &story : bloc->state().treeList)
+    // A copy: each click replaces the state's list.
+    const QList<TreeNode> stories = bloc->state().treeList;
+    for (const TreeNode &story : stories)
         if (!story.expanded)
             clickRow(story.key);
     tree()->scrollTo(tree()->pageModel()->indexOf(typed), QAbstractItemView::PositionAtCenter);
