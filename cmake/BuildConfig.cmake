@@ -17,6 +17,12 @@ velumark_setting(VELUMARK_UPLOAD_HOST "http://127.0.0.1:8080/upload")
 velumark_setting(VELUMARK_FONT_BASE_URL "http://127.0.0.1:8080")
 velumark_setting(VELUMARK_SOUND_BASE_URL "http://127.0.0.1:8080")
 velumark_setting(VELUMARK_UPDATE_DOWNLOAD_BASE_URL "http://127.0.0.1:8080")
+# The product's web site: the sign-in screen opens its "/register" and "/forgot-password"
+# pages in the browser, so only an http or https address is accepted.
+velumark_setting(VELUMARK_WEB_HOST "http://127.0.0.1:8080")
+if(NOT VELUMARK_WEB_HOST MATCHES "^https?://[^/?#]+")
+  message(FATAL_ERROR "VELUMARK_WEB_HOST must be an http or https address, not \"${VELUMARK_WEB_HOST}\"")
+endif()
 # The crash-report endpoint is a DSN, "https://<32 hex digit public key>@<host>/<project
 # number>"; empty turns crash reporting off. A malformed one fails here, not silently later.
 velumark_setting(VELUMARK_CRASH_REPORT_ENDPOINT "")

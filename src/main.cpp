@@ -1,5 +1,7 @@
 #include "app/app/application_info.h"
 #include "app/app/bootstrap.h"
+#include "app/app/desktop_app.h"
+#include "app/app/screen_registry.h"
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_layers.h"
@@ -26,6 +28,7 @@ namespace {
 constexpr int reportWaitMs = 3000;
 
 std::shared_ptr<HttpCrashReporter> crashReporter;
+std::unique_ptr<DesktopApp> desktopApp;
 
 // <VELUMARK_DATA_DIR>, or <working directory>/data.
 QString dataFolder()
@@ -81,9 +84,14 @@ QCoro::Task<void> runApp(BootstrapEnvironment environment)
         PlatformLayers::get().processExit->exit(0);
         co_return;
     }
-    // The window (DesktopWindow, DesktopApp) is prepared and shown here. Until it exists
-    // the program starts headless and ends once start-up's saves are written.
-    PlatformLayers::get().processExit->exit(0);
+    registerScreens();
+    // Lives until main returns: the window, its screens and the overlays.
+    try {
+        desktopApp = std::make_unique<DesktopApp>();
+        co_await desktopApp->start();
+    } catch (...) {
+        failStart(std::current_exception());
+    }
 }
 
 } // namespace
@@ -119,13 +127,16 @@ int main(int argc, char **argv)
         CrashHandler::sendPendingReports();
 
     PlatformLayers::install(PlatformLayers::system());
+    // Closing waits this long at most for the queued profile saves.
+    PlatformLayers::get().processExit->setBound(std::chrono::milliseconds(1000));
     BootstrapEnvironment environment;
     environment.dataPath = dataPath;
     // Started from the event loop, so that an early exit(1) is not lost before exec().
     QTimer::singleShot(0, &app, [environment] { launch(runApp(environment), QStringLiteral("the app runner failed")); });
     const int code = app.exec();
 
-    // The holders and services go before the application object does.
+    // The window and the holders and services go before the application object does.
+    desktopApp.reset();
     injector.reset();
     PlatformLayers::reset();
     return code;

@@ -1,7 +1,9 @@
 'use strict';
 // Local stand-in for the Velumark service, for the tests only.
 //   node server.js [--port N] [--signing-key KEY] [--also-listen ADDRESS]
+//                  [--state-file PATH [--demo-user NAME --demo-password PW]]
 // Prints "listening <port>" on stdout once it accepts connections.
+// --state-file keeps the data across runs (persist.js): the local service beside the app.
 // rest.js plays the REST service and the upload/download hosts, sync.js the socket.io
 // "/sync" namespace; both share the in-memory state of state.js. envelope.js plays the
 // crash-report service's envelope endpoint.
@@ -45,6 +47,23 @@ const io = new Server(server, {
 for (const mod of ['rest', 'sync', 'envelope']) {
   const file = path.join(__dirname, mod + '.js');
   if (fs.existsSync(file)) require(file).attach({ app: service, controls, io, server, state });
+}
+
+const stateFile = arg('--state-file', '');
+if (stateFile) {
+  try {
+    require('./persist').attach({
+      server,
+      io,
+      state,
+      file: stateFile,
+      demoUser: arg('--demo-user', ''),
+      demoPassword: arg('--demo-password', ''),
+    });
+  } catch (e) {
+    process.stderr.write(e.message + '\n');
+    process.exit(1);
+  }
 }
 
 // --also-listen ADDRESS: the same service also on another loopback address at the same

@@ -66,6 +66,8 @@ function attach({ controls, io, state }) {
     meta: new Map(),
     lastTime: 0,
   };
+  // What persist.js keeps across runs: the change records behind the delta pulls.
+  state.syncSide = sync;
   const clear = () => {
     sync.schemaVersion = '1.0.0';
     sync.rules.length = 0;

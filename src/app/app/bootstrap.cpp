@@ -10,11 +10,14 @@
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/process_exit.h"
 #include "app/core/platform/system_appearance.h"
+#include "app/core/routes/navigation_cubit.h"
+#include "app/core/routes/router_delegates.h"
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_cubit.h"
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
+#include "app/features/sync/cubit/sync_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
 #include "app/widgets/side_menu/side_menu_cubit.h"
@@ -261,6 +264,11 @@ HolderUseCases Bootstrap::registeredUseCases()
         .getRestorePageList = use<GetRestorePageListUseCase>(),
         .clearRestorePageList = use<ClearRestorePageListUseCase>(),
         .uploadPage = use<UploadPageUseCase>(),
+        .scheduleSync = use<ScheduleSyncUseCase>(),
+        .stopScheduleSync = use<StopScheduleSyncUseCase>(),
+        .firstSync = use<FirstSyncUseCase>(),
+        .scheduleSyncStatus = use<ScheduleSyncUseCase>()->status(),
+        .firstSyncStatus = use<FirstSyncUseCase>()->status(),
     };
 }
 
@@ -282,7 +290,8 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     // 2: the first holders.
     const auto profileCubit = std::make_shared<ProfileCubit>(uc.getProfile, uc.saveProfile, uc.checkImageQuotas);
     auto authenticationBloc = makeAuthenticationBloc(std::nullopt);
-    // SyncCubit(ScheduleSyncUseCase, StopScheduleSyncUseCase, FirstSyncUseCase) is built here (sync).
+    const auto syncCubit = std::make_shared<SyncCubit>(uc.scheduleSync, uc.stopScheduleSync, uc.firstSync,
+                                                       uc.scheduleSyncStatus, uc.firstSyncStatus);
     // FontCubit(DownloadUseCase) is built here, in its initial state (fonts).
     const auto networkCubit = std::make_shared<NetworkCubit>();
 
@@ -308,8 +317,8 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     // The font of the start state is loaded here: when FontCubit.checkFont(start.fontKey)
     // answers true, FontCubit.loadFont(start.fontKey) is awaited (fonts).
 
-    // 6: RouterDelegates(initial path start.firstRoute, routeListener) is built and
-    // registered here (routes).
+    // 6
+    injector.registerSingleton(std::make_shared<RouterDelegates>(start.firstRoute, &Bootstrap::routeListener));
 
     // 7-10
     injector.registerSingleton(networkCubit);
@@ -318,7 +327,14 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     injector.registerSingleton(std::make_shared<SideMenuCubit>(injector, start.showSideMenu));
     injector.registerSingleton(std::make_shared<ThemeCubit>(use<VelumarkTheme>(), start.theme, start.fontKey, injector));
 
-    // 11: NavigationCubit(start.firstRoute, GetProfileUseCase) is built and registered here (routes).
+    // 11
+    const auto navigationCubit =
+        injector.registerSingleton(std::make_shared<NavigationCubit>(start.firstRoute, uc.getProfile));
+    const std::weak_ptr<NavigationCubit> navigation = navigationCubit;
+    setNavigationHandler([navigation](const QString &location) {
+        if (const auto cubit = navigation.lock())
+            cubit->changeNavigation(location);
+    });
 
     // 12
     injector.registerSingleton(authenticationBloc);
@@ -337,7 +353,8 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
             const auto profile = signedIn.lock();
             return profile ? profile->state().user.id : QString();
         }));
-    // 15: SyncCubit, then FontCubit (both built in step 2) are registered here (sync, fonts).
+    // 15: SyncCubit, then FontCubit (both built in step 2); FontCubit is registered here (fonts).
+    injector.registerSingleton(syncCubit);
     // 16: AudioCubit(DownloadUseCase) is built and registered here (sounds).
 
     // 17

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/app/start_state.h"
+#include "core/platform/event_stream.h"
 #include "domain/core/failure.h"
 #include "domain/core/usecase.h"
 #include "domain/entities/image_quota.h"
 #include "domain/entities/page_version.h"
+#include "domain/entities/sync_records.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -64,6 +66,12 @@ struct HolderUseCases {
     std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageList;
     std::shared_ptr<UseCase<bool, QString>> clearRestorePageList;
     std::shared_ptr<UseCase<bool, QString>> uploadPage;
+    // SyncCubit, in its order, with the two engines' status streams.
+    std::shared_ptr<UseCase<SyncTask, SyncParams>> scheduleSync;
+    std::shared_ptr<UseCase<void, SyncParams>> stopScheduleSync;
+    std::shared_ptr<UseCase<void, SyncParams>> firstSync;
+    std::optional<EventStream<SyncEvent>> scheduleSyncStatus;
+    std::optional<EventStream<SyncEvent>> firstSyncStatus;
 };
 
 // Start-up: the statics of Global, every registration in its fixed order, the

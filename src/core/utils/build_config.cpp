@@ -2,6 +2,9 @@
 
 #include "build_config_values.h"
 
+#include <QUrl>
+#include <cstdio>
+
 BuildConfig BuildConfig::defaults()
 {
     BuildConfig c;
@@ -12,6 +15,7 @@ BuildConfig BuildConfig::defaults()
     c.fontBaseUrl = QStringLiteral(VELUMARK_FONT_BASE_URL_VALUE);
     c.soundBaseUrl = QStringLiteral(VELUMARK_SOUND_BASE_URL_VALUE);
     c.updateDownloadBaseUrl = QStringLiteral(VELUMARK_UPDATE_DOWNLOAD_BASE_URL_VALUE);
+    c.webHost = QStringLiteral(VELUMARK_WEB_HOST_VALUE);
     c.crashReportEndpoint = QStringLiteral(VELUMARK_CRASH_REPORT_ENDPOINT_VALUE);
     c.signingKey = QStringLiteral(VELUMARK_SIGNING_KEY_VALUE);
     c.engineIoVersion = VELUMARK_ENGINE_IO_VERSION_VALUE;
@@ -19,8 +23,41 @@ BuildConfig BuildConfig::defaults()
     return c;
 }
 
+BuildConfig BuildConfig::withServiceUrl(BuildConfig config, const QString &url, QString *problem)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    const bool origin = parsed.isValid() && !parsed.host().isEmpty() && parsed.userInfo().isEmpty() &&
+                        (parsed.path().isEmpty() || parsed.path() == QLatin1String("/")) && !parsed.hasQuery() &&
+                        !parsed.hasFragment();
+    if (!origin || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        if (problem)
+            *problem = QStringLiteral("not an http or https origin: \"%1\"").arg(url);
+        return config;
+    }
+    const QString base = parsed.adjusted(QUrl::RemovePath).toString();
+    config.apiBaseUrl = base;
+    config.imageHost = base + QStringLiteral("/images/");
+    config.uploadHost = base + QStringLiteral("/upload");
+    config.fontBaseUrl = base;
+    config.soundBaseUrl = base;
+    config.updateDownloadBaseUrl = base;
+    return config;
+}
+
 BuildConfig &BuildConfig::current()
 {
-    static BuildConfig config = defaults();
+    // A build reaches another service (the local one of scripts/local-service) without
+    // being configured again; the key and the rest stay as built.
+    static BuildConfig config = [] {
+        const QString url = qEnvironmentVariable("VELUMARK_SERVICE_URL");
+        if (url.isEmpty())
+            return defaults();
+        QString problem;
+        BuildConfig c = withServiceUrl(defaults(), url, &problem);
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "VELUMARK_SERVICE_URL ignored: %s\n", qPrintable(problem));
+        return c;
+    }();
     return config;
 }

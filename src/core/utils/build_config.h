@@ -12,6 +12,7 @@ struct BuildConfig {
     QString fontBaseUrl;
     QString soundBaseUrl;
     QString updateDownloadBaseUrl;
+    QString webHost;  // the product's web site (registration, password recovery)
     QString crashReportEndpoint;
     QString signingKey;
     int engineIoVersion = 4;
@@ -20,6 +21,12 @@ struct BuildConfig {
 
     // The values this build was configured with.
     static BuildConfig defaults();
-    // The process-wide settings in force; starts as defaults().
+    // The process-wide settings in force; starts as defaults() with the service
+    // override of the environment applied (VELUMARK_SERVICE_URL, see withServiceUrl).
     static BuildConfig &current();
+
+    // `config` with every service address (API, image, upload and download hosts) on
+    // `url`, an http or https origin such as the local service's "http://127.0.0.1:PORT".
+    // Anything else leaves `config` as it is; *problem (when given) then says why.
+    static BuildConfig withServiceUrl(BuildConfig config, const QString &url, QString *problem = nullptr);
 };

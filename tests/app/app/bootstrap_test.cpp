@@ -89,10 +89,11 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "ClearProfileUseCase", "DeleteAccountUseCase", "CreateCardUseCase", "GetTemporaryCardUseCase",
         "SaveTemporaryCardUseCase", "OCRUseCase", "GetCardByTitleUseCase", "CheckUpdateUseCase",
         "CreateWritingMarathonUseCase", "UpdateWritingMarathonUseCase",
-        // holders (RouterDelegates, NavigationCubit, SyncCubit, FontCubit, AudioCubit,
-        // SlipBoxCubit and WritingMarathonBloc join at their places)
-        "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit", "AuthenticationBloc",
-        "WritingBloc", "PageTreeBloc", "VendorCubit",
+        // holders (FontCubit, AudioCubit, SlipBoxCubit and WritingMarathonBloc join at
+        // their places)
+        "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
+        "NavigationCubit", "AuthenticationBloc",
+        "WritingBloc", "PageTreeBloc", "SyncCubit", "VendorCubit",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }

@@ -45,6 +45,9 @@ void UiFixture::installLayers()
         .appearance = appearance,
         .urlLauncher = urlLauncher,
         .processExit = processExit,
+        .windowManager = windowManager,
+        .hotKey = hotKey,
+        .tray = tray,
     });
 }
 

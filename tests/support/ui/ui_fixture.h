@@ -7,6 +7,7 @@
 #include "fakes/manual_scheduler.h"
 #include "fakes/recording_crash_reporter.h"
 #include "fakes/ui/fake_platform_layers.h"
+#include "fakes/ui/fake_window_layers.h"
 #include "support/ui/state_recorder.h"
 
 #include <QWidget>
@@ -17,7 +18,8 @@
 class OverlayHost;
 
 // The ground of every UI test: an empty injector, the fake platform layers (Linux, a
-// light zh_CN desktop, a recording url launcher and process exit), the manual delay,
+// light zh_CN desktop, a recording url launcher and process exit, a recording window
+// manager, hot keys pressed by hand, a tray with a host), the manual delay,
 // clock and scheduler, a fake connectivity (online), a recording crash reporter and
 // animations off (Motion::scale 0). Everything is put back in TearDown.
 class UiFixture : public ::testing::Test {
@@ -42,6 +44,9 @@ protected:
     std::shared_ptr<FakeSystemAppearance> appearance = std::make_shared<FakeSystemAppearance>();
     std::shared_ptr<FakeUrlLauncher> urlLauncher = std::make_shared<FakeUrlLauncher>();
     std::shared_ptr<FakeProcessExit> processExit = std::make_shared<FakeProcessExit>();
+    std::shared_ptr<FakeWindowManager> windowManager = std::make_shared<FakeWindowManager>();
+    std::shared_ptr<FakeSystemHotKey> hotKey = std::make_shared<FakeSystemHotKey>();
+    std::shared_ptr<FakeTrayService> tray = std::make_shared<FakeTrayService>();
 
 private:
     void installLayers();

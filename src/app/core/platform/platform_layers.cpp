@@ -3,7 +3,11 @@
 #include "app/core/platform/platform_os.h"
 #include "app/core/platform/process_exit.h"
 #include "app/core/platform/system_appearance.h"
+#include "app/core/platform/system_hot_key.h"
+#include "app/core/platform/tray_service.h"
 #include "app/core/platform/url_launcher.h"
+#include "app/core/platform/window_effect.h"
+#include "app/core/platform/window_manager.h"
 #include "core/platform/platform_services.h"
 
 #include <optional>
@@ -23,6 +27,10 @@ PlatformLayers PlatformLayers::system()
         .appearance = std::make_shared<DesktopSystemAppearance>(),
         .urlLauncher = std::make_shared<DesktopUrlLauncher>(),
         .processExit = std::make_shared<QtProcessExit>(),
+        .windowManager = std::make_shared<QtWindowManager>(),
+        .hotKey = SystemHotKey::createForPlatform(),
+        .tray = std::make_shared<QtTrayService>(),
+        .windowEffect = std::make_shared<NoWindowEffect>(),
     };
 }
 
@@ -43,6 +51,14 @@ void PlatformLayers::install(PlatformLayers layers)
         layers.urlLauncher = std::make_shared<DesktopUrlLauncher>();
     if (!layers.processExit)
         layers.processExit = std::make_shared<QtProcessExit>();
+    if (!layers.windowManager)
+        layers.windowManager = std::make_shared<QtWindowManager>();
+    if (!layers.hotKey)
+        layers.hotKey = SystemHotKey::createForPlatform();
+    if (!layers.tray)
+        layers.tray = std::make_shared<QtTrayService>();
+    if (!layers.windowEffect)
+        layers.windowEffect = std::make_shared<NoWindowEffect>();
     PlatformOs::install(layers.os);
     std::weak_ptr<SystemAppearance> appearance = layers.appearance;
     PlatformServices::setDarkModeProbe([appearance] {

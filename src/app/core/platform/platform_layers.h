@@ -5,16 +5,24 @@
 class PlatformOs;
 class ProcessExit;
 class SystemAppearance;
+class SystemHotKey;
+class TrayService;
 class UrlLauncher;
+class WindowEffect;
+class WindowManager;
 
 // The platform layers of the interface, installed as one bundle: start-up installs the
 // system's, a test installs fakes. (The window, tray and hot-key layers join it with
-// the window.)
+// the window: its manager is attached to the window once that exists.)
 struct PlatformLayers {
     std::shared_ptr<const PlatformOs> os;
     std::shared_ptr<SystemAppearance> appearance;
     std::shared_ptr<UrlLauncher> urlLauncher;
     std::shared_ptr<ProcessExit> processExit;
+    std::shared_ptr<WindowManager> windowManager;
+    std::shared_ptr<SystemHotKey> hotKey;
+    std::shared_ptr<TrayService> tray;
+    std::shared_ptr<WindowEffect> windowEffect;
 
     // The installed bundle; the system's layers, made on first use, when none is.
     static const PlatformLayers &get();

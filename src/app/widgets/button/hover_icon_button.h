@@ -19,6 +19,12 @@ public:
     void setGlyph(QString glyph);
     void setTooltipText(QString text);
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+    // A fixed glyph colour, or none for the look's icon colour.
+    void setColor(std::optional<QColor> color)
+    {
+        color_ = color;
+        update();
+    }
     // The colour the glyph is drawn in now.
     QColor glyphColor() const;
 

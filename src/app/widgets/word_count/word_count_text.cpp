@@ -50,6 +50,14 @@ void WordCountText::updateWordCount(const QString &text)
     update();
 }
 
+void WordCountText::showCount(int count)
+{
+    count_ = count;
+    shownTarget_ = target_;
+    updateGeometry();
+    update();
+}
+
 QString WordCountText::shownText() const
 {
     QString text = QString::number(count_);

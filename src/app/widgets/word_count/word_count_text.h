@@ -23,6 +23,9 @@ public:
 
     // Recounts `text` with the flag read at creation and shows the new count.
     void updateWordCount(const QString &text);
+    // Shows a count made elsewhere (the editor keeps its own, edit by edit, where a
+    // recount of a long page at every key would be slow).
+    void showCount(int count);
     int count() const { return count_; }
     bool includesPunctuation() const { return includeToken_; }
     int target() const { return target_; }

@@ -1,0 +1,382 @@
+#include "app/app/desktop_app.h"
+
+#include "app/app/application_info.h"
+#include "app/app/desktop_window.h"
+#include "app/app/ui_factories.h"
+#include "app/core/di/injector.h"
+#include "app/core/error/error_bloc.h"
+#include "app/core/global/global.h"
+#include "app/core/localization/locale_cubit.h"
+#include "app/core/network/network_cubit.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/core/platform/platform_os.h"
+#include "app/core/platform/system_hot_key.h"
+#include "app/core/platform/window_effect.h"
+#include "app/core/platform/window_manager.h"
+#include "app/core/routes/route_table.h"
+#include "app/core/routes/router_delegates.h"
+#include "app/core/shortcuts/custom_single_activator.h"
+#include "app/core/state/async.h"
+#include "app/core/state/binding.h"
+#include "app/core/theme/theme_application.h"
+#include "app/core/theme/theme_cubit.h"
+#include "app/core/vendor/vendor_cubit.h"
+#include "app/features/auth/bloc/authentication_bloc.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/features/sync/cubit/sync_cubit.h"
+#include "app/l10n/localization_scope.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/overlay/styled_toast.h"
+#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/widgets/window/window_actions.h"
+#include "core/utils/helper.h"
+#include "core/utils/logger.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QUuid>
+
+namespace {
+
+enum class Shortcut { maximize, toggleTheme, toggleSideMenu, keymap, settings, closeDialog, toggleOpacity };
+
+struct ShortcutBinding {
+    CustomSingleActivator activator;
+    Shortcut action;
+};
+
+const std::vector<ShortcutBinding> &shortcutTable()
+{
+    static const std::vector<ShortcutBinding> table{
+        {CustomSingleActivator(Qt::Key_F11), Shortcut::maximize},
+        {CustomSingleActivator(Qt::Key_L, {.alt = true, .control = true}), Shortcut::toggleTheme},
+        {CustomSingleActivator(Qt::Key_H, {.alt = true, .control = true}), Shortcut::toggleSideMenu},
+        {CustomSingleActivator(Qt::Key_F1), Shortcut::keymap},
+        {CustomSingleActivator(Qt::Key_K, {.alt = true, .control = true}), Shortcut::settings},
+        {CustomSingleActivator(Qt::Key_Escape), Shortcut::closeDialog},
+        {CustomSingleActivator(Qt::Key_U, {.alt = true, .control = true}), Shortcut::toggleOpacity},
+    };
+    return table;
+}
+
+WindowManager *windowManager()
+{
+    return PlatformLayers::get().windowManager.get();
+}
+
+void showFromFactory(const UiFactory<QWidget *()> &factory)
+{
+    StyledDialog::dismiss();
+    if (QWidget *dialog = factory.make())
+        StyledDialog::show(dialog);
+}
+
+// Every widget sets its texts again (screens are not rebuilt for a language).
+void announceLanguage()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(widget, &change);
+    }
+}
+
+} // namespace
+
+DesktopApp::DesktopApp(QObject *parent) : QObject(parent), router_(&injector.get<RouterDelegates>())
+{
+    // Closing the window ends the program only once the saves are written.
+    QApplication::setQuitOnLastWindowClosed(false);
+    window_ = std::make_unique<DesktopWindow>(router_);
+    scope_ = new LocalizationScope(window_.get());
+    host_ = new OverlayHost(window_.get());
+    if (auto *manager = dynamic_cast<QtWindowManager *>(windowManager()))
+        manager->attach(window_.get());
+    qApp->installEventFilter(this);
+    listenToHolders();
+}
+
+DesktopApp::~DesktopApp()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (injector.isRegistered<SyncCubit>())
+        injector.get<SyncCubit>().dispose();
+    if (auto *manager = dynamic_cast<QtWindowManager *>(windowManager()); manager && manager->window() == window_.get())
+        manager->attach(nullptr);
+}
+
+void DesktopApp::maximizeOrRestore()
+{
+    WindowActions::maximizeOrRestore();
+}
+
+void DesktopApp::setWindowEffect(bool dark)
+{
+    if (!Global::isWindows11)
+        return;
+    if (const auto effect = PlatformLayers::get().windowEffect)
+        effect->setEffect(window_.get(), dark ? Global::windowEffectDark : Global::windowEffectLight);
+}
+
+void DesktopApp::listenToHolders()
+{
+    ThemeCubit &theme = injector.get<ThemeCubit>();
+    applyTheme(theme.state().themeData);
+    setWindowEffect(theme.state().isDark());
+    listenState(&theme, this, [this](const ThemeState &next) {
+        applyTheme(next.themeData);
+        setWindowEffect(next.isDark());
+    });
+
+    LocaleCubit &locale = injector.get<LocaleCubit>();
+    listenState(&locale, this, [this](const LocaleState &) { launch(applyLocale(), QStringLiteral("changing the language failed")); });
+
+    injector.get<ProfileCubit>().setOpacityApplier([](double opacity) {
+        if (WindowManager *window = windowManager())
+            window->setOpacity(opacity);
+    });
+
+    // A new page key closes the dialogs of the old route (toasts and loading stay).
+    connect(router_, &RouterDelegates::navigated, this,
+            [this](const QString &, const QString &pageKey, const QString &previousPageKey) {
+                if (host_ && !previousPageKey.isEmpty() && pageKey != previousPageKey)
+                    host_->dismissAllDialogs();
+            });
+
+    AuthenticationBloc &auth = injector.get<AuthenticationBloc>();
+    listenState(&auth, this, [this](const AuthenticationState &next) {
+        switch (next.status) {
+        case AuthenticationStatus::unauthenticated:
+            if (host_) {
+                if (host_->isLoadingShown())
+                    host_->dismissLoading();
+                else
+                    host_->dismissDialog();
+            }
+            router_->replace(RoutePaths::login);
+            break;
+        case AuthenticationStatus::authenticated:
+            launch(initProfile(), QStringLiteral("preparing the signed-in profile failed"));
+            break;
+        case AuthenticationStatus::unknown:
+            break;
+        }
+    });
+
+    ErrorBloc &errors = injector.get<ErrorBloc>();
+    listenState(&errors, this, [](const ErrorState &next) {
+        if (next.status != ErrorStatus::onHttpError || !next.failure)
+            return;
+        switch (next.failure->type) {
+        case ErrorType::common:
+            StyledToast::fail(VeluLocalizations().commonErrorMessage());
+            break;
+        case ErrorType::network:
+            StyledToast::info(VeluLocalizations().deviceOffline());
+            break;
+        case ErrorType::auth:
+            injector.get<AuthenticationBloc>().add(AuthenticationLogoutRequested{});
+            break;
+        }
+    });
+
+    NetworkCubit &network = injector.get<NetworkCubit>();
+    listenState(&network, this, [this](const NetworkState &next) {
+        if (next.isConnected)
+            launch(autoLogin(), QStringLiteral("the automatic login failed"));
+    });
+}
+
+QCoro::Task<void> DesktopApp::applyLocale()
+{
+    QPointer<DesktopApp> self(this);
+    const Locale locale = injector.get<LocaleCubit>().state().locale;
+    co_await scope_->setLocale(locale);
+    if (!self)
+        co_return;
+    // Only a new language sets the texts again: en_US to en_GB changes nothing shown.
+    if (std::exchange(languageCode_, locale.languageCode) != locale.languageCode && window_)
+        announceLanguage();
+}
+
+QCoro::Task<void> DesktopApp::start()
+{
+    QPointer<DesktopApp> self(this);
+    // Before the root first runs: no hot key an earlier root of this process left stays.
+    if (!firstRunDone_)
+        if (const auto hotKey = PlatformLayers::get().hotKey)
+            hotKey->unregisterAll();
+    co_await applyLocale();
+    if (!self)
+        co_return;
+
+    router_->build();
+
+    WindowManager *window = windowManager();
+    if (window) {
+        if (window->isMaximized())
+            window->unmaximize();
+        if (window->isMinimized())
+            window->restore();
+        window->center();
+        window->setTitle(ApplicationInfo::productName());
+        window->show();
+    } else {
+        window_->show();
+    }
+    Global::mediaSize = QSizeF(window_->size());
+
+    if (!std::exchange(firstRunDone_, true)) {
+        registerSystemHotKey();
+        launch(checkUpdate(), QStringLiteral("the update check failed"));
+    }
+}
+
+void DesktopApp::registerSystemHotKey()
+{
+    const auto hotKey = PlatformLayers::get().hotKey;
+    if (!hotKey)
+        return;
+    hotKeyId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QPointer<DesktopApp> self(this);
+    const bool registered = hotKey->registerHotKey(Qt::Key_X, Global::ctrlKey | Qt::AltModifier, hotKeyId_, [self] {
+        if (self)
+            self->onHotKey();
+    });
+    if (!registered)
+        Logger::info(QStringLiteral("the quick-capture hot key Ctrl+Alt+X is not available"));
+}
+
+void DesktopApp::onHotKey()
+{
+    WindowManager *window = windowManager();
+    if (!window)
+        return;
+    if (window->isVisible() && router_->currentPath() == RoutePaths::cardFloat) {
+        window->hide();
+        return;
+    }
+    router_->replace(RoutePaths::cardFloat);
+    window->show();
+    window->focus();
+}
+
+QCoro::Task<void> DesktopApp::checkUpdate()
+{
+    // A bad version text or a failed request ends the check without a word.
+    try {
+        if (!PlatformOs::current().isWindows())
+            co_return;
+        const bool online = co_await Helper::isConnected();
+        if (!online)
+            co_return;
+        const QString running = Global::appVersion;
+        const DataResponse<QVariantMap> answer = co_await injector.get<VendorCubit>().checkUpdate();
+        if (!answer.success || !answer.data)
+            co_return;
+        const QVariantMap update = *answer.data;
+        const QString latest = update.value(QStringLiteral("version")).toString();
+        if (latest.isEmpty())
+            co_return;
+        const Profile profile = injector.get<ProfileCubit>().state();
+        if (!profile.dimissUpdateVersion.isEmpty() && profile.dimissUpdateVersion == latest)
+            co_return;
+        if (Helper::versionCompare(running, latest) != -1)
+            co_return;
+        const QString notes = update
+                                  .value(profile.locale == QLatin1String("zh_CN") ? QStringLiteral("updateContentCN")
+                                                                                  : QStringLiteral("updateContentEN"))
+                                  .toString();
+        const QString url = update.value(QStringLiteral("windowsDownloadUrl")).toString();
+        if (QWidget *dialog = UiFactories::updateDialog.make(latest, notes, url))
+            StyledDialog::show(dialog);
+    } catch (...) {
+        Logger::error(QStringLiteral("the update check failed"), std::current_exception());
+    }
+}
+
+QCoro::Task<void> DesktopApp::initProfile()
+{
+    QPointer<DesktopApp> self(this);
+    const Profile profile = co_await injector.get<ProfileCubit>().getProfile();
+    if (!self)
+        co_return;
+    injector.get<LocaleCubit>().changeLocale(profile.locale);
+    if (profile.isFollowSystemTheme)
+        injector.get<ThemeCubit>().changeTheme(Helper::isSystemDarkMode() ? AppThemes::dark : AppThemes::light);
+    else
+        injector.get<ThemeCubit>().changeTheme(profile.appTheme == 1 ? AppThemes::dark : AppThemes::light);
+    injector.get<SideMenuCubit>().toggle(profile.showSideMenu);
+    // The editor font of the profile is loaded here once fonts can be downloaded.
+    QString route = RoutePaths::firstSync;
+    if (profile.hasFirstSynced) {
+        route = profile.desktopSetting ? profile.desktopSetting->defaultRoute : QString();
+        if (route.isEmpty())
+            route = RoutePaths::writing;
+    }
+    router_->replace(route);
+}
+
+QCoro::Task<void> DesktopApp::autoLogin()
+{
+    QPointer<DesktopApp> self(this);
+    const DataResponse<bool> answer = co_await injector.get<AuthenticationBloc>().autoLogin();
+    if (!self)
+        co_return;
+    if (!answer.success)
+        injector.get<AuthenticationBloc>().add(AuthenticationLogoutRequested{});
+}
+
+bool DesktopApp::handleShortcut(const QKeyEvent &event)
+{
+    for (const ShortcutBinding &binding : shortcutTable()) {
+        if (!binding.activator.accepts(event))
+            continue;
+        switch (binding.action) {
+        case Shortcut::maximize:
+            if (!PlatformOs::current().isWindows())
+                return false;
+            maximizeOrRestore();
+            return true;
+        case Shortcut::toggleTheme:
+            injector.get<ThemeCubit>().toggle();
+            return true;
+        case Shortcut::toggleSideMenu:
+            injector.get<SideMenuCubit>().toggle();
+            return true;
+        case Shortcut::keymap:
+            showFromFactory(UiFactories::keymapDialog);
+            return true;
+        case Shortcut::settings:
+            showFromFactory(UiFactories::settingDialog);
+            return true;
+        case Shortcut::closeDialog:
+            // Without a dialog the key goes on to the focused widget.
+            if (!host_ || host_->dialogCount() == 0)
+                return false;
+            StyledDialog::dismiss();
+            return true;
+        case Shortcut::toggleOpacity:
+            injector.get<ProfileCubit>().toggleOpacity();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DesktopApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !window_)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    // Only keys meant for the window (a key reaches each ancestor too; the widget
+    // that has the focus is the one it is sent to first).
+    if (!widget || widget->window() != window_.get())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (widget != (focus && focus->window() == window_.get() ? focus : window_.get()))
+        return false;
+    return handleShortcut(*static_cast<QKeyEvent *>(event));
+}

@@ -1,0 +1,49 @@
+#include "app/app/desktop_window.h"
+
+#include "app/app/application_info.h"
+#include "app/core/global/global.h"
+#include "app/core/routes/route_host.h"
+#include "app/core/theme/theme_application.h"
+#include "app/widgets/window/resize_frame.h"
+#include "app/widgets/window/window_actions.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QVBoxLayout>
+
+DesktopWindow::DesktopWindow(RouterDelegates *router, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      routeHost_(new RouteHost(router, this)),
+      resizeFrame_(new ResizeFrame(this))
+{
+    setObjectName(QStringLiteral("desktopWindow"));
+    setWindowTitle(ApplicationInfo::productName());
+    setWindowIcon(QIcon(QStringLiteral(":/assets/imgs/logo.png")));
+    setMinimumSize(Global::fullWindowMinimumSize);
+    resize(Global::fullWindowSize);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(routeHost_);
+}
+
+void DesktopWindow::closeEvent(QCloseEvent *event)
+{
+    // The window goes at once; the process ends when the saves are written.
+    event->accept();
+    WindowActions::exitApp();
+}
+
+void DesktopWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Global::mediaSize = QSizeF(size());
+    Q_EMIT sizeChanged(size());
+}
+
+void DesktopWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), currentTokens().scaffoldBackground);
+}

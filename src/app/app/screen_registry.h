@@ -1,0 +1,5 @@
+#pragma once
+
+// Sets the named factories of ui_factories.h to the screens and dialogs that provide
+// them. Called once by start-up, before the window opens.
+void registerScreens();

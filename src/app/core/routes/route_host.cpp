@@ -1,0 +1,56 @@
+#include "app/core/routes/route_host.h"
+
+#include "app/core/routes/route_table.h"
+#include "app/core/routes/router_delegates.h"
+#include "app/widgets/overlay/motion.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+
+RouteHost::RouteHost(RouterDelegates *router, QWidget *parent) : QStackedWidget(parent), router_(router)
+{
+    setObjectName(QStringLiteral("routeHost"));
+    connect(router, &RouterDelegates::navigated, this,
+            [this](const QString &path, const QString &pageKey) { show(path, pageKey); });
+    if (!router->currentPath().isEmpty())
+        show(router->currentPath(), router->currentPageKey());
+}
+
+void RouteHost::show(const QString &path, const QString &pageKey)
+{
+    if (current_ && path == path_)
+        return;
+    QPointer<QWidget> old = current_;
+    path_ = path;
+    QWidget *screen = RouteTable::routeFor(path).build(this);
+    screen->setObjectName(pageKey);
+    addWidget(screen);
+    setCurrentWidget(screen);
+    current_ = screen;
+    if (old) {
+        removeWidget(old);
+        old->hide();
+    }
+
+    const int duration = Motion::duration(fadeMs);
+    if (duration > 0) {
+        auto *effect = new QGraphicsOpacityEffect(screen);
+        effect->setOpacity(0.0);
+        screen->setGraphicsEffect(effect);
+        auto *fade = new QPropertyAnimation(effect, "opacity", screen);
+        fade->setDuration(duration);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        QPointer<QWidget> shown = screen;
+        connect(fade, &QPropertyAnimation::finished, this, [shown, old] {
+            if (shown)
+                shown->setGraphicsEffect(nullptr);
+            if (old)
+                old->deleteLater();
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (old) {
+        old->deleteLater();
+    }
+    Q_EMIT screenChanged(screen);
+}

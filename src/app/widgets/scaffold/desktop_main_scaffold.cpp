@@ -1,0 +1,231 @@
+#include "app/widgets/scaffold/desktop_main_scaffold.h"
+
+#include "app/app/ui_factories.h"
+#include "app/core/di/injector.h"
+#include "app/core/global/global.h"
+#include "app/core/platform/platform_os.h"
+#include "app/core/state/binding.h"
+#include "app/core/theme/theme_application.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/features/writing/bloc/writing_bloc.h"
+#include "app/widgets/context_menu/desktop_context_menu.h"
+#include "app/widgets/side_menu/desktop_side_menu.h"
+#include "app/widgets/scaffold/editor_background.h"
+#include "app/widgets/scaffold/side_menu_animation.h"
+#include "app/widgets/side_menu/desktop_side_menu.h"
+#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "core/utils/helper.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// The main screen's surface: see-through over a custom background, else its colour.
+class MainScreenSurface : public QWidget {
+public:
+    MainScreenSurface(bool transparent, QWidget *parent = nullptr) : QWidget(parent), transparent_(transparent)
+    {
+        setObjectName(QStringLiteral("mainScreen"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (transparent_)
+            return;
+        QPainter(this).fillRect(rect(), currentTokens().mainScreenBackground);
+    }
+
+private:
+    bool transparent_;
+};
+
+// A row of the screen's actions, for when the window's own title bar is not there.
+QWidget *plainActionRow(const QList<QWidget *> &actions)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(4);
+    for (QWidget *action : actions)
+        layout->addWidget(action);
+    return row;
+}
+
+} // namespace
+
+DesktopMainScaffold::DesktopMainScaffold(QWidget *child, bool hasSideMenu, TitleBarActions titleBarActions,
+                                         bool showMaximize, QWidget *parent)
+    : QWidget(parent), child_(child), hasSideMenu_(hasSideMenu), showMaximize_(showMaximize),
+      controller_(new SideMenuAnimation(this)), strip_(new QWidget), marathon_(new MarathonProgressStrip),
+      body_(new QWidget)
+{
+    setObjectName(QStringLiteral("desktopMainScaffold"));
+    const Profile *profile = injector.isRegistered<ProfileCubit>() ? &injector.get<ProfileCubit>().state() : nullptr;
+    const editor_background::Background background = editor_background::read(profile);
+    backgroundPath_ = background.path;
+    background_ = background.image;
+
+    if (hasSideMenu_ && injector.isRegistered<SideMenuCubit>() && injector.get<SideMenuCubit>().state().isShow)
+        controller_->jumpTo(1);
+
+    main_ = new MainScreenSurface(!backgroundPath_.isEmpty());
+    auto *column = new QVBoxLayout(main_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(marathon_);
+    const QList<QWidget *> actions = titleBarActions ? titleBarActions(controller_) : QList<QWidget *>{};
+    const bool showWindowButtons = !(PlatformOs::current().isMacOS() && hasSideMenu_);
+    titleBar_ = UiFactories::windowTitleBar.isSet()
+                    ? UiFactories::windowTitleBar.make(actions, showWindowButtons, showMaximize_, !hasSideMenu_)
+                    : plainActionRow(actions);
+    titleBar_->setObjectName(QStringLiteral("windowTitleBar"));
+    column->addWidget(titleBar_);
+    if (child_)
+        column->addWidget(child_, 1);
+
+    strip_->setObjectName(QStringLiteral("sideMenuStrip"));
+    strip_->setParent(body_);
+    main_->setParent(body_);
+    menus_ = new DesktopContextMenuOverlay(body_, this);
+    body_->installEventFilter(this);
+
+    // The marathon strip follows the open page's words while a marathon with a goal runs.
+    if (injector.isRegistered<WritingBloc>()) {
+        MarathonProgressStrip *strip = marathon_;
+        bindState(&injector.get<WritingBloc>(), marathon_,
+                  [strip](const WritingState &state) { strip->setContent(state.currentPage.content); });
+    }
+    UiFactories::bindMarathonGoal.make(marathon_, [strip = marathon_](int goal, bool started) {
+        strip->applyMarathon(goal, started);
+    });
+
+    connect(controller_, &SideMenuAnimation::valueChanged, this, &DesktopMainScaffold::layOut);
+    // Before the router knows a route, a screen without a side menu is taken for a compact
+    // one and a screen with one for the writing screen.
+    QString location = UiFactories::currentLocation.make();
+    if (location.isEmpty())
+        location = hasSideMenu_ ? QStringLiteral("/writing") : QStringLiteral("/login");
+    setLocation(location);
+}
+
+DesktopMainScaffold::~DesktopMainScaffold() = default;
+
+bool DesktopMainScaffold::isCompactLocation(const QString &location)
+{
+    return location == QLatin1String("/slip-box/card-float") || location == QLatin1String("/login") ||
+           location == QLatin1String("/first-sync");
+}
+
+void DesktopMainScaffold::setLocation(const QString &location)
+{
+    location_ = location;
+    compact_ = isCompactLocation(location);
+    if (!compact_)
+        buildFullLayout();
+    if (sideMenu_)
+        sideMenu_->setLocation(location);
+    strip_->setVisible(!compact_);
+    layOut();
+    update();
+}
+
+void DesktopMainScaffold::buildFullLayout()
+{
+    if (fullBuilt_)
+        return;
+    fullBuilt_ = true;
+    sideMenu_ = new DesktopSideMenu(strip_);
+    if (injector.isRegistered<SideMenuCubit>()) {
+        listenState(&injector.get<SideMenuCubit>(), this, [this](const SideMenuState &state) {
+            if (compact_)
+                return;
+            if (state.isShow)
+                controller_->forward();
+            else
+                controller_->reverse();
+        });
+    }
+}
+
+bool DesktopMainScaffold::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == body_ && event->type() == QEvent::Resize)
+        layOut();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopMainScaffold::resizeEvent(QResizeEvent *)
+{
+    menus_->setGeometry(rect());
+    layOut();
+}
+
+void DesktopMainScaffold::layOut()
+{
+    const int h = body_->height() > 0 ? body_->height() : height();
+    const int w = body_->width() > 0 ? body_->width() : width();
+    int stripWidth = 0;
+    if (!compact_) {
+        const qreal t = controller_->value();
+        stripWidth = int(std::lround(SideMenuAnimation::stripWidth(t)));
+        strip_->setGeometry(0, 0, stripWidth, h);
+        if (sideMenu_) {
+            sideMenu_->setGeometry(int(std::lround(SideMenuAnimation::contentOffset(t))), 0,
+                                   DesktopSideMenu::menuWidth, h);
+            sideMenu_->setVisible(stripWidth > 0);
+        }
+    }
+    main_->setGeometry(stripWidth, 0, std::max(0, w - stripWidth), h);
+}
+
+void DesktopMainScaffold::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!Global::isWindows11)
+        p.fillRect(rect(), currentTokens().scaffoldBackground);
+    if (!compact_)
+        editor_background::paintCover(p, rect(), background_);
+}
+
+MarathonProgressStrip::MarathonProgressStrip(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("marathonProgressStrip"));
+    setFixedHeight(2);
+    hide();
+}
+
+void MarathonProgressStrip::applyMarathon(int wordGoal, bool started)
+{
+    if (wordGoal <= 0)
+        return;
+    goal_ = wordGoal;
+    started_ = started;
+    recompute();
+}
+
+void MarathonProgressStrip::setContent(const QString &content)
+{
+    content_ = content;
+    recompute();
+}
+
+void MarathonProgressStrip::recompute()
+{
+    // Counting a long page costs time: only while the bar shows.
+    progress_ = isShowing() ? std::min<qreal>(1.0, qreal(Helper::wordCount(content_)) / goal_) : 0;
+    setVisible(isShowing());
+    update();
+}
+
+void MarathonProgressStrip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QColor color = currentTokens().indicator;
+    color.setAlphaF(color.alphaF() * 0.5);
+    p.fillRect(QRectF(0, 0, width() * progress_, height()), color);
+}

@@ -1,0 +1,45 @@
+#include "app/widgets/window/window_title_bar.h"
+
+#include "app/core/platform/platform_os.h"
+#include "app/widgets/window/move_bar.h"
+#include "app/widgets/window/window_buttons.h"
+
+#include <QHBoxLayout>
+
+WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons, bool showMaximize, bool showMoveBar,
+                               QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("windowTitleBar"));
+    setFixedHeight(height);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (showMoveBar)
+        moveBar_ = new MoveBar(this);
+
+    if (PlatformOs::current().isWindows()) {
+        if (moveBar_)
+            layout->addWidget(moveBar_, 1);
+        else
+            layout->addStretch(1);
+        for (QWidget *action : actions)
+            layout->addWidget(action);
+        if (showWindowButtons) {
+            buttons_ = new WindowsWindowButtons(showMaximize, this);
+            layout->addWidget(buttons_);
+        }
+        return;
+    }
+    if (showWindowButtons) {
+        layout->addSpacing(16);
+        buttons_ = new MacOSWindowButtons(showMaximize, this);
+        layout->addWidget(buttons_);
+    }
+    if (moveBar_)
+        layout->addWidget(moveBar_, 1);
+    else
+        layout->addStretch(1);
+    for (QWidget *action : actions)
+        layout->addWidget(action);
+}

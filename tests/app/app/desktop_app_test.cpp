@@ -1,0 +1,345 @@
+#include "app/app/desktop_app.h"
+#include "app/app/desktop_window.h"
+#include "app/app/shell_fixture.h"
+#include "app/core/error/error_bloc.h"
+#include "app/core/global/global.h"
+#include "app/core/routes/route_host.h"
+#include "app/core/routes/route_table.h"
+#include "app/core/routes/router_delegates.h"
+#include "app/core/theme/theme_cubit.h"
+#include "app/features/auth/bloc/authentication_bloc.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/overlay/styled_toast.h"
+#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/widgets/window/window_buttons.h"
+#include "app/widgets/window/window_title_bar.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/l10n/velu_localizations.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+class DesktopAppTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        app.reset();
+        WindowsWindowButtons::resetTrayCreated();
+        ShellFixture::TearDown();
+    }
+
+    DesktopApp &startApp(const Profile &profile)
+    {
+        startHolders(profile);
+        app = std::make_unique<DesktopApp>();
+        awaitTask(app->start());
+        // The fake window manager only records: the real window shows for the clicks.
+        app->window()->show();
+        return *app;
+    }
+
+    RouterDelegates &router() { return injector.get<RouterDelegates>(); }
+
+    static QWidget *openDialog(const QString &name)
+    {
+        auto *content = new QLabel(name);
+        content->setObjectName(name);
+        StyledDialog::show(content);
+        return content;
+    }
+
+    std::unique_ptr<DesktopApp> app;
+};
+
+TEST_F(DesktopAppTest, StartShowsTheGuardedFirstRouteAndRegistersTheHotKeyOnce)
+{
+    startApp(Profile());
+    EXPECT_EQ(router().currentPath(), RoutePaths::login);
+    EXPECT_EQ(app->window()->routeHost()->currentScreen()->objectName(), QStringLiteral("login"));
+    EXPECT_TRUE(windowManager->isVisible());
+    EXPECT_EQ(hotKey->unregisterAllCalls, 1);
+    ASSERT_EQ(hotKey->registered.size(), 1u);
+    const auto &[id, registration] = *hotKey->registered.begin();
+    EXPECT_EQ(QUuid::fromString(id).version(), QUuid::Random);
+    EXPECT_EQ(registration.key, Qt::Key_X);
+    EXPECT_EQ(registration.modifiers, Qt::ControlModifier | Qt::AltModifier);
+
+    awaitTask(app->start());
+    EXPECT_EQ(hotKey->registered.size(), 1u);
+}
+
+TEST_F(DesktopAppTest, ApplicationShortcutsOnLinux)
+{
+    startApp(signedInProfile());
+    QWidget *window = app->window();
+    ThemeCubit &theme = injector.get<ThemeCubit>();
+    SideMenuCubit &sideMenu = injector.get<SideMenuCubit>();
+    ProfileCubit &profile = injector.get<ProfileCubit>();
+
+    const AppThemes themeBefore = theme.state().theme;
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_NE(theme.state().theme, themeBefore);
+    QTest::keyClick(window, Qt::Key_L, Qt::AltModifier);  // Alt+L alone does nothing
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_NE(theme.state().theme, themeBefore);
+
+    const bool menuBefore = sideMenu.state().isShow;
+    QTest::keyClick(window, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_NE(sideMenu.state().isShow, menuBefore);
+
+    windowManager->calls.clear();
+    QTest::keyClick(window, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(profile.state().desktopSetting->enableWindowOpacity);
+    EXPECT_EQ(windowManager->calls, QStringList{QStringLiteral("setOpacity(0.87)")});
+
+    // F11 maximises only on Windows.
+    QTest::keyClick(window, Qt::Key_F11);
+    EXPECT_FALSE(windowManager->isMaximized());
+
+    openDialog(QStringLiteral("first"));
+    openDialog(QStringLiteral("second"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_EQ(app->overlayHost()->dialogCount(), 1);
+    EXPECT_EQ(app->overlayHost()->topDialog()->findChild<QLabel *>(QStringLiteral("first")) != nullptr ||
+                  app->overlayHost()->topDialog()->objectName() == QStringLiteral("first"),
+              true);
+}
+
+TEST_F(DesktopAppTest, OnWindowsF11MaximisesAndTheCaptionButtonFollows)
+{
+    useOs(PlatformOs::Kind::windows, QStringLiteral("Windows 10 build 19045"));
+    startApp(signedInProfile());
+    auto *bar = app->window()->findChild<WindowTitleBar *>();
+    ASSERT_NE(bar, nullptr);
+    auto *buttons = qobject_cast<WindowsWindowButtons *>(bar->windowButtons());
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->maximizeButton(), nullptr);
+    EXPECT_EQ(buttons->maximizeGlyph(), CaptionGlyph::maximize);
+
+    QTest::keyClick(app->window(), Qt::Key_F11);
+    EXPECT_TRUE(windowManager->isMaximized());
+    EXPECT_EQ(buttons->maximizeGlyph(), CaptionGlyph::restore);
+    QTest::mouseClick(buttons->maximizeButton(), Qt::LeftButton);
+    EXPECT_FALSE(windowManager->isMaximized());
+    EXPECT_EQ(buttons->maximizeGlyph(), CaptionGlyph::maximize);
+
+    // The quick-capture window has no maximise button in either style.
+    for (const bool windows : {true, false}) {
+        SCOPED_TRACE(windows ? "Windows" : "round");
+        useOs(windows ? PlatformOs::Kind::windows : PlatformOs::Kind::linux_);
+        WindowTitleBar card({}, true, false, true);
+        ASSERT_NE(card.windowButtons(), nullptr);
+        EXPECT_EQ(card.windowButtons()->maximizeButton(), nullptr);
+        EXPECT_NE(card.windowButtons()->minimizeButton(), nullptr);
+        EXPECT_NE(card.windowButtons()->closeButton(), nullptr);
+    }
+}
+
+TEST_F(DesktopAppTest, TheHotKeyTogglesTheQuickCaptureWindow)
+{
+    startApp(signedInProfile());
+    ASSERT_EQ(router().currentPath(), RoutePaths::writing);
+    ASSERT_TRUE(windowManager->isVisible());
+    const auto press = [this] { return hotKey->press(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier); };
+
+    // Writing route visible: switches to the card.
+    ASSERT_TRUE(press());
+    EXPECT_EQ(router().currentPath(), RoutePaths::cardFloat);
+    EXPECT_TRUE(windowManager->isVisible());
+
+    // Card visible: hides.
+    windowManager->calls.clear();
+    press();
+    EXPECT_FALSE(windowManager->isVisible());
+    EXPECT_EQ(windowManager->calls, QStringList{QStringLiteral("hide")});
+
+    // Hidden: opens the card route, shown and focused, in that order.
+    windowManager->calls.clear();
+    press();
+    EXPECT_EQ(router().currentPath(), RoutePaths::cardFloat);
+    EXPECT_TRUE(windowManager->isVisible());
+    EXPECT_TRUE(windowManager->isFocused());
+    EXPECT_EQ(windowManager->calls.mid(windowManager->calls.size() - 2),
+              (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+}
+
+TEST_F(DesktopAppTest, RootListeners)
+{
+    startApp(signedInProfile());
+    OverlayHost &host = *app->overlayHost();
+    ErrorBloc &errors = injector.get<ErrorBloc>();
+    const auto report = [&errors](ErrorType type) {
+        awaitTask(errors.addAndWait(HttpErrored{makeFailure(Failure{.type = type})}));
+    };
+
+    // A network then a common failure: two toasts, in that order.
+    report(ErrorType::network);
+    report(ErrorType::common);
+    auto *first = qobject_cast<StyledToast *>(host.currentToast());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->message(), VeluLocalizations().deviceOffline());
+    EXPECT_EQ(first->type(), ToastType::info);
+    EXPECT_EQ(host.queuedToastCount(), 1);
+
+    // Connectivity back runs the automatic login; it fails, so the user is signed out.
+    autoLogin->setDefault(DataResponse<bool>::fail());
+    connectivity->setConnected(true);
+    processEvents();
+    EXPECT_EQ(autoLogin->calls.size(), 1);
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
+    EXPECT_EQ(router().currentPath(), RoutePaths::login);
+}
+
+TEST_F(DesktopAppTest, AnAuthFailureClosesTheDialogsAndOpensLoginWithoutAToast)
+{
+    startApp(signedInProfile());
+    OverlayHost &host = *app->overlayHost();
+    openDialog(QStringLiteral("settings"));
+    ASSERT_EQ(host.dialogCount(), 1);
+
+    awaitTask(injector.get<ErrorBloc>().addAndWait(HttpErrored{makeFailure(Failure{.type = ErrorType::auth})}));
+    processEvents();
+
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
+    EXPECT_EQ(router().currentPath(), RoutePaths::login);
+    EXPECT_EQ(app->window()->routeHost()->currentScreen()->objectName(), QStringLiteral("login"));
+    EXPECT_EQ(host.dialogCount(), 0);
+    EXPECT_EQ(host.currentToast(), nullptr);
+}
+
+TEST_F(DesktopAppTest, APageKeyChangeClosesTheDialogsOfTheOldRoute)
+{
+    startApp(signedInProfile());
+    openDialog(QStringLiteral("a"));
+    openDialog(QStringLiteral("b"));
+    router().replace(RoutePaths::writing);  // same page
+    EXPECT_EQ(app->overlayHost()->dialogCount(), 2);
+    router().replace(RoutePaths::cardFloat);
+    EXPECT_EQ(app->overlayHost()->dialogCount(), 0);
+}
+
+TEST_F(DesktopAppTest, CloseToTrayMakesOneIconAndWithoutATrayHostMinimises)
+{
+    DesktopSetting toTray;
+    toTray.defaultCloseBehavior = QStringLiteral("tray");
+    startApp(signedInProfile(toTray));
+    auto *bar = app->window()->findChild<WindowTitleBar *>();
+    ASSERT_NE(bar, nullptr);
+    CaptionButtonRow *buttons = bar->windowButtons();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(qobject_cast<MacOSWindowButtons *>(buttons), nullptr);  // the round style off Windows
+
+    QTest::mouseClick(buttons->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(windowManager->isVisible());
+    EXPECT_EQ(tray->setIconCalls, 1);
+    EXPECT_EQ(tray->iconPath, QStringLiteral("assets/imgs/try_icon.png"));
+    ASSERT_EQ(tray->items.size(), 3);
+    EXPECT_EQ(tray->items[0].key, QStringLiteral("show_window"));
+    EXPECT_EQ(tray->items[0].label, VeluLocalizations().showApp());
+    EXPECT_TRUE(tray->items[1].separator);
+    EXPECT_EQ(tray->items[2].key, QStringLiteral("exit_app"));
+
+    tray->click(QStringLiteral("show_window"));
+    EXPECT_TRUE(windowManager->isVisible());
+    EXPECT_TRUE(windowManager->isFocused());
+    QTest::mouseClick(buttons->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(windowManager->isVisible());
+    EXPECT_EQ(tray->setIconCalls, 1);
+
+    // No tray host: minimised, still reachable.
+    tray->leftDown();
+    ASSERT_TRUE(windowManager->isVisible());
+    tray->available = false;
+    windowManager->calls.clear();
+    QTest::mouseClick(buttons->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(windowManager->isVisible());
+    EXPECT_EQ(windowManager->calls, QStringList{QStringLiteral("minimize")});
+    EXPECT_TRUE(processExit->codes.isEmpty());
+}
+
+TEST_F(DesktopAppTest, ExitAndCloseWaitForTheQueuedProfileSaves)
+{
+    for (const bool viaTray : {true, false}) {
+        SCOPED_TRACE(viaTray ? "exit_app" : "close");
+        ScopedInjector scope;
+        registerServices();
+        processExit = std::make_shared<FakeProcessExit>();
+        PlatformLayers layers = PlatformLayers::get();
+        layers.processExit = processExit;
+        PlatformLayers::install(layers);
+        startApp(signedInProfile());
+
+        saveProfile->hold();
+        injector.get<SideMenuCubit>().toggle();  // a change whose save is queued
+        if (viaTray) {
+            QTest::mouseClick(app->window()->findChild<WindowTitleBar *>()->windowButtons()->closeButton(),
+                              Qt::LeftButton);  // "close": ends the program
+            tray->click(QStringLiteral("exit_app"));
+        } else {
+            app->window()->close();
+        }
+        processEvents();
+        EXPECT_TRUE(processExit->codes.isEmpty());
+        saveProfile->releaseAll();
+        processEvents();
+        EXPECT_EQ(processExit->codes, QList<int>{0});
+        app.reset();
+    }
+}
+
+TEST_F(DesktopAppTest, TheUpdateCheckRunsOnWindowsOnlyAndOnlyForANewerVersion)
+{
+    const struct {
+        const char *name;
+        PlatformOs::Kind os;
+        const char *latest;
+        const char *dismissed;
+        const char *locale;
+        const char *notes;  // null: no dialog
+    } cases[] = {
+        {"newer, English", PlatformOs::Kind::windows, "1.3.0", "", "en_US", "fixes"},
+        {"newer, Chinese", PlatformOs::Kind::windows, "1.3.0", "", "zh_CN", "修复"},
+        {"components compare as numbers", PlatformOs::Kind::windows, "1.2.9", "", "en_US", nullptr},
+        {"dismissed", PlatformOs::Kind::windows, "1.3.0", "1.3.0", "en_US", nullptr},
+        {"bad version text", PlatformOs::Kind::windows, "1.x", "", "en_US", nullptr},
+        {"no version", PlatformOs::Kind::windows, "", "", "en_US", nullptr},
+        {"Linux", PlatformOs::Kind::linux_, "1.3.0", "", "en_US", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedInjector scope;
+        registerServices();
+        useOs(c.os, QStringLiteral("Windows 10 build 19045"));
+        Global::appVersion = QStringLiteral("1.2.10");
+        Profile profile = signedInProfile();
+        profile.locale = QString::fromLatin1(c.locale);
+        profile.dimissUpdateVersion = QString::fromLatin1(c.dismissed);
+        startHolders(profile);
+        connectivity->setConnected(true);
+        QVariantMap answer{{"version", QString::fromLatin1(c.latest)},
+                           {"updateContentCN", QStringLiteral("修复")},
+                           {"updateContentEN", QStringLiteral("fixes")},
+                           {"windowsDownloadUrl", QStringLiteral("https://example.com/setup.exe")}};
+        checkUpdate->setDefault(DataResponse<DynamicValue>::ok(answer));
+        QStringList shown;
+        UiFactories::updateDialog.set([&shown](QString version, QString notes, QString url) -> QWidget * {
+            shown << version << notes << url;
+            return new QLabel(notes);
+        });
+        app = std::make_unique<DesktopApp>();
+        awaitTask(app->checkUpdate());
+        if (c.notes)
+            EXPECT_EQ(shown, (QStringList{QString::fromLatin1(c.latest), QString::fromUtf8(c.notes),
+                                          QStringLiteral("https://example.com/setup.exe")}));
+        else
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(app->overlayHost()->dialogCount(), c.notes ? 1 : 0);
+        app.reset();
+    }
+}
+
+} // namespace

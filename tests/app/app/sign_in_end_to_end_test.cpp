@@ -1,0 +1,257 @@
+// The whole application against the local test service, through the interface: sign
+// in, first synchronisation, the writing screen, a typed line reaching the service on
+// the next cycle, and a second client on another data folder that signs in and sees it.
+#include "app/app/bootstrap.h"
+#include "app/app/desktop_app.h"
+#include "app/app/desktop_window.h"
+#include "app/app/screen_registry.h"
+#include "app/core/di/injector.h"
+#include "app/core/routes/route_host.h"
+#include "app/features/auth/pages/login_screen.h"
+#include "app/features/editor/rozedizeru/rozedizeru.h"
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+#include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/sync/pages/first_sync_screen.h"
+#include "app/features/writing/bloc/writing_bloc.h"
+#include "app/features/writing/pages/writing_screen.h"
+#include "app/features/writing/widgets/page_tree_view/page_tree.h"
+#include "app/widgets/form/form.h"
+#include "app/widgets/form/form_text_field.h"
+#include "app/widgets/form/styled_toggle_field.h"
+#include "core/utils/build_config.h"
+#include "core/utils/object_id.h"
+#include "data/models/notebook_model.h"
+#include "data/models/page_model.h"
+#include "data/models/story_model.h"
+#include "data/models/user_model.h"
+#include "fakes/fake_credential_store.h"
+#include "fakes/fake_file_dialogs.h"
+#include "fakes/fake_preferences_store.h"
+#include "support/async.h"
+#include "support/test_server.h"
+#include "support/test_server_control.h"
+#include "support/ui/ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kUser = QStringLiteral("demo");
+const QString kPassword = QStringLiteral("demo password");
+
+class SignInEndToEnd : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        ASSERT_TRUE(server.isRunning()) << server.errors().toStdString();
+        saved = BuildConfig::current();
+        BuildConfig::current().apiBaseUrl = server.baseUrl();
+        BuildConfig::current().signingKey = server.signingKey();
+        userId = control.createUser(QJsonObject{{"username", kUser}, {"password", kPassword}})
+                     .value("user").toObject().value("_id").toString();
+        ASSERT_FALSE(userId.isEmpty());
+        seedOnePage();
+    }
+
+    void TearDown() override
+    {
+        stop();
+        BuildConfig::current() = saved;
+        UiFixture::TearDown();
+    }
+
+    // A notebook, a story and one page on the service, as another machine left them.
+    void seedOnePage()
+    {
+        Notebook notebook;
+        notebook.id = ObjectId::generate();
+        notebook.title = QStringLiteral("Novels");
+        notebook.author = UserModel::placeholder(userId);
+        notebook.created = notebook.updated = DateTime::now().toUtc();
+        Story story;
+        story.id = ObjectId::generate();
+        story.title = QStringLiteral("Rainy night");
+        story.author = UserModel::placeholder(userId);
+        story.created = story.updated = notebook.created;
+        storyId = story.id;
+        page.id = ObjectId::generate();
+        page.title = QStringLiteral("Chapter one");
+        page.content = QStringLiteral("It begins.");
+        page.author = UserModel::placeholder(userId);
+        page.story = StoryModel::placeholder(story.id);
+        page.created = page.updated = notebook.created;
+        control.call("POST", QStringLiteral("/data/") + userId,
+                     QJsonObject{{"notebooks", QJsonArray{OrderedJson(NotebookModel::toJson(notebook)).toQJsonValue()}},
+                                 {"stories", QJsonArray{OrderedJson(StoryModel::toJson(story)).toQJsonValue()}},
+                                 {"pages", QJsonArray{OrderedJson(PageModel::toJson(page)).toQJsonValue()}}});
+    }
+
+    QString servicePageContent()
+    {
+        for (const QJsonValue &p : control.call("GET", QStringLiteral("/data/") + userId).toObject().value("pages").toArray())
+            if (p.toObject().value("_id").toString() == page.id)
+                return p.toObject().value("content").toString();
+        return {};
+    }
+
+    // Start-up and the root application object on a fresh data folder, as main runs them.
+    void start(const QString &folder)
+    {
+        run.emplace();
+        BootstrapEnvironment env{
+            .dataPath = folder,
+            .credentials = std::make_shared<FakeCredentialStore>(),
+            .preferences = std::make_shared<FakePreferencesStore>(),
+            .apiBaseUrl = server.baseUrl(),
+            .fileDialogs = std::make_shared<FakeFileDialogs>(),
+        };
+        awaitTask(Bootstrap::init(env));
+        registerScreens();
+        app = std::make_unique<DesktopApp>();
+        awaitTask(app->start());
+        app->window()->show();
+    }
+
+    void stop()
+    {
+        // Answers still on their way are taken in before the network layer goes.
+        if (app)
+            runUntil([timer = QElapsedTimer()]() mutable {
+                if (!timer.isValid())
+                    timer.start();
+                return timer.elapsed() > 500;
+            });
+        app.reset();
+        processEvents();
+        run.reset();
+        processEvents();
+    }
+
+    QString route() const
+    {
+        QWidget *current = app ? app->window()->routeHost()->currentScreen() : nullptr;
+        return current ? current->objectName() : QString();
+    }
+
+    // Lets real network traffic and the test's waits and ticks run until `done` or 20 s.
+    bool runUntil(const std::function<bool()> &done, bool tick = false)
+    {
+        using namespace std::chrono_literals;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000) {
+            if (done())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (delay->pendingCount() > 0)
+                delay->advance(500ms);
+            if (tick && timer.elapsed() % 1000 < 25)
+                scheduler->fire();
+        }
+        return done();
+    }
+
+    template <class T>
+    T *screen() const
+    {
+        QWidget *current = app->window()->routeHost()->currentScreen();
+        return current ? (qobject_cast<T *>(current) ? qobject_cast<T *>(current) : current->findChild<T *>()) : nullptr;
+    }
+
+    void signInAndFirstSync(bool fullData)
+    {
+        ASSERT_TRUE(runUntil([&] { return route() == QLatin1String("login"); })) << route().toStdString();
+        auto *login = screen<LoginScreen>();
+        ASSERT_NE(login, nullptr);
+        auto field = [&](const char *name) {
+            return dynamic_cast<FormTextField *>(login->form()->field(QString::fromLatin1(name)))->lineEdit();
+        };
+        QTest::keyClicks(field("username"), kUser);
+        QTest::keyClicks(field("password"), kPassword);
+        QTest::keyClick(field("password"), Qt::Key_Return);
+        ASSERT_TRUE(runUntil([&] { return route() == QLatin1String("first_sync"); })) << route().toStdString();
+
+        auto *first = screen<FirstSyncScreen>();
+        ASSERT_NE(first, nullptr);
+        if (fullData) {
+            SegmentedControl *choice = first->initialTypeField()->control();
+            QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segmentRect(1).center());
+        }
+        QTest::mouseClick(first->startButton(), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return route() == QLatin1String("writing"); })) << route().toStdString();
+    }
+
+    // A fresh machine opens no page: the story row is expanded, then the page clicked.
+    void openSeededPage()
+    {
+        PageTree *tree = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            tree = app->window()->findChild<PageTree *>();
+            return tree && (!tree->rowRect(page.id).isEmpty() || !tree->rowRect(storyId).isEmpty());
+        }));
+        if (tree->rowRect(page.id).isEmpty()) {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->rowRect(storyId).center());
+            ASSERT_TRUE(runUntil([&] { return !tree->rowRect(page.id).isEmpty(); }));
+        }
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->rowRect(page.id).center());
+        // A page kept on demand shows its download button first.
+        auto *writing = screen<WritingScreen>();
+        if (runUntil([&] { return writing->view() == WritingScreen::View::download ||
+                                  writing->view() == WritingScreen::View::editor; }) &&
+            writing->view() == WritingScreen::View::download) {
+            auto *download = writing->findChild<QAbstractButton *>(QStringLiteral("downloadButton"));
+            ASSERT_NE(download, nullptr);
+            QTest::mouseClick(download, Qt::LeftButton);
+        }
+    }
+
+    TestServer server;
+    TestServerControl control{server};
+    BuildConfig saved;
+    QString userId;
+    Page page;
+    QString storyId;
+    QTemporaryDir folders;
+    std::optional<ScopedInjector> run;
+    std::unique_ptr<DesktopApp> app;
+};
+
+} // namespace
+
+TEST_F(SignInEndToEnd, SignInFirstSyncWriteAndASecondClientSeesTheLine)
+{
+    start(folders.path() + QStringLiteral("/first"));
+    signInAndFirstSync(false);
+    auto *writing = screen<WritingScreen>();
+    ASSERT_NE(writing, nullptr);
+    openSeededPage();
+    ASSERT_TRUE(runUntil([&] { return writing->currentPage().id == page.id && writing->editor() &&
+                                      writing->editor()->getContent() == QLatin1String("It begins."); }))
+        << writing->currentPage().id.toStdString() << " / " << page.id.toStdString() << " view "
+        << int(writing->view()) << " content "
+        << (writing->editor() ? writing->editor()->getContent().toStdString() : std::string("no editor"));
+
+    RozedizeruTextField *text = writing->editor()->editor()->textField();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral(" A line typed today."));
+    awaitTask(injector.get<WritingBloc>().flushPendingSave());
+    const QString expected = QStringLiteral("It begins. A line typed today.");
+    // The next synchronisation cycle pushes it.
+    EXPECT_TRUE(runUntil([&] { return servicePageContent() == expected; }, true)) << servicePageContent().toStdString();
+    stop();
+
+    // Another machine: its own data folder, signs in, fetches everything.
+    start(folders.path() + QStringLiteral("/second"));
+    signInAndFirstSync(true);
+    writing = screen<WritingScreen>();
+    ASSERT_NE(writing, nullptr);
+    openSeededPage();
+    EXPECT_TRUE(runUntil([&] { return writing->editor() && writing->editor()->getContent() == expected; }))
+        << (writing->editor() ? writing->editor()->getContent().toStdString() : std::string("no editor"));
+}

@@ -1,0 +1,291 @@
+// The whole application on a data folder: start signed in, click a page in the tree,
+// type a line, start again on the same folder: the line is there. The machine is
+// offline (nothing reaches a service); the credential store and preferences are fakes
+// kept across the two starts, as the desktop keeps them.
+#include "app/app/bootstrap.h"
+#include "app/app/desktop_app.h"
+#include "app/app/desktop_window.h"
+#include "app/app/screen_registry.h"
+#include "app/app/ui_factories.h"
+#include "app/core/di/injector.h"
+#include "app/core/routes/route_host.h"
+#include "app/features/editor/rozedizeru/rozedizeru.h"
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+#include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/writing/bloc/writing_bloc.h"
+#include "app/features/writing/pages/writing_screen.h"
+#include "app/features/writing/widgets/page_tree_view/page_tree.h"
+#include "core/utils/object_id.h"
+#include "data/datasources/local/object_store.h"
+#include "data/datasources/local/preferences_data_source.h"
+#include "data/models/story_model.h"
+#include "data/models/user_model.h"
+#include "data/reposities/profile_reposity_impl.h"
+#include "fakes/fake_credential_store.h"
+#include "fakes/fake_file_dialogs.h"
+#include "fakes/fake_preferences_store.h"
+#include "fakes/manual_delay.h"
+#include "support/async.h"
+#include "support/ui/ui_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString userId = QStringLiteral("5f0c1e2d3b4a59687a6b5c4d");
+
+class WritingEndToEnd : public UiFixture {
+protected:
+    void TearDown() override
+    {
+        app.reset();
+        run.reset();
+        // What registerScreens set must not reach the tests that follow.
+        UiFactories::loginScreen.set({});
+        UiFactories::firstSyncScreen.set({});
+        UiFactories::writingScreen.set({});
+        UiFactories::windowTitleBar.set({});
+        UiFactories::moveBar.set({});
+        UiFactories::currentLocation.set({});
+        UiFactories::replaceRoute.set({});
+        UiFactories::syncButton.set({});
+        UiFixture::TearDown();
+    }
+
+    BootstrapEnvironment environment()
+    {
+        return BootstrapEnvironment{
+            .dataPath = folderPath() + QStringLiteral("/data"),
+            .credentials = credentials,
+            .preferences = preferences,
+            .apiBaseUrl = QStringLiteral("http://127.0.0.1:1"),
+            .fileDialogs = std::make_shared<FakeFileDialogs>(),
+        };
+    }
+
+    // A signed-in, first-synchronised profile and a story of two pages, as a previous run
+    // left them.
+    void storeSignedInUserWithTwoPages()
+    {
+        Profile profile;
+        profile.user.id = userId;
+        profile.user.username = QStringLiteral("ada");
+        profile.accessToken = QStringLiteral("stored-token");
+        profile.locale = QStringLiteral("en_US");
+        PreferencesDataSource source(preferences, credentials);
+        ProfileReposityImpl reposity(source);
+        awaitTask(reposity.saveProfile(profile));
+
+        if (qEnvironmentVariableIsSet("VELUMARK_E2E_FOLDER"))
+            return;  // a restart: the pages are stored already
+        const auto store = ObjectStore::open(folderPath() + QStringLiteral("/data/database"));
+        SyncLog finished;
+        finished.id = QStringLiteral("log1");
+        finished.status = SyncStatus::finished;
+        finished.user = profile.user;
+        Story story;
+        story.id = ObjectId::generate();
+        story.title = QStringLiteral("Drafts");
+        story.author = UserModel::placeholder(userId);
+        story.syncStatus = SyncItemStatus::synced;
+        story.created = clock->now();
+        story.updated = clock->now();
+        const auto page = [&](const QString &title, int order, int minutesAgo) {
+            Page p;
+            p.id = ObjectId::generate();
+            p.title = title;
+            p.content = QStringLiteral("First words.");
+            p.order = order;
+            p.author = UserModel::placeholder(userId);
+            p.story = StoryModel::placeholder(story.id);
+            p.syncStatus = SyncItemStatus::synced;
+            p.created = clock->now().addMilliseconds(-qint64(minutesAgo) * 60000);
+            p.updated = p.created;
+            return p;
+        };
+        recent = page(QStringLiteral("Recent"), 0, 5);
+        recent.content = QStringLiteral("It begins: ");
+        other = page(QStringLiteral("Other"), 1, 50);
+        store->writeTxn([&] {
+            store->syncLogs().put(finished);
+            store->stories().put(story);
+            store->pages().put(recent);
+            store->pages().put(other);
+        });
+    }
+
+    // Start-up and the root application object, as main runs them.
+    WritingScreen *start()
+    {
+        run.emplace();
+        awaitTask(Bootstrap::init(environment()));
+        registerScreens();
+        app = std::make_unique<DesktopApp>();
+        awaitTask(app->start());
+        app->window()->show();
+        settle();
+        QWidget *current = app->window()->routeHost()->currentScreen();
+        EXPECT_NE(current, nullptr);
+        if (current)
+            EXPECT_EQ(current->objectName().toStdString(), "writing") << current->metaObject()->className();
+        return current ? current->findChild<WritingScreen *>() ?: qobject_cast<WritingScreen *>(current) : nullptr;
+    }
+
+    void stop()
+    {
+        app.reset();
+        processEvents();
+        run.reset();
+        processEvents();
+    }
+
+    void settle()
+    {
+        using namespace std::chrono_literals;
+        QElapsedTimer timer;
+        timer.start();
+        int quiet = 0;
+        while (quiet < 3 && timer.elapsed() < 3000) {
+            QCoreApplication::processEvents();
+            if (delay->pendingCount() > 0) {
+                delay->advance(500ms);
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+    }
+
+    // The folder of this run, or the one a parent test hands to its child process.
+    QString folderPath() const
+    {
+        const QString given = qEnvironmentVariable("VELUMARK_E2E_FOLDER");
+        return given.isEmpty() ? folder.path() : given;
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<FakeCredentialStore> credentials = std::make_shared<FakeCredentialStore>();
+    std::shared_ptr<FakePreferencesStore> preferences = std::make_shared<FakePreferencesStore>();
+    Page recent;
+    Page other;
+    std::optional<ScopedInjector> run;
+    std::unique_ptr<DesktopApp> app;
+};
+
+} // namespace
+
+TEST_F(WritingEndToEnd, ALineTypedIntoAClickedPageIsThereAfterARestart)
+{
+    // Offline, a stored profile counts as signed in without asking the service.
+    connectivity->setConnected(false);
+    storeSignedInUserWithTwoPages();
+    WritingScreen *screen = start();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_EQ(screen->currentPage().id, recent.id);
+
+    auto *tree = app->window()->findChild<PageTree *>();
+    ASSERT_NE(tree, nullptr);
+    const QRect row = tree->rowRect(other.id);
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    settle();
+    ASSERT_EQ(screen->currentPage().id, other.id);
+
+    RozedizeruTextField *field = screen->editor()->editor()->textField();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral(" A line typed today."));
+    // What quitting does before the process ends.
+    awaitTask(injector.get<WritingBloc>().flushPendingSave());
+    settle();
+    stop();
+
+    screen = start();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_EQ(screen->currentPage().id, other.id);
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("First words. A line typed today."));
+    EXPECT_EQ(screen->titleField()->text(), QStringLiteral("Other"));
+}
+
+namespace {
+constexpr int killKeyIntervalMs = 20;
+} // namespace
+
+// Run only by the test below, in its own process: the whole application types into the
+// open page until it is killed, telling the parent what each finished save held.
+TEST_F(WritingEndToEnd, DISABLED_TypesUntilKilled)
+{
+    using namespace std::chrono_literals;
+    connectivity->setConnected(false);
+    storeSignedInUserWithTwoPages();
+    WritingScreen *screen = start();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    injector.get<WritingBloc>().subscribe(app.get(), [](const WritingState &, const WritingState &next) {
+        if (next.status == WritingStatus::pageUpdated) {
+            std::printf("saved %lld\n", static_cast<long long>(next.currentPage.content.size()));
+            std::fflush(stdout);
+        }
+    });
+    RozedizeruTextField *field = screen->editor()->editor()->textField();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    for (int n = 0;; ++n) {
+        QTest::keyClick(field, Qt::Key(Qt::Key_0 + n % 10));
+        // The waits of the application follow the real time here.
+        QElapsedTimer tick;
+        tick.start();
+        while (tick.elapsed() < killKeyIntervalMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        delay->advance(std::chrono::milliseconds(killKeyIntervalMs));
+    }
+}
+
+TEST_F(WritingEndToEnd, AKilledApplicationKeepsEverySavedKey)
+{
+    storeSignedInUserWithTwoPages();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELUMARK_E2E_FOLDER"), folder.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=WritingEndToEnd.DISABLED_TypesUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    QDeadlineTimer limit(20000);
+    while (output.count("saved ") < 20 && !limit.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(5);
+        output += child.readAllStandardOutput();
+    }
+    child.kill();  // SIGKILL: nothing is flushed
+    ASSERT_TRUE(child.waitForFinished(10000));
+    output += child.readAllStandardOutput();
+    qsizetype savedLength = 0;
+    for (const QByteArray &line : output.split('\n'))
+        if (line.startsWith("saved "))
+            savedLength = std::max<qsizetype>(savedLength, line.mid(6).toLongLong());
+    ASSERT_GT(savedLength, 20) << output.toStdString();
+
+    // The same folder, started again in this process.
+    qputenv("VELUMARK_E2E_FOLDER", folder.path().toUtf8());
+    connectivity->setConnected(false);
+    storeSignedInUserWithTwoPages();
+    WritingScreen *screen = start();
+    qunsetenv("VELUMARK_E2E_FOLDER");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    const QString text = screen->editor()->getContent();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("It begins: "))) << text.toStdString();
+    EXPECT_GE(text.size(), savedLength);
+    for (qsizetype i = 11; i < text.size(); ++i)
+        ASSERT_EQ(text[i], QChar(char16_t(u'0' + (i - 11) % 10))) << "at " << i;
+}

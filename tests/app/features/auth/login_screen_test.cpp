@@ -1,0 +1,239 @@
+#include "app/app/ui_factories.h"
+#include "app/features/auth/bloc/authentication_bloc.h"
+#include "app/features/auth/pages/login_screen.h"
+#include "app/features/auth/widgets/typewriter_title.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/widgets/button/loading_elevated_button.h"
+#include "app/widgets/form/form.h"
+#include "app/widgets/form/form_text_field.h"
+#include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/styled_toast.h"
+#include "core/utils/build_config.h"
+#include "core/utils/errors.h"
+#include "fakes/ui/scripted_use_case.h"
+#include "app/l10n/velu_localizations.h"
+#include "support/async.h"
+#include "support/ui/ui_fixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+constexpr qint64 hourMs = 60LL * 60 * 1000;
+constexpr qint64 dayMs = 24 * hourMs;
+
+User ada()
+{
+    User u;
+    u.id = QStringLiteral("u1");
+    u.username = QStringLiteral("ada");
+    return u;
+}
+
+class LoginScreenTest : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        injector.registerSingleton(profile); // the window's title bar reads it too
+        // The scaffold asks the router where the window is.
+        UiFactories::currentLocation.set([] { return QStringLiteral("/login"); });
+        overlayHost();
+        useProfile(Profile());
+    }
+
+    void TearDown() override
+    {
+        UiFactories::currentLocation.set({});
+        UiFixture::TearDown();
+    }
+
+    void useProfile(Profile p)
+    {
+        getProfile->setDefault(DataResponse<Profile>::ok(std::move(p)));
+        awaitTask(profile->getProfile());
+    }
+
+    std::unique_ptr<LoginScreen> makeScreen()
+    {
+        auto s = std::make_unique<LoginScreen>(&window(), auth.get(), profile.get());
+        s->resize(LoginScreen::windowSize);
+        s->show();
+        return s;
+    }
+
+    static QLineEdit *edit(LoginScreen &s, const char *name)
+    {
+        return dynamic_cast<FormTextField *>(s.form()->field(QString::fromLatin1(name)))->lineEdit();
+    }
+
+    QStringList toasts() const
+    {
+        QStringList out;
+        if (auto *t = qobject_cast<StyledToast *>(OverlayHost::installed()->currentToast()))
+            out << t->message();
+        for (int i = 0; i < OverlayHost::installed()->queuedToastCount(); ++i)
+            out << QStringLiteral("(queued)");
+        return out;
+    }
+
+    std::shared_ptr<ScriptedUseCase<Profile>> getProfile = std::make_shared<ScriptedUseCase<Profile>>();
+    std::shared_ptr<ProfileCubit> profile = std::make_shared<ProfileCubit>(
+        getProfile, std::make_shared<ScriptedUseCase<void, ProfileParams>>(),
+        std::make_shared<ScriptedUseCase<ImageQuota, QString>>());
+    std::shared_ptr<ScriptedUseCase<User, LoginParams>> login =
+        std::make_shared<ScriptedUseCase<User, LoginParams>>(DataResponse<User>::ok(ada()));
+    std::unique_ptr<AuthenticationBloc> auth = std::make_unique<AuthenticationBloc>(
+        std::make_shared<ScriptedUseCase<bool>>(), login, std::make_shared<ScriptedUseCase<bool>>(),
+        std::make_shared<ScriptedUseCase<bool, DeleteAccountParams>>());
+};
+
+TEST_F(LoginScreenTest, RememberedPasswordIsOfferedForFourteenWholeDays)
+{
+    const struct {
+        const char *name;
+        bool remember;
+        std::optional<qint64> lastLoginAgoMs;
+        bool filled;
+    } cases[] = {
+        {"14 days 23 hours ago", true, 14 * dayMs + 23 * hourMs, true},
+        {"just under 15 days", true, 15 * dayMs - 1, true},
+        {"15 days ago", true, 15 * dayMs, false},
+        {"in the future (clock moved back)", true, -3 * dayMs, true},
+        {"never signed in", true, std::nullopt, false},
+        {"not remembered", false, hourMs, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile p;
+        p.lastLoginName = QStringLiteral("ada@example.org");
+        p.rememberPassword = c.remember;
+        p.localPassword = QStringLiteral("s3cret");
+        if (c.lastLoginAgoMs)
+            p.lastLogined = clock->now().addMilliseconds(-*c.lastLoginAgoMs);
+        useProfile(p);
+        auto screen = makeScreen();
+        EXPECT_EQ(edit(*screen, "username")->text(), QStringLiteral("ada@example.org"));
+        EXPECT_EQ(edit(*screen, "password")->text(), c.filled ? QStringLiteral("s3cret") : QString());
+        EXPECT_EQ(screen->form()->currentValue(QStringLiteral("rememberPassword")).toBool(), c.remember);
+    }
+}
+
+TEST_F(LoginScreenTest, EnterTwiceQuicklySignsInOnceAndTheUserReachesTheHolder)
+{
+    auto screen = makeScreen();
+    QTest::keyClicks(edit(*screen, "username"), QStringLiteral("ada"));
+    QTest::keyClicks(edit(*screen, "password"), QStringLiteral("  pw  "));
+    login->hold();
+    QTest::keyClick(edit(*screen, "password"), Qt::Key_Return);
+    QTest::keyClick(edit(*screen, "password"), Qt::Key_Return);
+    processEvents();
+    ASSERT_EQ(login->calls.size(), 1);
+    EXPECT_EQ(login->calls[0].account, QStringLiteral("ada"));
+    EXPECT_EQ(login->calls[0].password, QStringLiteral("  pw  "));
+    EXPECT_FALSE(login->calls[0].rememberPassword);
+    EXPECT_TRUE(screen->loginButton()->isBusy());
+
+    login->releaseAll();
+    delay->advance(std::chrono::milliseconds(299));
+    EXPECT_EQ(auth->state().status, AuthenticationStatus::unknown); // the 300 ms pause first
+    delay->advance(std::chrono::milliseconds(1));
+    processEvents();
+    EXPECT_EQ(auth->state().status, AuthenticationStatus::authenticated);
+    EXPECT_EQ(auth->state().user.id, QStringLiteral("u1"));
+    EXPECT_TRUE(screen->loginButton()->isBusy()); // left running: the root object moves on
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(LoginScreenTest, EveryFailedSignInEndsInOneToastWithTheFormUnchanged)
+{
+    User empty;
+    const struct {
+        const char *name;
+        std::function<void(ScriptedUseCase<User, LoginParams> &)> script;
+    } cases[] = {
+        {"refused", [](auto &l) { l.queue(DataResponse<User>::fail()); }},
+        {"throws", [](auto &l) { l.throwNext(HttpError(QStringLiteral("connection refused"))); }},
+        {"success without a user", [](auto &l) { l.queue(DataResponse<User>::ok()); }},
+        {"success with the empty user", [empty](auto &l) { l.queue(DataResponse<User>::ok(empty)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = makeScreen();
+        QTest::keyClicks(edit(*screen, "username"), QStringLiteral("ada"));
+        QTest::keyClicks(edit(*screen, "password"), QStringLiteral("wrong"));
+        c.script(*login);
+        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        processEvents();
+        EXPECT_TRUE(toasts().isEmpty());
+        delay->advance(std::chrono::milliseconds(300));
+        processEvents();
+        EXPECT_EQ(toasts(), QStringList(VeluLocalizations().loginFail()));
+        EXPECT_FALSE(screen->loginButton()->isBusy());
+        EXPECT_EQ(edit(*screen, "username")->text(), QStringLiteral("ada"));
+        EXPECT_EQ(edit(*screen, "password")->text(), QStringLiteral("wrong"));
+        EXPECT_EQ(auth->state().status, AuthenticationStatus::unknown);
+        screen.reset();
+        // The next case starts with no toast on screen.
+        delay->advance(std::chrono::milliseconds(StyledToast::displayMs));
+        processEvents();
+        ASSERT_TRUE(toasts().isEmpty());
+    }
+}
+
+TEST_F(LoginScreenTest, EmptyFieldsSendNothing)
+{
+    auto screen = makeScreen();
+    QTest::keyClick(edit(*screen, "password"), Qt::Key_Return);
+    processEvents();
+    EXPECT_TRUE(login->calls.isEmpty());
+    EXPECT_FALSE(screen->loginButton()->isBusy());
+    EXPECT_EQ(screen->form()->field(QStringLiteral("username"))->errorText(), VeluLocalizations().requiredField());
+    EXPECT_EQ(screen->form()->field(QStringLiteral("password"))->errorText(), VeluLocalizations().requiredField());
+}
+
+TEST_F(LoginScreenTest, LinksOpenTheWebHostOnlyForWebAddresses)
+{
+    const QString savedHost = BuildConfig::current().webHost;
+    BuildConfig::current().webHost = QStringLiteral("https://web.example.org/");
+    auto screen = makeScreen();
+    QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("forgotPasswordButton")), Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("signUpButton")), Qt::LeftButton);
+    EXPECT_EQ(urlLauncher->opened, (QList<QUrl>{QUrl(QStringLiteral("https://web.example.org/forgot-password")),
+                                               QUrl(QStringLiteral("https://web.example.org/register"))}));
+
+    for (const char *host : {"file:///etc", "javascript:alert(1)", "ftp://web.example.org", ""}) {
+        SCOPED_TRACE(host);
+        BuildConfig::current().webHost = QString::fromLatin1(host);
+        EXPECT_FALSE(LoginScreen::webPage(QStringLiteral("/register")).isValid());
+    }
+    BuildConfig::current().webHost = savedHost;
+}
+
+TEST(TypewriterTitleTest, FramesOfTheTwoRunsAndPauses)
+{
+    using F = TypewriterTitle::Frame;
+    const int n = 8; // "Velumark": a run of 800 ms, then a 1 s pause
+    EXPECT_EQ(TypewriterTitle::characterCount(QStringLiteral("Velumark")), 8);
+    EXPECT_EQ(TypewriterTitle::characterCount(QStringLiteral("e\u0301\U0001F600")), 2);
+    const struct {
+        qint64 ms;
+        F frame;
+    } cases[] = {
+        {0, {0, false}},     {24, {0, false}},    {25, {1, true}},    {400, {8, true}}, // step 8: all, cursor on
+        {450, {8, false}},   {500, {8, true}},    {725, {8, false}},  {799, {8, true}},
+        {800, {8, false}},   {1799, {8, false}},  {1800, {0, false}}, {1850, {1, true}},
+        {3599, {8, false}},  {3600, {8, false}},  {60000, {8, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(TypewriterTitle::frameAt(c.ms, n), c.frame);
+    }
+    EXPECT_EQ(TypewriterTitle::frameAtProgress(1.0, n), (F{8, true}));  // step 16: even
+    EXPECT_EQ(TypewriterTitle::frameAtProgress(2.0, n), (F{8, true}));  // clamped
+    EXPECT_EQ(TypewriterTitle::frameAtProgress(-1.0, n), (F{0, false}));
+}
+
+} // namespace

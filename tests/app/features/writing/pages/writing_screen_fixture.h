@@ -1,0 +1,168 @@
+#pragma once
+
+// The writing screen in a window with its overlays, over the real writing and page-tree
+// holders on a temporary store, a profile holder and the side-menu holder, all in the
+// injector as the application has them. Every save of a page is recorded.
+
+#include "../widgets/page_tree_view/page_tree_view_fixture.h"
+
+#include "app/app/ui_factories.h"
+#include "app/core/di/injector.h"
+#include "app/core/global/global.h"
+#include "app/widgets/button/hover_icon_button.h"
+#include "app/widgets/word_count/word_count_text.h"
+#include "app/features/editor/rozedizeru/rozedizeru.h"
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+#include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/features/writing/pages/writing_screen.h"
+#include "app/widgets/side_menu/desktop_side_menu.h"
+#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/widgets/scaffold/desktop_main_scaffold.h"
+#include "app/widgets/scaffold/side_menu_animation.h"
+#include "fakes/ui/scripted_use_case.h"
+#include "support/async.h"
+
+#include <QLineEdit>
+
+// The store's update, with every call noted.
+class RecordingUpdate final : public UseCase<bool, WritingItemParams> {
+public:
+    explicit RecordingUpdate(std::shared_ptr<UseCase<bool, WritingItemParams>> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<DataResponse<bool>> call(WritingItemParams params) override
+    {
+        calls.append(params);
+        return inner_->call(std::move(params));
+    }
+    QList<WritingItemParams> calls;
+
+private:
+    std::shared_ptr<UseCase<bool, WritingItemParams>> inner_;
+};
+
+class WritingScreenFixture : public PageTreeStoreFixture {
+public:
+    void SetUp() override
+    {
+        PageTreeStoreFixture::SetUp();
+        // The screen alone: no window chrome, router or sync button of the application.
+        UiFactories::windowTitleBar.set({});
+        UiFactories::moveBar.set({});
+        UiFactories::currentLocation.set({});
+        UiFactories::replaceRoute.set({});
+        UiFactories::syncButton.set({});
+        savedMotion = Motion::scale;
+        Motion::scale = 0;
+        injectorScope.emplace();
+        signedInUser = writingtree::alice;
+        updates = std::make_shared<RecordingUpdate>(
+            std::make_shared<UpdateWritingItemUseCase>(notebookReposity, storyReposity, pageReposity));
+        writing = std::make_shared<WritingBloc>(
+            std::make_shared<GetRecentPageUseCase>(pageReposity, storyReposity),
+            std::make_shared<GetWritingItemUseCase>(notebookReposity, storyReposity, pageReposity), updates,
+            std::make_shared<GetRecentPageListUseCase>(pageReposity), fetchPage,
+            std::make_shared<GetPageVersionListUseCase>(pageReposity), std::make_shared<ExportPageUseCase>(pageReposity),
+            std::make_shared<RestorePageUseCase>(pageReposity), std::make_shared<GetRestorePageListUseCase>(pageReposity),
+            std::make_shared<ClearRestorePageListUseCase>(pageReposity), std::make_shared<UploadPageUseCase>(pageReposity));
+        injector.registerSingleton(writing);
+        injector.registerSingleton(std::shared_ptr<PageTreeBloc>(bloc.get(), [](PageTreeBloc *) {}));
+    }
+
+    void TearDown() override
+    {
+        Global::isOnline = false;
+        window.reset();
+        DesktopSideMenu::pageTreeFactory = {};
+        injectorScope.reset();
+        writing.reset();
+        profiles.reset();
+        Motion::scale = savedMotion;
+        PageTreeStoreFixture::TearDown();
+    }
+
+    // The profile holder and the side menu, then the screen in its window.
+    void open(std::optional<DesktopSetting> settings = DesktopSetting{}, bool sideMenuShown = true,
+              QSize size = QSize(1042, 640))
+    {
+        if (!profiles) {
+            profiles = std::make_shared<ProfileCubit>(std::make_shared<ScriptedUseCase<Profile, NoParams>>(),
+                                                      std::make_shared<ScriptedUseCase<void, ProfileParams>>(),
+                                                      std::make_shared<ScriptedUseCase<ImageQuota, QString>>());
+            injector.registerSingleton(profiles);
+            sideMenu = std::make_shared<SideMenuCubit>(injector, sideMenuShown);
+            injector.registerSingleton(sideMenu);
+        }
+        Profile profile;
+        profile.user.id = signedInUser;
+        profile.desktopSetting = settings;
+        profiles->updateProfile(ProfileParams{.profile = profile});
+        sideMenu->toggle(sideMenuShown);
+
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new WritingScreen;
+        layout->addWidget(screen);
+        host = new OverlayHost(window.get());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        drive();
+    }
+
+    // Runs every handler to its end: reads, saves and pauses.
+    void drive()
+    {
+        using namespace std::chrono_literals;
+        int quiet = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (quiet < 3 && timer.elapsed() < 3000) {
+            QCoreApplication::processEvents();
+            noteToast();
+            if (delay->pendingCount() > 0) {
+                delay->advance(500ms);
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+    }
+
+    // Writes what waits to be saved, then runs what follows.
+    void flush()
+    {
+        awaitTask(writing->flushPendingSave());
+        drive();
+    }
+
+    RozedizeruTextField *field() const { return screen->editor()->editor()->textField(); }
+    QLineEdit *title() const { return screen->titleField(); }
+    // Toasts go by on the hand-driven clock: each one shown is noted.
+    void noteToast()
+    {
+        auto *shown = host ? qobject_cast<StyledToast *>(host->currentToast()) : nullptr;
+        if (shown && shown != lastToast) {
+            lastToast = shown;
+            toasts.append(shown->message());
+        }
+    }
+    QString toast()
+    {
+        noteToast();
+        return toasts.isEmpty() ? QString() : toasts.last();
+    }
+
+    QStringList toasts;
+    QPointer<QWidget> lastToast;
+    std::optional<ScopedInjector> injectorScope;
+    double savedMotion = 1.0;
+    std::shared_ptr<ScriptedFetchPage> fetchPage = std::make_shared<ScriptedFetchPage>();
+    std::shared_ptr<RecordingUpdate> updates;
+    std::shared_ptr<WritingBloc> writing;
+    std::shared_ptr<ProfileCubit> profiles;
+    std::shared_ptr<SideMenuCubit> sideMenu;
+    std::unique_ptr<QWidget> window;
+    WritingScreen *screen = nullptr;
+    OverlayHost *host = nullptr;
+};

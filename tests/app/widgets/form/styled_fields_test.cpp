@@ -1,0 +1,217 @@
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/button/glyph.h"
+#include "app/widgets/button/hover_icon_button.h"
+#include "app/widgets/button/loading_text_button.h"
+#include "app/widgets/form/emoji_picker.h"
+#include "app/widgets/form/styled_checkbox_field.h"
+#include "app/widgets/form/styled_color_field.h"
+#include "app/widgets/form/styled_emoji_field.h"
+#include "app/widgets/form/styled_slider_field.h"
+#include "app/widgets/form/styled_switch_field.h"
+#include "app/widgets/form/styled_text_field.h"
+#include "app/widgets/form/styled_toggle_field.h"
+#include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/widget_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace {
+
+class StyledFields : public WidgetFixture {
+protected:
+    void SetUp() override
+    {
+        WidgetFixture::SetUp();
+        RecentEmojis::clear();
+        form = new Form(window);
+        form->setGeometry(20, 20, 400, 600);
+        form->show();
+    }
+    void TearDown() override
+    {
+        RecentEmojis::clear();
+        WidgetFixture::TearDown();
+    }
+    template <class F>
+    F *add(F *field)
+    {
+        form->addField(field);
+        settle();
+        form->resize(400, form->sizeHint().height());
+        form->layout()->activate();
+        settle();
+        return field;
+    }
+    Form *form = nullptr;
+};
+
+TEST_F(StyledFields, PasswordStartsHiddenAndItsEyeShowsIt)
+{
+    const VeluLocalizations l10n;
+    auto *password = add(new StyledPasswordField({.label = l10n.password(), .initialValue = "s3cret"}));
+    EXPECT_EQ(form->fieldNames(), QStringList{"password"});
+    EXPECT_EQ(password->lineEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password->visibilityButton()->toolTip(), l10n.showPassword());
+    EXPECT_EQ(password->visibilityButton()->glyph(), Glyphs::eye);
+    EXPECT_EQ(password->autofillHints(), QStringList{"password"});
+
+    QTest::mouseClick(password->visibilityButton(), Qt::LeftButton);
+    EXPECT_EQ(password->lineEdit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(password->visibilityButton()->toolTip(), l10n.hidePassword());
+    EXPECT_EQ(password->visibilityButton()->glyph(), Glyphs::eyeOff);
+    EXPECT_EQ(form->currentValue("password"), "s3cret");
+}
+
+TEST_F(StyledFields, TextFieldValueLabelSubmitAndFormatters)
+{
+    QStringList submitted;
+    auto *interval = add(new StyledTextField(
+        "interval", {.label = "Every", .initialValue = "5", .suffixText = "min",
+                     .inputFormatters = {InputFormatter::digitsOnly()},
+                     .onSubmitted = [&](const QString &text) { submitted << text; }}));
+    EXPECT_EQ(interval->label()->text(), "Every");
+    EXPECT_TRUE(interval->label()->font().bold());
+    EXPECT_EQ(interval->suffix()->text(), "min");
+    interval->lineEdit()->setFocus();
+    QTest::keyClicks(interval->lineEdit(), "1a2");  // the letter is filtered out
+    EXPECT_EQ(form->currentValue("interval"), "512");
+    QTest::keyClick(interval->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringList{"512"});
+}
+
+TEST_F(StyledFields, ConsecutiveFieldsAre36Apart)
+{
+    auto *first = add(new StyledTextField("a", {.label = "A"}));
+    auto *second = add(new StyledTextField("b", {.label = "B"}));
+    auto *box = add(new StyledCheckboxField("c", "remember"));
+    EXPECT_EQ(second->geometry().top() - first->lineEdit()->mapTo(form, first->lineEdit()->rect().bottomLeft()).y() - 1,
+              36);
+    // The check box leaves no gap of its own.
+    EXPECT_EQ(box->geometry().top() - second->lineEdit()->mapTo(form, second->lineEdit()->rect().bottomLeft()).y() - 1,
+              36);
+    EXPECT_EQ(box->sizeHint().height(), box->checkBox()->sizeHint().height());
+}
+
+TEST_F(StyledFields, CheckboxRowToggles)
+{
+    auto *box = add(new StyledCheckboxField("rememberPassword", "Remember", true));
+    EXPECT_EQ(form->currentValue("rememberPassword"), true);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, box->height() / 2));  // the free part
+    EXPECT_EQ(form->currentValue("rememberPassword"), false);
+    QTest::mouseClick(box->checkBox(), Qt::LeftButton);
+    EXPECT_EQ(form->currentValue("rememberPassword"), true);
+}
+
+TEST_F(StyledFields, SliderFollowsTheDragAndReportsOnceAtRelease)
+{
+    QList<double> ends;
+    auto *opacity = add(new StyledSliderField(
+        "opacity", {.label = "Opacity", .initialValue = 87, .minimum = 10, .maximum = 100, .divisions = 90,
+                    .onChangeEnd = [&](double v) { ends << v; }, .width = 300}));
+    EXPECT_EQ(form->currentValue("opacity").toDouble(), 87);
+    EXPECT_EQ(opacity->valueLabel()->text(), "87");
+    EXPECT_EQ(opacity->minimumLabel()->text(), "10");
+    EXPECT_EQ(opacity->maximumLabel()->text(), "100");
+
+    QSlider *slider = opacity->slider();
+    slider->setSliderDown(true);
+    for (double v : {80.0, 70.0, 60.0}) {
+        slider->setSliderPosition(int(v - 10));
+        EXPECT_EQ(form->currentValue("opacity").toDouble(), v);
+        EXPECT_EQ(opacity->valueLabel()->text(), QString::number(v));
+    }
+    EXPECT_TRUE(ends.isEmpty());
+    slider->setSliderDown(false);
+    EXPECT_EQ(ends, QList<double>{60});
+    EXPECT_EQ(form->currentValue("opacity").type(), QVariant::Double);
+
+    const std::pair<double, const char *> compact[] = {{87, "87"}, {12.5, "12.5"}, {1200, "1.2K"}};
+    for (const auto &[n, text] : compact) EXPECT_EQ(StyledSliderField::compactNumber(n), text) << n;
+}
+
+TEST_F(StyledFields, ToggleSwitchAndColourChangeTheirValues)
+{
+    QList<int> toggles;
+    QList<bool> switches;
+    auto *toggle = add(new StyledToggleField(
+        "mode", {.label = "Mode", .options = {"A", "B", "C"}, .initialValue = 2, .optionWidth = 60,
+                 .onChanged = [&](int i) { toggles << i; }}));
+    auto *sw = add(new StyledSwitchField("sound", {.label = "Sound", .initialValue = false,
+                                                   .onChanged = [&](bool on) { switches << on; },
+                                                   .onText = "on", .offText = "off", .width = 62, .spacing = 12}));
+    auto *colour = add(new StyledColorField());
+
+    EXPECT_EQ(toggle->control()->selected(), 2);
+    EXPECT_EQ(form->currentValue("mode"), 2);  // the index, not "C"
+    EXPECT_EQ(toggle->control()->size(), QSize(180, 32));
+    QTest::mouseClick(toggle->control(), Qt::LeftButton, {}, toggle->control()->segmentRect(0).center());
+    EXPECT_EQ(form->currentValue("mode"), 0);
+    EXPECT_EQ(toggles, QList<int>{0});
+
+    EXPECT_EQ(sw->control()->thumbColor(), QColor(0xFF9E9E9E));
+    QTest::mouseClick(sw->control(), Qt::LeftButton);
+    EXPECT_EQ(form->currentValue("sound"), true);
+    EXPECT_EQ(switches, QList<bool>{true});
+    EXPECT_EQ(sw->control()->thumbColor(), QColor(0xFF70C1B3));
+    EXPECT_EQ(sw->control()->thumbPosition(), 1.0);
+
+    EXPECT_EQ(form->fieldNames().last(), "style");
+    EXPECT_EQ(colour->chips()->selected(), "");
+    EXPECT_EQ(form->currentValue("style"), "");
+    QSignalSpy changes(form, &Form::fieldChanged);
+    QTest::mouseClick(colour->chips(), Qt::LeftButton, {}, colour->chips()->chipRect("grass").center());
+    EXPECT_EQ(form->currentValue("style"), "grass");
+    QTest::mouseClick(colour->chips(), Qt::LeftButton, {}, colour->chips()->chipRect("grass").center());
+    EXPECT_EQ(changes.count(), 1);  // the chosen chip changes nothing
+}
+
+TEST_F(StyledFields, EmojiDefaultsAndPickerChoosesAndCloses)
+{
+    auto *emoji = add(new StyledEmojiField());
+    EXPECT_EQ(form->fieldNames(), QStringList{"emoji"});
+    EXPECT_EQ(form->currentValue("emoji"), "📖");
+    EXPECT_EQ(emoji->cell()->text(), "📖");
+
+    QTest::mouseClick(emoji->cell(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(host->dialogCount(), 1);
+    auto *dialog = qobject_cast<EmojiPickerDialog *>(host->topDialog());
+    ASSERT_NE(dialog, nullptr);
+    EmojiPicker *picker = dialog->picker();
+    EXPECT_EQ(picker->size(), QSize(348, 348));
+    EXPECT_EQ(picker->currentCategory(), 0);
+    EXPECT_TRUE(picker->noRecentLabel()->isVisible());
+    EXPECT_EQ(picker->noRecentLabel()->text(), VeluLocalizations().noRecentIcons());
+
+    picker->showCategory(1);
+    EmojiGrid *grid = picker->grid(1);
+    ASSERT_FALSE(grid->emojis().isEmpty());
+    const QString chosen = grid->emojis().at(2);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(2).center());
+    settle();
+    EXPECT_EQ(host->dialogCount(), 0);
+    EXPECT_EQ(form->currentValue("emoji"), chosen);
+    EXPECT_EQ(RecentEmojis::list(), QStringList{chosen});
+
+    // Close leaves the value as it was; the picker opens on the recent ones now.
+    emoji->openPicker();
+    settle();
+    dialog = qobject_cast<EmojiPickerDialog *>(host->topDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->picker()->grid(0)->emojis(), QStringList{chosen});
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(host->dialogCount(), 0);
+    EXPECT_EQ(form->currentValue("emoji"), chosen);
+
+    for (int i = 0; i < 40; ++i) RecentEmojis::add(QString::number(i));
+    EXPECT_EQ(RecentEmojis::list().size(), RecentEmojis::limit);
+    EXPECT_EQ(RecentEmojis::list().first(), "39");
+}
+
+}  // namespace

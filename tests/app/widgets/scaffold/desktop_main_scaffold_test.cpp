@@ -1,0 +1,177 @@
+// The main scaffold: the layout chosen by the route, the custom background read by its
+// content, the side menu's animation curve and the marathon strip.
+#include "app/app/ui_factories.h"
+#include "app/core/global/global.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/widgets/scaffold/desktop_main_scaffold.h"
+#include "app/widgets/scaffold/side_menu_animation.h"
+#include "app/widgets/side_menu/desktop_side_menu.h"
+#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "fakes/ui/scripted_use_case.h"
+#include "support/ui/ui_fixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+class ScaffoldTest : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        DesktopSideMenu::pageTreeFactory = [] { return new QWidget; };
+        ASSERT_TRUE(data.isValid());
+        Global::dataPath = data.path();
+    }
+    void TearDown() override
+    {
+        scaffold.reset();
+        DesktopSideMenu::pageTreeFactory = {};
+        UiFactories::currentLocation.set({});
+        UiFactories::bindMarathonGoal.set({});
+        Global::dataPath.clear();
+        UiFixture::TearDown();
+    }
+
+    void registerProfile(const QString &editorBackground)
+    {
+        auto profiles = std::make_shared<ProfileCubit>(std::make_shared<ScriptedUseCase<Profile, NoParams>>(),
+                                                       std::make_shared<ScriptedUseCase<void, ProfileParams>>(),
+                                                       std::make_shared<ScriptedUseCase<ImageQuota, QString>>());
+        Profile profile;
+        profile.desktopSetting = DesktopSetting{.editorBackground = editorBackground};
+        profiles->updateProfile(ProfileParams{.profile = profile});
+        Injector::instance().registerSingleton(profiles);
+        Injector::instance().registerSingleton(std::make_shared<SideMenuCubit>(Injector::instance(), true));
+    }
+
+    void make(const QString &location, bool hasSideMenu = true)
+    {
+        UiFactories::currentLocation.set([location] { return location; });
+        scaffold = std::make_unique<DesktopMainScaffold>(new QWidget, hasSideMenu, nullptr, true);
+        scaffold->resize(800, 500);
+        scaffold->show();
+        processEvents();
+    }
+
+    void writeBackground(const QByteArray &bytes)
+    {
+        ASSERT_TRUE(QDir(data.path()).mkpath(QStringLiteral("backgrounds")));
+        QFile file(data.path() + QStringLiteral("/backgrounds/custom.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray jpegOf(QColor color)
+    {
+        QImage image(64, 40, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 100);
+        return bytes;
+    }
+
+    QTemporaryDir data;
+    std::unique_ptr<DesktopMainScaffold> scaffold;
+};
+
+} // namespace
+
+TEST_F(ScaffoldTest, CompactRoutesHaveNoSideMenuAndNoBackground)
+{
+    registerProfile(QStringLiteral("custom"));
+    writeBackground(jpegOf(Qt::red));
+    const struct {
+        const char *location;
+        bool compact;
+    } table[] = {{"/login", true}, {"/first-sync", true}, {"/slip-box/card-float", true}, {"/writing", false}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.location);
+        make(QString::fromLatin1(row.location), !row.compact);
+        EXPECT_EQ(scaffold->isCompact(), row.compact);
+        EXPECT_EQ(scaffold->sideMenu() == nullptr, row.compact);
+        EXPECT_EQ(scaffold->sideMenuStrip()->isVisible(), !row.compact);
+        // The picture shows only behind the full layout.
+        const QColor middle = scaffold->grab().toImage().pixelColor(scaffold->mainScreen()->geometry().center());
+        EXPECT_EQ(middle.red() > 200 && middle.green() < 60, !row.compact) << middle.name().toStdString();
+    }
+}
+
+TEST_F(ScaffoldTest, TheBackgroundFileIsReadByItsContent)
+{
+    const struct {
+        const char *name;
+        const char *setting;
+        QByteArray bytes;  // empty: no file
+        bool shown;
+    } table[] = {
+        {"a JPEG under the PNG name", "custom", jpegOf(Qt::blue), true},
+        {"a file that is no picture", "custom", QByteArray("not a picture at all"), false},
+        {"no file", "custom", QByteArray(), false},
+        {"the default setting", "default", jpegOf(Qt::blue), false},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(data.path() + QStringLiteral("/backgrounds/custom.png"));
+        if (!row.bytes.isEmpty())
+            writeBackground(row.bytes);
+        ScopedInjector fresh;
+        registerProfile(QString::fromLatin1(row.setting));
+        make(QStringLiteral("/writing"));
+        EXPECT_EQ(!scaffold->backgroundPath().isEmpty(), row.shown);
+        EXPECT_EQ(!scaffold->sideMenu()->backgroundPath().isEmpty(), row.shown);
+        // Without a picture the main screen is opaque in its own colour.
+        const QColor middle = scaffold->grab().toImage().pixelColor(scaffold->mainScreen()->geometry().center());
+        EXPECT_EQ(middle.blue() > 200 && middle.red() < 60, row.shown) << middle.name().toStdString();
+        scaffold.reset();
+    }
+}
+
+TEST(SideMenuAnimationCurve, StripWidensFirstAndTheContentSlidesInLast)
+{
+    EXPECT_DOUBLE_EQ(SideMenuAnimation::stripWidth(0), 0);
+    EXPECT_DOUBLE_EQ(SideMenuAnimation::stripWidth(1), 300);
+    EXPECT_NEAR(SideMenuAnimation::stripWidth(0.5), 150, 0.5);
+    EXPECT_DOUBLE_EQ(SideMenuAnimation::contentOffset(1), 0);
+    // Halfway the strip is half open but the content is still far outside it.
+    EXPECT_NEAR(SideMenuAnimation::contentOffset(0.5), -300 * 0.5 * (1 + 150) / 2, 1);
+    EXPECT_LT(SideMenuAnimation::contentOffset(0.75), -300);
+    EXPECT_GT(SideMenuAnimation::contentOffset(0.99), -100);
+}
+
+TEST_F(ScaffoldTest, MarathonStripShowsWordsOverTheGoal)
+{
+    std::function<void(int, bool)> apply;
+    UiFactories::bindMarathonGoal.set([&](QObject *, std::function<void(int, bool)> a) { apply = std::move(a); });
+    make(QStringLiteral("/writing"));
+    ASSERT_TRUE(apply);
+    MarathonProgressStrip *strip = scaffold->marathonStrip();
+    const QString words250 = QStringLiteral("word ").repeated(250);
+    const QString words600 = QStringLiteral("word ").repeated(600);
+    const struct {
+        int goal;
+        bool started;
+        const QString &content;
+        bool shown;
+        qreal progress;
+    } table[] = {
+        {500, true, words250, true, 0.5},
+        {500, true, words600, true, 1.0},
+        {500, false, words250, false, 0},
+        {0, true, words250, false, 0},  // no goal: the state is ignored, the strip stays as it was
+    };
+    for (const auto &row : table) {
+        strip->setContent(row.content);
+        if (row.goal == 0)
+            apply(500, false);
+        apply(row.goal, row.started);
+        EXPECT_EQ(strip->isVisible(), row.shown) << row.goal << row.started;
+        EXPECT_DOUBLE_EQ(strip->progress(), row.progress);
+        if (row.shown)
+            EXPECT_EQ(strip->height(), 2);
+    }
+}

@@ -1,0 +1,189 @@
+// Pictures of the form fields and the dialogs built on them, in both looks and both
+// languages, written to <build>/screenshots/ for a person to look at (the "x11" group).
+#include "app/core/global/global.h"
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/theme_application.h"
+#include "app/features/auth/widgets/delete_account_dialog.h"
+#include "app/features/writing/widgets/dialogs/notebook_list_dialog.h"
+#include "app/features/writing/widgets/dialogs/tree_dialogs.h"
+#include "app/l10n/locale.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/button/loading_text_button.h"
+#include "app/widgets/form/emoji_picker.h"
+#include "app/widgets/form/form.h"
+#include "app/widgets/form/styled_checkbox_field.h"
+#include "app/widgets/form/styled_color_field.h"
+#include "app/widgets/form/styled_emoji_field.h"
+#include "app/widgets/form/styled_slider_field.h"
+#include "app/widgets/form/styled_switch_field.h"
+#include "app/widgets/form/styled_text_field.h"
+#include "app/widgets/form/styled_toggle_field.h"
+#include "app/widgets/overlay/form_dialog.h"
+#include "app/widgets/overlay/motion.h"
+#include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "core/platform/platform_services.h"
+#include "fakes/manual_delay.h"
+#include "support/async.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Look {
+    const char *name;
+    bool dark;
+    const char *language;
+    const char *locale;
+};
+const Look looks[] = {{"light", false, "en", "en_US"}, {"dark", true, "en", "en_US"},
+                      {"light", false, "zh", "zh_CN"}, {"dark", true, "zh", "zh_CN"}};
+
+class FormFieldPictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "the x11 group needs an X server (xcb), got "
+                                                            << QGuiApplication::platformName().toStdString();
+            GTEST_SKIP() << "needs an X server; run through the x11 test group";
+        }
+        Motion::scale = 0;
+        PlatformServices::setDelay(std::make_shared<ManualDelay>());
+        dir = QStringLiteral(VELUMARK_BINARY_DIR "/screenshots");
+        QDir().mkpath(dir);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        PlatformServices::reset();
+        Motion::scale = 1;
+        applyTheme(DefaultTheme().lightTheme());
+    }
+
+    void prepare(const Look &look)
+    {
+        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(look.locale))));
+        const DefaultTheme theme;
+        applyTheme(look.dark ? theme.darkTheme() : theme.lightTheme());
+        window = std::make_unique<QWidget>();
+        window->setAutoFillBackground(true);
+        window->resize(1000, 760);
+        window->move(0, 0);
+        host = new OverlayHost(window.get());
+        QCursor::setPos(1275, 795);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QImage shoot(const QString &scene, const Look &look)
+    {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QString path = QStringLiteral("%1/fields-%2-%3-%4.png")
+                                 .arg(dir, scene, QString::fromLatin1(look.name), QString::fromLatin1(look.language));
+        const QImage picture = window->grab().toImage();
+        EXPECT_TRUE(picture.save(path)) << path.toStdString();
+        int distinct = 0;
+        const QRgb background = picture.pixel(2, 2);
+        for (int y = 0; y < picture.height(); y += 7)
+            for (int x = 0; x < picture.width(); x += 7) distinct += picture.pixel(x, y) != background;
+        EXPECT_GT(distinct, 500) << path.toStdString();
+        return picture;
+    }
+
+    void closeAll()
+    {
+        host->dismissAllDialogs();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    QString dir;
+    std::unique_ptr<QWidget> window;
+    OverlayHost *host = nullptr;
+};
+
+TEST_F(FormFieldPictures, DialogsAndFields)
+{
+    for (const Look &look : looks) {
+        prepare(look);
+        const VeluLocalizations l10n;
+
+        // The notebook dialog as it opens to create one.
+        StyledDialog::show(tree_dialogs::notebookDialog(nullptr, {}, FormType::create, std::nullopt, {}));
+        const QImage notebook = shoot("notebook-dialog", look);
+        auto *style = dynamic_cast<StyledColorField *>(
+            qobject_cast<FormDialog *>(host->topDialog())->form()->field("style"));
+        ASSERT_NE(style, nullptr);
+        const QPoint mint = style->chips()->mapTo(window.get(), style->chips()->chipRect("mint").center());
+        EXPECT_EQ(notebook.pixelColor(mint), Global::style("mint"));  // the chosen chip is filled
+        closeAll();
+
+        // Account deletion after a confirm with a wrong username and no email.
+        User user;
+        user.username = "ada";
+        user.email = "ada@example.org";
+        auto *deletion = new DeleteAccountDialog(nullptr, nullptr, user);
+        StyledDialog::show(deletion);
+        auto *username = dynamic_cast<StyledTextField *>(deletion->form()->field("username"));
+        username->lineEdit()->setText("Ada");
+        QTest::mouseClick(deletion->confirmButton(), Qt::LeftButton);
+        shoot("delete-account", look);
+        closeAll();
+
+        // The other fields in one form.
+        auto *form = new Form;
+        form->addField(new StyledPasswordField({.label = l10n.password(), .hint = l10n.password(),
+                                                .initialValue = "s3cret"}));
+        form->addField(new StyledCheckboxField("remember", l10n.rememberPassword(), true));
+        form->column()->addSpacing(24);
+        form->addField(new StyledSwitchField("sound", {.label = l10n.soundEffect(), .initialValue = true, .onText = "ON",
+                                                       .offText = "OFF", .width = 62, .spacing = 12}));
+        form->addField(new StyledSliderField("opacity", {.label = l10n.opacityModeValue(), .initialValue = 87,
+                                                         .minimum = 10, .maximum = 100, .divisions = 90, .width = 300,
+                                                         .insets = QMargins(0, 0, 0, 36)}));
+        form->addField(new StyledToggleField("mode", {.label = l10n.theme(), .options = {"A", "B", "C"},
+                                                      .initialValue = 1, .optionWidth = 100}));
+        StyledDialog::show(new FormDialog(form, {}, {.title = l10n.setting()}));
+        shoot("fields", look);
+        closeAll();
+
+        // The emoji picker on a category, then the notebook cards.
+        auto *emoji = new StyledEmojiField();
+        emoji->setParent(window.get());
+        emoji->openPicker();
+        auto *picker = qobject_cast<EmojiPickerDialog *>(host->topDialog());
+        ASSERT_NE(picker, nullptr);
+        picker->picker()->showCategory(1);
+        shoot("emoji-picker", look);
+        closeAll();
+        delete emoji;
+
+        auto *cards = new QWidget(window.get());
+        auto *row = new QHBoxLayout(cards);
+        row->setSpacing(16);
+        row->addWidget(new CreateNotebookCard);
+        const QStringList titles{"", "Travel notes from the long summer by the sea", "<b>小说</b>"};
+        const QStringList styles{"mint", "lavander", "unknown"};
+        for (int i = 0; i < titles.size(); ++i) {
+            Notebook n;
+            n.title = titles[i];
+            n.style = styles[i];
+            if (i == 2) n.emojiIcon = QStringLiteral("🐱");
+            row->addWidget(new NotebookCard(n));
+        }
+        for (QWidget *w : cards->findChildren<QAbstractButton *>()) w->setFixedSize(200, 200);
+        cards->setGeometry(40, 40, 900, 240);
+        cards->show();
+        shoot("notebook-cards", look);
+        delete cards;
+        window.reset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Pictures of the writing screen with a long page, in both looks and both languages,
+// written to <build>/screenshots/ for a person to look at (the "x11" test group).
+#include "app/features/writing/pages/writing_screen_fixture.h"
+
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/theme_application.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/velu_localizations.h"
+
+#include <QDir>
+
+using namespace writingtree;
+
+namespace {
+QString longPage(bool chinese)
+{
+    if (chinese) {
+        const QString paragraph = QStringLiteral(
+            "雨从傍晚开始下，一直没有停。她把窗户推开一条缝，听见楼下的自行车铃声和远处电车的嗡鸣。"
+            "桌上的茶已经凉了，稿纸上只写了一行字：**今晚一定要把第三章写完。** #长篇 #草稿 \n\n");
+        return QStringLiteral("# 第三章 雨夜\n\n") + paragraph.repeated(12);
+    }
+    const QString paragraph = QStringLiteral(
+        "The rain had started in the evening and never stopped. She pushed the window open a crack and "
+        "listened to the bicycle bells below and the hum of a distant tram. The tea on the desk had gone "
+        "cold; the page held a single line: **finish chapter three tonight.** #novel #draft \n\n");
+    return QStringLiteral("# Chapter three: the rainy night\n\n") + paragraph.repeated(12);
+}
+} // namespace
+
+class WritingScreenShot : public WritingScreenFixture,
+                          public ::testing::WithParamInterface<std::tuple<const char *, bool>> {
+protected:
+    void TearDown() override
+    {
+        WritingScreenFixture::TearDown();
+        applyTheme(DefaultTheme().lightTheme());
+        Intl::resetForTesting();
+    }
+};
+
+TEST_P(WritingScreenShot, ALongPageInTheFullLayout)
+{
+    const auto [language, dark] = GetParam();
+    const bool chinese = QString::fromLatin1(language).startsWith(QLatin1String("zh"));
+    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
+    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+
+    const Notebook notebook = putNotebook({.title = chinese ? QStringLiteral("长篇小说") : QStringLiteral("Novels")});
+    const Story story = putStory(notebook.id, {.title = chinese ? QStringLiteral("雨夜") : QStringLiteral("Rainy night")});
+    putPage(story.id, {.title = chinese ? QStringLiteral("第一章") : QStringLiteral("Chapter one"), .order = 0,
+                       .updated = minutesAgo(90)});
+    putPage(story.id, {.title = chinese ? QStringLiteral("第二章") : QStringLiteral("Chapter two"), .order = 1,
+                       .updated = minutesAgo(60)});
+    const Page open_ = putPage(story.id, {.title = chinese ? QStringLiteral("第三章 雨夜") : QStringLiteral("Chapter three"),
+                                          .content = longPage(chinese), .order = 2,
+                                          .updated = minutesAgo(1)});
+    open(DesktopSetting{}, true, QSize(1042, 640));
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    ASSERT_EQ(screen->currentPage().id, open_.id);
+    window->setPalette(currentTheme().palette());
+
+    const QImage shot = window->grab().toImage();
+    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QStringLiteral("%1/writing_screen_%2_%3.png")
+                             .arg(folder, QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    ASSERT_TRUE(shot.save(name));
+
+    // The main screen's own colour shows beside the editor column.
+    const QWidget *column = screen->editorColumn();
+    const QPoint beside = column->mapTo(window.get(), QPoint(-8, column->height() / 2));
+    EXPECT_EQ(shot.pixelColor(beside), currentTokens().mainScreenBackground) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, WritingScreenShot,
+                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
