@@ -54,6 +54,8 @@ LoadingElevatedButton::~LoadingElevatedButton() = default;
 void LoadingElevatedButton::setLabel(const QString &label)
 {
     options_.label = label;
+    // The label's width places the icons beside it (a language change alters it).
+    layoutContent();
     update();
 }
 

@@ -41,6 +41,18 @@ TEST_F(ButtonsTest, LoadingElevatedButtonRunsItsActionOnceAfterNarrowing)
     EXPECT_TRUE(button->isNarrowed());
 }
 
+// The prefix icon sits beside the label, so a new label (a language change) moves it.
+TEST_F(ButtonsTest, LoadingElevatedButtonPlacesItsPrefixIconBesideANewLabel)
+{
+    auto *icon = new QLabel(QStringLiteral("*"));
+    auto *button = new LoadingElevatedButton([] {}, {.label = "Go", .prefixIcon = icon}, window);
+    button->show();
+    QCoreApplication::processEvents();
+    const int shortLabelX = icon->x();
+    button->setLabel(QStringLiteral("Start the first synchronisation"));
+    EXPECT_LT(icon->x(), shortLabelX);
+}
+
 // stop() while the button is still narrowing cancels the pending action: without that
 // the action would run after the stop, and a second start would run it twice.
 TEST_F(ButtonsTest, StopDuringTheNarrowingCancelsThePendingAction)
