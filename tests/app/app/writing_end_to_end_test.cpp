@@ -131,8 +131,9 @@ protected:
         settle();
         QWidget *current = app->window()->routeHost()->currentScreen();
         EXPECT_NE(current, nullptr);
-        if (current)
+        if (current) {
             EXPECT_EQ(current->objectName().toStdString(), "writing") << current->metaObject()->className();
+        }
         return current ? current->findChild<WritingScreen *>() ?: qobject_cast<WritingScreen *>(current) : nullptr;
     }
 

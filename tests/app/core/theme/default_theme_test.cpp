@@ -148,7 +148,9 @@ TEST(DefaultTheme, EmptyOrUnknownFamilyFallsBackToTheDefaultFonts)
         // The explicit families always follow, so an unknown name still renders.
         EXPECT_TRUE(font.families().contains("Noto Sans"));
         EXPECT_TRUE(font.families().contains("Noto Sans CJK SC"));
-        if (family.isEmpty()) EXPECT_EQ(font.families().value(0), "Noto Sans");
+        if (family.isEmpty()) {
+            EXPECT_EQ(font.families().value(0), "Noto Sans");
+        }
     }
 }
 

@@ -128,7 +128,7 @@ TEST_F(StyledFields, SliderFollowsTheDragAndReportsOnceAtRelease)
     EXPECT_TRUE(ends.isEmpty());
     slider->setSliderDown(false);
     EXPECT_EQ(ends, QList<double>{60});
-    EXPECT_EQ(form->currentValue("opacity").type(), QVariant::Double);
+    EXPECT_EQ(form->currentValue("opacity").typeId(), QMetaType::Double);
 
     const std::pair<double, const char *> compact[] = {{87, "87"}, {12.5, "12.5"}, {1200, "1.2K"}};
     for (const auto &[n, text] : compact) EXPECT_EQ(StyledSliderField::compactNumber(n), text) << n;

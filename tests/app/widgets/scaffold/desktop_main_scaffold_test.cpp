@@ -171,7 +171,8 @@ TEST_F(ScaffoldTest, MarathonStripShowsWordsOverTheGoal)
         apply(row.goal, row.started);
         EXPECT_EQ(strip->isVisible(), row.shown) << row.goal << row.started;
         EXPECT_DOUBLE_EQ(strip->progress(), row.progress);
-        if (row.shown)
+        if (row.shown) {
             EXPECT_EQ(strip->height(), 2);
+        }
     }
 }
