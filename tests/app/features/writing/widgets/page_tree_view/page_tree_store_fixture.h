@@ -19,6 +19,7 @@
 #include "domain/usecases/writing/get_writing_item_usecase.h"
 #include "domain/usecases/writing/update_writing_item_usecase.h"
 #include "fakes/manual_delay.h"
+#include "support/drive_until_quiet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

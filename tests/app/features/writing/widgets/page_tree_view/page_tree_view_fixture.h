@@ -97,20 +97,7 @@ protected:
     // Runs every handler to its end: reads, saves and pauses.
     void drive()
     {
-        using namespace std::chrono_literals;
-        int quiet = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (quiet < 3 && timer.elapsed() < 3000) {
-            QCoreApplication::processEvents();
-            noteToast();
-            if (delay->pendingCount() > 0) {
-                delay->advance(500ms);
-                quiet = 0;
-            } else {
-                ++quiet;
-            }
-        }
+        driveUntilQuiet(*delay, [this] { noteToast(); });
     }
 
     void openTree(const QString &pageId, const QString &notebookId)
