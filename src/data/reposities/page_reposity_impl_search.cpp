@@ -123,8 +123,11 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::clearRestorePageList(QString u
 
 QCoro::Task<DataResponse<Page>> PageReposityImpl::getUserRecentPage(QString userId)
 {
-    std::optional<Page> recent =
-        store_.pages().findFirst(liveOwnPages + QStringLiteral(R"( ORDER BY "updated" DESC, "store_id")"), {userId});
+    // The newest page is chosen by its id alone and then read: sorting whole rows would
+    // copy a long page's text through the database's sorter.
+    const QList<QString> ids =
+        store_.pages().findIds(liveOwnPages + QStringLiteral(R"( ORDER BY "updated" DESC, "store_id" LIMIT 1)"), {userId});
+    std::optional<Page> recent = ids.isEmpty() ? std::nullopt : store_.pages().getById(ids.first());
     if (!recent)
         co_return DataResponse<Page>::ok();
     co_return DataResponse<Page>::ok(std::move(*recent));

@@ -2,6 +2,7 @@
 
 #include "core/utils/helper.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -21,6 +22,31 @@ QString documentText(QTextDocument *document, int from, int to)
     return part;
 }
 
+// Whether the document's text of [from, to) is `expected` (line feeds for its paragraph
+// breaks), read block by block: a change of formats over a long page is told apart
+// without copying the page.
+bool documentTextIs(QTextDocument *document, int from, int to, QStringView expected)
+{
+    int position = from;
+    for (QTextBlock block = document->findBlock(from); block.isValid() && position < to; block = block.next()) {
+        const int start = block.position();
+        const QString text = block.text();
+        const int end = std::min(to, start + int(text.size()));
+        if (end > position) {
+            if (QStringView(text).sliced(position - start, end - position) !=
+                expected.sliced(position - from, end - position))
+                return false;
+            position = end;
+        }
+        if (position < to) { // the paragraph break after the block
+            if (expected[position - from] != u'\n')
+                return false;
+            ++position;
+        }
+    }
+    return position == to;
+}
+
 // Word and punctuation runs never reach across a whitespace character.
 bool separatesRuns(QChar c)
 {
@@ -35,12 +61,25 @@ EditorText::EditorText(QTextDocument *document, QObject *parent) : QObject(paren
     reload();
 }
 
+EditorText::EditorText(QTextDocument *document, QString text, QObject *parent)
+    : QObject(parent), document_(document), text_(std::move(text))
+{
+    Q_ASSERT(text_.size() == document->characterCount() - 1);
+    connect(document, &QTextDocument::contentsChange, this, &EditorText::onContentsChange);
+    countAll();
+}
+
 void EditorText::reload()
 {
     if (!document_)
         return;
     text_ = document_->toRawText();
     text_.replace(QChar::ParagraphSeparator, u'\n');
+    countAll();
+}
+
+void EditorText::countAll()
+{
     spans_ = MarkTokenizer::tokenize(text_);
     words_ = Helper::wordCount(text_);
     tokens_ = Helper::tokenCount(text_);
@@ -69,9 +108,10 @@ void EditorText::onContentsChange(int position, int removed, int added)
             Q_EMIT textChanged(TextChange{0, int(before.size()), int(text_.size())}, userEdit_);
         return;
     }
-    const QString inserted = documentText(document_, position, position + added);
-    if (removed == added && QStringView(text_).sliced(position, removed) == inserted)
+    if (removed == added &&
+        documentTextIs(document_, position, position + added, QStringView(text_).sliced(position, removed)))
         return; // a change of formats only
+    const QString inserted = documentText(document_, position, position + added);
 
     // The counts of the runs around the edit, before and after it. (Read through a
     // view: a non-const index would copy a text shared with a reader.)

@@ -20,6 +20,9 @@ public:
     // Connects to `document` first, so marks are current before a highlighter that
     // connects later formats the changed blocks.
     explicit EditorText(QTextDocument *document, QObject *parent = nullptr);
+    // As above, for a document whose whole text is known to be `text` (line feeds
+    // between paragraphs): the text is shared rather than read back and converted.
+    EditorText(QTextDocument *document, QString text, QObject *parent = nullptr);
 
     const QString &text() const { return text_; }
     const QList<SpecialSpan> &spans() const { return spans_; }
@@ -48,6 +51,7 @@ Q_SIGNALS:
     void marksChanged(int from, int to, TextChange change);
 
 private:
+    void countAll();
     void onContentsChange(int position, int removed, int added);
     void count(QStringView part, int sign);
 

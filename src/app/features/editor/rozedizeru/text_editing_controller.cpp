@@ -12,6 +12,17 @@ QTextBlockFormat paragraphFormat()
     format.setLineHeight(TextEditingController::lineHeightPercent, QTextBlockFormat::ProportionalHeight);
     return format;
 }
+
+// Whether the document's text, with line feeds for its paragraph breaks, is `text`
+// itself: the characters the document turns into paragraph breaks (or drops) are absent.
+bool storedAsGiven(QStringView text)
+{
+    for (const QChar c : {QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(0xFDD0), QChar(0xFDD1)})
+        if (text.contains(c))
+            return false;
+    return true;
+}
+
 } // namespace
 
 TextEditingController::TextEditingController(QString initialText, QObject *parent)
@@ -27,7 +38,12 @@ TextEditingController::TextEditingController(QString initialText, QObject *paren
         cursor.insertText(initialText);
     document_->setUndoRedoEnabled(true);
     document_->setModified(false);
-    editorText_ = new EditorText(document_, this);
+    // A long page is not read back out of the document when the document holds
+    // exactly the text given: line feeds are its only paragraph breaks.
+    if (storedAsGiven(initialText))
+        editorText_ = new EditorText(document_, std::move(initialText), this);
+    else
+        editorText_ = new EditorText(document_, this);
 }
 
 TextEditingController::~TextEditingController() = default;

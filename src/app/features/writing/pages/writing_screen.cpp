@@ -103,6 +103,27 @@ private:
     bool card_;
 };
 
+// A picture read and scaled when it is first shown: the views that carry one are
+// seldom the first shown, and decoding them would delay the editor's first paint.
+class LazyPicture : public QLabel {
+public:
+    explicit LazyPicture(QString path) : path_(std::move(path)) { setAlignment(Qt::AlignCenter); }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (!path_.isEmpty()) {
+            const QPixmap pixmap(std::exchange(path_, QString()));
+            if (!pixmap.isNull())
+                setPixmap(pixmap.scaledToWidth(200, Qt::SmoothTransformation));
+        }
+        QLabel::showEvent(event);
+    }
+
+private:
+    QString path_;
+};
+
 // The title field: a single line under a hairline that thickens while focused.
 class TitleField : public QLineEdit {
 public:
@@ -195,11 +216,7 @@ QWidget *WritingScreen::pictureView(const QString &picture, QWidget *below, cons
     view->setObjectName(name);
     auto *column = new QVBoxLayout(view);
     column->addStretch(1);
-    auto *image = new QLabel;
-    const QPixmap pixmap(picture);
-    if (!pixmap.isNull())
-        image->setPixmap(pixmap.scaledToWidth(200, Qt::SmoothTransformation));
-    image->setAlignment(Qt::AlignCenter);
+    auto *image = new LazyPicture(picture);
     column->addWidget(image, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     column->addWidget(below, 0, Qt::AlignHCenter);

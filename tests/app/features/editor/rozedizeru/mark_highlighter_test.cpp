@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -138,4 +139,45 @@ TEST_F(HighlighterTest, DistantChangesAreDrawnInIdleSlices)
     EXPECT_TRUE(editor->editor()->highlighter()->hasBacklog());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->editor()->highlighter()->hasBacklog(); }, 5000));
     EXPECT_NE(formatAt(doc(), last + 2).fontWeight(), 600) << "the last bold word is now between two runs";
+}
+
+namespace {
+// Counts the blocks QSyntaxHighlighter's own passes hand to the highlighter.
+class CountingHighlighter : public MarkHighlighter {
+public:
+    using MarkHighlighter::MarkHighlighter;
+    int blocksHighlighted = 0;
+
+protected:
+    void highlightBlock(const QString &blockText) override
+    {
+        ++blocksHighlighted;
+        MarkHighlighter::highlightBlock(blockText);
+    }
+};
+} // namespace
+
+TEST(MarkHighlighterPassTest, OpeningAPageFormatsItOnceWithoutAQueuedFullPass)
+{
+    // The queued full pass of QSyntaxHighlighter would format every block again once
+    // the field shows the document: slow on a long page.
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("line %1 with **bold** words\n").arg(i);
+    TextEditingController controller(text);
+    CountingHighlighter highlighter(controller.editorText(), VuvuSpecialTextSpanBuilder(16, {}, accent),
+                                    controller.document());
+    QTextEdit view;
+    view.setDocument(controller.document());
+    view.resize(600, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighter.blocksHighlighted, 0);
+    const int last = text.lastIndexOf(QStringLiteral("bold"));
+    EXPECT_EQ(formatAt(controller.document(), last).fontWeight(), 600);
+
+    // A full pass asked for still runs and keeps the marks.
+    highlighter.rehighlight();
+    EXPECT_GT(highlighter.blocksHighlighted, 0);
+    EXPECT_EQ(formatAt(controller.document(), last).fontWeight(), 600);
 }

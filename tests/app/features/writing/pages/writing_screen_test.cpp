@@ -5,6 +5,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 
+#include <QLabel>
 #include <QTextDocument>
 
 using namespace writingtree;
@@ -116,6 +117,13 @@ TEST_F(WritingScreenTest, ShowsTheOpenPageByItsState)
     writing->add(WritingItemDeleted{.id = page.id, .type = WritingItemType::page});
     drive();
     EXPECT_EQ(screen->view(), WritingScreen::View::empty);
+    // A picture view's image is read once the view is shown.
+    const auto pictureOf = [this](const char *view) {
+        auto *label = screen->findChild<QWidget *>(QString::fromLatin1(view))->findChild<QLabel *>();
+        return label->pixmap();
+    };
+    EXPECT_FALSE(pictureOf("emptyView").isNull());
+    EXPECT_TRUE(pictureOf("downloadView").isNull());
     writing->add(PageFetched{.pageId = page.id});
     drive();
     writing->add(WritingItemEmpty{});

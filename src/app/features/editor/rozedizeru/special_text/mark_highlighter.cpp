@@ -2,6 +2,8 @@
 
 #include "app/features/editor/rozedizeru/editor_text.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -16,12 +18,18 @@ MarkHighlighter::MarkHighlighter(EditorText *text, VuvuSpecialTextSpanBuilder bu
     // Edits are formatted by onMarksChanged (see the header).
     ownEditPass_ = QObject::disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
                                        SLOT(_q_reformatBlocks(int, int, int)));
-    // setDocument schedules QSyntaxHighlighter's full pass; a muted pass over blocks
-    // without formats changes nothing and cancels it. The real formatting is done in
-    // one go.
-    muted_ = true;
-    rehighlight();
-    muted_ = false;
+    // setDocument queues QSyntaxHighlighter's full pass; the real formatting is done
+    // here in one go, so that pass is dropped: it is the only call queued to this new
+    // object. Its pending mark then only holds back QSyntaxHighlighter's own edit pass,
+    // which is off. With that pass still on, a muted full pass (changing nothing on
+    // blocks without formats) cancels it instead, at the cost of reading every block.
+    if (ownEditPass_) {
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    } else {
+        muted_ = true;
+        rehighlight();
+        muted_ = false;
+    }
     formatAll();
 }
 
