@@ -32,6 +32,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -39,8 +40,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -365,11 +370,35 @@ void WritingScreen::buildEditor(const Page &page)
     bindShortcuts(area);
     show(View::editor, area);
     layOutEditorArea();
+    takeCaret(previousArea);
     if (previousArea) {
         content_->removeWidget(previousArea);
         previousArea->deleteLater();
     }
     previous.reset();
+}
+
+void WritingScreen::takeCaret(const QWidget *previousArea)
+{
+    // An opened page takes the caret, as an author expects to type at once; without it
+    // the window's first focusable widget, a tool button, would have the keys, and a
+    // typed space would press it. A text field elsewhere keeps its focus (the search
+    // box, a dialog's field). The field is often not shown yet (the window or the new
+    // view appears later in this turn), so the focus is given again on the next turn.
+    const auto typingElsewhere = [](const QWidget *except) {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && !(except && except->isAncestorOf(focused)) &&
+               (qobject_cast<QLineEdit *>(focused) || qobject_cast<QTextEdit *>(focused) ||
+                qobject_cast<QPlainTextEdit *>(focused));
+    };
+    QPointer<QWidget> field = editor_->editor()->textField();
+    QPointer<QWidget> area = editorArea_;
+    if (!typingElsewhere(previousArea))
+        field->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, field, [field, area, typingElsewhere] {
+        if (field && !field->hasFocus() && !typingElsewhere(area))
+            field->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QWidget *WritingScreen::buildToolColumn()

@@ -80,6 +80,7 @@ private:
     void render(const WritingState &state);
     void show(View view, QWidget *widget);
     void buildEditor(const Page &page);
+    void takeCaret(const QWidget *previousArea);
     QWidget *buildToolColumn();
     QList<QWidget *> buildToolbar(SideMenuAnimation *controller);
     void bindShortcuts(QWidget *area);

@@ -5,7 +5,9 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextDocument>
 
 using namespace writingtree;
@@ -88,6 +90,27 @@ TEST_F(WritingScreenTest, ASavedEditKeepsTheEditorItsCaretAndUndo)
     EXPECT_EQ(field()->textCursor().position(), 5);
     EXPECT_TRUE(field()->document()->isUndoAvailable());
     EXPECT_EQ(screen->wordCount()->count(), editor->wordCount());
+}
+
+// An opened page has the caret, so the author types into it at once (and a space
+// never presses a tool button that happened to be first in the focus chain); a text
+// field elsewhere keeps its focus when another page opens.
+TEST_F(WritingScreenTest, AnOpenedPageTakesTheCaretUnlessAnotherFieldIsTyping)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("abc")});
+    const Page second = putPage(story.id, {.title = QStringLiteral("More"), .content = QStringLiteral("xyz")});
+    open();
+    QApplication::setActiveWindow(window.get());
+    EXPECT_EQ(QApplication::focusWidget(), field());
+
+    auto *search = new QLineEdit(window.get());
+    search->show();
+    search->setFocus();
+    writing->add(PageFetched{.pageId = second.id});
+    drive();
+    ASSERT_EQ(writing->state().currentPage.id, second.id);
+    EXPECT_EQ(QApplication::focusWidget(), search);
 }
 
 TEST_F(WritingScreenTest, ShowsTheOpenPageByItsState)
