@@ -258,5 +258,8 @@ TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
     QTRY_COMPARE_WITH_TIMEOUT(screen->scaffold()->sideMenuStrip()->width(), 0, 1000);
     sideMenu->toggle();
     QTRY_COMPARE_WITH_TIMEOUT(screen->scaffold()->sideMenuStrip()->width(), 300, 1000);
+    // The width rounds to 300 a frame before the slide's offset reaches 0 (a slow
+    // build, e.g. under the sanitizers, can stop between the two): the end counts.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isAnimating(), 1000);
     EXPECT_EQ(screen->scaffold()->sideMenu()->x(), 0);
 }
