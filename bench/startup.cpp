@@ -61,6 +61,18 @@ void trace(const char *what)
         std::fprintf(stderr, "%7.1f ms  %s\n", double(sinceMain.nsecsElapsed()) / 1e6, what);
 }
 
+// Tells the parent the frame is painted once this turn of the event loop ends, then ends
+// the process at once (what follows the frame is not measured).
+void reportPaintedAndExit(const char *what)
+{
+    trace(what);
+    QTimer::singleShot(0, [] {
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+}
+
 // Prints "painted" once `window` has painted, then ends the process at once (what
 // follows the first frame is not measured).
 class FirstPaint : public QObject {
@@ -72,12 +84,7 @@ protected:
     {
         if (watched == window_ && event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            trace("first paint");
-            QTimer::singleShot(0, [] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-                std::_Exit(0);
-            });
+            reportPaintedAndExit("first paint");
         }
         return false;
     }
@@ -166,12 +173,7 @@ protected:
         if (!field || field->document()->characterCount() < 1000)
             return false;
         seen_ = true;
-        trace("editor painted");
-        QTimer::singleShot(0, [] {
-            std::fputs("painted\n", stdout);
-            std::fflush(stdout);
-            std::_Exit(0);
-        });
+        reportPaintedAndExit("editor painted");
         return false;
     }
 

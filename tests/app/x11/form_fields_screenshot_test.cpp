@@ -25,6 +25,7 @@
 #include "core/platform/platform_services.h"
 #include "fakes/manual_delay.h"
 #include "support/async.h"
+#include "screenshot_checks.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -89,11 +90,7 @@ protected:
                                  .arg(dir, scene, QString::fromLatin1(look.name), QString::fromLatin1(look.language));
         const QImage picture = window->grab().toImage();
         EXPECT_TRUE(picture.save(path)) << path.toStdString();
-        int distinct = 0;
-        const QRgb background = picture.pixel(2, 2);
-        for (int y = 0; y < picture.height(); y += 7)
-            for (int x = 0; x < picture.width(); x += 7) distinct += picture.pixel(x, y) != background;
-        EXPECT_GT(distinct, 500) << path.toStdString();
+        EXPECT_GT(sampledPixelsUnlikeTheCorner(picture), 500) << path.toStdString();
         return picture;
     }
 

@@ -32,6 +32,7 @@
 #include "domain/entities/profile.h"
 #include "fakes/manual_delay.h"
 #include "support/async.h"
+#include "screenshot_checks.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -101,11 +102,7 @@ protected:
         const QImage picture = window->grab().toImage();
         ASSERT_TRUE(picture.save(path)) << path.toStdString();
         // Something was drawn: more than the window background shows.
-        int distinct = 0;
-        const QRgb background = picture.pixel(2, 2);
-        for (int y = 0; y < picture.height(); y += 7)
-            for (int x = 0; x < picture.width(); x += 7) distinct += picture.pixel(x, y) != background;
-        EXPECT_GT(distinct, 500) << path.toStdString();
+        EXPECT_GT(sampledPixelsUnlikeTheCorner(picture), 500) << path.toStdString();
         window.reset();
         QCoreApplication::processEvents();
     }
