@@ -1,4 +1,4 @@
-#include "app/app/application_info.h"
+#include "app/core/global/application_info.h"
 #include "app/app/bootstrap.h"
 #include "app/app/desktop_app.h"
 #include "app/app/screen_registry.h"

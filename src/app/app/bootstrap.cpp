@@ -1,6 +1,6 @@
 #include "app/app/bootstrap.h"
 
-#include "app/app/application_info.h"
+#include "app/core/global/application_info.h"
 #include "app/core/di/injector.h"
 #include "app/core/error/error_bloc.h"
 #include "app/core/global/global.h"
@@ -20,7 +20,7 @@
 #include "app/features/sync/cubit/sync_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
 #include "core/platform/credential_store.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preferences_store.h"

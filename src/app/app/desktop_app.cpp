@@ -1,8 +1,8 @@
 #include "app/app/desktop_app.h"
 
-#include "app/app/application_info.h"
+#include "app/core/global/application_info.h"
 #include "app/app/desktop_window.h"
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/error/error_bloc.h"
 #include "app/core/global/global.h"
@@ -29,8 +29,8 @@
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
-#include "app/widgets/window/window_actions.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/window/window_actions.h"
 #include "core/utils/helper.h"
 #include "core/utils/logger.h"
 

@@ -1,11 +1,11 @@
 #include "app/app/desktop_window.h"
 
-#include "app/app/application_info.h"
+#include "app/core/global/application_info.h"
 #include "app/core/global/global.h"
 #include "app/core/routes/route_host.h"
 #include "app/core/theme/theme_application.h"
-#include "app/widgets/window/resize_frame.h"
-#include "app/widgets/window/window_actions.h"
+#include "app/shell/window/resize_frame.h"
+#include "app/shell/window/window_actions.h"
 
 #include <QCloseEvent>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "app/app/screen_registry.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/features/auth/pages/login_screen.h"
@@ -8,8 +8,8 @@
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
-#include "app/widgets/window/move_bar.h"
-#include "app/widgets/window/window_title_bar.h"
+#include "app/shell/window/move_bar.h"
+#include "app/shell/window/window_title_bar.h"
 
 void registerScreens()
 {

@@ -12,9 +12,9 @@
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
-#include "app/widgets/window/window_buttons.h"
-#include "app/widgets/window/window_title_bar.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/window/window_buttons.h"
+#include "app/shell/window/window_title_bar.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/l10n/velu_localizations.h"
 

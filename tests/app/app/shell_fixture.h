@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app/bootstrap.h"
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/error/error_bloc.h"
 #include "app/core/theme/default_theme.h"

@@ -5,7 +5,7 @@
 #include "app/core/theme/theme_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"

@@ -6,7 +6,7 @@
 #include "app/app/desktop_app.h"
 #include "app/app/desktop_window.h"
 #include "app/app/screen_registry.h"
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/route_host.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"

@@ -1,7 +1,7 @@
 // Pictures of the sign-in and first-sync screens in both looks and both languages,
 // written to <build>/screenshots/ for a person to look at (the "x11" test group).
 #include "app/app/screen_registry.h"
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/auth/bloc/authentication_bloc.h"

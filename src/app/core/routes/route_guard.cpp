@@ -1,6 +1,6 @@
 #include "app/core/routes/route_guard.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/route_table.h"
 #include "app/features/auth/bloc/authentication_bloc.h"

@@ -1,7 +1,7 @@
 #include "app/core/routes/simple_screen.h"
 
-#include "app/app/application_info.h"
-#include "app/widgets/window/window_title_bar.h"
+#include "app/core/global/application_info.h"
+#include "app/shell/window/window_title_bar.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "app/core/theme/theme_cubit.h"
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/profile/profile_cubit.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
 #include "core/utils/errors.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"

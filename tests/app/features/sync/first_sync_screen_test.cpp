@@ -1,4 +1,4 @@
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/widgets/compact_screen_box.h"
 #include "app/features/profile/profile_cubit.h"

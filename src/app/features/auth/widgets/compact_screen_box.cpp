@@ -2,8 +2,8 @@
 
 #include "app/core/theme/theme_application.h"
 #include "app/widgets/overlay/motion.h"
-#include "app/widgets/scaffold/desktop_main_scaffold.h"
-#include "app/widgets/side_menu/desktop_side_menu.h"
+#include "app/shell/scaffold/desktop_main_scaffold.h"
+#include "app/shell/side_menu/desktop_side_menu.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "app/features/auth/widgets/typewriter_title.h"
 
-#include "app/app/application_info.h"
+#include "app/core/global/application_info.h"
 #include "app/core/theme/theme_application.h"
 #include "app/widgets/overlay/motion.h"
 

@@ -1,6 +1,6 @@
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/shortcuts/custom_single_activator.h"
 #include "app/core/state/async.h"

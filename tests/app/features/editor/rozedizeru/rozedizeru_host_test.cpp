@@ -1,7 +1,7 @@
 // The editor inside the application: the profile holder behind the clipboard-watcher
 // switch and the custom font size, the overlay for the zen panel, WritingBloc for the
 // export shortcut and for saving what an input method types.
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"

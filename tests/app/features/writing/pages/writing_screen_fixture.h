@@ -6,7 +6,7 @@
 
 #include "../widgets/page_tree_view/page_tree_view_fixture.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
 #include "app/widgets/button/hover_icon_button.h"
@@ -16,10 +16,10 @@
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/writing/pages/writing_screen.h"
-#include "app/widgets/side_menu/desktop_side_menu.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
-#include "app/widgets/scaffold/desktop_main_scaffold.h"
-#include "app/widgets/scaffold/side_menu_animation.h"
+#include "app/shell/side_menu/desktop_side_menu.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/scaffold/desktop_main_scaffold.h"
+#include "app/shell/scaffold/side_menu_animation.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 

@@ -3,7 +3,7 @@
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/dialogs/notebook_list_dialog.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/state/async.h"
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"

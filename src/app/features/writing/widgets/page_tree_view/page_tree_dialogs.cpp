@@ -1,6 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_dialogs.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/widgets/overlay/styled_dialog.h"
 
 namespace page_tree_dialogs {

@@ -1,6 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_environment.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
 #include "app/features/profile/profile_cubit.h"

@@ -1,4 +1,4 @@
-#include "app/widgets/scaffold/side_menu_animation.h"
+#include "app/shell/scaffold/side_menu_animation.h"
 
 #include "app/widgets/overlay/motion.h"
 

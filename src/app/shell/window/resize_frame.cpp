@@ -1,4 +1,4 @@
-#include "app/widgets/window/resize_frame.h"
+#include "app/shell/window/resize_frame.h"
 
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/window_manager.h"

@@ -1,4 +1,4 @@
-#include "app/app/application_info.h"
+#include "app/core/global/application_info.h"
 
 #include "core/utils/build_config.h"
 

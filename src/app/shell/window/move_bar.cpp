@@ -1,8 +1,8 @@
-#include "app/widgets/window/move_bar.h"
+#include "app/shell/window/move_bar.h"
 
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/window_manager.h"
-#include "app/widgets/window/window_actions.h"
+#include "app/shell/window/window_actions.h"
 
 #include <QMouseEvent>
 

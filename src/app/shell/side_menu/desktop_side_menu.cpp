@@ -1,6 +1,6 @@
-#include "app/widgets/side_menu/desktop_side_menu.h"
+#include "app/shell/side_menu/desktop_side_menu.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_os.h"
@@ -13,8 +13,8 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
-#include "app/widgets/scaffold/editor_background.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/shell/scaffold/editor_background.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

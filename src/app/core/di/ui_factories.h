@@ -67,7 +67,7 @@ inline UiFactory<QWidget *(QWidget *parent)> cardFloatScreen;
 inline UiFactory<QWidget *()> settingDialog;
 inline UiFactory<QWidget *(QString version, QString notes, QString downloadUrl)> updateDialog;
 
-// Main scaffold (widgets/scaffold): the window chrome above every screen's content (the
+// Main scaffold (shell/scaffold): the window chrome above every screen's content (the
 // title bar with the screen's actions, and the bar that drags the window), the route
 // the window shows and a replacing navigation, and the marathon's word goal for the
 // progress strip: bind(strip, apply) calls apply(wordGoal, started) on every marathon

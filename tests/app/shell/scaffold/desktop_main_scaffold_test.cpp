@@ -1,12 +1,12 @@
 // The main scaffold: the layout chosen by the route, the custom background read by its
 // content, the side menu's animation curve and the marathon strip.
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
 #include "app/features/profile/profile_cubit.h"
-#include "app/widgets/scaffold/desktop_main_scaffold.h"
-#include "app/widgets/scaffold/side_menu_animation.h"
-#include "app/widgets/side_menu/desktop_side_menu.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/shell/scaffold/desktop_main_scaffold.h"
+#include "app/shell/scaffold/side_menu_animation.h"
+#include "app/shell/side_menu/desktop_side_menu.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/ui/ui_fixture.h"
 

@@ -1,8 +1,8 @@
-#include "app/widgets/window/window_title_bar.h"
+#include "app/shell/window/window_title_bar.h"
 
 #include "app/core/platform/platform_os.h"
-#include "app/widgets/window/move_bar.h"
-#include "app/widgets/window/window_buttons.h"
+#include "app/shell/window/move_bar.h"
+#include "app/shell/window/window_buttons.h"
 
 #include <QHBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
 
 #include "app/core/di/injector.h"
 #include "app/core/state/async.h"

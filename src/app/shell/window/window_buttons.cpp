@@ -1,11 +1,11 @@
-#include "app/widgets/window/window_buttons.h"
+#include "app/shell/window/window_buttons.h"
 
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/platform_os.h"
 #include "app/core/platform/tray_service.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/theme/theme_application.h"
-#include "app/widgets/window/window_actions.h"
+#include "app/shell/window/window_actions.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

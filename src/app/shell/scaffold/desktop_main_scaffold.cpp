@@ -1,6 +1,6 @@
-#include "app/widgets/scaffold/desktop_main_scaffold.h"
+#include "app/shell/scaffold/desktop_main_scaffold.h"
 
-#include "app/app/ui_factories.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_os.h"
@@ -9,11 +9,11 @@
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/widgets/context_menu/desktop_context_menu.h"
-#include "app/widgets/side_menu/desktop_side_menu.h"
-#include "app/widgets/scaffold/editor_background.h"
-#include "app/widgets/scaffold/side_menu_animation.h"
-#include "app/widgets/side_menu/desktop_side_menu.h"
-#include "app/widgets/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/desktop_side_menu.h"
+#include "app/shell/scaffold/editor_background.h"
+#include "app/shell/scaffold/side_menu_animation.h"
+#include "app/shell/side_menu/desktop_side_menu.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
 #include "core/utils/helper.h"
 
 #include <QEvent>

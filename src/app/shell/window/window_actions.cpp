@@ -1,4 +1,4 @@
-#include "app/widgets/window/window_actions.h"
+#include "app/shell/window/window_actions.h"
 
 #include "app/core/di/injector.h"
 #include "app/core/platform/platform_layers.h"
