@@ -1,0 +1,75 @@
+# Compile time. Nearly all the time of compiling one of our files went to parsing the
+# Qt, QCoro and standard headers it includes (C++20 makes them heavy), so:
+# - each library and test program precompiles the Qt, QCoro, standard and test-framework
+#   headers its files use most, once; our own headers never go in (they change every day);
+# - unity builds compile a target's files in batches, so the precompiled header is loaded
+#   and the inline code of Qt is compiled once per batch rather than once per file.
+# Included from the top CMakeLists.txt after every target exists. Names in anonymous
+# namespaces, static functions and file-local using-directives must not clash inside a
+# target; a file that cannot share a batch is listed in _velumark_unity_alone below.
+# -DVELUMARK_UNITY_BUILD=OFF compiles file by file (to check that each file includes what it
+# uses, or to find which file breaks a batch).
+
+option(VELUMARK_UNITY_BUILD "Compile the files of each target in batches" ON)
+set(VELUMARK_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
+
+# Everything below the user interface: no Qt Gui or Widgets header.
+set(_velumark_pch_core
+  <algorithm> <array> <chrono> <coroutine> <exception> <functional> <memory> <optional>
+  <stdexcept> <utility> <variant> <vector>
+  <QByteArray> <QCoreApplication> <QDateTime> <QDebug> <QDir> <QEventLoop> <QFile>
+  <QFileInfo> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue> <QList>
+  <QObject> <QPointer> <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QUrl>
+  <QUrlQuery> <QVariant>
+  <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest>
+  <QCoroTask>)
+set(_velumark_pch_ui ${_velumark_pch_core}
+  <QAbstractButton> <QApplication> <QColor> <QEvent> <QHBoxLayout> <QKeyEvent> <QLabel>
+  <QLineEdit> <QMouseEvent> <QPainter> <QPainterPath> <QVBoxLayout> <QWidget>)
+set(_velumark_pch_test <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QSignalSpy> <QTest>)
+
+target_precompile_headers(velumark_core PRIVATE ${_velumark_pch_core})
+target_precompile_headers(velumark_ui PRIVATE ${_velumark_pch_ui})
+if(TARGET velumark_tests)
+  # The tests below the user interface see no widget header either.
+  target_precompile_headers(velumark_tests PRIVATE ${_velumark_pch_core} ${_velumark_pch_test})
+  target_precompile_headers(velumark_test_support PRIVATE ${_velumark_pch_ui} ${_velumark_pch_test})
+endif()
+# Targets that load the header of another with the same flags.
+set(_velumark_pch_users
+  velumark_store_writer velumark_core
+  velumark_crash_child velumark_core
+  velumark_ui_tests velumark_test_support
+  velumark_x11_tests velumark_test_support
+  velumark_keychain_tests velumark_test_support)
+
+while(_velumark_pch_users)
+  list(POP_FRONT _velumark_pch_users target owner)
+  if(TARGET ${target} AND TARGET ${owner})
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  endif()
+endwhile()
+
+# The benchmarks, one program each: the header of the library they test.
+set(_velumark_bench_targets)
+if(VELUMARK_BUILD_BENCH)
+  get_directory_property(_velumark_bench_targets DIRECTORY ${PROJECT_SOURCE_DIR}/bench
+    BUILDSYSTEM_TARGETS)
+endif()
+foreach(target IN LISTS _velumark_bench_targets)
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  if(velumark_ui IN_LIST libraries)
+    target_precompile_headers(${target} REUSE_FROM velumark_ui)
+  else()
+    target_precompile_headers(${target} REUSE_FROM velumark_core)
+  endif()
+endforeach()
+
+if(VELUMARK_UNITY_BUILD)
+  foreach(target velumark_core velumark_ui velumark_tests velumark_ui_tests velumark_x11_tests)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELUMARK_UNITY_BATCH_SIZE})
+    endif()
+  endforeach()
+endif()
