@@ -15,7 +15,7 @@ namespace {
 // What a record costs beside its texts: the row's numbers, id and the table's overhead.
 constexpr qint64 recordOverheadBytes = 96;
 
-qint64 bytesOf(const TextChange &edit, const QString &title)
+qint64 bytesOf(const TextSplice &edit, const QString &title)
 {
     return recordOverheadBytes + (edit.inserted.size() + title.size()) * qint64(sizeof(QChar));
 }
@@ -76,7 +76,7 @@ void PageContentJournal::replay()
             if (!std::holds_alternative<QString>(row[contentPosition_]))
                 row[contentPosition_] = QString();
             QString &text = std::get<QString>(row[contentPosition_]);
-            TextChange edit;
+            TextSplice edit;
             edit.start = records.columnInt64(1);
             edit.removed = records.columnInt64(2);
             edit.inserted = records.columnText(3);
@@ -122,7 +122,7 @@ void PageContentJournal::save(const QString &pageId, const QString &content, con
     if (found == open_.end())
         throw StoreError(QStringLiteral("No journal is open for page %1").arg(pageId));
     Journal &journal = *found;
-    TextChange edit = TextChange::between(textOf(journal), content);
+    TextSplice edit = TextSplice::between(textOf(journal), content);
     // Memory holds what a read of the store would give.
     edit.inserted = storedFormOf(edit.inserted);
     const QString title = storedFormOf(fields.title);
@@ -251,7 +251,7 @@ PageContentJournal::Head PageContentJournal::headOf(const StoredRow &row) const
     return Head{page.status, page.syncStatus};
 }
 
-void PageContentJournal::change(const QString &pageId, Journal &journal, const TextChange &edit,
+void PageContentJournal::change(const QString &pageId, Journal &journal, const TextSplice &edit,
                                 const QString &title, const DateTime &updatedUtc, SyncItemStatus syncStatus,
                                 int records, qint64 bytes)
 {

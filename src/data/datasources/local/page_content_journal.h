@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/date_time.h"
-#include "data/core/text_change.h"
+#include "data/core/text_splice.h"
 #include "data/datasources/local/object_store_collection.h"
 #include "domain/core/enums.h"
 
@@ -98,7 +98,7 @@ private:
     QString &textOf(Journal &journal);
     Head headOf(const StoredRow &row) const;
     // Changes the copy in memory and keeps the way back.
-    void change(const QString &pageId, Journal &journal, const TextChange &edit, const QString &title,
+    void change(const QString &pageId, Journal &journal, const TextSplice &edit, const QString &title,
                 const DateTime &updatedUtc, SyncItemStatus syncStatus, int records, qint64 bytes);
     void fold(const QString &pageId, Journal &journal);
     void deleteRecords(const QString &pageId) const;

@@ -1,4 +1,4 @@
-#include "data/core/text_change.h"
+#include "data/core/text_splice.h"
 
 #include <QList>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ QString longText()
     return QStringLiteral("The harbour at dawn, 港口的早晨. ").repeated(300);
 }
 
-TEST(TextChangeTest, TheChangeBetweenTwoTextsTurnsTheFirstIntoTheSecond)
+TEST(TextSpliceTest, TheChangeBetweenTwoTextsTurnsTheFirstIntoTheSecond)
 {
     const QString page = longText();
     struct Case {
@@ -67,7 +67,7 @@ TEST(TextChangeTest, TheChangeBetweenTwoTextsTurnsTheFirstIntoTheSecond)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const TextChange change = TextChange::between(c.before, c.after);
+        const TextSplice change = TextSplice::between(c.before, c.after);
         EXPECT_EQ(change.start, c.start);
         EXPECT_EQ(change.removed, c.removed);
         EXPECT_EQ(change.inserted, c.inserted);
@@ -80,13 +80,13 @@ TEST(TextChangeTest, TheChangeBetweenTwoTextsTurnsTheFirstIntoTheSecond)
 }
 
 // Differences spread over the text: the change spans from the first to the last one.
-TEST(TextChangeTest, TwoDistantEditsGiveOneRangeFromTheFirstToTheLast)
+TEST(TextSpliceTest, TwoDistantEditsGiveOneRangeFromTheFirstToTheLast)
 {
     const QString before = longText();
     QString after = before;
     after[10] = QLatin1Char('#');
     after[before.size() - 10] = QLatin1Char('#');
-    const TextChange change = TextChange::between(before, after);
+    const TextSplice change = TextSplice::between(before, after);
     EXPECT_EQ(change.start, 10);
     EXPECT_EQ(change.removed, before.size() - 19);
     QString applied = before;
@@ -94,7 +94,7 @@ TEST(TextChangeTest, TwoDistantEditsGiveOneRangeFromTheFirstToTheLast)
     EXPECT_EQ(applied, after);
 }
 
-TEST(TextChangeTest, TheStoredFormReplacesOnlyLoneSurrogates)
+TEST(TextSpliceTest, TheStoredFormReplacesOnlyLoneSurrogates)
 {
     EXPECT_EQ(storedFormOf(QStringLiteral("写作 ") + emoji), QStringLiteral("写作 ") + emoji);
     EXPECT_EQ(storedFormOf(QStringLiteral("\uFEFFa")), QStringLiteral("\uFEFFa"));

@@ -6,7 +6,7 @@
 // One edit of a text: `removed` code units at `start` replaced by `inserted`. between()
 // finds the one range where two texts differ (their common prefix and suffix left out),
 // so that a save can store what was typed rather than the whole page.
-struct TextChange {
+struct TextSplice {
     qsizetype start = 0;
     qsizetype removed = 0;
     QString inserted;
@@ -14,7 +14,7 @@ struct TextChange {
     // The change that turns before into after. Its ends never split a surrogate pair, so
     // `inserted` is always valid UTF-16 when `after` is. Costs one comparison of each end
     // at memcmp speed, plus a copy of the inserted text.
-    static TextChange between(QStringView before, QStringView after);
+    static TextSplice between(QStringView before, QStringView after);
 
     // Whether the range lies inside a text of that length.
     bool fits(qsizetype length) const { return start >= 0 && removed >= 0 && start <= length - removed; }

@@ -1,4 +1,4 @@
-#include "data/core/text_change.h"
+#include "data/core/text_splice.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -33,7 +33,7 @@ qsizetype commonSuffix(const QChar *a, qsizetype aSize, const QChar *b, qsizetyp
 
 } // namespace
 
-TextChange TextChange::between(QStringView before, QStringView after)
+TextSplice TextSplice::between(QStringView before, QStringView after)
 {
     const qsizetype shorter = std::min(before.size(), after.size());
     qsizetype prefix = commonPrefix(before.data(), after.data(), shorter);
@@ -44,7 +44,7 @@ TextChange TextChange::between(QStringView before, QStringView after)
     qsizetype suffix = commonSuffix(before.data(), before.size(), after.data(), after.size(), shorter - prefix);
     if (suffix > 0 && before[before.size() - suffix].isLowSurrogate())
         --suffix;
-    TextChange change;
+    TextSplice change;
     change.start = prefix;
     change.removed = before.size() - prefix - suffix;
     change.inserted = after.sliced(prefix, after.size() - prefix - suffix).toString();
