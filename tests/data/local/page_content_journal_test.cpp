@@ -293,6 +293,23 @@ TEST_F(PageContentJournalTest, TheRecordIsRewrittenFromTheJournalWhenWholePagesA
     }
 }
 
+// The journal carries no status (the tree's lists select by it): a save that changes the
+// status rewrites the record, the journal's edits included.
+TEST_F(PageContentJournalTest, ASaveThatChangesTheStatusRewritesTheRecord)
+{
+    Page page = putPage(story.id, {.content = QStringLiteral("live")});
+    putVersion(page.id, now());
+    save(page, QStringLiteral("live, typed"));
+    page.status = -1;
+    save(page, QStringLiteral("live, typed, binned"));
+    EXPECT_EQ(journalRows(page.id), 0);
+    EXPECT_EQ(recordContent(page.id), QStringLiteral("live, typed, binned"));
+    EXPECT_EQ(storedPage(page.id)->status, -1);
+    PageListParams ofStory;
+    ofStory.storyId = story.id;
+    EXPECT_TRUE(awaitTask(pages->getListByStory(ofStory)).data->isEmpty());
+}
+
 TEST_F(PageContentJournalTest, ClosingTheStoreFoldsTheJournal)
 {
     Page page = putPage(story.id, {.content = QStringLiteral("open")});
