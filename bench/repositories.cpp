@@ -1,5 +1,6 @@
-// The page repository over a real store: saving a 1 MB page with a version, the bulk
-// update of 10,000 pages, a search over 10,000 pages of 2 KB and the page list of a story
+// The page repository over a real store: saving a 1 MB page with a version, one
+// coalesced save of a small edit on a 1 MiB page (the page's whole record rewritten, as
+// saves were before the page journal, beside the journal), the bulk update of 10,000 pages, a search over 10,000 pages of 2 KB and the page list of a story
 // of 2,000 pages. The "transactions" counter is the write transactions one call commits.
 #include "qt_bench_main.h"
 #include "core/platform/platform_services.h"
@@ -117,6 +118,66 @@ void BM_SavePageOf1MBWithVersion(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * megabyte.size() * 2);
 }
 
+// The save as it was before the page journal, in the same store: the record read, changed
+// and written back whole, and the newest version looked up, in one write transaction.
+void saveWholeRecord(ObjectStore &store, const Page &page)
+{
+    store.writeTxn([&] {
+        std::optional<Page> stored = store.pages().getById(page.id);
+        stored->content = page.content;
+        stored->status = page.status;
+        stored->title = page.title.trimmed();
+        stored->updated = DateTime::now();
+        if (stored->syncStatus != SyncItemStatus::created)
+            stored->syncStatus = page.syncStatus;
+        store.pages().put(*stored);
+        SqliteStatement newest = store.database().prepare(
+            QStringLiteral(R"(SELECT COUNT(*), MAX("created") FROM "PageVersion" WHERE "pageId" = ?1)"));
+        newest.bind(1, stored->id);
+        newest.step();
+    });
+}
+
+// One coalesced save of the writing screen on a 1 MiB page (UTF-8; 734,000 characters of
+// English and Chinese): a key typed in the middle since the last save, no version due.
+// range(0) 0: the whole record rewritten; 1: the page journal (PageReposityImpl::update).
+// The journal's bound (256 records) is not reached within the iterations; its fold costs
+// one whole-record write, once per 256 saves at most.
+void BM_CoalescedSaveOf1MiBPage(benchmark::State &state)
+{
+    const bool journal = state.range(0) == 1;
+    Bench bench;
+    const QString unit = QStringLiteral("The harbour at dawn, 港口的早晨. "); // 40 bytes of UTF-8
+    Page page;
+    page.title = QStringLiteral("Chapter 1");
+    page.content = unit.repeated(1024 * 1024 / 40);
+    page.story = StoryModel::placeholder(storyId(0));
+    page.author = UserModel::placeholder(author);
+    page.syncStatus = SyncItemStatus::synced;
+    page = *awaitTask(bench.pages->create(page)).data;
+    // A version was just taken: none falls due while the benchmark types.
+    benchClock()->advanceMs(1);
+    awaitTask(bench.pages->update(page, 3'600'000));
+    qsizetype at = page.content.size() / 2;
+    int transactions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchClock()->advanceMs(150);
+        page.content.insert(at++, QLatin1Char('k'));
+        page.syncStatus = SyncItemStatus::updated;
+        state.ResumeTiming();
+        CommitCounter counter(*bench.store);
+        if (journal)
+            benchmark::DoNotOptimize(awaitTask(bench.pages->update(page, 3'600'000)));
+        else
+            saveWholeRecord(*bench.store, page);
+        transactions = counter.commits();
+    }
+    state.counters["transactions"] = transactions;
+    state.counters["journal_records"] = bench.store->pageJournal().records(page.id);
+    state.counters["characters"] = double(page.content.size());
+}
+
 void BM_UpdateManyOf10000Pages(benchmark::State &state)
 {
     Bench bench;
@@ -208,6 +269,12 @@ void BM_ListStoryOf2000Pages(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SavePageOf1MBWithVersion)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_CoalescedSaveOf1MiBPage)
+    ->ArgName("journal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateManyOf10000Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchPages)
     ->ArgNames({"pages", "match"})

@@ -31,32 +31,34 @@ int PageReposityImpl::_getOrder(const QString &storyId) const
         {storyId}));
 }
 
-void PageReposityImpl::_updateVersion(const Page &stored, std::optional<int> snapshotInterval) const
+bool PageReposityImpl::_isVersionDue(const QString &pageId, const QString &content,
+                                     const std::optional<DateTime> &updated, std::optional<int> snapshotInterval) const
 {
-    if (stored.content.isEmpty())
-        return;
-    qint64 versions = 0;
+    if (content.isEmpty())
+        return false;
     qint64 newestCreatedMs = 0;
     {
-        // Only the count and the newest time: reading whole versions would load every
-        // snapshot's text on each save.
+        // Only the newest time: reading whole versions would load every snapshot's text
+        // on each save.
         SqliteStatement statement = store_.store().database().prepare(
-            QStringLiteral(R"(SELECT COUNT(*), MAX("created") FROM "PageVersion" WHERE "pageId" = ?1)"));
-        statement.bind(1, stored.id);
+            QStringLiteral(R"(SELECT MAX("created") FROM "PageVersion" WHERE "pageId" = ?1)"));
+        statement.bind(1, pageId);
         if (statement.step()) {
-            versions = statement.columnInt64(0);
-            if (const std::optional<qint64> newest = statement.optionalInt64(1))
+            if (const std::optional<qint64> newest = statement.optionalInt64(0))
                 newestCreatedMs = DateTime::fromMicrosecondsSinceEpoch(*newest).millisecondsSinceEpoch();
         }
     }
-    const qint64 updatedMs = stored.updated ? stored.updated->millisecondsSinceEpoch() : 0;
+    const qint64 updatedMs = updated ? updated->millisecondsSinceEpoch() : 0;
     // Without a version the elapsed time is the whole time since the epoch: the first
     // version is always taken.
-    const qint64 elapsed = updatedMs - newestCreatedMs;
-    if (elapsed < snapshotInterval.value_or(defaultSnapshotInterval))
-        return;
+    return updatedMs - newestCreatedMs >= snapshotInterval.value_or(defaultSnapshotInterval);
+}
 
+void PageReposityImpl::_takeVersion(const Page &stored) const
+{
     const DateTime now = DateTime::now();
+    const qint64 versions =
+        store_.pageVersions().count(QStringLiteral(R"(WHERE "pageId" = ?1)"), {stored.id});
     if (versions >= maxVersions) {
         const QList<QString> oldest = store_.pageVersions().findIds(
             QStringLiteral(R"(WHERE "pageId" = ?1 ORDER BY "created" ASC, "store_id" LIMIT 1)"), {stored.id});
@@ -71,6 +73,12 @@ void PageReposityImpl::_updateVersion(const Page &stored, std::optional<int> sna
     version.title = stored.title;
     version.content = stored.content;
     store_.pageVersions().put(version);
+}
+
+void PageReposityImpl::_updateVersion(const Page &stored, std::optional<int> snapshotInterval) const
+{
+    if (_isVersionDue(stored.id, stored.content, stored.updated, snapshotInterval))
+        _takeVersion(stored);
 }
 
 QCoro::Task<DataResponse<Page>> PageReposityImpl::create(Page page)
@@ -90,18 +98,40 @@ QCoro::Task<DataResponse<Page>> PageReposityImpl::create(Page page)
 QCoro::Task<DataResponse<bool>> PageReposityImpl::update(Page page, std::optional<int> snapshotInterval)
 {
     const bool written = store_.writeTxn([&] {
-        std::optional<Page> stored = store_.pages().getById(page.id);
+        PageContentJournal &journal = store_.pageJournal();
+        // The author has moved on from the page saved before: its record gets its text now.
+        journal.closeAllExcept(page.id);
+        const std::optional<PageContentJournal::Head> stored = journal.open(page.id);
         if (!stored)
             return false;
-        stored->content = page.content;
-        stored->status = page.status;
-        stored->title = page.title.trimmed();
-        stored->updated = DateTime::now();
+        PageContentJournal::Fields fields;
+        fields.title = page.title.trimmed();
+        fields.updated = DateTime::now();
         // A page the server has never seen stays `created`, so the push still creates it.
-        if (stored->syncStatus != SyncItemStatus::created)
-            stored->syncStatus = page.syncStatus;
-        store_.pages().put(*stored);
-        _updateVersion(*stored, snapshotInterval);
+        fields.syncStatus =
+            stored->syncStatus == SyncItemStatus::created ? SyncItemStatus::created : page.syncStatus;
+        if (page.status != stored->status) {
+            // The journal carries no status (the tree's lists select by it): the whole record.
+            std::optional<Page> whole = store_.pages().getById(page.id);
+            whole->content = page.content;
+            whole->status = page.status;
+            whole->title = fields.title;
+            whole->updated = fields.updated;
+            whole->syncStatus = fields.syncStatus;
+            store_.pages().put(*whole);
+            _updateVersion(*whole, snapshotInterval);
+            return true;
+        }
+        // A snapshot is taken from the whole page, so its save rewrites the record.
+        const bool versionDue = _isVersionDue(page.id, page.content, fields.updated, snapshotInterval);
+        journal.save(page.id, page.content, fields,
+                     versionDue ? PageContentJournal::Write::record : PageContentJournal::Write::journal);
+        if (versionDue) {
+            Page saved = page;
+            saved.title = fields.title;
+            saved.updated = fields.updated;
+            _takeVersion(saved);
+        }
         return true;
     });
     co_return WritingItemStore::flag(written);
@@ -161,6 +191,9 @@ QCoro::Task<DataResponse<QList<PageVersion>>> PageReposityImpl::getVersionList(Q
 
 QCoro::Task<DataResponse<bool>> PageReposityImpl::export_(QString pageId)
 {
-    co_return co_await exporter_.exportPage(
-        pageId, [this](const QString &id) { return store_.pages().getById(id); });
+    co_return co_await exporter_.exportPage(pageId, [this](const QString &id) {
+        // Exports read whole records.
+        store_.pageJournal().foldPending();
+        return store_.pages().getById(id);
+    });
 }

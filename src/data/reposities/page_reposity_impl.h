@@ -15,7 +15,10 @@ class PageClient;
 // A page is live with status 0 and in the recycle bin with -1; the tree has two levels
 // (top-level pages of a story, whose parent is absent or "", and the direct children of
 // a group). Saving a page's text also keeps snapshots: at most maxVersions per page, a
-// new one when the newest is at least one snapshot interval old.
+// new one when the newest is at least one snapshot interval old. A save writes only the
+// changed range of the text to the store's page journal (PageContentJournal); the page's
+// record is rewritten from it when a snapshot is taken, before an export and whenever
+// the journal says.
 class PageReposityImpl final : public PageReposity {
 public:
     static constexpr int maxVersions = 50;
@@ -63,6 +66,9 @@ private:
     // is not empty and the newest version was taken at least the interval before the
     // page's update time; the oldest goes first when maxVersions exist.
     void _updateVersion(const Page &stored, std::optional<int> snapshotInterval) const;
+    bool _isVersionDue(const QString &pageId, const QString &content, const std::optional<DateTime> &updated,
+                       std::optional<int> snapshotInterval) const;
+    void _takeVersion(const Page &stored) const;
 
     ObjectStoreDataSource &store_;
     std::shared_ptr<PageClient> client_;

@@ -126,9 +126,11 @@ inline DataResponse<bool> flag(bool success)
     return DataResponse<bool>{success, nullptr, std::nullopt};
 }
 
-// Every page of a story, of any status and type, in the store's key order.
+// Every page of a story, of any status and type, in the store's key order, for an export:
+// the page journals are folded into the records first.
 inline QList<Page> pagesOfStory(const ObjectStoreDataSource &store, const QString &storyId)
 {
+    store.pageJournal().foldPending();
     return store.pages().findAll(QStringLiteral(R"(WHERE "story" = ?1 ORDER BY "store_id")"), {storyId});
 }
 

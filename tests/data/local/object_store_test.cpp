@@ -20,12 +20,12 @@ User storedUser(const QString &id, const QString &username, const QString &email
 }
 
 // Runs fixed SQL on a store file with a connection of its own.
-void rawExecute(const QString &file, const char *sql)
+void rawExecute(const QString &file, const QByteArray &sql)
 {
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
     char *error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
     EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
@@ -46,7 +46,7 @@ TEST(ObjectStoreOpen, CreatesMissingFoldersAndKeepsRecordsAcrossRuns)
     TempStore t;
     EXPECT_TRUE(QFileInfo(t.directory()).isDir());
     EXPECT_TRUE(QFileInfo::exists(t.store->filePath()));
-    const QStringList collections{"User", "Notebook", "Story", "Page", "SyncLog", "PageVersion"};
+    const QStringList collections{"User", "Notebook", "Story", "Page", "SyncLog", "PageVersion", "PageContentJournal"};
     {
         SqliteStatement tables = t.store->database().prepare(
             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
@@ -96,13 +96,13 @@ TEST(ObjectStoreOpen, AFileOfANewerVersionIsRefusedAndLeftAlone)
     }
     t.store->writeTxn([&] { t.store->pages().put(storedPage(QStringLiteral("p1"))); });
     t.close();
-    rawExecute(file, "PRAGMA user_version = 2");
+    rawExecute(file, QByteArray("PRAGMA user_version = ") + QByteArray::number(ObjectStore::schemaVersion + 1));
 
     const QString message = storeMessage([&] { t.open(); });
     EXPECT_TRUE(message.contains(QStringLiteral("newer version"))) << message.toStdString();
     EXPECT_FALSE(t.store);
 
-    rawExecute(file, "PRAGMA user_version = 1");
+    rawExecute(file, QByteArray("PRAGMA user_version = ") + QByteArray::number(ObjectStore::schemaVersion));
     t.open();
     EXPECT_EQ(t.store->pages().count(), 1);
 }
@@ -170,6 +170,35 @@ TEST(ObjectStoreOpen, PropertiesMissingFromAnOlderFileReadAsAbsent)
     store->writeTxn([&] { store->pages().put(updated); });
     EXPECT_EQ(store->pages().getById(QStringLiteral("p1"))->order, 2);
     EXPECT_EQ(store->pages().count(), 1);
+}
+
+// A file of the first version has no page journal: it opens with its pages, gets the
+// journal table and the current version, and its pages then save through the journal.
+TEST(ObjectStoreOpen, AFileWithoutThePageJournalOpensWithItsPages)
+{
+    TempStore t;
+    Page page = storedPage(QStringLiteral("p00000000000000000000001"));
+    page.content = QStringLiteral("written by the first version");
+    t.store->writeTxn([&] { t.store->pages().put(page); });
+    const QString file = t.store->filePath();
+    t.close();
+    rawExecute(file, R"(DROP TABLE "PageContentJournal"; PRAGMA user_version = 1;)");
+
+    t.open();
+    EXPECT_EQ(t.store->pages().getById(page.id)->content, page.content);
+    {
+        SqliteStatement version = t.store->database().prepare(QStringLiteral("PRAGMA user_version"));
+        ASSERT_TRUE(version.step());
+        EXPECT_EQ(version.columnInt64(0), ObjectStore::schemaVersion);
+    }
+    const QString saved = page.content + QStringLiteral(", saved by this one");
+    t.store->writeTxn([&] {
+        ASSERT_TRUE(t.store->pageJournal().open(page.id));
+        t.store->pageJournal().save(page.id, saved, {page.title, DateTime::now()});
+    });
+    EXPECT_EQ(t.store->pageJournal().records(page.id), 1);
+    t.reopen();
+    EXPECT_EQ(t.store->pages().getById(page.id)->content, saved);
 }
 
 class ObjectStoreTest : public ::testing::Test {

@@ -65,7 +65,9 @@ TEST(ObjectStoreCrash, AKilledWriterLeavesAnIntactStoreWithEveryCommittedBatch)
         const qint64 batches = store->syncLogs().count();
         EXPECT_GT(batches, reported) << "a batch reported as committed is missing";
         // Whole batches only: a batch cut short by the kill left nothing behind.
-        EXPECT_EQ(store->pages().count(), batches * StoreWriterBatch::pagesPerBatch);
+        EXPECT_EQ(store->pages().count(), batches * StoreWriterBatch::pagesPerBatch + 1);
+        // The page journal was replayed at open: the typed page holds every key committed.
+        EXPECT_EQ(store->pages().getById(StoreWriterBatch::typedPageId)->content, StoreWriterBatch::typed(batches - 1));
         for (qint64 batch = 0; batch < batches; ++batch) {
             EXPECT_TRUE(store->syncLogs().getById(StoreWriterBatch::log(batch).id).has_value()) << batch;
             const QList<Page> pages = store->pages().findAll(

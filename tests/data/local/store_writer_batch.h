@@ -6,6 +6,7 @@
 #include <QList>
 
 // The records of one batch of the crash test's writer, so that the test can check them.
+// A batch also saves one key typed into the page typedPageId through the page journal.
 namespace StoreWriterBatch {
 
 constexpr int pagesPerBatch = 10;
@@ -41,6 +42,17 @@ inline Page rewritten(qint64 batch)
     Page page = pages(batch).first();
     page.title = QStringLiteral("rewritten");
     return page;
+}
+
+// A page typed into through the page journal: each batch adds one key to it.
+inline const QString typedPageId = QStringLiteral("typed-page");
+
+inline QString typed(qint64 batch)
+{
+    QString text = QStringLiteral("Typed: ");
+    for (qint64 b = 0; b <= batch; ++b)
+        text += QChar(u'0' + char16_t(b % 10));
+    return text;
 }
 
 inline SyncLog log(qint64 batch)

@@ -1,6 +1,7 @@
 // Writes batches to the store in <folder> until it is killed. Each batch is one write
-// transaction: `pagesPerBatch` new pages, a rewrite of one page of the batch before, and a
-// sync log whose lastPulledAt is the batch number. Prints "committed <batch>" after each
+// transaction: `pagesPerBatch` new pages, a rewrite of one page of the batch before, a key
+// typed into one page through the page journal, and a sync log whose lastPulledAt is the
+// batch number. Prints "committed <batch>" after each
 // commit. Used by the crash test, which kills it with SIGKILL at some point.
 
 #include "data/datasources/local/object_store.h"
@@ -22,6 +23,14 @@ int main(int argc, char **argv)
                     store->pages().put(page);
                 if (batch > 0)
                     store->pages().put(StoreWriterBatch::rewritten(batch - 1));
+                if (batch == 0) {
+                    Page typed;
+                    typed.id = StoreWriterBatch::typedPageId;
+                    store->pages().put(typed);
+                }
+                store->pageJournal().open(StoreWriterBatch::typedPageId);
+                store->pageJournal().save(StoreWriterBatch::typedPageId, StoreWriterBatch::typed(batch),
+                                          {QStringLiteral("typed"), DateTime::now()});
                 store->syncLogs().put(StoreWriterBatch::log(batch));
             });
             std::printf("committed %lld\n", static_cast<long long>(batch));

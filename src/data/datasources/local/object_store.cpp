@@ -1,6 +1,7 @@
 #include "data/datasources/local/object_store.h"
 
 #include "core/utils/helper.h"
+#include "core/utils/logger.h"
 #include "data/models/notebook_model_record.h"
 #include "data/models/page_model_record.h"
 #include "data/models/page_version_model_record.h"
@@ -70,6 +71,7 @@ void ObjectStore::Transaction::commit()
     store_.db_->execute(QStringLiteral("COMMIT"));
     open_ = false;
     store_.transaction_ = TransactionKind::none;
+    store_.pageJournal_->committed();
 }
 
 ObjectStore::Transaction::~Transaction()
@@ -84,6 +86,7 @@ ObjectStore::Transaction::~Transaction()
             // SQLite has already rolled back when ROLLBACK itself fails.
         }
     }
+    store_.pageJournal_->rolledBack();
 }
 
 // --- ObjectStore ---
@@ -110,10 +113,20 @@ ObjectStore::ObjectStore(const QString &name, const QString &filePath)
     pages_ = std::make_unique<ObjectCollection<Page>>(*this, PageModel::recordCodec());
     syncLogs_ = std::make_unique<ObjectCollection<SyncLog>>(*this, SyncLogModel::recordCodec());
     pageVersions_ = std::make_unique<ObjectCollection<PageVersion>>(*this, PageVersionModel::recordCodec());
+    pageJournal_ = std::make_unique<PageContentJournal>(*this, pages_->table());
+    pages_->table().setOverlay(pageJournal_.get());
     configure();
 }
 
-ObjectStore::~ObjectStore() = default;
+ObjectStore::~ObjectStore()
+{
+    try {
+        pageJournal_->foldPending();
+    } catch (...) {
+        // The journal stays in the file and is folded at the next open.
+        Logger::error(QStringLiteral("Writing the page journal into its pages failed"), std::current_exception());
+    }
+}
 
 const QString &ObjectStore::filePath() const
 {
@@ -185,6 +198,8 @@ void ObjectStore::configure()
         for (const ObjectStoreTable *table : {&users_->table(), &notebooks_->table(), &stories_->table(),
                                               &pages_->table(), &syncLogs_->table(), &pageVersions_->table()})
             table->ensureTable();
+        pageJournal_->ensureTable();
+        pageJournal_->replay();
         if (version < schemaVersion)
             db.execute(QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion));
     });

@@ -174,6 +174,9 @@ qint64 ObjectStoreTable::put(const StoredRow &row) const
     statement.bind(1, key);
     bindRow(statement, row, 2);
     statement.run();
+    // Last: the overlay may drop what `row` refers to.
+    if (overlay_)
+        overlay_->superseded(id);
     return key;
 }
 
@@ -183,7 +186,7 @@ std::optional<StoredRow> ObjectStoreTable::getById(const QString &id) const
     statement.bind(1, id);
     if (!statement.step())
         return std::nullopt;
-    return readRow(statement);
+    return overlaid(readRow(statement));
 }
 
 bool ObjectStoreTable::deleteById(const QString &id) const
@@ -192,7 +195,10 @@ bool ObjectStoreTable::deleteById(const QString &id) const
     SqliteStatement statement = store_.database().prepare(deleteById_);
     statement.bind(1, id);
     statement.run();
-    return store_.database().changes() > 0;
+    const bool removed = store_.database().changes() > 0;
+    if (overlay_)
+        overlay_->superseded(id);
+    return removed;
 }
 
 QList<StoredRow> ObjectStoreTable::findAll(const QString &clause, const SqlParams &params) const
@@ -205,24 +211,27 @@ QList<StoredRow> ObjectStoreTable::findAll(const QString &clause, const SqlParam
 void ObjectStoreTable::findEach(const QString &clause, const SqlParams &params,
                                 const std::function<void(const StoredRow &)> &onRow) const
 {
+    beforeQuery(clause);
     SqliteStatement statement = store_.database().prepare(withClause(selectColumns_, clause));
     statement.bindAll(params);
     while (statement.step())
-        onRow(readRow(statement));
+        onRow(overlaid(readRow(statement)));
 }
 
 std::optional<StoredRow> ObjectStoreTable::findFirst(const QString &clause, const SqlParams &params) const
 {
+    beforeQuery(clause);
     SqliteStatement statement =
         store_.database().prepare(withClause(selectColumns_, clause) + QStringLiteral(" LIMIT 1"));
     statement.bindAll(params);
     if (!statement.step())
         return std::nullopt;
-    return readRow(statement);
+    return overlaid(readRow(statement));
 }
 
 qint64 ObjectStoreTable::count(const QString &clause, const SqlParams &params) const
 {
+    beforeQuery(clause);
     SqliteStatement statement =
         store_.database().prepare(withClause(QStringLiteral("SELECT COUNT(*) FROM ") + quoted(schema_.name), clause));
     statement.bindAll(params);
@@ -231,6 +240,7 @@ qint64 ObjectStoreTable::count(const QString &clause, const SqlParams &params) c
 
 QList<QString> ObjectStoreTable::findIds(const QString &clause, const SqlParams &params) const
 {
+    beforeQuery(clause);
     SqliteStatement statement = store_.database().prepare(
         withClause(QStringLiteral("SELECT \"id\" FROM ") + quoted(schema_.name), clause));
     statement.bindAll(params);

@@ -8,6 +8,20 @@
 
 class ObjectStore;
 
+// Part of a collection's records kept beside their rows (the page content journal):
+// every read sees it applied, and a put or delete of a row supersedes it.
+class RowOverlay {
+public:
+    virtual ~RowOverlay() = default;
+    // Before a query with this clause, whose conditions or order may need the overlay
+    // folded into the rows first.
+    virtual void beforeQuery(const QString &clause) = 0;
+    // A row just read, by id or by a query.
+    virtual void apply(StoredRow &row) const = 0;
+    // In the write transaction that has put or deleted the row with this id.
+    virtual void superseded(const QString &id) = 0;
+};
+
 // One collection as an SQLite table: a column per property (NULL when absent) and
 // store_id, the record key, as the primary key. Works on stored rows; ObjectCollection
 // below adds the record codec.
@@ -25,6 +39,9 @@ public:
     ObjectStoreTable(ObjectStore &store, const CollectionSchema &schema);
 
     const CollectionSchema &schema() const { return schema_; }
+
+    // The overlay is not owned; it must outlive the table's use.
+    void setOverlay(RowOverlay *overlay) { overlay_ = overlay; }
 
     // Creates the table and its indexes when missing and adds the columns of properties
     // that an older file lacks (their values read as absent).
@@ -50,8 +67,21 @@ private:
     StoredRow readRow(const SqliteStatement &statement) const;
     void bindRow(SqliteStatement &statement, const StoredRow &row, int firstIndex) const;
 
+    void beforeQuery(const QString &clause) const
+    {
+        if (overlay_)
+            overlay_->beforeQuery(clause);
+    }
+    StoredRow overlaid(StoredRow row) const
+    {
+        if (overlay_)
+            overlay_->apply(row);
+        return row;
+    }
+
     ObjectStore &store_;
     const CollectionSchema &schema_;
+    RowOverlay *overlay_ = nullptr;
     QString selectColumns_;
     QString upsert_;
     QString selectById_;
@@ -69,6 +99,7 @@ public:
     }
 
     const ObjectStoreTable &table() const { return table_; }
+    ObjectStoreTable &table() { return table_; }
 
     // Only inside a write transaction. A put with an id that is stored replaces that
     // record; a put that would duplicate a unique index without replace throws.

@@ -18,6 +18,7 @@ public:
     const ObjectCollection<Page> &pages() const { return store_->pages(); }
     const ObjectCollection<SyncLog> &syncLogs() const { return store_->syncLogs(); }
     const ObjectCollection<PageVersion> &pageVersions() const { return store_->pageVersions(); }
+    PageContentJournal &pageJournal() const { return store_->pageJournal(); }
 
     template <class F>
     auto writeTxn(F &&body) const
