@@ -136,7 +136,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     pass(0ms);
     writing->add(PageFetched{.pageId = other.id});
     pass(0ms);
-    EXPECT_EQ(screen->editor(), editor);
+    ASSERT_EQ(screen->editor(), editor);
     EXPECT_EQ(screen->view(), WritingScreen::View::editor);
     EXPECT_EQ(editor->getContent(), typed);
     EXPECT_EQ(writing->state().currentPage.id, shown.id);
@@ -190,7 +190,7 @@ TEST_F(WritingScreenTest, AReloadWritesTheWaitingKeysFirstAndKeepsTheEditor)
         pass(0ms);  // no save delay passes
         EXPECT_EQ(storedPage(page.id)->content, typed);
         EXPECT_EQ(screen->view(), WritingScreen::View::editor);
-        EXPECT_EQ(screen->editor(), editor);
+        ASSERT_EQ(screen->editor(), editor) << "a new editor: caret and undo lost";
         EXPECT_EQ(editor->getContent(), typed);
         EXPECT_EQ(field()->textCursor().position(), caret);
     }
