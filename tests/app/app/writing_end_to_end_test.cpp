@@ -202,9 +202,14 @@ TEST_F(WritingEndToEnd, ALineTypedIntoAClickedPageIsThereAfterARestart)
     field->setFocus();
     field->moveCursor(QTextCursor::End);
     QTest::keyClicks(field, QStringLiteral(" A line typed today."));
-    // What quitting does before the process ends.
-    awaitTask(injector.get<WritingBloc>().flushPendingSave());
-    settle();
+    // The author closes the window with the last keys still waiting to be written (no
+    // save delay has passed): the close writes them before the process ends.
+    ASSERT_TRUE(injector.get<WritingBloc>().hasPendingSave());
+    app->window()->close();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(processExit->codes, QList<int>{0});
+    EXPECT_FALSE(injector.get<WritingBloc>().hasPendingSave());
     stop();
 
     screen = start();
@@ -229,9 +234,12 @@ TEST_F(WritingEndToEnd, DISABLED_TypesUntilKilled)
     WritingScreen *screen = start();
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->view(), WritingScreen::View::editor);
-    injector.get<WritingBloc>().subscribe(app.get(), [](const WritingState &, const WritingState &next) {
-        if (next.status == WritingStatus::pageUpdated) {
-            std::printf("saved %lld\n", static_cast<long long>(next.currentPage.content.size()));
+    // A save's text is read from the editor when it is written, and the store writes at
+    // once: when its state comes, the editor holds exactly what was stored.
+    QPointer<WritingScreen> shown(screen);
+    injector.get<WritingBloc>().subscribe(app.get(), [shown](const WritingState &, const WritingState &next) {
+        if (next.status == WritingStatus::pageUpdated && shown && shown->editor()) {
+            std::printf("saved %lld\n", static_cast<long long>(shown->editor()->getContent().size()));
             std::fflush(stdout);
         }
     });
@@ -274,7 +282,7 @@ TEST_F(WritingEndToEnd, AKilledApplicationKeepsEverySavedKey)
     for (const QByteArray &line : output.split('\n'))
         if (line.startsWith("saved "))
             savedLength = std::max<qsizetype>(savedLength, line.mid(6).toLongLong());
-    ASSERT_GT(savedLength, 20) << output.toStdString();
+    ASSERT_GT(savedLength, 20) << output.toStdString() << child.readAllStandardError().toStdString();
 
     // The same folder, started again in this process.
     qputenv("VELUMARK_E2E_FOLDER", folder.path().toUtf8());

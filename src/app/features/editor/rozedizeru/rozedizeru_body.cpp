@@ -71,11 +71,17 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
     // The custom size is read once, when the view is made.
     state_.fontSizes = RozedizeruBodyState::defaultFontSizes(editor_profile::customFontSize());
 
+    // The view's own layout of the document is no edit of the author's: the undo history
+    // starts after it (a first Ctrl+Z must not take the bottom margin away). The
+    // controller is new, so there is no history yet to lose.
     QTextDocument *doc = controller_->document();
+    const bool undoable = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     QTextFrameFormat root = doc->rootFrame()->frameFormat();
     root.setMargin(0);
     root.setBottomMargin(bottomInset);
     doc->rootFrame()->setFrameFormat(root);
+    doc->setUndoRedoEnabled(undoable);
 
     // The marks are drawn before the field shows the document, so that its layout is
     // made once, with them.

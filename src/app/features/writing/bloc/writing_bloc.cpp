@@ -49,23 +49,21 @@ WritingBloc::WritingBloc(std::shared_ptr<UseCase<Page, WritingItemParams>> getRe
       exportPageUseCase_(std::move(exportPageUseCase)), restorePageUseCase_(std::move(restorePageUseCase)),
       getRestorePageListUseCase_(std::move(getRestorePageListUseCase)),
       clearRestorePageListUseCase_(std::move(clearRestorePageListUseCase)),
-      uploadPageUseCase_(std::move(uploadPageUseCase))
+      uploadPageUseCase_(std::move(uploadPageUseCase)),
+      saver_(std::make_unique<PageSaver>(updateWritingItemUseCase_,
+                                         [this](const PageSaver::Edit &edit, bool latest) { showWritten(edit, latest); }))
 {
     // Quitting writes the last keys before the process ends.
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this,
-                [this] { launch(flushPendingSave(), QStringLiteral("saving the page on quit failed")); });
+                [this] { launch(saver_->flush(), QStringLiteral("saving the page on quit failed")); });
 }
 
 WritingBloc::~WritingBloc()
 {
-    if (pending_)
-        Logger::error(QStringLiteral("the writing holder went away with an unsaved edit"));
     // Handlers still waiting for a write end without touching the holder.
     close();
-    auto waiting = std::exchange(waiters_, {});
-    for (const auto &w : waiting)
-        w.handle.resume();
+    saver_.reset();
 }
 
 // --- direct operations -------------------------------------------------------------
@@ -131,75 +129,43 @@ QCoro::Task<DataResponse<bool>> WritingBloc::exportCurrentPage()
 
 // --- saving ------------------------------------------------------------------------
 
-QCoro::Task<void> WritingBloc::flushPendingSave()
+QCoro::Task<bool> WritingBloc::flushPendingSave()
 {
-    if (!pending_)
-        co_return;
-    PendingSave job = std::move(*pending_);
-    pending_.reset();
-    co_await write(std::move(job));
+    co_return co_await saver_->flush();
 }
 
-QCoro::Task<void> WritingBloc::write(PendingSave job)
+QCoro::Task<bool> WritingBloc::saveBeforeSwitch()
 {
-    const LifetimeToken alive = lifetime();
-    // One write at a time, in the order of the edits.
-    while (writingSerial_ != 0) {
-        SavedThrough earlierWrite{this, writingSerial_};
-        co_await earlierWrite;
-        if (!alive)
-            co_return;
+    co_return co_await saver_->saveBeforeSwitch();
+}
+
+void WritingBloc::setTextSource(QString pageId, QObject *owner, std::function<QString()> read)
+{
+    saver_->setTextSource(std::move(pageId), owner, std::move(read));
+}
+
+void WritingBloc::releaseTextSource(QObject *owner)
+{
+    saver_->releaseTextSource(owner);
+}
+
+void WritingBloc::showWritten(const PageSaver::Edit &edit, bool latest)
+{
+    // A later edit shows its own title when its write is done; a restored version is
+    // shown (and read again) whatever came after it. A write that finishes after another
+    // page was opened never replaces it.
+    const WritingState present = state();
+    if ((latest || edit.refetch) && !present.isPageLoadFail() && present.currentPage.id == edit.page.id) {
+        Page shown = present.currentPage;
+        shown.title = edit.page.title;
+        if (edit.content)
+            shown.content = *edit.content;
+        WritingState next = present.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(shown));
+        ++next.saveSerial;
+        emitState(std::move(next));
     }
-    writingSerial_ = job.serial;
-    WritingItemParams params = itemParams(WritingItemType::page, QString());
-    params.item = WritingItem(std::move(job.page));
-    params.snapshotInterval = job.snapshotInterval;
-    try {
-        // Whatever the write reports, the edit goes on being shown.
-        co_await updateWritingItemUseCase_->call(std::move(params));
-    } catch (...) {
-        Logger::error(QStringLiteral("saving the page failed"), std::current_exception());
-    }
-    if (!alive)
-        co_return;
-    writingSerial_ = 0;
-    savedUpTo(job.serial);
-}
-
-void WritingBloc::savedUpTo(quint64 serial)
-{
-    savedSerial_ = std::max(savedSerial_, serial);
-    // Resume in the order the edits were made; a resumed handler may add waiters.
-    std::vector<Waiter> ready;
-    std::erase_if(waiters_, [&](const Waiter &w) {
-        if (w.serial > savedSerial_)
-            return false;
-        ready.push_back(w);
-        return true;
-    });
-    std::stable_sort(ready.begin(), ready.end(), [](const Waiter &a, const Waiter &b) { return a.serial < b.serial; });
-    for (const auto &w : ready)
-        w.handle.resume();
-}
-
-QCoro::Task<void> WritingBloc::saveLater()
-{
-    const LifetimeToken alive = lifetime();
-    co_await PlatformServices::delay().wait(saveDelay);
-    if (!alive)
-        co_return;
-    saveScheduled_ = false;
-    co_await flushPendingSave();
-}
-
-void WritingBloc::dropPendingSave()
-{
-    if (!pending_)
-        return;
-    const quint64 serial = pending_->serial;
-    pending_.reset();
-    droppedSerial_ = std::max(droppedSerial_, serial);
-    savedUpTo(serial);
+    if (edit.refetch)
+        add(PageFetched{.pageId = edit.refetchId});
 }
 
 // --- events ------------------------------------------------------------------------
@@ -222,8 +188,8 @@ QCoro::Task<bool> WritingBloc::pauseBeforeShowing(bool found, LifetimeToken aliv
 QCoro::Task<void> WritingBloc::handle(PageFetched event)
 {
     const LifetimeToken alive = lifetime();
-    co_await flushPendingSave();
-    if (!alive)
+    const bool saved = co_await saver_->saveBeforeSwitch();
+    if (!alive || !saved)
         co_return;
     emitState(state().copyWith(WritingStatus::loading));
     const WritingItemParams params = itemParams(WritingItemType::page, event.pageId);
@@ -244,8 +210,8 @@ QCoro::Task<void> WritingBloc::handle(PageFetched event)
 QCoro::Task<void> WritingBloc::handle(PageLoaded event)
 {
     const LifetimeToken alive = lifetime();
-    co_await flushPendingSave();
-    if (!alive)
+    const bool saved = co_await saver_->saveBeforeSwitch();
+    if (!alive || !saved)
         co_return;
     Story story = writing_empty::story();
     Notebook notebook = writing_empty::notebook();
@@ -271,53 +237,45 @@ QCoro::Task<void> WritingBloc::handle(PageLoaded event)
         if (!alive)
             co_return;
     }
+    // An edit made while the story was read is written before the page is shown.
+    if (saver_->hasUnsaved()) {
+        const bool written = co_await saver_->saveBeforeSwitch();
+        if (!alive || !written)
+            co_return;
+    }
     emitState(state().copyWith(WritingStatus::loaded, std::move(notebook), std::move(story), std::move(event.page)));
 }
 
 QCoro::Task<void> WritingBloc::handle(PageUpdated event)
 {
     const LifetimeToken alive = lifetime();
-    // The page saved is always the open one; the event's id does not choose it.
-    Page shown = state().currentPage;
-    shown.title = event.title;
-    shown.content = event.content;
-    Page stored = shown;
-    stored.syncStatus = SyncItemStatus::updated;
-
-    // An edit of another page still waiting (no switch flushed it) is written first.
-    if (pending_ && pending_->page.id != stored.id) {
-        PendingSave other = std::move(*pending_);
-        pending_.reset();
-        launch(write(std::move(other)), QStringLiteral("saving the page failed"));
-    }
-    const quint64 serial = ++lastEditSerial_;
-    pending_ = PendingSave{std::move(stored), event.snapshotInterval, serial};
+    // A restored version replaces the text only once the edits before it are stored.
     if (event.refetch) {
-        co_await flushPendingSave();
-    } else if (!saveScheduled_) {
-        saveScheduled_ = true;
-        launch(saveLater(), QStringLiteral("saving the page failed"));
+        const bool saved = co_await saver_->saveBeforeSwitch();
+        if (!alive || !saved)
+            co_return;
     }
-    SavedThrough ownWrite{this, serial};
-    co_await ownWrite;
-    if (!alive)
-        co_return;
-    // A later edit shows its own text when its write is done; a dropped one is gone
-    // with its page.
-    const bool superseded = (serial != lastEditSerial_ && !event.refetch) || serial <= droppedSerial_;
-    // A write that finishes after another page was opened never replaces it.
-    const WritingState present = state();
-    if (!superseded && !present.isPageLoadFail() && present.currentPage.id == shown.id)
-        emitState(present.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(shown)));
+    // The page saved is always the open one; the event's id does not choose it.
+    PageSaver::Edit edit;
+    edit.page = state().currentPage;
+    if (edit.page.id.isEmpty())
+        co_return;  // no page is open: nothing to save it to
+    edit.page.title = event.title;
+    edit.page.syncStatus = SyncItemStatus::updated;
+    edit.content = std::move(event.content);
+    edit.snapshotInterval = event.snapshotInterval;
+    edit.refetch = event.refetch;
+    edit.refetchId = event.pageId;
+    saver_->add(std::move(edit));
     if (event.refetch)
-        add(PageFetched{.pageId = event.pageId});
+        co_await saver_->flush();
 }
 
 QCoro::Task<void> WritingBloc::handle(PageOnDemandFetched event)
 {
     const LifetimeToken alive = lifetime();
-    co_await flushPendingSave();
-    if (!alive)
+    const bool saved = co_await saver_->saveBeforeSwitch();
+    if (!alive || !saved)
         co_return;
     std::optional<Page> page;
     try {
@@ -330,6 +288,11 @@ QCoro::Task<void> WritingBloc::handle(PageOnDemandFetched event)
     const bool show = co_await pauseBeforeShowing(page.has_value(), alive);
     if (!show)
         co_return;
+    if (saver_->hasUnsaved()) {
+        const bool written = co_await saver_->saveBeforeSwitch();
+        if (!alive || !written)
+            co_return;
+    }
     page->syncStatus = SyncItemStatus::synced;
     const QString pageId = page->id;
     emitState(state().copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(*page)));
@@ -364,14 +327,14 @@ QCoro::Task<void> WritingBloc::handle(WritingItemDeleted event)
     if (event.id != current)
         co_return;
     // The open page is gone with it: a write now would bring it back from the bin.
-    dropPendingSave();
+    saver_->drop();
     emitState(present.copyWith(WritingStatus::deleted));
 }
 
 QCoro::Task<void> WritingBloc::handle(WritingItemEmpty)
 {
     // The notebook may have been deleted with the open page; see WritingItemDeleted.
-    dropPendingSave();
+    saver_->drop();
     emitState(state().copyWith(WritingStatus::empty));
     co_return;
 }

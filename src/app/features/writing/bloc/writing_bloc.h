@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/state/bloc.h"
+#include "app/features/writing/bloc/page_saver.h"
 #include "app/features/writing/bloc/writing_event.h"
 #include "app/features/writing/bloc/writing_state.h"
 #include "domain/core/usecase.h"
@@ -8,23 +9,27 @@
 
 #include <QCoroTask>
 #include <chrono>
-#include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 // The one holder of the open page: which page the writing screen shows, with its
 // story and notebook, and every save of it. Beside its events it forwards a few
 // calls of other screens to their use cases.
 //
-// Saves of the text are coalesced: an edit is written at most `saveDelay` after it
-// was made (one write for a burst of keys, the latest text winning), and at once on
-// a page switch, a restored version, flushPendingSave() and quit. The `pageUpdated`
-// state of an edit is emitted when its write is done, once per write.
+// Saves go through PageSaver: an edit is written at most `saveDelay` after it was made
+// (one write for a burst of keys, the latest text winning) and counts as saved only when
+// the store answered success; a failed write keeps it and retries it. The open page is
+// never switched or read again over an unsaved edit: the edits are written first, and
+// when that fails the page stays open. The `pageUpdated` state of an edit is emitted
+// when its write succeeded, once per write (its save serial counts them). An edit from
+// the editor carries no text (its text is read from the editor's text source when the
+// write starts), and its state's page keeps the content the page was opened with: a
+// state holding the editor's text would make the next key copy it.
 class WritingBloc : public Bloc<WritingState, PageFetched, PageOnDemandFetched, PageUpdated, PageLoaded,
                                 PageRefreshed, WritingItemDeleted, WritingItemEmpty> {
 public:
-    static constexpr std::chrono::milliseconds saveDelay{150};
+    static constexpr std::chrono::milliseconds saveDelay = PageSaver::saveDelay;
 
     WritingBloc(std::shared_ptr<UseCase<Page, WritingItemParams>> getRecentPageUseCase,
                 std::shared_ptr<UseCase<WritingItem, WritingItemParams>> getWritingItemUseCase,
@@ -50,10 +55,21 @@ public:
     QCoro::Task<DataResponse<bool>> uploadPage(QString pageId);
     QCoro::Task<DataResponse<bool>> exportCurrentPage();
 
-    // Writes the edit waiting to be saved, if any, now. With the store's synchronous
-    // writes it is done when this returns to its caller's first co_await.
-    QCoro::Task<void> flushPendingSave();
-    bool hasPendingSave() const { return pending_.has_value(); }
+    // Writes the edits waiting to be saved, if any, now; true when nothing is left unsaved.
+    // With the store's synchronous writes it is done when this returns to its caller's
+    // first co_await.
+    QCoro::Task<bool> flushPendingSave();
+    // flushPendingSave() before the open page is read again or left (a reload of the
+    // screen); false, and a refusal noted in saveStatus(), when an edit stays unsaved.
+    QCoro::Task<bool> saveBeforeSwitch();
+    bool hasPendingSave() const { return saver_->hasUnsaved(); }
+    // Whether saves fail now, for the "not saved" mark and its toasts.
+    PageSaveStatus *saveStatus() { return saver_->status(); }
+
+    // Where the text of the open page is read when its edit is written: the editor
+    // showing page `pageId`, while `owner` lives. The owner releases it before it goes.
+    void setTextSource(QString pageId, QObject *owner, std::function<QString()> read);
+    void releaseTextSource(QObject *owner);
 
 protected:
     QCoro::Task<void> handle(PageFetched event) override;
@@ -65,29 +81,8 @@ protected:
     QCoro::Task<void> handle(WritingItemEmpty event) override;
 
 private:
-    struct PendingSave {
-        Page page;
-        std::optional<int> snapshotInterval;
-        quint64 serial = 0;
-    };
-    struct Waiter {
-        quint64 serial;
-        std::coroutine_handle<> handle;
-    };
-    // Resumes when every edit up to `serial` has been written (or the holder closed).
-    struct SavedThrough {
-        WritingBloc *bloc;
-        quint64 serial;
-        bool await_ready() const noexcept { return bloc->savedSerial_ >= serial || bloc->isClosed(); }
-        void await_suspend(std::coroutine_handle<> h) { bloc->waiters_.push_back({serial, h}); }
-        void await_resume() const noexcept {}
-    };
-
-    QCoro::Task<void> saveLater();
     QCoro::Task<bool> pauseBeforeShowing(bool found, LifetimeToken alive);
-    QCoro::Task<void> write(PendingSave job);
-    void savedUpTo(quint64 serial);
-    void dropPendingSave();
+    void showWritten(const PageSaver::Edit &edit, bool latest);
 
     std::shared_ptr<UseCase<Page, WritingItemParams>> getRecentPageUseCase_;
     std::shared_ptr<UseCase<WritingItem, WritingItemParams>> getWritingItemUseCase_;
@@ -101,11 +96,5 @@ private:
     std::shared_ptr<UseCase<bool, QString>> clearRestorePageListUseCase_;
     std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase_;
 
-    std::optional<PendingSave> pending_;
-    quint64 lastEditSerial_ = 0;  // the newest PageUpdated
-    quint64 savedSerial_ = 0;     // every edit up to it is written
-    quint64 writingSerial_ = 0;   // the edit being written, 0 when none
-    quint64 droppedSerial_ = 0;   // edits up to it were dropped unwritten
-    bool saveScheduled_ = false;
-    std::vector<Waiter> waiters_;
+    std::unique_ptr<PageSaver> saver_;
 };

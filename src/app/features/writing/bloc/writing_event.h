@@ -19,10 +19,12 @@ struct PageOnDemandFetched : WritingEvent {
     bool refetch = false;
 };
 
-// The open page's title or text changed.
+// The open page's title or text changed. The editor's edits carry no content: their
+// text is read from the editor when the save is written (WritingBloc::setTextSource).
+// A restored version brings its text.
 struct PageUpdated : WritingEvent {
     QString title;
-    QString content;
+    std::optional<QString> content;
     QString pageId;
     bool refetch = false;
     std::optional<int> snapshotInterval; // milliseconds

@@ -27,8 +27,11 @@ public:
     Story currentStory;
     Page currentPage;
     WritingStatus status;
+    // Counts the saved edits of the holder: each save's `pageUpdated` is a new state,
+    // even when the page's fields did not change (the editor's text is not held here).
+    quint64 saveSerial = 0;
 
-    // A plain state with `status` and what is given; the rest kept.
+    // A plain state with `status` and what is given; the rest (the save serial too) kept.
     WritingState copyWith(WritingStatus status, std::optional<Notebook> notebook = std::nullopt,
                           std::optional<Story> story = std::nullopt, std::optional<Page> page = std::nullopt) const;
 

@@ -193,7 +193,16 @@ WritingScreen::WritingScreen(WritingBloc *writing, PageTreeBloc *pageTree, Profi
         writing_, this, [this](const WritingState &state) { render(state); },
         [](const WritingState &, const WritingState &next) { return next.status != WritingStatus::pageUpdated; });
     // A theme change shows the recent page again, as a rebuild of the screen does.
-    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, &WritingScreen::reload);
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { reload(true); });
+    // Saves that fail are said once per failing streak, and each switch or reload they
+    // refused (the mark beside the title stays while they fail).
+    listenState(writing_->saveStatus(), this, [](const PageSaveState &previous, const PageSaveState &next) {
+        const VeluLocalizations texts;
+        if (next.failing && next.streak != previous.streak)
+            StyledToast::fail(texts.pageSaveFailing());
+        if (next.refusals != previous.refusals)
+            StyledToast::fail(texts.unsavedPageKeptOpen());
+    });
 
     retranslate();
     reload();
@@ -201,8 +210,17 @@ WritingScreen::WritingScreen(WritingBloc *writing, PageTreeBloc *pageTree, Profi
 
 WritingScreen::~WritingScreen()
 {
-    if (editor_)
-        editor_->dispose();
+    releaseEditor();
+}
+
+void WritingScreen::releaseEditor()
+{
+    if (!editor_)
+        return;
+    // An edit still waiting to be written keeps the editor's last text.
+    if (writing_)
+        writing_->releaseTextSource(editor_.get());
+    editor_->dispose();
 }
 
 int WritingScreen::editorWidth(const QString &setting, int mediaWidth)
@@ -229,12 +247,15 @@ QWidget *WritingScreen::pictureView(const QString &picture, QWidget *below, cons
     return view;
 }
 
-void WritingScreen::reload()
+void WritingScreen::reload(bool keepEditor)
 {
     // Every (re)load waits for its page behind the placeholder; only the latest applies.
+    // An edit not written yet keeps its editor in view until it is.
     const quint64 serial = ++initSerial_;
     initWaiting_ = true;
-    show(View::placeholder, shimmer_);
+    keepEditorOnLoad_ = keepEditor;
+    if (!writing_->hasPendingSave())
+        show(View::placeholder, shimmer_);
     launch(init(serial), QStringLiteral("writing screen: opening the recent page failed"));
 }
 
@@ -242,10 +263,21 @@ QCoro::Task<void> WritingScreen::init(quint64 serial)
 {
     QPointer<WritingScreen> self(this);
     // What was typed a moment ago is stored before the recent page is read, or the
-    // page read would be the text before it.
-    co_await writing_->flushPendingSave();
+    // page read would be the text before it. When it cannot be stored, the page stays
+    // open as it is (the holder says so).
+    const bool saved = co_await writing_->saveBeforeSwitch();
     if (!self || serial != initSerial_)
         co_return;
+    if (!saved) {
+        initWaiting_ = false;
+        keepEditorOnLoad_ = false;
+        if (editor_ && editorArea_)
+            show(View::editor, editorArea_);
+        else
+            render(writing_->state());
+        co_return;
+    }
+    show(View::placeholder, shimmer_);
     const VeluLocalizations texts;
     const QString userId = profile_ ? profile_->state().user.id : QString();
     const QString untitledPage = texts.untitledPage();
@@ -286,9 +318,10 @@ void WritingScreen::render(const WritingState &state)
         if (state.currentPage.syncStatus == SyncItemStatus::onDemand) {
             download_->stop();
             show(View::download, downloadView_);
-        } else {
+        } else if (!(std::exchange(keepEditorOnLoad_, false) && keepEditor(state.currentPage))) {
             buildEditor(state.currentPage);
         }
+        keepEditorOnLoad_ = false;
         return;
     case WritingStatus::empty:
     case WritingStatus::deleted:
@@ -318,13 +351,15 @@ void WritingScreen::buildEditor(const Page &page)
     lastTitle_ = page.title.trimmed();
 
     const DesktopSetting setting = settingOf(profile_);
+    releaseEditor();
     std::unique_ptr<Rozedizeru> previous = std::move(editor_);
-    if (previous)
-        previous->dispose();
     QPointer<QWidget> previousArea = editorArea_;
 
     editor_ = std::make_unique<Rozedizeru>(setting.isAutoIndent, page.content, setting.fontFamily, setting.fontSize,
                                            [this] { onUpdate(); });
+    // A save reads the text here when its write starts: no edit holds a copy of it.
+    Rozedizeru *editor = editor_.get();
+    writing_->setTextSource(page.id, editor, [editor] { return editor->getContent(); });
 
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("editorArea"));
@@ -353,7 +388,22 @@ void WritingScreen::buildEditor(const Page &page)
     titleField_->setText(page.title);
     titleField_->setCursorPosition(0);
     connect(titleField_, &QLineEdit::textEdited, this, &WritingScreen::onTitleEdited);
-    columnLayout->addWidget(titleField_);
+    notSavedMark_ = new QLabel(column);
+    notSavedMark_->setObjectName(QStringLiteral("notSavedMark"));
+    notSavedMark_->setTextFormat(Qt::PlainText);
+    notSavedMark_->setForegroundRole(QPalette::PlaceholderText);
+    QFont markFont = notSavedMark_->font();
+    if (markFont.pointSizeF() > 0)
+        markFont.setPointSizeF(markFont.pointSizeF() * 0.85);
+    notSavedMark_->setFont(markFont);
+    QLabel *mark = notSavedMark_;
+    bindState(writing_->saveStatus(), mark, [mark](const PageSaveState &state) { mark->setVisible(state.failing); });
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(8);
+    titleRow->addWidget(titleField_, 1);
+    titleRow->addWidget(notSavedMark_, 0, Qt::AlignVCenter);
+    columnLayout->addLayout(titleRow);
     // The text lies on the main screen (or the card) itself, not on a box of its own.
     QWidget *text = editor_->editor()->textField();
     QPalette see = text->palette();
@@ -376,6 +426,28 @@ void WritingScreen::buildEditor(const Page &page)
         previousArea->deleteLater();
     }
     previous.reset();
+}
+
+bool WritingScreen::keepEditor(const Page &page)
+{
+    if (!editor_ || !editorArea_ || page.id != currentPage_.id || page.content != editor_->getContent())
+        return false;
+    currentPage_ = page;
+    // The title stored is the field's, unless it was changed elsewhere meanwhile.
+    if (titleField_ && page.title != savedTitle()) {
+        titleField_->setText(page.title);
+        lastTitle_ = page.title.trimmed();
+    }
+    show(View::editor, editorArea_);
+    layOutEditorArea();
+    takeCaret(editorArea_);
+    return true;
+}
+
+QString WritingScreen::savedTitle() const
+{
+    const QString title = titleField_ ? titleField_->text().trimmed() : QString();
+    return title.isEmpty() ? VeluLocalizations().untitledPage() : title;
 }
 
 void WritingScreen::takeCaret(const QWidget *previousArea)
@@ -512,17 +584,13 @@ void WritingScreen::onUpdate()
 {
     if (!editor_)
         return;
-    const QString content = editor_->getContent();
     if (wordCount_)
         wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                                 : editor_->wordCount());
-    QString title = titleField_ ? titleField_->text().trimmed() : QString();
-    if (title.isEmpty())
-        title = VeluLocalizations().untitledPage();
     lastEditTime_ = PlatformServices::clock().now();
+    // No content: the save reads the editor's text when it is written.
     PageUpdated event;
-    event.title = title;
-    event.content = content;
+    event.title = savedTitle();
     event.pageId = currentPage_.id;
     event.refetch = false;
     event.snapshotInterval = snapshotInterval_;
@@ -674,7 +742,7 @@ void WritingScreen::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
         // As a rebuild of the screen does: the recent page is shown again.
-        reload();
+        reload(true);
     }
     QWidget::changeEvent(event);
 }
@@ -687,6 +755,8 @@ void WritingScreen::retranslate()
     emptyText_->setText(texts.emptyData());
     if (titleField_)
         titleField_->setPlaceholderText(texts.untitledPage());
+    if (notSavedMark_)
+        notSavedMark_->setText(texts.notSaved());
     tooltips_.removeIf([](const Tooltip &tooltip) { return !tooltip.button; });
     for (const Tooltip &tooltip : tooltips_)
         static_cast<HoverIconButton *>(tooltip.button.data())->setTooltipText((texts.*tooltip.text)());

@@ -57,6 +57,8 @@ public:
     WordCountText *wordCount() const { return wordCount_; }
     LoadingElevatedButton *retryButton() const { return retry_; }
     LoadingElevatedButton *downloadButton() const { return download_; }
+    // The quiet "not saved" mark beside the title, shown while saves fail.
+    QLabel *notSavedMark() const { return notSavedMark_; }
     HoverIconButton *sideMenuButton() const { return sideMenuButton_; }
     const Page &currentPage() const { return currentPage_; }
     bool hasCustomBackground() const { return !backgroundPath_.isEmpty(); }
@@ -74,12 +76,17 @@ protected:
 
 private:
     void retranslate();
-    void reload();
+    // Shows the recent page again. For a change of theme or language (`keepEditor`), an
+    // editor whose text equals the page read stays, with its caret and undo.
+    void reload(bool keepEditor = false);
     QCoro::Task<void> init(quint64 serial);
     QCoro::Task<void> addPageFlow();
     void render(const WritingState &state);
     void show(View view, QWidget *widget);
     void buildEditor(const Page &page);
+    bool keepEditor(const Page &page);
+    void releaseEditor();
+    QString savedTitle() const;
     void takeCaret(const QWidget *previousArea);
     QWidget *buildToolColumn();
     QList<QWidget *> buildToolbar(SideMenuAnimation *controller);
@@ -109,6 +116,7 @@ private:
     QWidget *editorColumn_ = nullptr;
     QWidget *toolColumn_ = nullptr;
     QLineEdit *titleField_ = nullptr;
+    QLabel *notSavedMark_ = nullptr;
     std::unique_ptr<Rozedizeru> editor_;
     WordCountText *wordCount_ = nullptr;
     HoverIconButton *sideMenuButton_ = nullptr;
@@ -126,6 +134,7 @@ private:
     std::optional<DateTime> lastEditTime_;
     bool goalAchieved_ = false;
     bool initWaiting_ = false;
+    bool keepEditorOnLoad_ = false;
     quint64 initSerial_ = 0;
     quint64 renderCount_ = 0;
 };

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +77,28 @@ TEST_F(EditorTest, LettersTypeAndControlShortcutsUndoAndRedo)
     key(Qt::Key_Tab);
     EXPECT_EQ(editor->getContent(), QStringLiteral("a        Z"));
     EXPECT_EQ(caret(), 9);
+}
+
+// The history starts with the page as opened: a first Ctrl+Z undoes none of the view's
+// own set-up (its margins), nor anything else.
+TEST_F(EditorTest, TheFirstUndoOfAnOpenedPageDoesNothing)
+{
+    make(QStringLiteral("ab"));
+    QTextDocument *document = editor->controller()->document();
+    EXPECT_FALSE(document->isUndoAvailable());
+    const auto bottomMargin = [document] { return document->rootFrame()->frameFormat().bottomMargin(); };
+    ASSERT_EQ(bottomMargin(), RozedizeruBody::bottomInset);
+    caretAt(2);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bottomMargin(), RozedizeruBody::bottomInset);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("ab"));
+
+    // Typing then undoing goes back to the page as opened, margins kept.
+    QTest::keyClicks(field(), QStringLiteral("c"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("ab"));
+    EXPECT_EQ(bottomMargin(), RozedizeruBody::bottomInset);
 }
 
 TEST_F(EditorTest, OnChangedRunsForTextChangesOnly)

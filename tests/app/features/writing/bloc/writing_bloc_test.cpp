@@ -85,15 +85,170 @@ TEST_F(WritingBlocTest, EditOfSyncedPageStoresUpdatedAndKeepsTheShownStatus)
     EXPECT_FALSE(bloc->hasPendingSave());
 }
 
-TEST_F(WritingBlocTest, FailedSaveStillShowsTheEdit)
+// A write the store refuses or throws on is no save: the edit stays waiting and is
+// written again after a growing pause, a newer edit taking its place, until the store
+// answers success. The screen is told once per failing streak.
+TEST_F(WritingBlocTest, AFailedSaveIsKeptAndRetriedUntilTheStoreTakesIt)
+{
+    enum class Fault { refuses, throws };
+    for (const Fault fault : {Fault::refuses, Fault::throws}) {
+        SCOPED_TRACE(fault == Fault::refuses ? "refuses" : "throws");
+        const Tree t = storeTree();
+        open(t.page);
+        delay->requested.clear();
+        repos.pages->calls.clear();
+        const auto breakStore = [&] {
+            if (fault == Fault::refuses)
+                repos.pages->failOn.insert(QStringLiteral("update"));
+            else
+                repos.pages->throwIn(QStringLiteral("update"), StoreError(QStringLiteral("disk full")));
+        };
+        const auto mendStore = [&] {
+            repos.pages->failOn.remove(QStringLiteral("update"));
+            repos.pages->throwOn.remove(QStringLiteral("update"));
+        };
+        std::vector<PageSaveState> saves;
+        const SubscriptionId listening = bloc->saveStatus()->subscribe(
+            bloc.get(), [&](const PageSaveState &, const PageSaveState &next) { saves.push_back(next); });
+        const quint64 streak = bloc->saveStatus()->state().streak;
+
+        breakStore();
+        bloc->add(PageUpdated{.title = t.page.title, .content = QStringLiteral("kept"), .pageId = t.page.id});
+        advance(WritingBloc::saveDelay);
+        EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 1);
+        EXPECT_TRUE(seen.empty()) << "a failed write shows no saved edit";
+        EXPECT_TRUE(bloc->hasPendingSave());
+        EXPECT_EQ(repos.pages->stored(t.page.id)->content, t.page.content);
+        ASSERT_TRUE(bloc->saveStatus()->state().failing);
+
+        // Each retry waits longer; a newer edit replaces the waiting one without a write
+        // of its own.
+        advance(500ms);
+        EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 2);
+        bloc->add(PageUpdated{.title = QStringLiteral("Newer"), .content = QStringLiteral("kept, and more"),
+                              .pageId = t.page.id});
+        advance(WritingBloc::saveDelay);
+        EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 2);
+        advance(1000ms - WritingBloc::saveDelay);
+        EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 3);
+        advance(2000ms);
+        EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 4);
+        EXPECT_EQ(delay->requested,
+                  (std::vector<std::chrono::milliseconds>{WritingBloc::saveDelay, 500ms, 1000ms, 2000ms, 4000ms}));
+
+        mendStore();
+        advance(4000ms);
+        EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 5);
+        EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("kept, and more"));
+        EXPECT_EQ(repos.pages->stored(t.page.id)->title, QStringLiteral("Newer"));
+        EXPECT_FALSE(bloc->hasPendingSave());
+        ASSERT_EQ(statuses(), std::vector{WritingStatus::pageUpdated});
+        EXPECT_EQ(seen.back().currentPage.title, QStringLiteral("Newer"));
+        // One failing streak, then saved.
+        ASSERT_EQ(saves.size(), 2u);
+        EXPECT_TRUE(saves[0].failing);
+        EXPECT_EQ(saves[0].streak, streak + 1);
+        EXPECT_FALSE(saves[1].failing);
+        EXPECT_EQ(saves[1].streak, streak + 1);
+
+        // Nothing is retried once saved; a later failure starts a new streak.
+        advance(30000ms);
+        EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 5);
+        breakStore();
+        bloc->add(PageUpdated{.title = QStringLiteral("Newer"), .content = QStringLiteral("again"),
+                              .pageId = t.page.id});
+        advance(WritingBloc::saveDelay);
+        EXPECT_TRUE(bloc->saveStatus()->state().failing);
+        EXPECT_EQ(bloc->saveStatus()->state().streak, streak + 2);
+        mendStore();
+        advance(500ms);
+        EXPECT_FALSE(bloc->hasPendingSave());
+        bloc->saveStatus()->unsubscribe(listening);
+        seen.clear();
+    }
+}
+
+TEST(PageSaverTest, RetryPausesDoubleUpToHalfAMinute)
+{
+    using std::chrono::milliseconds;
+    const std::pair<int, milliseconds> table[] = {
+        {1, 500ms}, {2, 1000ms}, {3, 2000ms}, {6, 16000ms}, {7, 30000ms}, {8, 30000ms}, {1000, 30000ms},
+    };
+    for (const auto &[failures, pause] : table)
+        EXPECT_EQ(PageSaver::retryPause(failures), pause) << failures;
+}
+
+// While the edit cannot be written, nothing reads the page again or opens another over
+// it: a page switch, a restored version and a reload each stay refused (and counted for
+// the screen's toast); once the store answers, they work again.
+TEST_F(WritingBlocTest, NothingReplacesTheOpenPageOverAnUnsavedEdit)
+{
+    const Tree a = storeTree();
+    const Tree b = storeTree();
+    open(a.page);
+    repos.pages->failOn.insert(QStringLiteral("update"));
+    bloc->add(PageUpdated{.title = a.page.title, .content = QStringLiteral("typed"), .pageId = a.page.id});
+    advance(WritingBloc::saveDelay);
+    ASSERT_TRUE(bloc->saveStatus()->state().failing);
+    const quint64 refusals = bloc->saveStatus()->state().refusals;
+
+    bloc->add(PageFetched{.pageId = b.page.id});
+    settle();
+    bloc->add(PageLoaded{.page = b.page});
+    settle();
+    bloc->add(PageUpdated{.title = QStringLiteral("Old title"), .content = QStringLiteral("Old text"),
+                          .pageId = a.page.id, .refetch = true});
+    settle();
+    EXPECT_FALSE(awaitTask(bloc->saveBeforeSwitch()));
+    EXPECT_TRUE(seen.empty()) << "no loading, no other page, no restored text";
+    EXPECT_EQ(bloc->state().currentPage.id, a.page.id);
+    EXPECT_EQ(bloc->saveStatus()->state().refusals, refusals + 4);
+    EXPECT_EQ(repos.pages->stored(a.page.id)->content, a.page.content);
+
+    // The store answers again: the edit is written, then a switch goes through.
+    repos.pages->failOn.remove(QStringLiteral("update"));
+    advance(30000ms);
+    EXPECT_EQ(repos.pages->stored(a.page.id)->content, QStringLiteral("typed"));
+    EXPECT_FALSE(bloc->saveStatus()->state().failing);
+    bloc->add(PageFetched{.pageId = b.page.id});
+    advance(500ms);
+    EXPECT_EQ(bloc->state().currentPage.id, b.page.id);
+}
+
+// An edit of the editor brings no text: the text is read from the editor's source when
+// the write starts (the latest one), and kept from it when the editor goes first.
+TEST_F(WritingBlocTest, AnEditorsEditIsReadFromItsTextSourceWhenWritten)
 {
     const Tree t = storeTree();
     open(t.page);
-    repos.pages->throwIn(QStringLiteral("update"), StoreError(QStringLiteral("disk full")));
-    bloc->add(PageUpdated{.title = t.page.title, .content = QStringLiteral("kept"), .pageId = t.page.id});
+    QObject editor;
+    QString text = QString::fromLatin1("first key");  // on the heap: a literal is never detached
+    bloc->setTextSource(t.page.id, &editor, [&] { return text; });
+    bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
+    settle();
+    EXPECT_TRUE(text.isDetached()) << "the waiting edit holds no reference to the text";
+    text = QStringLiteral("first key, second key");
     advance(WritingBloc::saveDelay);
+    EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("first key, second key"));
     ASSERT_EQ(statuses(), std::vector{WritingStatus::pageUpdated});
-    EXPECT_EQ(bloc->state().currentPage.content, QStringLiteral("kept"));
+    EXPECT_EQ(seen.back().currentPage.content, t.page.content)
+        << "the state does not take the editor's text (the next key would copy it)";
+
+    // The editor goes before its edit is written: the edit keeps its last text.
+    bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
+    text = QStringLiteral("the last text");
+    bloc->releaseTextSource(&editor);
+    text = QStringLiteral("never seen by the store");
+    advance(WritingBloc::saveDelay);
+    EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("the last text"));
+
+    // Without a source or a text nothing is written: an empty text would replace the page's.
+    const qsizetype writes = repos.pages->callCount(QStringLiteral("update"));
+    bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
+    advance(WritingBloc::saveDelay);
+    EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), writes);
+    EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("the last text"));
+    EXPECT_FALSE(bloc->hasPendingSave());
 }
 
 TEST_F(WritingBlocTest, RestoredVersionSavesAtOnceThenReloads)
@@ -131,7 +286,9 @@ TEST_F(WritingBlocTest, PageSwitchWritesTheLastKeysAtOnce)
         << "an explicit flush (window close, quit) writes at once";
 }
 
-TEST_F(WritingBlocTest, SaveFinishingAfterAnotherPageOpenedNeverReplacesIt)
+// A write in flight is no save yet: the switch waits for its answer, then opens the
+// other page, which the finished write does not replace.
+TEST_F(WritingBlocTest, PageSwitchWaitsForTheWriteInFlight)
 {
     const Tree a = storeTree();
     const Tree b = storeTree();
@@ -141,11 +298,12 @@ TEST_F(WritingBlocTest, SaveFinishingAfterAnotherPageOpenedNeverReplacesIt)
     advance(WritingBloc::saveDelay); // the write starts and is held
     bloc->add(PageLoaded{.page = b.page});
     settle();
-    ASSERT_EQ(bloc->state().currentPage.id, b.page.id);
+    EXPECT_EQ(bloc->state().currentPage.id, a.page.id);
+    EXPECT_TRUE(bloc->hasPendingSave());
 
     gate->open();
     settle();
-    EXPECT_EQ(bloc->state().status, WritingStatus::loaded);
+    EXPECT_EQ(statuses(), (std::vector{WritingStatus::pageUpdated, WritingStatus::loaded}));
     EXPECT_EQ(bloc->state().currentPage.id, b.page.id);
     EXPECT_EQ(bloc->state().currentPage.content, b.page.content);
     EXPECT_EQ(repos.pages->stored(a.page.id)->content, QStringLiteral("late"));

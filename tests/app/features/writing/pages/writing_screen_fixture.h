@@ -25,18 +25,23 @@
 
 #include <QLineEdit>
 
-// The store's update, with every call noted.
+// The store's update, with every call noted; while `failing`, every write is refused
+// (and nothing stored).
 class RecordingUpdate final : public UseCase<bool, WritingItemParams> {
 public:
     explicit RecordingUpdate(std::shared_ptr<UseCase<bool, WritingItemParams>> inner) : inner_(std::move(inner)) {}
     QCoro::Task<DataResponse<bool>> call(WritingItemParams params) override
     {
         calls.append(params);
+        if (failing)
+            return refuse();
         return inner_->call(std::move(params));
     }
     QList<WritingItemParams> calls;
+    bool failing = false;
 
 private:
+    static QCoro::Task<DataResponse<bool>> refuse() { co_return DataResponse<bool>::fail(); }
     std::shared_ptr<UseCase<bool, WritingItemParams>> inner_;
 };
 
@@ -114,6 +119,16 @@ public:
     void drive()
     {
         driveUntilQuiet(*delay, [this] { noteToast(); });
+    }
+
+    // Moves the hand-driven time on by `by` and runs what came due (drive() would never
+    // end while failing saves keep retrying).
+    void pass(std::chrono::milliseconds by)
+    {
+        delay->advance(by);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        noteToast();
     }
 
     // Writes what waits to be saved, then runs what follows.

@@ -2,6 +2,8 @@
 // saves while the author types, and its page shortcut.
 #include "writing_screen_fixture.h"
 
+#include "app/core/theme/theme_application.h"
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 
@@ -90,6 +92,136 @@ TEST_F(WritingScreenTest, ASavedEditKeepsTheEditorItsCaretAndUndo)
     EXPECT_EQ(field()->textCursor().position(), 5);
     EXPECT_TRUE(field()->document()->isUndoAvailable());
     EXPECT_EQ(screen->wordCount()->count(), editor->wordCount());
+}
+
+// Typing while the store refuses every write: the text stays in the editor, a quiet mark
+// says it is not saved, one toast says so for the whole failing streak, and neither a
+// theme or language change nor another page replaces the text (each refusal is said).
+// Once the store answers, the retries write the text and the mark goes.
+TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
+{
+    using namespace std::chrono_literals;
+    const VeluLocalizations texts;
+    const Story story = putStory(QString());
+    const Page first = putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("abc")});
+    const Page second = putPage(story.id, {.title = QStringLiteral("More"), .content = QStringLiteral("xyz")});
+    open();
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    Rozedizeru *editor = screen->editor();
+    const Page shown = screen->currentPage();
+    const Page other = shown.id == first.id ? second : first;
+    ASSERT_NE(screen->notSavedMark(), nullptr);
+    EXPECT_FALSE(screen->notSavedMark()->isVisibleTo(window.get()));
+    const qsizetype toastsBefore = toasts.size();
+
+    updates->failing = true;
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral("de"));
+    const QString typed = shown.content + QStringLiteral("de");
+    pass(WritingBloc::saveDelay);
+    EXPECT_TRUE(screen->notSavedMark()->isVisibleTo(window.get()));
+    EXPECT_EQ(screen->notSavedMark()->text(), texts.notSaved());
+    EXPECT_EQ(toasts.mid(toastsBefore), QStringList{texts.pageSaveFailing()});
+
+    // The retries go on quietly.
+    for (const auto pause : {500ms, 1000ms, 2000ms})
+        pass(pause);
+    EXPECT_GE(updates->calls.size(), 4);
+
+    Q_EMIT ThemeNotifier::instance().changed();
+    pass(0ms);
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(screen, &languageChange);
+    pass(0ms);
+    writing->add(PageFetched{.pageId = other.id});
+    pass(0ms);
+    ASSERT_EQ(screen->editor(), editor);
+    EXPECT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_EQ(editor->getContent(), typed);
+    EXPECT_EQ(writing->state().currentPage.id, shown.id);
+    EXPECT_EQ(storedPage(shown.id)->content, shown.content);
+    for (int i = 0; i < 12; ++i)
+        pass(1000ms);
+    EXPECT_EQ(toasts.mid(toastsBefore), (QStringList{texts.pageSaveFailing(), texts.unsavedPageKeptOpen(),
+                                                     texts.unsavedPageKeptOpen(), texts.unsavedPageKeptOpen()}));
+    EXPECT_TRUE(screen->notSavedMark()->isVisibleTo(window.get()));
+
+    updates->failing = false;
+    pass(30000ms);
+    EXPECT_EQ(storedPage(shown.id)->content, typed);
+    EXPECT_FALSE(screen->notSavedMark()->isVisibleTo(window.get()));
+    EXPECT_FALSE(writing->hasPendingSave());
+}
+
+// A theme or language change reads the recent page again: the keys still waiting to be
+// written are stored first (or the page read would lack them), and the editor showing
+// that very text stays, with its caret and its undo history.
+TEST_F(WritingScreenTest, AReloadWritesTheWaitingKeysFirstAndKeepsTheEditor)
+{
+    using namespace std::chrono_literals;
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("abc")});
+    open();
+    Rozedizeru *editor = screen->editor();
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    const struct {
+        const char *name;
+        std::function<void()> reload;
+        const char *keys;
+    } table[] = {
+        {"theme", [] { Q_EMIT ThemeNotifier::instance().changed(); }, "de"},
+        {"language",
+         [this] {
+             QEvent change(QEvent::LanguageChange);
+             QCoreApplication::sendEvent(screen, &change);
+         },
+         "fg"},
+    };
+    QString typed = page.content;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        QTest::keyClicks(field(), QString::fromLatin1(row.keys));
+        typed += QString::fromLatin1(row.keys);
+        ASSERT_TRUE(writing->hasPendingSave());
+        const int caret = field()->textCursor().position();
+        row.reload();
+        pass(0ms);  // no save delay passes
+        EXPECT_EQ(storedPage(page.id)->content, typed);
+        EXPECT_EQ(screen->view(), WritingScreen::View::editor);
+        ASSERT_EQ(screen->editor(), editor) << "a new editor: caret and undo lost";
+        EXPECT_EQ(editor->getContent(), typed);
+        EXPECT_EQ(field()->textCursor().position(), caret);
+    }
+    // The undo history went through both reloads.
+    field()->undo();
+    EXPECT_NE(editor->getContent(), typed);
+    EXPECT_TRUE(typed.startsWith(editor->getContent()));
+}
+
+// The editor's text is shared with nobody while the author types: the waiting save holds
+// no copy of it, and nothing keeps one once it is written, so no key has to copy a long page.
+TEST_F(WritingScreenTest, TypingLeavesTheEditorsTextUnshared)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Long"), .content = QString(5000, u'w')});
+    open();
+    const QString &text = screen->editor()->controller()->text();
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClick(field(), Qt::Key_X);
+    ASSERT_TRUE(writing->hasPendingSave());
+    EXPECT_TRUE(text.isDetached()) << "the waiting save shares the editor's text";
+
+    flush();
+    ASSERT_EQ(updates->calls.size(), 1);
+    EXPECT_EQ(std::get<Page>(*updates->calls.last().item).content, text);
+    updates->calls.clear();  // the recorded call's copy
+    EXPECT_TRUE(text.isDetached()) << "the written save, its state or the store kept the text";
+    QTest::keyClick(field(), Qt::Key_Y);
+    EXPECT_TRUE(text.isDetached());
+    EXPECT_EQ(text.size(), 5002);
 }
 
 // An opened page has the caret, so the author types into it at once (and a space
