@@ -359,6 +359,7 @@ QCoro::Task<void> DesktopApp::autoLogin()
         scheduleAutoLoginRetry();
         co_return;
     }
+    autoLoginRetries_ = 0;
     injector.get<AuthenticationBloc>().add(AuthenticationLogoutRequested{});
 }
 
@@ -380,8 +381,10 @@ QCoro::Task<void> DesktopApp::retryAutoLoginLater()
         co_return;
     autoLoginRetryPending_ = false;
     // Signed out meanwhile (a refusal, the author): there is no session to resume.
-    if (injector.get<AuthenticationBloc>().state().status != AuthenticationStatus::authenticated)
+    if (injector.get<AuthenticationBloc>().state().status != AuthenticationStatus::authenticated) {
+        autoLoginRetries_ = 0;
         co_return;
+    }
     ++quietAutoLogins_;
     struct Quiet {
         QPointer<DesktopApp> app;
