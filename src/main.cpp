@@ -9,6 +9,9 @@
 #include "app/core/state/async.h"
 #include "core/platform/crash_handler.h"
 #include "core/platform/crash_reporter.h"
+#include "core/platform/credential_store.h"
+#include "core/platform/data_folder.h"
+#include "core/platform/preferences_store.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
 #include "core/utils/logger.h"
@@ -30,13 +33,31 @@ constexpr int reportWaitMs = 3000;
 std::shared_ptr<HttpCrashReporter> crashReporter;
 std::unique_ptr<DesktopApp> desktopApp;
 
-// <VELUMARK_DATA_DIR>, or <working directory>/data.
-QString dataFolder()
+// Why the data folder's lock cannot be taken; "" when it was.
+QString lockProblem(QLockFile &lock, const QString &dataPath)
 {
-    const QString chosen = qEnvironmentVariable("VELUMARK_DATA_DIR");
-    if (!chosen.isEmpty())
-        return QDir::toNativeSeparators(QDir(chosen).absolutePath());
-    return QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/data"));
+    if (lock.tryLock(0))
+        return {};
+    switch (lock.error()) {
+    case QLockFile::LockFailedError: {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        const QString holder = lock.getLockInfo(&pid, &host, &application) && pid > 0
+                                   ? QStringLiteral(" (process %1)").arg(pid)
+                                   : QString();
+        return QStringLiteral("Velumark is already running with the data folder %1%2\n").arg(dataPath, holder);
+    }
+    case QLockFile::PermissionError:
+        return QStringLiteral("Velumark: the data folder %1 cannot be written: its lock file cannot be created "
+                              "(permission denied)\n")
+            .arg(dataPath);
+    case QLockFile::NoError:
+    case QLockFile::UnknownError:
+        break;
+    }
+    return QStringLiteral("Velumark: the data folder %1 cannot be written: its lock file cannot be created\n")
+        .arg(dataPath);
 }
 
 // An exception nobody caught: say what it was, then die as terminate would.
@@ -107,17 +128,19 @@ int main(int argc, char **argv)
     PlatformServices::setCrashReporter(crashReporter);
     std::set_terminate(onTerminate);
 
-    const QString dataPath = dataFolder();
+    const QString dataPath = DataFolder::chosen();
 
-    // One process per data folder: two would run two editors and two sync engines on
-    // one database and overwrite each other's edits.
-    if (!QDir().mkpath(dataPath)) {
-        std::fprintf(stderr, "Velumark: cannot create the data folder %s\n", qPrintable(dataPath));
+    // A folder that cannot be written is said to be so, with its reason.
+    if (const QString problem = DataFolder::prepare(dataPath); !problem.isEmpty()) {
+        std::fprintf(stderr, "Velumark: the data folder %s cannot be used: %s\n", qPrintable(dataPath),
+                     qPrintable(problem));
         return 1;
     }
+    // One process per data folder: two would run two editors and two sync engines on
+    // one database and overwrite each other's edits.
     QLockFile instanceLock(dataPath + QStringLiteral("/velumark.lock"));
-    if (!instanceLock.tryLock(0)) {
-        std::fprintf(stderr, "Velumark is already running with the data folder %s\n", qPrintable(dataPath));
+    if (const QString problem = lockProblem(instanceLock, dataPath); !problem.isEmpty()) {
+        std::fputs(qPrintable(problem), stderr);
         return 1;
     }
     // Native crashes write a report into the data folder (after the lock: one process
@@ -131,6 +154,14 @@ int main(int argc, char **argv)
     PlatformLayers::get().processExit->setBound(std::chrono::milliseconds(1000));
     BootstrapEnvironment environment;
     environment.dataPath = dataPath;
+    // An earlier version kept the sign-in in the desktop's preferences and under fixed
+    // credential names, shared by every folder.
+    environment.legacySignIn = LegacySignIn{
+        .preferences = std::make_shared<SettingsPreferencesStore>(ApplicationInfo::productName(),
+                                                                  ApplicationInfo::productName()),
+        .credentials = std::make_shared<KeychainCredentialStore>(ApplicationInfo::productName()),
+    };
+    environment.isDefaultFolder = DataFolder::isDefault(dataPath);
     // Started from the event loop, so that an early exit(1) is not lost before exec().
     QTimer::singleShot(0, &app, [environment] { launch(runApp(environment), QStringLiteral("the app runner failed")); });
     const int code = app.exec();

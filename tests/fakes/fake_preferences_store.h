@@ -16,6 +16,7 @@ public:
             return std::nullopt;
         return values.value(key);
     }
+    QStringList keys() const override { return values.keys(); }
     QCoro::Task<void> setString(QString key, QString value) override
     {
         if (failWrites)

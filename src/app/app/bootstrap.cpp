@@ -22,6 +22,7 @@
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
 #include "core/platform/credential_store.h"
+#include "core/platform/data_folder.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/preferences_store.h"
 #include "core/utils/errors.h"
@@ -187,6 +188,14 @@ void registerUseCases()
     injector.registerSingleton(std::make_shared<UpdateWritingMarathonUseCase>(marathons));                         // 59
 }
 
+// Whether the store holds the first-sync marker of the user (a finished log from 0).
+bool holdsFirstSyncOf(const ObjectStore &store, const QString &userId)
+{
+    const qint64 markers = store.syncLogs().count(
+        QStringLiteral(R"(WHERE "user" = ?1 AND "lastPulledAt" = 0 AND "status" = ?2)"), {userId, SyncStatus::finished});
+    return markers > 0;
+}
+
 QCoro::Task<void> drainProfiles(std::weak_ptr<ProfileCubit> profiles)
 {
     if (const auto cubit = profiles.lock())
@@ -204,8 +213,11 @@ QCoro::Task<void> Bootstrap::initializeDependencies(BootstrapEnvironment env)
     Global::appVersion = ApplicationInfo::version();
     Global::applyPlatform();
 
-    const auto credentials =
-        env.credentials ? env.credentials : std::make_shared<KeychainCredentialStore>(productName());
+    // The desktop's credential store is shared by every folder: this one's entries carry its name.
+    const std::shared_ptr<CredentialStore> credentials =
+        env.credentials ? env.credentials
+                        : std::make_shared<ScopedCredentialStore>(std::make_shared<KeychainCredentialStore>(productName()),
+                                                                  DataFolder::credentialScope(Global::dataPath));
     const auto dialogs = env.fileDialogs ? env.fileDialogs : std::make_shared<QtFileDialogs>();
 
     // 4: the registrations, in their fixed order.
@@ -218,7 +230,11 @@ QCoro::Task<void> Bootstrap::initializeDependencies(BootstrapEnvironment env)
     const auto store = injector.registerSingleton(ObjectStore::open(databaseFolder, productName()));              // 3
     const auto http = injector.registerSingleton(std::make_shared<HttpClient>(env.network));                      // 4
     const std::shared_ptr<PreferencesStore> prefs =
-        env.preferences ? env.preferences : std::make_shared<SettingsPreferencesStore>(productName(), productName());
+        env.preferences ? env.preferences
+                        : std::make_shared<SettingsPreferencesStore>(DataFolder::preferencesFile(Global::dataPath));
+    // Before anything reads the profile or the cookies.
+    co_await takeOverLegacySignIn(env.legacySignIn, prefs, credentials, env.isDefaultFolder,
+                                  [store](const QString &userId) { return holdsFirstSyncOf(*store, userId); });
     injector.registerSingleton<PreferencesStore>(prefs);                                                          // 5
     injector.registerSingleton(std::make_shared<ErrorBloc>());                                                    // 6
     if (env.apiBaseUrl.isEmpty())
@@ -309,6 +325,7 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
         if (inputs.online) {
             const DataResponse<bool> login = co_await authenticationBloc->autoLogin();
             inputs.autoLoginSucceeded = login.success;
+            inputs.autoLoginUnanswered = AutoLoginUseCase::serviceDidNotAnswer(login);
         }
     }
     const StartState start = decideStartState(inputs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app/legacy_sign_in.h"
 #include "app/app/start_state.h"
 #include "core/platform/event_stream.h"
 #include "domain/core/failure.h"
@@ -20,16 +21,22 @@ class PreferencesStore;
 class QNetworkAccessManager;
 
 // What start-up takes from outside. Every member left empty is the system's: the data
-// folder <working directory>/data, the desktop's credential store and preferences, the
-// program's own network manager, the configured service address, the toolkit's file
-// dialogs. Tests fill them with fakes.
+// folder (DataFolder::chosen), the folder's own entries in the desktop's credential
+// store and its preferences file, the program's own network manager, the configured
+// service address, the toolkit's file dialogs. Tests fill them with fakes.
 struct BootstrapEnvironment {
     QString dataPath;
+    // The credential entries and the preferences of this data folder.
     std::shared_ptr<CredentialStore> credentials;
     std::shared_ptr<PreferencesStore> preferences;
     QNetworkAccessManager *network = nullptr;
     QString apiBaseUrl;
     std::shared_ptr<FileDialogs> fileDialogs;
+    // The sign-in an earlier version kept outside any folder, taken over at the first
+    // start (see takeOverLegacySignIn); empty: there is none to take over.
+    LegacySignIn legacySignIn;
+    // Whether dataPath is the default folder (DataFolder::isDefault).
+    bool isDefaultFolder = false;
 };
 
 // The use cases the holders of start-up are built from (the registered ones, or a

@@ -1,6 +1,7 @@
 #include "app/app/desktop_app.h"
 
 #include "app/core/global/application_info.h"
+#include "app/app/bootstrap.h"
 #include "app/app/desktop_window.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
@@ -31,8 +32,12 @@
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
 #include "app/shell/window/window_actions.h"
+#include "core/platform/delay.h"
+#include "core/platform/platform_services.h"
+#include "core/utils/errors.h"
 #include "core/utils/helper.h"
 #include "core/utils/logger.h"
+#include "domain/usecases/auth/auto_login_usecase.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -59,6 +64,17 @@ const std::vector<ShortcutBinding> &shortcutTable()
         {CustomSingleActivator(Qt::Key_U, {.alt = true, .control = true}), Shortcut::toggleOpacity},
     };
     return table;
+}
+
+// The pauses before the automatic login is tried again while the service does not
+// answer: the first, doubled after each try, up to the longest.
+constexpr std::chrono::milliseconds firstAutoLoginRetry{5000};
+constexpr std::chrono::milliseconds longestAutoLoginRetry{300000};
+
+// A failure the service did not answer: no connection to it, a time-out, a 5xx.
+bool isUnanswered(const FailurePtr &failure)
+{
+    return AutoLoginUseCase::serviceDidNotAnswer(DataResponse<bool>::fail(failure));
 }
 
 WindowManager *windowManager()
@@ -166,11 +182,15 @@ void DesktopApp::listenToHolders()
     });
 
     ErrorBloc &errors = injector.get<ErrorBloc>();
-    listenState(&errors, this, [](const ErrorState &next) {
+    listenState(&errors, this, [this](const ErrorState &next) {
         if (next.status != ErrorStatus::onHttpError || !next.failure)
             return;
         switch (next.failure->type) {
         case ErrorType::common:
+            // The retries of the automatic login run on their own while the service is
+            // away; the author is not told of each one.
+            if (quietAutoLogins_ > 0 && isUnanswered(next.failure))
+                break;
             StyledToast::fail(VeluLocalizations().commonErrorMessage());
             break;
         case ErrorType::network:
@@ -231,6 +251,10 @@ QCoro::Task<void> DesktopApp::start()
     if (!std::exchange(firstRunDone_, true)) {
         registerSystemHotKey();
         launch(checkUpdate(), QStringLiteral("the update check failed"));
+        // Started on the stored session because the service did not answer.
+        const auto &started = Bootstrap::startState();
+        if (started && started->retryAutoLogin)
+            scheduleAutoLoginRetry();
     }
 }
 
@@ -325,8 +349,52 @@ QCoro::Task<void> DesktopApp::autoLogin()
     const DataResponse<bool> answer = co_await injector.get<AuthenticationBloc>().autoLogin();
     if (!self)
         co_return;
-    if (!answer.success)
-        injector.get<AuthenticationBloc>().add(AuthenticationLogoutRequested{});
+    if (answer.success) {
+        autoLoginRetries_ = 0;
+        co_return;
+    }
+    // A service that is away refuses nothing: the author goes on writing on the stored
+    // session, and the login is tried again until the service answers.
+    if (AutoLoginUseCase::serviceDidNotAnswer(answer)) {
+        scheduleAutoLoginRetry();
+        co_return;
+    }
+    autoLoginRetries_ = 0;
+    injector.get<AuthenticationBloc>().add(AuthenticationLogoutRequested{});
+}
+
+void DesktopApp::scheduleAutoLoginRetry()
+{
+    if (std::exchange(autoLoginRetryPending_, true))
+        return;
+    launch(retryAutoLoginLater(), QStringLiteral("retrying the automatic login failed"));
+}
+
+QCoro::Task<void> DesktopApp::retryAutoLoginLater()
+{
+    QPointer<DesktopApp> self(this);
+    const std::chrono::milliseconds pause(std::min<qint64>(
+        qint64(firstAutoLoginRetry.count()) << std::min(autoLoginRetries_, 10), longestAutoLoginRetry.count()));
+    ++autoLoginRetries_;
+    co_await PlatformServices::delay().wait(pause);
+    if (!self)
+        co_return;
+    autoLoginRetryPending_ = false;
+    // Signed out meanwhile (a refusal, the author): there is no session to resume.
+    if (injector.get<AuthenticationBloc>().state().status != AuthenticationStatus::authenticated) {
+        autoLoginRetries_ = 0;
+        co_return;
+    }
+    ++quietAutoLogins_;
+    struct Quiet {
+        QPointer<DesktopApp> app;
+        ~Quiet()
+        {
+            if (app)
+                --app->quietAutoLogins_;
+        }
+    } quiet{self};
+    co_await autoLogin();
 }
 
 bool DesktopApp::handleShortcut(const QKeyEvent &event)

@@ -40,7 +40,11 @@ public:
     void onHotKey();
     QCoro::Task<void> checkUpdate();
     QCoro::Task<void> initProfile();
+    // The automatic login of the root listener: a refusal signs out; no answer from
+    // the service keeps the session and tries again after a pause.
     QCoro::Task<void> autoLogin();
+    // Whether an automatic login is waiting for its next try.
+    bool autoLoginRetryPending() const { return autoLoginRetryPending_; }
     // Ends when the language of the latest locale state is loaded and announced.
     QCoro::Task<void> applyLocale();
     // The application shortcuts: true when the key was one of them and acted.
@@ -53,6 +57,8 @@ private:
     void listenToHolders();
     void registerSystemHotKey();
     void setWindowEffect(bool dark);
+    void scheduleAutoLoginRetry();
+    QCoro::Task<void> retryAutoLoginLater();
 
     std::unique_ptr<DesktopWindow> window_;
     QPointer<OverlayHost> host_;
@@ -61,4 +67,8 @@ private:
     QString hotKeyId_;
     QString languageCode_;
     bool firstRunDone_ = false;
+    bool autoLoginRetryPending_ = false;
+    int autoLoginRetries_ = 0;
+    // While a retry of the automatic login runs, its "no answer" is not shown again.
+    int quietAutoLogins_ = 0;
 };

@@ -44,7 +44,11 @@ StartState decideStartState(const StartInputs &in)
         };
     }
     StartState start;
-    start.authenticated = !in.online || in.autoLoginSucceeded;
+    // A service that did not answer is treated as being offline: the author writes on
+    // the stored session; only an answer that refuses it signs out.
+    const bool unanswered = in.online && !in.autoLoginSucceeded && in.autoLoginUnanswered;
+    start.authenticated = !in.online || in.autoLoginSucceeded || unanswered;
+    start.retryAutoLogin = unanswered;
     start.locale = profileLocale(profile.locale);
     if (profile.isFollowSystemTheme)
         start.theme = in.systemDarkMode ? AppThemes::dark : AppThemes::light;

@@ -16,6 +16,9 @@ struct StartInputs {
     bool online = false;
     // The automatic login's outcome (asked only when signed in and online).
     bool autoLoginSucceeded = false;
+    // A failed automatic login got no answer from the service (no connection to it, a
+    // time-out, a 5xx): the session was not refused.
+    bool autoLoginUnanswered = false;
     // Whether the desktop is dark (for a profile that follows the system theme).
     bool systemDarkMode = false;
 };
@@ -30,6 +33,9 @@ struct StartState {
     bool showSideMenu = true;
     QString fontKey = QStringLiteral("system");
     QString firstRoute;
+    // Signed in on the stored session without the service's word (it did not answer):
+    // the automatic login is tried again once the program runs.
+    bool retryAutoLogin = false;
 
     bool operator==(const StartState &) const = default;
 };
@@ -42,7 +48,9 @@ Locale startLocaleFromSystem(const QString &systemLocaleName);
 //   signed out                             unknown, system locale, light, shown, "system", "/login"
 //   signed in, offline                     authenticated, every value from the profile
 //   signed in, online, login succeeded     authenticated, every value from the profile
-//   signed in, online, login failed        unknown, every value from the profile
+//   signed in, online, service unanswered  authenticated, every value from the profile,
+//                                          the automatic login tried again later
+//   signed in, online, login refused       unknown, every value from the profile
 // The profile's first route is its default route, "/writing" when it has no desktop
 // settings or an empty default route.
 StartState decideStartState(const StartInputs &inputs);

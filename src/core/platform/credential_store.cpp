@@ -80,3 +80,28 @@ QCoro::Task<void> KeychainCredentialStore::remove(QString name)
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         fail("deleting", name, *job);
 }
+
+ScopedCredentialStore::ScopedCredentialStore(std::shared_ptr<CredentialStore> shared, QString scope)
+    : shared_(std::move(shared)), scope_(std::move(scope))
+{
+}
+
+QString ScopedCredentialStore::entryName(const QString &name) const
+{
+    return name + QLatin1Char('@') + scope_;
+}
+
+QCoro::Task<std::optional<QString>> ScopedCredentialStore::read(QString name)
+{
+    return shared_->read(entryName(name));
+}
+
+QCoro::Task<void> ScopedCredentialStore::write(QString name, QString secret)
+{
+    return shared_->write(entryName(name), std::move(secret));
+}
+
+QCoro::Task<void> ScopedCredentialStore::remove(QString name)
+{
+    return shared_->remove(entryName(name));
+}

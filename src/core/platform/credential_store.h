@@ -36,3 +36,23 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// The entries of one data folder in a credential store that every folder shares:
+// each name carries the folder's scope ("accessToken" is kept as
+// "accessToken@3fa4b2c1d9e8f701"), so that two data folders never read or replace
+// each other's secrets.
+class ScopedCredentialStore final : public CredentialStore {
+public:
+    ScopedCredentialStore(std::shared_ptr<CredentialStore> shared, QString scope);
+
+    // The name the entry has in the shared store.
+    QString entryName(const QString &name) const;
+
+    QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<void> write(QString name, QString secret) override;
+    QCoro::Task<void> remove(QString name) override;
+
+private:
+    std::shared_ptr<CredentialStore> shared_;
+    QString scope_;
+};

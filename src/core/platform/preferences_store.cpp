@@ -29,6 +29,11 @@ std::optional<QString> SettingsPreferencesStore::getString(const QString &key) c
     return std::nullopt;
 }
 
+QStringList SettingsPreferencesStore::keys() const
+{
+    return settings_->allKeys();
+}
+
 QCoro::Task<void> SettingsPreferencesStore::setString(QString key, QString value)
 {
     settings_->setValue(key, value);

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,8 @@ public:
     virtual ~PreferencesStore() = default;
     // The text under the key; nothing when the key holds none.
     virtual std::optional<QString> getString(const QString &key) const = 0;
+    // Every key that holds a value.
+    virtual QStringList keys() const = 0;
     virtual QCoro::Task<void> setString(QString key, QString value) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
 };
@@ -30,6 +33,7 @@ public:
     ~SettingsPreferencesStore() override;
 
     std::optional<QString> getString(const QString &key) const override;
+    QStringList keys() const override;
     QCoro::Task<void> setString(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
 

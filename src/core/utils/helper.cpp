@@ -1,6 +1,7 @@
 #include "core/utils/helper.h"
 
 #include "core/platform/connectivity.h"
+#include "core/platform/data_folder.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
 #include "core/utils/errors.h"
@@ -131,7 +132,7 @@ QString Helper::filterFileName(const QString &text)
 
 QString Helper::dataPath()
 {
-    return QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/data"));
+    return DataFolder::chosen();
 }
 
 QCoro::Task<QString> Helper::getDataPath()

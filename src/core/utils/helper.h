@@ -31,7 +31,8 @@ public:
     static int wordCount(QStringView text);
     // Punctuation runs, added to the word count when the user asks for it.
     static int tokenCount(QStringView text);
-    // <working directory>/data; not created here.
+    // The data folder: VELUMARK_DATA_DIR, else the platform's application data location
+    // (DataFolder::chosen); not created here.
     static QCoro::Task<QString> getDataPath();
     static QCoro::Task<QString> getApplicationDocumentPath();
     static QString dataPath();

@@ -98,19 +98,22 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
     EXPECT_EQ(injector.registrationOrder(), expected);
 }
 
-TEST_F(BootstrapTest, AnHttpFailureOfTheAutomaticLoginReachesErrorBlocAndShowsNothing)
+TEST_F(BootstrapTest, AnAutomaticLoginTheServiceDoesNotAnswerStartsOnTheStoredSessionAndShowsNothing)
 {
     storeSignedInProfile();
     OverlayHost &host = overlayHost();
 
     const StartState start = awaitTask(Bootstrap::init(environment()));
 
-    // The failed login leaves the holder unknown; the profile's values still apply.
-    EXPECT_FALSE(start.authenticated);
+    // Nothing listens at the service's address: like an offline start, the author is
+    // signed in on the stored session, and the login is tried again later.
+    EXPECT_TRUE(start.authenticated);
+    EXPECT_TRUE(start.retryAutoLogin);
     EXPECT_EQ(start.firstRoute, QStringLiteral("/writing"));
     EXPECT_FALSE(start.showSideMenu);
     EXPECT_EQ(start.locale.toString(), QStringLiteral("en_US"));
-    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unknown);
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::authenticated);
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().user.id, QStringLiteral("5f0c1e2d3b4a59687a6b5c4d"));
 
     const ErrorState &error = injector.get<ErrorBloc>().state();
     EXPECT_EQ(error.status, ErrorStatus::onHttpError);

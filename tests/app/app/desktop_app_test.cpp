@@ -17,6 +17,7 @@
 #include "app/shell/window/window_title_bar.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/l10n/velu_localizations.h"
+#include "core/utils/errors.h"
 
 #include <QLabel>
 #include <QTest>
@@ -192,6 +193,58 @@ TEST_F(DesktopAppTest, RootListeners)
     EXPECT_EQ(autoLogin->calls.size(), 1);
     EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
     EXPECT_EQ(router().currentPath(), RoutePaths::login);
+}
+
+TEST_F(DesktopAppTest, AServiceThatDoesNotAnswerKeepsTheSessionAndIsAskedAgainUntilItRefuses)
+{
+    using namespace std::chrono_literals;
+    startApp(signedInProfile());
+    router().replace(RoutePaths::writing);
+    OverlayHost &host = *app->overlayHost();
+    ErrorBloc &errors = injector.get<ErrorBloc>();
+    const auto unanswered = [](int status) {
+        const auto error = std::make_exception_ptr(HttpError(QStringLiteral("POST /users/auto-login failed"), status));
+        return makeFailure(Failure{.error = error});
+    };
+    // Each try reports its failure to the HTTP layer's holder, as the real chain does.
+    autoLogin->onCall = [&](const NoParams &) {
+        const auto failure = unanswered(503);
+        errors.add(HttpErrored{makeFailure(Failure{.error = failure->error, .type = ErrorType::common})});
+    };
+    autoLogin->queue(DataResponse<bool>::fail(unanswered(0)));
+    autoLogin->queue(DataResponse<bool>::fail(unanswered(503)));
+    autoLogin->queue(DataResponse<bool>::fail(makeFailure(Failure{.message = QStringLiteral("session expired")})));
+
+    // Connectivity back: the service is not there. The author stays signed in.
+    connectivity->setConnected(true);
+    processEvents();
+    ASSERT_EQ(autoLogin->calls.size(), 1);
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::authenticated);
+    EXPECT_EQ(router().currentPath(), RoutePaths::writing);
+    EXPECT_TRUE(app->autoLoginRetryPending());
+    EXPECT_NE(host.currentToast(), nullptr) << "a failure after connectivity came back is shown as before";
+
+    // Tried again after 5 s, then after 10 s; the tries themselves show nothing.
+    delay->advance(4900ms);
+    processEvents();
+    EXPECT_EQ(autoLogin->calls.size(), 1);
+    ASSERT_EQ(host.currentToast(), nullptr) << "the first toast has gone by now";
+    delay->advance(100ms);
+    processEvents();
+    ASSERT_EQ(autoLogin->calls.size(), 2);
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::authenticated);
+    EXPECT_EQ(host.currentToast(), nullptr);
+    EXPECT_EQ(host.queuedToastCount(), 0);
+    delay->advance(10s);
+    processEvents();
+    ASSERT_EQ(autoLogin->calls.size(), 3);
+
+    // An answer that refuses the session signs out.
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
+    EXPECT_EQ(router().currentPath(), RoutePaths::login);
+    EXPECT_FALSE(app->autoLoginRetryPending());
+    delay->advance(10min);
+    EXPECT_EQ(autoLogin->calls.size(), 3) << "no session, no more tries";
 }
 
 TEST_F(DesktopAppTest, AnAuthFailureClosesTheDialogsAndOpensLoginWithoutAToast)

@@ -7,6 +7,7 @@
 #include "app/app/screen_registry.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/route_host.h"
+#include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/pages/login_screen.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
@@ -99,14 +100,20 @@ protected:
         return {};
     }
 
-    // Start-up and the root application object on a fresh data folder, as main runs them.
-    void start(const QString &folder)
+    // Start-up and the root application object on a data folder, as main runs them: a
+    // fresh one, or again on the one before (restarted) with the same credentials and
+    // preferences, as the desktop keeps them.
+    void start(const QString &folder, bool restarted = false)
     {
         run.emplace();
+        if (!restarted) {
+            credentials = std::make_shared<FakeCredentialStore>();
+            preferences = std::make_shared<FakePreferencesStore>();
+        }
         BootstrapEnvironment env{
             .dataPath = folder,
-            .credentials = std::make_shared<FakeCredentialStore>(),
-            .preferences = std::make_shared<FakePreferencesStore>(),
+            .credentials = credentials,
+            .preferences = preferences,
             .apiBaseUrl = server.baseUrl(),
             .fileDialogs = std::make_shared<FakeFileDialogs>(),
         };
@@ -217,6 +224,8 @@ protected:
     Page page;
     QString storyId;
     QTemporaryDir folders;
+    std::shared_ptr<FakeCredentialStore> credentials;
+    std::shared_ptr<FakePreferencesStore> preferences;
     std::optional<ScopedInjector> run;
     std::unique_ptr<DesktopApp> app;
 };
@@ -254,4 +263,45 @@ TEST_F(SignInEndToEnd, SignInFirstSyncWriteAndASecondClientSeesTheLine)
     openSeededPage();
     EXPECT_TRUE(runUntil([&] { return writing->editor() && writing->editor()->getContent() == expected; }))
         << (writing->editor() ? writing->editor()->getContent().toStdString() : std::string("no editor"));
+}
+
+TEST_F(SignInEndToEnd, AStartWhileTheServiceDoesNotAnswerOpensTheStoredPageAndALaterRefusalSignsOut)
+{
+    const QString folder = folders.path() + QStringLiteral("/first");
+    start(folder);
+    signInAndFirstSync(false);
+    openSeededPage();
+    auto *writing = screen<WritingScreen>();
+    ASSERT_TRUE(runUntil([&] { return writing->editor() && writing->currentPage().id == page.id; }));
+    stop();
+
+    // The machine is online, the service is not there (the connection closes without an
+    // answer), then answers only with server errors.
+    const QJsonObject answers[] = {
+        QJsonObject{{"match", QJsonObject{{"path", "/users/auto-login"}}}, {"times", 1000}, {"drop", true}},
+        QJsonObject{{"match", QJsonObject{{"path", "/users/auto-login"}}}, {"times", 1000}, {"status", 503},
+                    {"body", "down for maintenance"}},
+    };
+    for (const QJsonObject &answer : answers) {
+        SCOPED_TRACE(answer.value("drop").toBool() ? "no answer" : "503");
+        control.clearScript();
+        control.script(answer);
+        start(folder, true);
+        ASSERT_TRUE(runUntil([&] { return route() == QLatin1String("writing"); })) << route().toStdString();
+        writing = screen<WritingScreen>();
+        ASSERT_TRUE(runUntil([&] { return writing->view() == WritingScreen::View::editor; }));
+        EXPECT_EQ(writing->currentPage().id, page.id);
+        EXPECT_EQ(writing->editor()->getContent(), QStringLiteral("It begins."));
+        EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::authenticated);
+        EXPECT_TRUE(app->autoLoginRetryPending());
+        if (&answer != &answers[std::size(answers) - 1])
+            stop();
+    }
+
+    // The service answers again, and refuses the session: the next try signs out.
+    control.clearScript();
+    control.script(QJsonObject{{"match", QJsonObject{{"path", "/users/auto-login"}}},
+                               {"body", QJsonObject{{"success", false}, {"message", "session expired"}, {"errorCode", 10001}}}});
+    EXPECT_TRUE(runUntil([&] { return route() == QLatin1String("login"); })) << route().toStdString();
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
 }

@@ -6,6 +6,7 @@
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
+#include "core/utils/errors.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
@@ -50,11 +51,29 @@ DesktopSetting settingWith(const QString &font, const QString &route)
     return s;
 }
 
+// How the service answers the automatic login of a signed-in start.
+enum class Login { succeeds, refused, unauthorised, noAnswer, serverError };
+
+DataResponse<bool> answerOf(Login login)
+{
+    const auto failing = [](HttpError error) {
+        return DataResponse<bool>::fail(makeFailure(Failure{.error = std::make_exception_ptr(std::move(error))}));
+    };
+    switch (login) {
+    case Login::succeeds: return DataResponse<bool>::ok(true);
+    case Login::refused: return DataResponse<bool>::fail(makeFailure(Failure{.message = QStringLiteral("expired")}));
+    case Login::unauthorised: return failing(HttpError(QStringLiteral("POST /users/auto-login failed"), 401));
+    case Login::noAnswer: return failing(HttpError(QStringLiteral("POST /users/auto-login failed: connection refused")));
+    case Login::serverError: return failing(HttpError(QStringLiteral("POST /users/auto-login failed"), 503));
+    }
+    return DataResponse<bool>::fail();
+}
+
 struct StartCase {
     const char *name;
     Profile profile;
     bool online;
-    bool autoLoginSucceeds;
+    Login login;
     AuthenticationStatus status;
     StartState expected;
     qsizetype autoLoginCalls;
@@ -105,6 +124,8 @@ TEST_F(StartUpTest, StartStateTable)
                                  QStringLiteral("/slip-box/card-float")};
     StartState failedLogin = fromProfile;
     failedLogin.authenticated = false;
+    StartState unanswered = fromProfile;
+    unanswered.retryAutoLogin = true;
     StartState emptyRoute = fromProfile;
     emptyRoute.firstRoute = QStringLiteral("/writing");
     StartState noSettings = fromProfile;
@@ -113,18 +134,26 @@ TEST_F(StartUpTest, StartStateTable)
     const DesktopSetting setting = settingWith(QStringLiteral("serif"), QStringLiteral("/slip-box/card-float"));
 
     const StartCase cases[] = {
-        {"signed out", Profile(), true, true, AuthenticationStatus::unknown,
+        {"signed out", Profile(), true, Login::succeeds, AuthenticationStatus::unknown,
          StartState{false, locale("en", "US"), AppThemes::light, true, QStringLiteral("system"), QStringLiteral("/login")},
          0},
-        {"signed in, offline", signedIn(setting), false, false, AuthenticationStatus::authenticated, fromProfile, 0},
-        {"signed in, online, login succeeds", signedIn(setting), true, true, AuthenticationStatus::authenticated,
-         fromProfile, 1},
-        {"signed in, online, login fails", signedIn(setting), true, false, AuthenticationStatus::unknown, failedLogin,
-         1},
-        {"empty default route", signedIn(settingWith(QStringLiteral("serif"), QString())), false, false,
+        {"signed in, offline", signedIn(setting), false, Login::refused, AuthenticationStatus::authenticated,
+         fromProfile, 0},
+        {"signed in, online, login succeeds", signedIn(setting), true, Login::succeeds,
+         AuthenticationStatus::authenticated, fromProfile, 1},
+        {"signed in, online, login refused", signedIn(setting), true, Login::refused, AuthenticationStatus::unknown,
+         failedLogin, 1},
+        {"signed in, online, session unauthorised", signedIn(setting), true, Login::unauthorised,
+         AuthenticationStatus::unknown, failedLogin, 1},
+        // A service that does not answer counts as being offline, and is asked again later.
+        {"signed in, online, no answer from the service", signedIn(setting), true, Login::noAnswer,
+         AuthenticationStatus::authenticated, unanswered, 1},
+        {"signed in, online, the service fails", signedIn(setting), true, Login::serverError,
+         AuthenticationStatus::authenticated, unanswered, 1},
+        {"empty default route", signedIn(settingWith(QStringLiteral("serif"), QString())), false, Login::refused,
          AuthenticationStatus::authenticated, emptyRoute, 0},
-        {"no desktop settings", signedIn(std::nullopt), false, false, AuthenticationStatus::authenticated, noSettings,
-         0},
+        {"no desktop settings", signedIn(std::nullopt), false, Login::refused, AuthenticationStatus::authenticated,
+         noSettings, 0},
     };
     for (const StartCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +162,7 @@ TEST_F(StartUpTest, StartStateTable)
         connectivity->setConnected(c.online);
         getProfile->setDefault(DataResponse<Profile>::ok(c.profile));
         autoLogin->calls.clear();
-        autoLogin->setDefault(c.autoLoginSucceeds ? DataResponse<bool>::ok(true) : DataResponse<bool>::fail());
+        autoLogin->setDefault(answerOf(c.login));
 
         const StartState start = awaitTask(Bootstrap::startHolders(useCases()));
 

@@ -6,6 +6,7 @@
 #include "support/word_count_reference.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,9 +206,18 @@ TEST_F(HelperPlatformTest, DarkModeComesFromThePlatformProbe)
     EXPECT_TRUE(Helper::isSystemDarkMode());
 }
 
-TEST(HelperPath, DataPathIsDataUnderTheWorkingDirectory)
+TEST(HelperPath, DataPathIsTheNamedFolderOrThePlatformsApplicationDataLocation)
 {
-    EXPECT_EQ(awaitTask(Helper::getDataPath()), QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/data")));
+    const QByteArray named = qgetenv("VELUMARK_DATA_DIR");
+    qunsetenv("VELUMARK_DATA_DIR");
+    EXPECT_EQ(awaitTask(Helper::getDataPath()),
+              QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)));
+    qputenv("VELUMARK_DATA_DIR", "relative/notes");
+    EXPECT_EQ(awaitTask(Helper::getDataPath()), QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/relative/notes")));
+    if (named.isNull())
+        qunsetenv("VELUMARK_DATA_DIR");
+    else
+        qputenv("VELUMARK_DATA_DIR", named);
     EXPECT_EQ(awaitTask(Helper::getApplicationDocumentPath()), QDir::toNativeSeparators(QDir::currentPath()));
 }
 

@@ -541,6 +541,10 @@ TEST_F(HttpChain, AnswersPastTheSizeCeilingFailAndLeaveNothing)
         {"past it without an announced length", QJsonObject{{"body", QString::fromLatin1(pastLimit)}, {"chunked", true}},
          false},
         {"an error answer past it", QJsonObject{{"status", 500}, {"body", QString::fromLatin1(pastLimit)}}, false},
+        // Only the length is announced, the body never follows: an answer stopped at its
+        // end would fail as cut short instead.
+        {"announced past it, the body held back",
+         QJsonObject{{"body", QString::fromLatin1(pastLimit)}, {"dropAfterBytes", 16}}, false},
     };
     const QString folder = dataDir.filePath(s(u"fonts"));
     const QString target = folder + s(u"/Big-Regular.ttf");

@@ -12,6 +12,12 @@ public:
     explicit AutoLoginUseCase(std::shared_ptr<UserReposity> userReposity);
     QCoro::Task<DataResponse<bool>> call(NoParams params = {}) override;
 
+    // Whether a failed answer of call() means the service did not answer at all (no
+    // connection, a time-out, an unknown host, an answer cut short) or only with a
+    // server error (5xx). The session was not refused then: it may be tried again.
+    // Any other failure (an envelope with success false, a 4xx) refuses the session.
+    static bool serviceDidNotAnswer(const DataResponse<bool> &answer);
+
 private:
     std::shared_ptr<UserReposity> userReposity_;
 };

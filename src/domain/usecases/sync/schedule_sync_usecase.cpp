@@ -88,6 +88,8 @@ QCoro::Task<DataResponse<SyncTask>> ScheduleSyncUseCase::call(SyncParams params)
         socket_->destroy();
         socket_.reset();
     }
+    // The answers of a cycle sent on the old socket can no longer arrive.
+    cycleOfThisRun_.clear();
 
     const std::weak_ptr<int> alive = lifetime_;
     SyncReposity::MessageHandler onPulled = [this, alive, params](const QJsonValue &message) {
@@ -191,6 +193,14 @@ QCoro::Task<void> ScheduleSyncUseCase::_scheduledJob(SyncParams params)
     case SyncStatus::pulling:
     case SyncStatus::readyToPush:
     case SyncStatus::pushing:
+        // A cycle this run did not send (a program that was closed or killed mid-cycle,
+        // or a socket replaced since) gets no answer any more: it starts over at once.
+        if (log.id != cycleOfThisRun_) {
+            retryCount_ = 0;
+            co_await updateStatus(log, SyncStatus::readyToPull);
+            _pull(params);
+            break;
+        }
         // The server's answer may be lost: after enough ticks the cycle starts over.
         if (++retryCount_ >= retryLimit) {
             retryCount_ = 0;
@@ -234,6 +244,7 @@ QCoro::Task<void> ScheduleSyncUseCase::_pull(SyncParams params)
 QCoro::Task<void> ScheduleSyncUseCase::pullStep(SyncParams params, SyncLog log)
 {
     const QString userId = log.user ? log.user->id : params.userId;
+    cycleOfThisRun_ = log.id;
     co_await syncReposity_->pull(log.lastPulledAt, log.currentSchemaVersion, userId);
     co_await updateStatus(log, SyncStatus::pulling);
     emitStatus(SyncStatus::pulling);

@@ -25,8 +25,10 @@ class ScheduledTask;
 // after the first synchronisation. Every 5 seconds a tick moves the user's current
 // sync log one step on: a finished log is replaced by a new one ready to pull, a
 // log ready to pull sends "pull"; the "pulled" answer is merged, "push" follows
-// 300 ms later, and the "pushed" answer finishes the log. Progress goes out on
-// status(). One object for the life of the process; call() (re)starts it.
+// 300 ms later, and the "pushed" answer finishes the log. A log left mid-cycle by
+// an earlier run (another process, or before call() replaced the socket) starts over
+// at the first tick; one of this run waits retryLimit ticks for its answer. Progress
+// goes out on status(). One object for the life of the process; call() (re)starts it.
 class ScheduleSyncUseCase final : public UseCase<SyncTask, SyncParams> {
 public:
     static constexpr int retryLimit = 5;
@@ -99,6 +101,9 @@ private:
     Delay &delay_;
 
     int retryCount_ = 0;
+    // The log whose cycle this run sent (its "pull" went out on the present socket);
+    // a log found mid-cycle under another id was left by an earlier run.
+    QString cycleOfThisRun_;
     EventSource<SyncEvent> events_;
     std::shared_ptr<ScheduledTask> scheduledTask_;
     std::shared_ptr<SyncSocket> socket_;

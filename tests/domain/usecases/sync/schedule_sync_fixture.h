@@ -70,6 +70,24 @@ protected:
         sync->deliverPushed(message);
         sync_test::drain();
     }
+    // The user's current log brought to `status` (pulling, readyToPush or pushing) by
+    // this run's own cycle, then how it got there forgotten: the events, the calls, the
+    // pull and push sent and the pauses asked for.
+    void reachInThisRun(SyncStatus status)
+    {
+        seedLog(SyncStatus::readyToPull);
+        start();
+        if (status == SyncStatus::readyToPush || status == SyncStatus::pushing)
+            answerPull({}, 2000);
+        if (status == SyncStatus::pushing)
+            afterPause();
+        EXPECT_EQ(current().status, status);
+        received.clear();
+        sync->calls.clear();
+        sync->pulls.clear();
+        sync->pushes.clear();
+        delay.requested.clear();
+    }
     // A whole cycle from a log ready to pull: pull, pulled, push.
     void runUpToPush(QJsonObject pulledChanges = {}, qint64 timestamp = 2000)
     {

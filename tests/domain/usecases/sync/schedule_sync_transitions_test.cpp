@@ -19,6 +19,9 @@ struct TransitionRow {
     std::optional<SyncStatus> to; // the current log after; none: the user has none
     QList<SyncStatus> events;     // announced, after the leading readyToPull
     std::function<void(Transitions &)> further = {};
+    // The log reached `from` through this run's own cycle; otherwise it was stored so
+    // before the run began (by an earlier program, killed or closed mid-cycle).
+    bool thisRun = false;
 };
 
 class Transitions : public ScheduleSyncFixture, public ::testing::WithParamInterface<TransitionRow> {
@@ -30,6 +33,7 @@ public:
     using ScheduleSyncFixture::current;
     using ScheduleSyncFixture::emitted;
     using ScheduleSyncFixture::lastAnswer;
+    using ScheduleSyncFixture::reachInThisRun;
     using ScheduleSyncFixture::profiles;
     using ScheduleSyncFixture::received;
     using ScheduleSyncFixture::scheduler;
@@ -50,6 +54,17 @@ void expectStepError(Transitions &t, const char *message)
     EXPECT_EQ(failure->errorCode, 0);
     EXPECT_TRUE(failure->error);
     EXPECT_EQ(failure->type, ErrorType::common);
+}
+
+void expectPulledAgain(Transitions &t)
+{
+    ASSERT_EQ(t.sync->pulls.size(), 1);
+    EXPECT_EQ(t.sync->pulls[0].lastPulledAt, 1000);
+    EXPECT_EQ(t.current().message, std::optional<QString>(QString()));
+    t.answerPull({}, 2000);
+    t.afterPause();
+    EXPECT_EQ(t.current().status, SyncStatus::pushing) << "the cycle goes on as one of this run";
+    EXPECT_EQ(t.sync->pushes.size(), 1);
 }
 
 void expectNoLogWrite(Transitions &t)
@@ -115,30 +130,25 @@ const TransitionRow rows[] = {
          EXPECT_EQ(t.sync->pulls[0].schemaVersion, QStringLiteral("1.0.0"));
          EXPECT_EQ(t.sync->pulls[0].userId, kUser);
      }},
-    {"PullingTickWaits", SyncStatus::pulling, [](Transitions &t) { t.start(); }, SyncStatus::pulling, {},
-     expectNoLogWrite},
-    {"ReadyToPushTickWaits", SyncStatus::readyToPush, [](Transitions &t) { t.start(); }, SyncStatus::readyToPush, {},
-     expectNoLogWrite},
-    {"PushingTickWaits", SyncStatus::pushing, [](Transitions &t) { t.start(); }, SyncStatus::pushing, {},
-     expectNoLogWrite},
-    {"PullingFifthTickRetries", SyncStatus::pulling,
-     [](Transitions &t) {
-         t.start();
-         t.tick(4);
-     },
-     SyncStatus::readyToPull, {}},
-    {"ReadyToPushFifthTickRetries", SyncStatus::readyToPush,
-     [](Transitions &t) {
-         t.start();
-         t.tick(4);
-     },
-     SyncStatus::readyToPull, {}},
-    {"PushingFifthTickRetries", SyncStatus::pushing,
-     [](Transitions &t) {
-         t.start();
-         t.tick(4);
-     },
-     SyncStatus::readyToPull, {}},
+    {"PullingTickWaits", SyncStatus::pulling, [](Transitions &t) { t.tick(); }, SyncStatus::pulling, {},
+     expectNoLogWrite, true},
+    {"ReadyToPushTickWaits", SyncStatus::readyToPush, [](Transitions &t) { t.tick(); }, SyncStatus::readyToPush, {},
+     expectNoLogWrite, true},
+    {"PushingTickWaits", SyncStatus::pushing, [](Transitions &t) { t.tick(); }, SyncStatus::pushing, {},
+     expectNoLogWrite, true},
+    {"PullingFifthTickRetries", SyncStatus::pulling, [](Transitions &t) { t.tick(5); }, SyncStatus::readyToPull, {},
+     {}, true},
+    {"ReadyToPushFifthTickRetries", SyncStatus::readyToPush, [](Transitions &t) { t.tick(5); },
+     SyncStatus::readyToPull, {}, {}, true},
+    {"PushingFifthTickRetries", SyncStatus::pushing, [](Transitions &t) { t.tick(5); }, SyncStatus::readyToPull, {},
+     {}, true},
+    // No answer can come for a cycle an earlier run sent: the first tick pulls again.
+    {"PullingOfAnEarlierRunIsPulledAgainAtOnce", SyncStatus::pulling, [](Transitions &t) { t.start(); },
+     SyncStatus::pulling, {SyncStatus::pulling}, expectPulledAgain},
+    {"ReadyToPushOfAnEarlierRunIsPulledAgainAtOnce", SyncStatus::readyToPush, [](Transitions &t) { t.start(); },
+     SyncStatus::pulling, {SyncStatus::pulling}, expectPulledAgain},
+    {"PushingOfAnEarlierRunIsPulledAgainAtOnce", SyncStatus::pushing, [](Transitions &t) { t.start(); },
+     SyncStatus::pulling, {SyncStatus::pulling}, expectPulledAgain},
     {"ErrorTickResets", SyncStatus::error, [](Transitions &t) { t.start(); }, SyncStatus::readyToPull, {},
      [](Transitions &t) {
          EXPECT_TRUE(t.sync->pulls.isEmpty());
@@ -147,7 +157,6 @@ const TransitionRow rows[] = {
      }},
     {"PulledMerges", SyncStatus::pulling,
      [](Transitions &t) {
-         t.start();
          t.answerPull({}, 2000);
      },
      SyncStatus::readyToPush, {SyncStatus::readyToPush},
@@ -156,10 +165,10 @@ const TransitionRow rows[] = {
          EXPECT_TRUE(t.sync->pushes.isEmpty()) << "the push waits 300 ms";
          ASSERT_EQ(t.delay.requested.size(), 1u);
          EXPECT_EQ(t.delay.requested[0], std::chrono::milliseconds(300));
-     }},
+     },
+     true},
     {"ReadyToPushPushesAfterPause", SyncStatus::pulling,
      [](Transitions &t) {
-         t.start();
          t.answerPull({}, 2000);
          t.afterPause();
      },
@@ -167,17 +176,18 @@ const TransitionRow rows[] = {
      [](Transitions &t) {
          ASSERT_EQ(t.sync->pushes.size(), 1);
          EXPECT_EQ(t.sync->pushes[0].lastPulledAt, 2000);
-     }},
+     },
+     true},
     {"PushedFinishes", SyncStatus::pushing,
      [](Transitions &t) {
-         t.start();
          t.answerPush(pushed(true, 3000));
      },
      SyncStatus::finished, {},
      [](Transitions &t) {
          t.afterPause();
          EXPECT_EQ(t.emitted(), QList<SyncStatus>{SyncStatus::finished}) << "announced 300 ms later";
-     }},
+     },
+     true},
     {"PullFails", SyncStatus::readyToPull,
      [](Transitions &t) {
          t.sync->throwIn(QStringLiteral("pull"), HttpError(QStringLiteral("socket gone")));
@@ -186,26 +196,23 @@ const TransitionRow rows[] = {
      SyncStatus::error, {SyncStatus::error}, [](Transitions &t) { expectStepError(t, "pull error"); }},
     {"PulledFails", SyncStatus::pulling,
      [](Transitions &t) {
-         t.start();
          t.sync->deliverPulled(QJsonObject{{QStringLiteral("timestamp"), true}});
      },
      SyncStatus::error, {SyncStatus::error},
-     [](Transitions &t) { expectStepError(t, "onPulled error"); }},
+     [](Transitions &t) { expectStepError(t, "onPulled error"); }, true},
     {"PushFails", SyncStatus::pulling,
      [](Transitions &t) {
          t.sync->throwIn(QStringLiteral("push"), HttpError(QStringLiteral("socket gone")));
-         t.start();
          t.answerPull({}, 2000);
          t.afterPause();
      },
      SyncStatus::error, {SyncStatus::readyToPush, SyncStatus::error},
-     [](Transitions &t) { expectStepError(t, "push error"); }},
+     [](Transitions &t) { expectStepError(t, "push error"); }, true},
     {"PushedFails", SyncStatus::pushing,
      [](Transitions &t) {
-         t.start();
          t.answerPush(QJsonObject{});
      },
-     SyncStatus::error, {SyncStatus::error}, [](Transitions &t) { expectStepError(t, "onPushed error"); }},
+     SyncStatus::error, {SyncStatus::error}, [](Transitions &t) { expectStepError(t, "onPushed error"); }, true},
     {"StoppedTickDoesNothing", SyncStatus::stopped,
      [](Transitions &t) {
          t.start();
@@ -217,7 +224,9 @@ const TransitionRow rows[] = {
 TEST_P(Transitions, MovesTheCurrentLogAsTheTableSays)
 {
     const TransitionRow &row = GetParam();
-    if (row.from)
+    if (row.from && row.thisRun)
+        reachInThisRun(*row.from);
+    else if (row.from)
         seedLog(*row.from, 1000, row.from == SyncStatus::finished ? std::optional<qint64>(1500) : 0);
     row.trigger(*this);
     EXPECT_EQ(currentStatus(), row.to);

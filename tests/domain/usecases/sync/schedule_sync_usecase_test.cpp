@@ -30,26 +30,58 @@ TEST_F(ScheduleSync, StartConnectsSchedulesEveryFiveSecondsAndTicksAtOnce)
         EXPECT_TRUE(sync->socket()->isListening(QString::fromLatin1(event))) << event;
 }
 
-TEST_F(ScheduleSync, ARestartReplacesTheSocketAndTheScheduleButKeepsTheRetryCounter)
+TEST_F(ScheduleSync, ARestartReplacesTheSocketAndTheScheduleAndSendsTheCycleAgainOnTheNewSocket)
 {
-    seedLog(SyncStatus::pulling);
-    start(); // retry 1
-    tick(2); // retry 3
+    seedLog(SyncStatus::readyToPull);
+    start(); // pull sent on the first socket
+    tick(2); // waiting for its answer
     const auto firstSocket = sync->socket();
     const auto firstTask = scheduler.last();
 
-    start(); // retry 4
+    start();
     EXPECT_TRUE(firstSocket->destroyed);
     EXPECT_TRUE(firstTask->cancelled);
     EXPECT_EQ(sync->sockets.size(), 2);
     EXPECT_EQ(scheduler.liveCount(), 1);
+    EXPECT_EQ(sync->pulls.size(), 2) << "the answer to the first pull can no longer arrive";
     EXPECT_EQ(current().status, SyncStatus::pulling);
 
-    tick(); // retry 5
+    tick(4);
+    EXPECT_EQ(current().status, SyncStatus::pulling) << "the new pull waits its own five ticks";
+    tick();
     EXPECT_EQ(current().status, SyncStatus::readyToPull);
 
     firstSocket->deliver(QStringLiteral("pulled"), pulled(9000));
     EXPECT_EQ(current().status, SyncStatus::readyToPull) << "the destroyed socket reaches no handler";
+}
+
+TEST_F(ScheduleSync, ACycleLeftByAKilledProgramIsTakenUpAtTheNextStartsFirstTick)
+{
+    // (Left while ready to push, the program would be killed inside the 300 ms pause, which
+    // a fake pause cannot leave behind: the transitions table covers that status.)
+    for (const SyncStatus leftAt : {SyncStatus::pulling, SyncStatus::pushing}) {
+        SCOPED_TRACE(static_cast<int>(leftAt));
+        sync->logs.clear();
+        sync->pulls.clear();
+        sync->pushes.clear();
+        received.clear();
+        reachInThisRun(leftAt);
+        // The program dies with its socket; a new one starts on the same store.
+        subscription.reset();
+        useCase.reset();
+        useCase = std::make_unique<ScheduleSyncUseCase>(sync, writing.notebooks, writing.stories, writing.pages,
+                                                        profiles, scheduler, delay);
+        subscription = useCase->status().listen([this](const SyncEvent &e) { received.append(e); });
+
+        start();
+        ASSERT_EQ(sync->pulls.size(), 1) << "no wait of five ticks";
+        EXPECT_EQ(sync->pulls[0].lastPulledAt, 1000);
+        EXPECT_EQ(current().status, SyncStatus::pulling);
+        EXPECT_EQ(emitted(), QList<SyncStatus>{SyncStatus::pulling});
+        runUpToPush({}, 2500);
+        EXPECT_EQ(current().status, SyncStatus::pushing);
+        EXPECT_EQ(sync->pushes.size(), 1);
+    }
 }
 
 TEST_F(ScheduleSync, AnEmptyUserIdFailsAndLeavesTheRunningSyncAlone)
@@ -119,15 +151,15 @@ TEST_F(ScheduleSync, SocketTroubleIsAnnouncedAsErrorWithoutFailureAndADisconnect
 
 TEST_F(ScheduleSync, TheRetryCounterRestartsAfterFiveTicksAndAfterEveryAnswer)
 {
-    seedLog(SyncStatus::pulling);
-    start();
-    tick(3);
+    seedLog(SyncStatus::readyToPull);
+    start(); // this run's pull
+    tick(4);
     EXPECT_EQ(current().status, SyncStatus::pulling) << "four ticks";
     tick();
     EXPECT_EQ(current().status, SyncStatus::readyToPull) << "the fifth";
     tick();
     EXPECT_EQ(current().status, SyncStatus::pulling);
-    EXPECT_EQ(sync->pulls.size(), 1);
+    EXPECT_EQ(sync->pulls.size(), 2);
 
     tick(4);
     EXPECT_EQ(current().status, SyncStatus::pulling) << "the counter began at 0 again";
@@ -243,12 +275,11 @@ TEST_F(ScheduleSync, ATypicalCycleSendsThePullAndPushTheServerExpectsAndAnnounce
 
 TEST_F(ScheduleSync, PulledChangesWinOverStoredOnesButKeepTheLocalSyncStatus)
 {
-    seedLog(SyncStatus::pulling);
+    reachInThisRun(SyncStatus::pulling);
     writing.pages->put(page(QStringLiteral("known"), QStringLiteral("Mine"), QStringLiteral("local")));
     writing.pages->put(page(QStringLiteral("edited"), QStringLiteral("Mine"), QStringLiteral("unpushed"),
                             SyncItemStatus::updated));
     writing.pages->put(page(QStringLiteral("doomed"), QStringLiteral("Bye")));
-    start();
 
     answerPull(QJsonObject{
         {QStringLiteral("pages"),
@@ -308,8 +339,7 @@ TEST_F(ScheduleSync, KindsMissingFromThePulledChangesMergeNothingAndThePushStill
         writing.stories->items.clear();
         writing.pages->items.clear();
         received.clear();
-        seedLog(SyncStatus::pulling);
-        start();
+        reachInThisRun(SyncStatus::pulling);
         answerPull(row.changes);
 
         EXPECT_TRUE(writing.notebooks->items.isEmpty());
@@ -324,8 +354,7 @@ TEST_F(ScheduleSync, KindsMissingFromThePulledChangesMergeNothingAndThePushStill
 
 TEST_F(ScheduleSync, APulledTimestampMayComeAsDecimalText)
 {
-    seedLog(SyncStatus::pulling);
-    start();
+    reachInThisRun(SyncStatus::pulling);
     sync->deliverPulled(QJsonObject{{QStringLiteral("timestamp"), QStringLiteral("1700000000123")},
                                     {QStringLiteral("changes"), QJsonObject{}}});
     EXPECT_EQ(current().status, SyncStatus::readyToPush);
@@ -368,8 +397,7 @@ TEST_F(ScheduleSync, APulledMessageOfTheWrongShapeFailsTheMerge)
         SCOPED_TRACE(name);
         sync->logs.clear();
         received.clear();
-        seedLog(SyncStatus::pulling);
-        start();
+        reachInThisRun(SyncStatus::pulling);
         sync->deliverPulled(message);
         EXPECT_EQ(current().status, SyncStatus::error);
         EXPECT_EQ(current().message, std::optional<QString>(QStringLiteral("onPulled error")));
@@ -453,8 +481,7 @@ TEST_F(ScheduleSync, APushedMessageOfTheWrongShapeFailsTheAcknowledgement)
         SCOPED_TRACE(name);
         sync->logs.clear();
         received.clear();
-        seedLog(SyncStatus::pushing);
-        start();
+        reachInThisRun(SyncStatus::pushing);
         sync->deliverPushed(message);
         EXPECT_EQ(current().status, SyncStatus::error);
         EXPECT_EQ(current().message, std::optional<QString>(QStringLiteral("onPushed error")));
