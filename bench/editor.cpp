@@ -111,6 +111,8 @@ Totals &paced()
     return t;
 }
 struct Memory {
+    double aloneGrowth = 0;
+    double bareGrowth = 0;
     double open = 0;
     double typed = 0;
     double heap = 0;
@@ -280,7 +282,8 @@ std::unique_ptr<QTextEdit> bareTextEdit(const RozedizeruBody &like, const QStrin
 
 // --- benchmarks ----------------------------------------------------------------------
 
-// Resident memory with the page open in the writing screen's arrangement (the editor,
+// What the editor alone grows by over 300 keys; then resident memory with the page
+// open in the writing screen's arrangement (the editor,
 // WritingBloc, the real store), and after 300 keys typed at the end of a long paragraph
 // at ten keys a second, so that the coalesced saves run as they do for an author. Runs
 // first, in a process nothing else has grown yet. "heap_MB" is what the C library
@@ -289,6 +292,26 @@ std::unique_ptr<QTextEdit> bareTextEdit(const RozedizeruBody &like, const QStrin
 void BM_ResidentMemory(benchmark::State &state)
 {
     for (auto _ : state) {
+        {
+            // The editor alone first: what its own keys leave behind.
+            Rozedizeru alone(false, page().text, QStringLiteral("system"), QStringLiteral("medium"), [] {});
+            show(alone.editor());
+            placeCaret(alone.editor()->textField(), page().paragraphEnd);
+            const double before = residentMegabytes();
+            for (int i = 0; i < typedKeys; ++i)
+                keystroke(alone.editor()->textField());
+            memory().aloneGrowth = residentMegabytes() - before;
+            state.counters["alone_growth_MB"] = memory().aloneGrowth;
+            // And a bare field's, for comparison.
+            const std::unique_ptr<QTextEdit> bare = bareTextEdit(*alone.editor(), page().text);
+            show(bare.get());
+            placeCaret(bare.get(), page().paragraphEnd);
+            const double bareBefore = residentMegabytes();
+            for (int i = 0; i < typedKeys; ++i)
+                keystroke(bare.get());
+            memory().bareGrowth = residentMegabytes() - bareBefore;
+            state.counters["bare_growth_MB"] = memory().bareGrowth;
+        }
         WritingScreen screen;
         QCoreApplication::processEvents();
         memory().open = residentMegabytes();
@@ -424,6 +447,8 @@ void summary()
     std::printf("  resident memory: %.1f MB with the page open, %.1f MB after %d keys with their saves (target < "
                 "100 MB; %.1f MB of it live)\n",
                 memory().open, memory().typed, typedKeys, memory().heap);
+    std::printf("  over %d keys the editor alone grows by %.1f MB, a bare field by %.1f MB\n", typedKeys,
+                memory().aloneGrowth, memory().bareGrowth);
 }
 
 } // namespace
