@@ -8,8 +8,8 @@
 //
 // The three take turns key by key in one loop, so a busy machine slows them alike;
 // the figures are their ratios. A summary after the run puts each beside its target:
-// the editor alone at most 1.3 times the bare field, the whole keystroke at most 2
-// times, and the resident memory with the page open under 100 MB.
+// the editor alone at most 1.3 times the bare field, the whole keystroke at most 1.5
+// times, and the resident memory after typing under 100 MB.
 #include "app/core/theme/text_style.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <ctime>
 #include <map>
 
@@ -109,10 +110,24 @@ Totals &paced()
     static Totals t;
     return t;
 }
-double &rssMegabytes()
+struct Memory {
+    double aloneGrowth = 0;
+    double bareGrowth = 0;
+    double open = 0;
+    double typed = 0;
+    double heap = 0;
+};
+Memory &memory()
 {
-    static double v = 0;
-    return v;
+    static Memory m;
+    return m;
+}
+constexpr int typedKeys = 300;
+
+double liveHeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 double residentMegabytes()
@@ -267,13 +282,53 @@ std::unique_ptr<QTextEdit> bareTextEdit(const RozedizeruBody &like, const QStrin
 
 // --- benchmarks ----------------------------------------------------------------------
 
-void BM_PageOpenResidentMemory(benchmark::State &state)
+// What the editor alone grows by over 300 keys; then resident memory with the page
+// open in the writing screen's arrangement (the editor,
+// WritingBloc, the real store), and after 300 keys typed at the end of a long paragraph
+// at ten keys a second, so that the coalesced saves run as they do for an author. Runs
+// first, in a process nothing else has grown yet. "heap_MB" is what the C library
+// holds for live allocations after the keys: against "typed_MB", what is live and what
+// is freed memory not handed back.
+void BM_ResidentMemory(benchmark::State &state)
 {
     for (auto _ : state) {
+        {
+            // The editor alone first: what its own keys leave behind.
+            Rozedizeru alone(false, page().text, QStringLiteral("system"), QStringLiteral("medium"), [] {});
+            show(alone.editor());
+            placeCaret(alone.editor()->textField(), page().paragraphEnd);
+            const double before = residentMegabytes();
+            for (int i = 0; i < typedKeys; ++i)
+                keystroke(alone.editor()->textField());
+            memory().aloneGrowth = residentMegabytes() - before;
+            state.counters["alone_growth_MB"] = memory().aloneGrowth;
+            // And a bare field's, for comparison.
+            const std::unique_ptr<QTextEdit> bare = bareTextEdit(*alone.editor(), page().text);
+            show(bare.get());
+            placeCaret(bare.get(), page().paragraphEnd);
+            const double bareBefore = residentMegabytes();
+            for (int i = 0; i < typedKeys; ++i)
+                keystroke(bare.get());
+            memory().bareGrowth = residentMegabytes() - bareBefore;
+            state.counters["bare_growth_MB"] = memory().bareGrowth;
+        }
         WritingScreen screen;
         QCoreApplication::processEvents();
-        rssMegabytes() = residentMegabytes();
-        state.counters["rss_MB"] = rssMegabytes();
+        memory().open = residentMegabytes();
+        placeCaret(screen.field(), page().paragraphEnd);
+        for (int i = 0; i < typedKeys; ++i) {
+            keystroke(screen.field());
+            QEventLoop pause;
+            QTimer::singleShot(100, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+        awaitTask(screen.bloc->flushPendingSave());
+        QCoreApplication::processEvents();
+        memory().typed = residentMegabytes();
+        memory().heap = liveHeapMegabytes();
+        state.counters["open_MB"] = memory().open;
+        state.counters["typed_MB"] = memory().typed;
+        state.counters["heap_MB"] = memory().heap;
         state.counters["page_chars"] = double(page().text.size());
     }
 }
@@ -381,7 +436,7 @@ void summary()
         if (t.bare <= 0)
             continue;
         std::printf("  %-12s bare %.3f ms | editor %.3f ms = %.2fx (target <= 1.30x) | whole %.3f ms = %.2fx "
-                    "(target <= 2.00x)\n",
+                    "(target <= 1.50x)\n",
                     where.c_str(), t.bare / 1e6, t.editor / 1e6, t.editor / t.bare, t.whole / 1e6,
                     t.whole / t.bare);
     }
@@ -389,12 +444,16 @@ void summary()
         std::printf("  at 10 keys a second, dense middle: bare %.3f ms | whole %.3f ms = %.2fx, the save counted in "
                     "full\n",
                     paced().bare / 1e6, paced().whole / 1e6, paced().whole / paced().bare);
-    std::printf("  resident memory with the page open: %.1f MB (target < 100 MB)\n", rssMegabytes());
+    std::printf("  resident memory: %.1f MB with the page open, %.1f MB after %d keys with their saves (target < "
+                "100 MB; %.1f MB of it live)\n",
+                memory().open, memory().typed, typedKeys, memory().heap);
+    std::printf("  over %d keys the editor alone grows by %.1f MB, a bare field by %.1f MB\n", typedKeys,
+                memory().aloneGrowth, memory().bareGrowth);
 }
 
 } // namespace
 
-BENCHMARK(BM_PageOpenResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke)
     ->Args({0, 1})
     ->Args({1, 1})

@@ -1,15 +1,19 @@
 // From process start to the first painted window: Velumark's start-up (every
 // registration, the holders, the start state, the window on its first route) against a
-// bare Qt Widgets window started the same way, in one run. Target: at most 1.5 times the
-// bare window.
+// bare Qt Widgets window, in one run. Target: at most 1.5 times the bare window. And
+// from process start to a painted writing screen with a 1 MB page open, against a bare
+// QTextEdit showing the same text. Target: at most 1.3 times it.
 //
-// Each iteration starts this program again as a child ("--child=bare" or
-// "--child=app") and times it from the start of the process to the line the child
-// prints once its window has painted. The app child starts signed out (the login
-// route) with the credential store and preferences in memory, so the machine's keyring
-// and settings play no part: on a data folder an earlier start left (the usual start,
-// the one the ratio is taken on) and on a fresh one (the first start also creates the
-// database).
+// The bare side is a program of its own (velumark_bare_qt) that links Qt Widgets only,
+// as a user's bare window would; a child of this program would load all of Velumark's
+// libraries and run their static initialisers first. The Velumark side starts this
+// program again as a child ("--child=app", "--child=writing"). Each is timed from the
+// start of its process to the line it prints once its window has painted; the two
+// sides take turns, start by start, so a busy machine slows them alike, and the
+// figures are medians. The app child starts signed out (the login route) with the
+// credential store and preferences in memory, so the machine's keyring and settings
+// play no part: on a data folder an earlier start left (the usual start, the one the
+// ratio is taken on) and on a fresh one (the first start also creates the database).
 
 #include "app/app/bootstrap.h"
 #include "app/app/desktop_app.h"
@@ -43,6 +47,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,18 +98,6 @@ private:
     QWidget *window_;
     bool seen_ = false;
 };
-
-int bareChild(int argc, char **argv)
-{
-    sinceMain.start();
-    QApplication app(argc, argv);
-    trace("application object");
-    QWidget window;
-    window.resize(400, 520);
-    FirstPaint watch(&window);
-    window.show();
-    return app.exec();
-}
 
 std::unique_ptr<DesktopApp> desktop;
 std::unique_ptr<FirstPaint> watch;
@@ -181,21 +174,6 @@ private:
     bool seen_ = false;
 };
 
-int bareTextChild(int argc, char **argv, const QString &file)
-{
-    sinceMain.start();
-    QApplication app(argc, argv);
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return 1;
-    QTextEdit window;
-    window.setPlainText(QString::fromUtf8(in.readAll()));
-    window.resize(1042, 640);
-    EditorPaint watch;
-    window.show();
-    return app.exec();
-}
-
 std::unique_ptr<EditorPaint> editorWatch;
 
 QCoro::Task<void> startWriting(QString dataPath)
@@ -270,14 +248,14 @@ void prepareWritingFolder(const QString &folder)
     });
 }
 
-// Starts the child and answers the milliseconds to its "painted" line (-1: it failed).
-double timeChild(const QStringList &arguments)
+// Starts `program` and answers the milliseconds to its "painted" line (-1: it failed).
+double timeProcess(const QString &program, const QStringList &arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    child.start(self, arguments);
+    child.start(program, arguments);
     while (child.waitForReadyRead(10000)) {
         if (child.readAll().contains("painted")) {
             const double ms = double(clock.nsecsElapsed()) / 1e6;
@@ -290,91 +268,97 @@ double timeChild(const QStringList &arguments)
     return -1;
 }
 
-enum class Child { bare, app, appFirstStart };
-
-void run(benchmark::State &state, Child kind, std::vector<double> &times)
+double timeChild(const QStringList &arguments)
 {
-    QTemporaryDir used;
-    if (kind == Child::app && timeChild({QStringLiteral("--child=app"), used.path()}) < 0) {
-        state.SkipWithError("the child did not paint");
-        return;
-    }
-    for (auto _ : state) {
-        QTemporaryDir fresh;
-        QStringList arguments{kind == Child::bare ? QStringLiteral("--child=bare") : QStringLiteral("--child=app")};
-        if (kind == Child::app)
-            arguments << used.path();
-        else if (kind == Child::appFirstStart)
-            arguments << fresh.path();
-        const double ms = timeChild(arguments);
-        if (ms < 0) {
-            state.SkipWithError("the child did not paint");
-            return;
-        }
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
+    return timeProcess(self, arguments);
 }
 
-void BM_BareWidgetsWindow(benchmark::State &state)
+double timeBare(const QStringList &arguments)
 {
-    run(state, Child::bare, bareTimes);
+    return timeProcess(QStringLiteral(VELUMARK_BARE_QT), arguments);
 }
-
-void BM_VelumarkWindow(benchmark::State &state)
-{
-    run(state, Child::app, appTimes);
-}
-
-void BM_VelumarkWindowFirstStart(benchmark::State &state)
-{
-    run(state, Child::appFirstStart, firstStartTimes);
-}
-
-void runWriting(benchmark::State &state, bool bare, std::vector<double> &times)
-{
-    QTemporaryDir folder;
-    prepareWritingFolder(folder.path());
-    const QStringList arguments = bare ? QStringList{QStringLiteral("--child=bare-text"), folder.path() + QStringLiteral("/page.txt")}
-                                       : QStringList{QStringLiteral("--child=writing"), folder.path() + QStringLiteral("/data")};
-    if (!bare && timeChild(arguments) < 0) {
-        state.SkipWithError("the writing screen did not paint its page");
-        return;
-    }
-    for (auto _ : state) {
-        const double ms = timeChild(arguments);
-        if (ms < 0) {
-            state.SkipWithError("the child did not paint");
-            return;
-        }
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
-}
-
-void BM_BareTextEditWithMegabytePage(benchmark::State &state)
-{
-    runWriting(state, true, bareTextTimes);
-}
-
-void BM_WritingScreenWithMegabytePage(benchmark::State &state)
-{
-    runWriting(state, false, writingTimes);
-}
-
-BENCHMARK(BM_BareTextEditWithMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK(BM_WritingScreenWithMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK(BM_BareWidgetsWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_VelumarkWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_VelumarkWindowFirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 double median(std::vector<double> values)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+// Each iteration starts both sides, the bare one first on even iterations and second
+// on odd ones; the iteration's time is Velumark's.
+void alternate(benchmark::State &state, const std::function<double()> &bare, const std::function<double()> &app,
+               std::vector<double> &bareOut, std::vector<double> &appOut)
+{
+    int i = 0;
+    for (auto _ : state) {
+        double b = 0;
+        double a = 0;
+        if (i++ % 2 == 0) {
+            b = bare();
+            a = app();
+        } else {
+            a = app();
+            b = bare();
+        }
+        if (a < 0 || b < 0) {
+            state.SkipWithError(a < 0 ? "the Velumark child did not paint" : "the bare program did not paint");
+            return;
+        }
+        bareOut.push_back(b);
+        appOut.push_back(a);
+        state.SetIterationTime(a / 1000.0);
+    }
+    state.counters["bare_ms"] = median(bareOut);
+    state.counters["velumark_ms"] = median(appOut);
+    state.counters["ratio"] = median(appOut) / median(bareOut);
+}
+
+std::vector<double> firstStartBareTimes;
+
+void BM_FirstWindowPainted(benchmark::State &state)
+{
+    QTemporaryDir used;
+    if (timeChild({QStringLiteral("--child=app"), used.path()}) < 0) { // the folder an earlier start left
+        state.SkipWithError("the child did not paint");
+        return;
+    }
+    alternate(
+        state, [] { return timeBare({QStringLiteral("window")}); },
+        [&used] { return timeChild({QStringLiteral("--child=app"), used.path()}); }, bareTimes, appTimes);
+}
+
+void BM_FirstWindowPaintedOnAFreshFolder(benchmark::State &state)
+{
+    alternate(
+        state, [] { return timeBare({QStringLiteral("window")}); },
+        [] {
+            QTemporaryDir fresh;
+            return timeChild({QStringLiteral("--child=app"), fresh.path()});
+        },
+        firstStartBareTimes, firstStartTimes);
+}
+
+void BM_WritingScreenWithMegabytePage(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    prepareWritingFolder(folder.path());
+    const QStringList bare{QStringLiteral("text"), folder.path() + QStringLiteral("/page.txt")};
+    const QStringList writing{QStringLiteral("--child=writing"), folder.path() + QStringLiteral("/data")};
+    if (timeChild(writing) < 0) {
+        state.SkipWithError("the writing screen did not paint its page");
+        return;
+    }
+    alternate(
+        state, [&bare] { return timeBare(bare); }, [&writing] { return timeChild(writing); }, bareTextTimes,
+        writingTimes);
+}
+
+BENCHMARK(BM_WritingScreenWithMegabytePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstWindowPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_FirstWindowPaintedOnAFreshFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
@@ -382,12 +366,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc >= 2 && std::string(argv[1]) == "--child=bare")
-        return bareChild(argc, argv);
     if (argc >= 3 && std::string(argv[1]) == "--child=app")
         return appChild(argc, argv, QString::fromLocal8Bit(argv[2]));
-    if (argc >= 3 && std::string(argv[1]) == "--child=bare-text")
-        return bareTextChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc >= 3 && std::string(argv[1]) == "--child=writing")
         return writingChild(argc, argv, QString::fromLocal8Bit(argv[2]));
 
@@ -404,16 +384,20 @@ int main(int argc, char **argv)
     }
     const double bare = median(bareTimes);
     const double velumark = median(appTimes);
-    const double first = median(firstStartTimes);
     if (bare > 0 && velumark > 0)
-        std::printf("first window painted, median: bare %.1f ms, Velumark %.1f ms, ratio %.2f (target <= 1.50); "
-                    "first start on a fresh folder %.1f ms, ratio %.2f\n",
-                    bare, velumark, velumark / bare, first, first / bare);
+        std::printf("first window painted, median of %zu turns: bare Qt Widgets program %.1f ms, Velumark %.1f ms, "
+                    "ratio %.2f (target <= 1.50)\n",
+                    appTimes.size(), bare, velumark, velumark / bare);
+    const double firstBare = median(firstStartBareTimes);
+    const double first = median(firstStartTimes);
+    if (firstBare > 0 && first > 0)
+        std::printf("  first start on a fresh folder: bare %.1f ms, Velumark %.1f ms, ratio %.2f\n", firstBare, first,
+                    first / firstBare);
     const double bareText = median(bareTextTimes);
     const double writing = median(writingTimes);
     if (bareText > 0 && writing > 0)
-        std::printf("1 MB page usable, median: bare QTextEdit %.1f ms, writing screen %.1f ms, ratio %.2f "
-                    "(target <= 1.30)\n",
-                    bareText, writing, writing / bareText);
+        std::printf("1 MB page painted, median of %zu turns: bare QTextEdit program %.1f ms, writing screen %.1f ms, "
+                    "ratio %.2f (target <= 1.30)\n",
+                    writingTimes.size(), bareText, writing, writing / bareText);
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/date_time.h"
+#include "core/utils/text_counts.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -31,6 +32,9 @@ public:
     static int wordCount(QStringView text);
     // Punctuation runs, added to the word count when the user asks for it.
     static int tokenCount(QStringView text);
+    // Both counts in one pass. Neither kind of run reaches across a line feed (or any
+    // other whitespace), so the counts of a text's lines add up to the text's.
+    static TextCounts counts(QStringView text);
     // The data folder: VELUMARK_DATA_DIR, else the platform's application data location
     // (DataFolder::chosen); not created here.
     static QCoro::Task<QString> getDataPath();

@@ -1,4 +1,5 @@
-// Word and punctuation counts, run on every keystroke over the whole page.
+// Word and punctuation counts: of a whole page when it opens, of the edited lines at every
+// keystroke.
 //
 // Mixed text changes character class every few units, so any branch on a run boundary is
 // mispredicted all the time. Both counters therefore work on bit masks of 64 units: one
@@ -182,4 +183,18 @@ int Helper::tokenCount(QStringView text)
         count += token.add(bitMask<kTokenBit>(bytes), bitMask<kTokenHighBit>(bytes));
     });
     return count;
+}
+
+TextCounts Helper::counts(QStringView text)
+{
+    RunCounter word;
+    RunCounter cjk;
+    RunCounter token;
+    TextCounts out;
+    forEachBlock(text, [&](const unsigned char *bytes) {
+        out.words += word.add(bitMask<kWordBit>(bytes), 0);
+        out.words += cjk.add(bitMask<kCjkBit>(bytes), bitMask<kCjkHighBit>(bytes));
+        out.tokens += token.add(bitMask<kTokenBit>(bytes), bitMask<kTokenHighBit>(bytes));
+    });
+    return out;
 }

@@ -27,6 +27,7 @@ TEST_P(CountTest, CountsWordsAndTokensLikeTheRules)
     EXPECT_EQ(Helper::tokenCount(text), c.tokens) << text.toStdString();
     EXPECT_EQ(reference::wordCount(text), c.words) << text.toStdString();
     EXPECT_EQ(reference::tokenCount(text), c.tokens) << text.toStdString();
+    EXPECT_EQ(Helper::counts(text), (TextCounts{c.words, c.tokens})) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CountTest,
@@ -49,6 +50,7 @@ TEST(HelperCount, HandWrittenCountersAgreeWithTheRegularExpressionsOnAMixedCorpu
         const QString text = reference::mixedCorpus(20000, seed);
         EXPECT_EQ(Helper::wordCount(text), reference::wordCount(text)) << seed;
         EXPECT_EQ(Helper::tokenCount(text), reference::tokenCount(text)) << seed;
+        EXPECT_EQ(Helper::counts(text), (TextCounts{reference::wordCount(text), reference::tokenCount(text)})) << seed;
     }
 }
 

@@ -191,21 +191,30 @@ private:
     bool closing_ = false;
 };
 
-// The loading overlay: its mask takes every click and does nothing with it.
+// The loading overlay: its mask takes every click and does nothing with it. Its body
+// is made when first shown: laying its text out loads fonts, which no start waits for.
 class LoadingLayer : public QWidget {
 public:
-    explicit LoadingLayer(QWidget *parent) : QWidget(parent), body_(new StyledLoading(QString(), this))
+    explicit LoadingLayer(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("loadingOverlay"));
         setFocusPolicy(Qt::StrongFocus);
         setVisible(false);
     }
 
-    StyledLoading *body() const { return body_; }
+    StyledLoading *body()
+    {
+        if (!body_)
+            body_ = new StyledLoading(QString(), this);
+        return body_;
+    }
+    QString message() const { return body_ ? body_->message() : QString(); }
 
     void layoutBody()
     {
         setGeometry(parentWidget()->rect());
+        if (!body_)
+            return;
         body_->adjustSize();
         const QSize s = body_->sizeHint();
         body_->setGeometry(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s));
@@ -223,7 +232,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override { event->accept(); }
 
 private:
-    StyledLoading *body_;
+    StyledLoading *body_ = nullptr;
 };
 
 // The toast layer: above everything, never takes input.
@@ -621,7 +630,7 @@ DialogHandle OverlayHost::topHandle() const
 
 bool OverlayHost::isLoadingShown() const { return loading_ && loading_->isVisibleTo(const_cast<OverlayHost *>(this)); }
 
-QString OverlayHost::loadingMessage() const { return loading_->body()->message(); }
+QString OverlayHost::loadingMessage() const { return loading_->message(); }
 
 QWidget *OverlayHost::loadingWidget() const { return loading_; }
 

@@ -3,6 +3,7 @@
 #include "core/utils/helper.h"
 
 #include <QTextBlock>
+#include <QTextBlockUserData>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -47,11 +48,27 @@ bool documentTextIs(QTextDocument *document, int from, int to, QStringView expec
     return position == to;
 }
 
-// Word and punctuation runs never reach across a whitespace character.
-bool separatesRuns(QChar c)
-{
-    return special_text::isWhitespace(c);
-}
+// The counts of one paragraph, kept in its block. The document deletes a block's data
+// with the block, so a paragraph that goes (joined to the one before, removed, the
+// whole text replaced) takes its counts out of the totals by itself, whichever of two
+// joined blocks Qt keeps.
+class BlockCounts final : public QTextBlockUserData {
+public:
+    explicit BlockCounts(std::shared_ptr<EditorText::Totals> totals) : totals_(std::move(totals)) {}
+    ~BlockCounts() override { totals_->counts -= counts_; }
+
+    const EditorText::Totals *totals() const { return totals_.get(); }
+    void set(TextCounts counts)
+    {
+        totals_->counts -= counts_;
+        totals_->counts += counts;
+        counts_ = counts;
+    }
+
+private:
+    std::shared_ptr<EditorText::Totals> totals_;
+    TextCounts counts_;
+};
 
 } // namespace
 
@@ -81,14 +98,24 @@ void EditorText::reload()
 void EditorText::countAll()
 {
     spans_ = MarkTokenizer::tokenize(text_);
-    words_ = Helper::wordCount(text_);
-    tokens_ = Helper::tokenCount(text_);
+    if (!document_)
+        return;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+        recount(block);
 }
 
-void EditorText::count(QStringView part, int sign)
+void EditorText::recount(QTextBlock block)
 {
-    words_ += sign * Helper::wordCount(part);
-    tokens_ += sign * Helper::tokenCount(part);
+    // Block positions are those of the mirror: it has a line feed for each paragraph break.
+    const int start = std::min(block.position(), int(text_.size()));
+    const int end = std::min(start + std::max(0, block.length() - 1), int(text_.size()));
+    const TextCounts counts = Helper::counts(QStringView(text_).sliced(start, end - start));
+    auto *kept = dynamic_cast<BlockCounts *>(block.userData());
+    if (!kept || kept->totals() != totals_.get()) {
+        kept = new BlockCounts(totals_);
+        block.setUserData(kept); // deletes what the block held
+    }
+    kept->set(counts);
 }
 
 void EditorText::onContentsChange(int position, int removed, int added)
@@ -112,17 +139,6 @@ void EditorText::onContentsChange(int position, int removed, int added)
         documentTextIs(document_, position, position + added, QStringView(text_).sliced(position, removed)))
         return; // a change of formats only
     const QString inserted = documentText(document_, position, position + added);
-
-    // The counts of the runs around the edit, before and after it. (Read through a
-    // view: a non-const index would copy a text shared with a reader.)
-    const QStringView old(text_);
-    int from = position;
-    while (from > 0 && !separatesRuns(old[from - 1]))
-        --from;
-    int to = position + removed;
-    while (to < oldLength && !separatesRuns(old[to]))
-        ++to;
-    count(QStringView(text_).sliced(from, to - from), -1);
     if (text_.isDetached()) {
         text_.replace(position, removed, inserted);
     } else {
@@ -136,8 +152,14 @@ void EditorText::onContentsChange(int position, int removed, int added)
         next.append(QStringView(text_).sliced(position + removed));
         text_ = std::move(next);
     }
-    const int newTo = to + added - removed;
-    count(QStringView(text_).sliced(from, newTo - from), +1);
+    // Only the paragraphs the edit touched are counted again: runs of words and
+    // punctuation end at every line feed, so the others keep their counts.
+    const QTextBlock last = document_->findBlock(position + added);
+    for (QTextBlock block = document_->findBlock(position); block.isValid(); block = block.next()) {
+        recount(block);
+        if (block == last)
+            break;
+    }
 
     const TextChange change{position, removed, added};
     const auto [dirtyFrom, dirtyTo] = MarkTokenizer::retokenize(spans_, text_, change);
