@@ -5,6 +5,7 @@
 #include "app/widgets/window/window_buttons.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 
 WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons, bool showMaximize, bool showMoveBar,
                                QWidget *parent)
@@ -42,4 +43,34 @@ WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons,
         layout->addStretch(1);
     for (QWidget *action : actions)
         layout->addWidget(action);
+}
+
+void WindowTitleBar::mousePressEvent(QMouseEvent *event)
+{
+    if (drag_.press(this, event))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void WindowTitleBar::mouseMoveEvent(QMouseEvent *event)
+{
+    if (drag_.move(this, event))
+        event->accept();
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void WindowTitleBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    drag_.release();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WindowTitleBar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (drag_.doubleClick(event))
+        event->accept();
+    else
+        QWidget::mouseDoubleClickEvent(event);
 }
