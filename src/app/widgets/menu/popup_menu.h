@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class HoverIconButton;
-class QMenu;
 
 struct PopupMenuItemData {
     QString glyph;

@@ -5,6 +5,7 @@
 #include "app/widgets/window/window_buttons.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QMouseEvent>
 
 WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons, bool showMaximize, bool showMoveBar,
@@ -18,11 +19,16 @@ WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons,
     layout->setSpacing(0);
     if (showMoveBar)
         moveBar_ = new MoveBar(this);
+    // Without a move bar of its own the free width goes to an action that fills it (the
+    // writing toolbar's move bar), else to a spacer.
+    const bool actionFills = std::any_of(actions.begin(), actions.end(), [](const QWidget *action) {
+        return action->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+    });
 
     if (PlatformOs::current().isWindows()) {
         if (moveBar_)
             layout->addWidget(moveBar_, 1);
-        else
+        else if (!actionFills)
             layout->addStretch(1);
         for (QWidget *action : actions)
             layout->addWidget(action);
@@ -39,7 +45,7 @@ WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons,
     }
     if (moveBar_)
         layout->addWidget(moveBar_, 1);
-    else
+    else if (!actionFills)
         layout->addStretch(1);
     for (QWidget *action : actions)
         layout->addWidget(action);

@@ -4,6 +4,7 @@
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/widget_fixture.h"
 #include "app/widgets/window/move_bar.h"
+#include "app/widgets/window/window_buttons.h"
 #include "app/widgets/window/window_title_bar.h"
 
 #include <QAbstractButton>
@@ -90,6 +91,23 @@ TEST_F(WindowTitleBarTest, ADragFromAGapMovesTheWindowWhereTheSystemOffersNoMove
     QCoreApplication::sendEvent(bar, &again);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, gap + QPoint(40, 25));
     EXPECT_EQ(window->pos(), now);
+}
+
+// The writing toolbar brings its own move bar: the actions follow the caption buttons
+// (its side-menu button first), and that move bar takes all the free width.
+TEST_F(WindowTitleBarTest, WithoutItsOwnMoveBarTheActionsMoveBarTakesTheFreeWidth)
+{
+    WindowTitleBar *bar = writingLikeBar(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->moveBar(), nullptr);
+    const QList<HoverIconButton *> buttons = bar->findChildren<HoverIconButton *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 3);
+    const QWidget *captions = bar->windowButtons();
+    EXPECT_EQ(buttons[0]->x(), captions->geometry().right() + 1);
+    auto *actionsMoveBar = bar->findChild<MoveBar *>();
+    ASSERT_NE(actionsMoveBar, nullptr);
+    EXPECT_EQ(actionsMoveBar->x(), buttons[0]->geometry().right() + 1);
+    EXPECT_EQ(actionsMoveBar->geometry().right() + 1, buttons[1]->x());
 }
 
 }  // namespace
