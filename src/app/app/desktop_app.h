@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class DesktopWindow;
 class LocalizationScope;
 #include "app/widgets/overlay/overlay_host.h"
+#include "app/core/localization/qt_translations.h"
 class QKeyEvent;
 class RouterDelegates;
 
@@ -53,6 +55,7 @@ private:
     void listenToHolders();
     void registerSystemHotKey();
     void setWindowEffect(bool dark);
+    void announceLanguage();
 
     std::unique_ptr<DesktopWindow> window_;
     QPointer<OverlayHost> host_;
@@ -60,5 +63,8 @@ private:
     RouterDelegates *router_ = nullptr;
     QString hotKeyId_;
     QString languageCode_;
+    QtTranslations qtTranslations_;
+    std::optional<Locale> qtLocale_;
+    bool announcing_ = false;
     bool firstRunDone_ = false;
 };
