@@ -270,6 +270,28 @@ TEST_F(WritingScreenTest, AtTheSmallestWindowTheTextKeepsAMarginAndTheToolsStayV
     }
 }
 
+// A toast (a saved page, a failed download) leaves the page's title in sight, at the
+// smallest window and at the usual one.
+TEST_F(WritingScreenTest, AToastDoesNotHideThePageTitle)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Chapter one")});
+    for (const QSize size : {QSize(720, 480), QSize(1042, 640)}) {
+        SCOPED_TRACE(size.width());
+        open(DesktopSetting{}, false, size);
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        StyledToast::success(VeluLocalizations().addSuccess());
+        auto *shown = qobject_cast<StyledToast *>(host->currentToast());
+        ASSERT_NE(shown, nullptr);
+        const QRect box(shown->mapTo(window.get(), shown->boxRect().topLeft()), shown->boxRect().size());
+        const QRect titleRect(title()->mapTo(window.get(), QPoint(0, 0)), title()->size());
+        EXPECT_TRUE(window->rect().contains(box));
+        EXPECT_FALSE(box.intersects(titleRect));
+        window.reset();
+        host = nullptr;
+    }
+}
+
 TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
 {
     DesktopSideMenu::pageTreeFactory = [] { return new QWidget; };
