@@ -41,6 +41,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QUuid>
 
 namespace {
@@ -89,14 +90,6 @@ void showFromFactory(const UiFactory<QWidget *()> &factory)
         StyledDialog::show(dialog);
 }
 
-// Every widget sets its texts again (screens are not rebuilt for a language).
-void announceLanguage()
-{
-    for (QWidget *widget : QApplication::allWidgets()) {
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(widget, &change);
-    }
-}
 
 } // namespace
 
@@ -216,9 +209,25 @@ QCoro::Task<void> DesktopApp::applyLocale()
     co_await scope_->setLocale(locale);
     if (!self)
         co_return;
+    // Qt's own texts follow, before the widgets set theirs.
+    if (qtLocale_ != locale) {
+        qtLocale_ = locale;
+        qtTranslations_.apply(locale);
+    }
     // Only a new language sets the texts again: en_US to en_GB changes nothing shown.
     if (std::exchange(languageCode_, locale.languageCode) != locale.languageCode && window_)
         announceLanguage();
+}
+
+void DesktopApp::announceLanguage()
+{
+    // Every widget sets its texts again (screens are not rebuilt for a language). A
+    // window passes the change on to each of its children, so each hears it once.
+    const QScopedValueRollback<bool> announcing(announcing_, true);
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(widget, &change);
+    }
 }
 
 QCoro::Task<void> DesktopApp::start()
@@ -436,6 +445,10 @@ bool DesktopApp::handleShortcut(const QKeyEvent &event)
 
 bool DesktopApp::eventFilter(QObject *watched, QEvent *event)
 {
+    // Installing Qt's catalogue makes the toolkit announce a language change of its own
+    // to every window: the widgets hear the one announceLanguage sends, once.
+    if (event->type() == QEvent::LanguageChange && !announcing_)
+        return true;
     if (event->type() != QEvent::KeyPress || !window_)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);

@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class DesktopWindow;
 class LocalizationScope;
 #include "app/widgets/overlay/overlay_host.h"
+#include "app/core/localization/qt_translations.h"
 class QKeyEvent;
 class RouterDelegates;
 
@@ -59,6 +61,7 @@ private:
     void setWindowEffect(bool dark);
     void scheduleAutoLoginRetry();
     QCoro::Task<void> retryAutoLoginLater();
+    void announceLanguage();
 
     std::unique_ptr<DesktopWindow> window_;
     QPointer<OverlayHost> host_;
@@ -66,6 +69,9 @@ private:
     RouterDelegates *router_ = nullptr;
     QString hotKeyId_;
     QString languageCode_;
+    QtTranslations qtTranslations_;
+    std::optional<Locale> qtLocale_;
+    bool announcing_ = false;
     bool firstRunDone_ = false;
     bool autoLoginRetryPending_ = false;
     int autoLoginRetries_ = 0;

@@ -19,7 +19,11 @@
 #include "app/l10n/velu_localizations.h"
 #include "core/utils/errors.h"
 
+#include "app/core/localization/locale_cubit.h"
+
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -393,6 +397,56 @@ TEST_F(DesktopAppTest, TheUpdateCheckRunsOnWindowsOnlyAndOnlyForANewerVersion)
         EXPECT_EQ(app->overlayHost()->dialogCount(), c.notes ? 1 : 0);
         app.reset();
     }
+}
+
+// Counts the language changes a widget hears.
+class LanguageChanges : public QObject {
+public:
+    explicit LanguageChanges(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++count;
+        return false;
+    }
+};
+
+bool hasIdeographs(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+// Qt's own texts (a text field's standard context menu, the file dialogs) follow the
+// chosen language, and switch back with it; the widgets hear one change each time.
+TEST_F(DesktopAppTest, QtsOwnTextsFollowTheChosenLanguage)
+{
+    startApp(signedInProfile());
+    auto *field = new QLineEdit(app->window());
+    LanguageChanges heard(field);
+    const auto undoInMenu = [field] {
+        std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+        return menu->actions().isEmpty() ? QString() : menu->actions().first()->text().section(QLatin1Char('\t'), 0, 0);
+    };
+    ASSERT_EQ(undoInMenu(), QStringLiteral("&Undo"));
+
+    injector.get<LocaleCubit>().changeLocale(QStringLiteral("zh_CN"));
+    processEvents();
+    processEvents();
+    const QString undo = QCoreApplication::translate("QLineEdit", "&Undo");
+    EXPECT_TRUE(hasIdeographs(undo)) << undo.toStdString();
+    EXPECT_EQ(undoInMenu(), undo);
+    EXPECT_TRUE(hasIdeographs(QCoreApplication::translate("QFileDialog", "Save As")));
+    EXPECT_EQ(heard.count, 1);
+
+    injector.get<LocaleCubit>().changeLocale(QStringLiteral("en_US"));
+    processEvents();
+    processEvents();
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+    EXPECT_EQ(undoInMenu(), QStringLiteral("&Undo"));
+    EXPECT_EQ(heard.count, 2);
 }
 
 } // namespace

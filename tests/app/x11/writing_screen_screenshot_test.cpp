@@ -6,8 +6,14 @@
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/intl.h"
 #include "app/l10n/velu_localizations.h"
+#include "app/widgets/menu/popup_menu.h"
+#include "app/x11/screenshot_checks.h"
+#include "app/widgets/window/move_bar.h"
+#include "app/widgets/window/window_title_bar.h"
 
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 
 using namespace writingtree;
 
@@ -34,6 +40,8 @@ protected:
     void TearDown() override
     {
         WritingScreenFixture::TearDown();
+        UiFactories::windowTitleBar.set({});
+        UiFactories::moveBar.set({});
         applyTheme(DefaultTheme().lightTheme());
         Intl::resetForTesting();
     }
@@ -75,3 +83,64 @@ TEST_P(WritingScreenShot, ALongPageInTheFullLayout)
 
 INSTANTIATE_TEST_SUITE_P(Looks, WritingScreenShot,
                          ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+
+// The smallest window (720 by 480) with the side menu open and closed, and the open
+// "more" menu at the window's right end, in the application's own title bar.
+TEST_P(WritingScreenShot, TheSmallestWindowAndTheMoreMenu)
+{
+    const auto [language, dark] = GetParam();
+    const bool chinese = QString::fromLatin1(language).startsWith(QLatin1String("zh"));
+    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
+    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+    UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
+                                       bool showMoveBar) -> QWidget * {
+        return new WindowTitleBar(std::move(actions), showWindowButtons, showMaximize, showMoveBar);
+    });
+    UiFactories::moveBar.set([]() -> QWidget * { return new MoveBar; });
+
+    const Notebook notebook = putNotebook({.title = chinese ? QStringLiteral("长篇小说") : QStringLiteral("Novels")});
+    const Story story = putStory(notebook.id, {.title = chinese ? QStringLiteral("雨夜") : QStringLiteral("Rainy night")});
+    putPage(story.id, {.title = chinese ? QStringLiteral("第三章 雨夜") : QStringLiteral("Chapter three"),
+                       .content = longPage(chinese), .order = 0, .updated = minutesAgo(1)});
+    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString suffix = QStringLiteral("%1_%2").arg(QString::fromLatin1(language), dark ? QStringLiteral("dark")
+                                                                                          : QStringLiteral("light"));
+    for (const bool sideMenuShown : {true, false}) {
+        open(DesktopSetting{}, sideMenuShown, QSize(720, 480));
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        window->setPalette(currentTheme().palette());
+        const QImage shot = window->grab().toImage();
+        const QString name = QStringLiteral("%1/writing_screen_720x480_%2_%3.png")
+                                 .arg(folder, sideMenuShown ? QStringLiteral("side_menu") : QStringLiteral("no_side_menu"),
+                                      suffix);
+        ASSERT_TRUE(shot.save(name));
+        EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
+        if (sideMenuShown) {
+            window.reset();
+            continue;
+        }
+
+        auto *more = screen->findChild<PopupMenu *>(QStringLiteral("moreMenu"));
+        ASSERT_NE(more, nullptr);
+        QTest::mouseClick(more->trigger(), Qt::LeftButton);
+        ASSERT_TRUE(more->isOpen());
+        QCoreApplication::processEvents();
+        // The window with the pop-up drawn where it stands on the screen (it may reach
+        // past the window's edge: the picture grows to hold it).
+        QMenu *popup = more->menu();
+        const QRect menuRect(popup->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)), popup->size());
+        const QRect all = QRect(QPoint(0, 0), window->size()).united(menuRect);
+        QImage composed(all.size(), QImage::Format_ARGB32);
+        composed.fill(Qt::transparent);
+        {
+            QPainter painter(&composed);
+            painter.drawImage(-all.topLeft(), window->grab().toImage());
+            painter.drawPixmap(menuRect.topLeft() - all.topLeft(), popup->grab());
+        }
+        const QString menuName = QStringLiteral("%1/writing_screen_more_menu_%2.png").arg(folder, suffix);
+        ASSERT_TRUE(composed.save(menuName));
+        more->closeMenu();
+        window.reset();
+    }
+}

@@ -1,13 +1,41 @@
 #include "app/core/global/qt_file_dialogs.h"
 
+#include "app/core/platform/platform_layers.h"
+#include "app/core/platform/window_manager.h"
+
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
+#include <QWindow>
+
+QtFileDialogs::QtFileDialogs(std::function<QWidget *()> parent) : parent_(std::move(parent)) {}
+
+QtFileDialogs::QtFileDialogs(QWidget *parent)
+    : parent_([window = QPointer<QWidget>(parent)]() -> QWidget * { return window; })
+{
+}
+
+QWidget *QtFileDialogs::programWindow()
+{
+    if (auto *manager = dynamic_cast<QtWindowManager *>(PlatformLayers::get().windowManager.get()))
+        if (QWidget *window = manager->window())
+            return window;
+    return nullptr;
+}
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::getSaveFileName(QString suggestedName, QString extension)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent_);
+    QWidget *owner = parent_ ? parent_() : nullptr;
+    if (owner)
+        owner = owner->window();
+    QPointer<QFileDialog> dialog = new QFileDialog(owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A window manager keeps a dialog above its window; the flag keeps it there also
+    // where the window itself stays on top of everything.
+    const QWindow *handle = owner ? owner->windowHandle() : nullptr;
+    const Qt::WindowFlags ownerFlags = handle ? handle->flags() : owner ? owner->windowFlags() : Qt::WindowFlags();
+    if (ownerFlags.testFlag(Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("*.") + extension);
@@ -16,6 +44,8 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::getSaveFileName(QString sugge
     dialog->setDefaultSuffix(extension);
     dialog->selectFile(suggestedName);
     dialog->open();
+    dialog->raise();
+    dialog->activateWindow();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     std::optional<QString> path;
     if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())

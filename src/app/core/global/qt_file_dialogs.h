@@ -2,14 +2,25 @@
 
 #include "core/platform/file_dialogs.h"
 
+#include <functional>
+
 class QWidget;
 
-// The toolkit's save dialog, shown window-modal without blocking the event loop.
+// The toolkit's save dialog, shown window-modal without blocking the event loop. It is a
+// child of the program's window, so it opens in front of it (an always-on-top window
+// included) and is raised with it.
 class QtFileDialogs final : public FileDialogs {
 public:
-    explicit QtFileDialogs(QWidget *parent = nullptr) : parent_(parent) {}
+    // The window the dialogs belong to, asked each time one opens (the window is made
+    // after start-up builds this); by default the window of the installed window manager.
+    explicit QtFileDialogs(std::function<QWidget *()> parent = &QtFileDialogs::programWindow);
+    explicit QtFileDialogs(QWidget *parent);
+
     QCoro::Task<std::optional<QString>> getSaveFileName(QString suggestedName, QString extension) override;
 
+    // The window attached to the installed window manager (null before it exists).
+    static QWidget *programWindow();
+
 private:
-    QWidget *parent_;
+    std::function<QWidget *()> parent_;
 };

@@ -6,6 +6,38 @@
 
 #include <QMouseEvent>
 
+bool WindowDrag::press(QWidget *from, QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    manualMove_ = false;
+    const auto window = PlatformLayers::get().windowManager;
+    // Only from a press: window managers start a move even with no button held.
+    if (window && window->startSystemMove())
+        return true;
+    manualMove_ = true;
+    grabOffset_ = event->globalPosition().toPoint() - from->window()->frameGeometry().topLeft();
+    return true;
+}
+
+bool WindowDrag::move(QWidget *from, QMouseEvent *event)
+{
+    if (!manualMove_ || !(event->buttons() & Qt::LeftButton))
+        return false;
+    if (!from->window()->isMaximized())
+        from->window()->move(event->globalPosition().toPoint() - grabOffset_);
+    return true;
+}
+
+bool WindowDrag::doubleClick(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    manualMove_ = false;
+    WindowActions::maximizeOrRestore();
+    return true;
+}
+
 MoveBar::MoveBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("moveBar"));
@@ -15,46 +47,30 @@ MoveBar::MoveBar(QWidget *parent) : QWidget(parent)
 
 void MoveBar::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    manualMove_ = false;
-    const auto window = PlatformLayers::get().windowManager;
-    // Only from a press: window managers start a move even with no button held.
-    if (window && window->startSystemMove()) {
+    if (drag_.press(this, event))
         event->accept();
-        return;
-    }
-    manualMove_ = true;
-    grabOffset_ = event->globalPosition().toPoint() - this->window()->frameGeometry().topLeft();
-    event->accept();
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void MoveBar::mouseMoveEvent(QMouseEvent *event)
 {
-    if (manualMove_ && (event->buttons() & Qt::LeftButton)) {
-        if (!this->window()->isMaximized())
-            this->window()->move(event->globalPosition().toPoint() - grabOffset_);
+    if (drag_.move(this, event))
         event->accept();
-        return;
-    }
-    QWidget::mouseMoveEvent(event);
+    else
+        QWidget::mouseMoveEvent(event);
 }
 
 void MoveBar::mouseReleaseEvent(QMouseEvent *event)
 {
-    manualMove_ = false;
+    drag_.release();
     QWidget::mouseReleaseEvent(event);
 }
 
 void MoveBar::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        manualMove_ = false;
-        WindowActions::maximizeOrRestore();
+    if (drag_.doubleClick(event))
         event->accept();
-        return;
-    }
-    QWidget::mouseDoubleClickEvent(event);
+    else
+        QWidget::mouseDoubleClickEvent(event);
 }

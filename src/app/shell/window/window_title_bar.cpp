@@ -5,6 +5,8 @@
 #include "app/shell/window/window_buttons.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
+#include <QMouseEvent>
 
 WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons, bool showMaximize, bool showMoveBar,
                                QWidget *parent)
@@ -17,11 +19,16 @@ WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons,
     layout->setSpacing(0);
     if (showMoveBar)
         moveBar_ = new MoveBar(this);
+    // Without a move bar of its own the free width goes to an action that fills it (the
+    // writing toolbar's move bar), else to a spacer.
+    const bool actionFills = std::any_of(actions.begin(), actions.end(), [](const QWidget *action) {
+        return action->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+    });
 
     if (PlatformOs::current().isWindows()) {
         if (moveBar_)
             layout->addWidget(moveBar_, 1);
-        else
+        else if (!actionFills)
             layout->addStretch(1);
         for (QWidget *action : actions)
             layout->addWidget(action);
@@ -38,8 +45,38 @@ WindowTitleBar::WindowTitleBar(QList<QWidget *> actions, bool showWindowButtons,
     }
     if (moveBar_)
         layout->addWidget(moveBar_, 1);
-    else
+    else if (!actionFills)
         layout->addStretch(1);
     for (QWidget *action : actions)
         layout->addWidget(action);
+}
+
+void WindowTitleBar::mousePressEvent(QMouseEvent *event)
+{
+    if (drag_.press(this, event))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void WindowTitleBar::mouseMoveEvent(QMouseEvent *event)
+{
+    if (drag_.move(this, event))
+        event->accept();
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void WindowTitleBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    drag_.release();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WindowTitleBar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (drag_.doubleClick(event))
+        event->accept();
+    else
+        QWidget::mouseDoubleClickEvent(event);
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "app/widgets/window/move_bar.h"
+
 #include <QList>
 #include <QWidget>
 
 class CaptionButtonRow;
-class MoveBar;
 
 // The title bar above every screen, 32 px high. On Windows: the move bar (filling the
 // free width), the actions, then the Windows caption buttons. Elsewhere: the round
-// caption buttons 16 px in from the left, the move bar, then the actions.
+// caption buttons 16 px in from the left, the move bar, then the actions. Every part
+// of the bar that takes no press itself (gaps, spacers, a plain label) drags the window
+// and maximises it on a double click, as the move bar does.
 class WindowTitleBar : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +23,14 @@ public:
 
     static constexpr int height = 32;
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
+    WindowDrag drag_;
     CaptionButtonRow *buttons_ = nullptr;
     MoveBar *moveBar_ = nullptr;
 };

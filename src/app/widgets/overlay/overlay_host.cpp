@@ -269,8 +269,9 @@ public:
         setGeometry(parentWidget()->rect());
         if (!current_) return;
         const QSize s = current_->sizeHint().boundedTo(size());
-        // Top centre, whatever the body's own wish.
-        current_->setGeometry(QRect(QPoint((width() - s.width()) / 2, 0), s));
+        // Bottom centre, whatever the body's own wish: at the top a toast would hide the
+        // sign-in logo and the page's title.
+        current_->setGeometry(QRect(QPoint((width() - s.width()) / 2, height() - s.height()), s));
     }
 
 private:

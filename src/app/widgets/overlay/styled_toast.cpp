@@ -6,6 +6,7 @@
 #include "core/utils/logger.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 constexpr int marginH = 30;
@@ -50,8 +51,12 @@ QColor StyledToast::backgroundColor() const
 
 QSize StyledToast::textSize() const
 {
+    // In a narrow window (the sign-in screen) the lines wrap to what fits its width.
+    int width = maxTextWidth;
+    if (const QWidget *area = parentWidget(); area && area->width() > 0)
+        width = std::max(40, std::min(maxTextWidth, area->width() - 2 * (marginH + padH)));
     const QFontMetrics fm(font());
-    const QRect r = fm.boundingRect(QRect(0, 0, maxTextWidth, 10000), Qt::TextWordWrap, message_);
+    const QRect r = fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, message_);
     return r.size();
 }
 
@@ -65,7 +70,7 @@ QRect StyledToast::boxRect() const
 {
     const QSize text = textSize();
     const QSize box(text.width() + 2 * padH, text.height() + 2 * padV);
-    // Top centre of whatever area the toast is given.
+    // Centred in the area the toast is given, within its margins.
     return QRect(QPoint((width() - box.width()) / 2, marginV), box);
 }
 

@@ -5,8 +5,9 @@
 
 enum class ToastType { success, fail, info };
 
-// One toast: a rounded box with a white message, shown at the top centre of the
-// window, 50 px below its upper edge. The static operations queue toasts on the
+// One toast: a rounded box with a white message, shown at the bottom centre of the
+// window, 50 px above its lower edge (the overlay host places the toast's area there;
+// the box keeps its 50 px margin within it). The static operations queue toasts on the
 // installed overlay host.
 class StyledToast : public QWidget {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     static void success(const QString &message);
     static void fail(const QString &message);
     static void info(const QString &message);
-    // A toast whose body is `body` (owned by the host), at the top centre.
+    // A toast whose body is `body` (owned by the host), at the bottom centre.
     static void showWidget(QWidget *body, int durationMs);
 
 protected:

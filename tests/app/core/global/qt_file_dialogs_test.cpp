@@ -1,7 +1,10 @@
 // The toolkit's save dialog as exports use it: the suffix of the file type is added
 // to a typed name before the dialog checks for a file to replace.
 #include "app/core/global/qt_file_dialogs.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/core/platform/window_manager.h"
 #include "support/async.h"
+#include "support/ui/ui_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,7 +12,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +103,43 @@ TEST(QtFileDialogs, AsksBeforeReplacingTheSuffixedFile)
             EXPECT_EQ(awaitTask(std::move(asking)).value_or(QString()).toStdString(), existing.toStdString());
         }
     }
+}
+
+using QtFileDialogsWindow = UiFixture;
+
+// The dialogs start-up builds, before the window exists: each dialog belongs to the
+// program's window when it opens, so it comes up in front of it, on top of an
+// always-on-top window too, and closes with it.
+TEST_F(QtFileDialogsWindow, ASaveDialogIsAChildOfTheProgramWindowAndInFrontOfIt)
+{
+    QTemporaryDir dir;
+    QtFileDialogs dialogs;
+    auto manager = std::make_shared<QtWindowManager>();
+    PlatformLayers layers = PlatformLayers::get();
+    layers.windowManager = manager;
+    PlatformLayers::install(layers);
+    QWidget &programWindow = window();
+    programWindow.setWindowFlag(Qt::FramelessWindowHint);
+    manager->attach(&programWindow);
+    programWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&programWindow));
+
+    for (const bool onTop : {true, false}) {
+        SCOPED_TRACE(onTop ? "always on top" : "normal");
+        manager->setAlwaysOnTop(onTop);
+        QCoro::Task<std::optional<QString>> asking = dialogs.getSaveFileName(QStringLiteral("page.md"), QStringLiteral("md"));
+        QFileDialog *dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parentWidget(), &programWindow);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        ASSERT_NE(dialog->windowHandle(), nullptr);
+        EXPECT_EQ(dialog->windowHandle()->transientParent(), programWindow.windowHandle());
+        EXPECT_EQ(dialog->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        typeAndSave(dialog, dir.path(), QStringLiteral("page"));
+        EXPECT_EQ(awaitTask(std::move(asking)).value_or(QString()).toStdString(),
+                  QDir(dir.path()).filePath(QStringLiteral("page.md")).toStdString());
+    }
+    manager->attach(nullptr);
 }
 
 } // namespace

@@ -183,6 +183,34 @@ TEST_F(LoginScreenTest, EveryFailedSignInEndsInOneToastWithTheFormUnchanged)
     }
 }
 
+// A failed sign-in's toast leaves the logo and the title in sight.
+TEST_F(LoginScreenTest, TheToastHidesNeitherTheLogoNorTheTitle)
+{
+    window().resize(LoginScreen::windowSize);
+    window().show();
+    auto screen = makeScreen();
+    screen->setGeometry(window().rect());
+    processEvents();
+    const auto inWindow = [this](const QWidget *w) { return QRect(w->mapTo(&window(), QPoint(0, 0)), w->size()); };
+    const QWidget *logo = screen->findChild<QWidget *>(QStringLiteral("loginLogo"));
+    const QWidget *title = screen->findChild<TypewriterTitle *>();
+    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(title, nullptr);
+    for (const QString &message : {VeluLocalizations().loginFail(),
+                                   QStringLiteral("A longer message that takes two lines or more in the toast box "
+                                                  "because it does not fit the width of one")}) {
+        StyledToast::fail(message);
+        auto *toast = qobject_cast<StyledToast *>(OverlayHost::installed()->currentToast());
+        ASSERT_NE(toast, nullptr);
+        const QRect box(toast->mapTo(&window(), toast->boxRect().topLeft()), toast->boxRect().size());
+        EXPECT_TRUE(window().rect().contains(box));
+        EXPECT_FALSE(box.intersects(inWindow(logo))) << message.toStdString();
+        EXPECT_FALSE(box.intersects(inWindow(title))) << message.toStdString();
+        delay->advance(std::chrono::milliseconds(StyledToast::displayMs));
+        processEvents();
+    }
+}
+
 TEST_F(LoginScreenTest, EmptyFieldsSendNothing)
 {
     auto screen = makeScreen();

@@ -57,10 +57,10 @@ TEST_F(OverlayHostTest, ToastsShowOneAfterAnotherAboveDialogsAndLoading)
     EXPECT_EQ(host->queuedToastCount(), 2);
     // Drawn over the dialog's mask and the loading overlay.
     EXPECT_EQ(QColor(pixelAt(toastCentre())), QColor::fromRgba(0xFF70C3B1u));
-    // 50 px below the window's upper edge, centred.
+    // 50 px above the window's lower edge, centred.
     auto *toast = qobject_cast<StyledToast *>(host->currentToast());
     const QRect box(toast->mapTo(window, toast->boxRect().topLeft()), toast->boxRect().size());
-    EXPECT_EQ(box.top(), 50);
+    EXPECT_EQ(box.bottom() + 1, window->height() - 50);
     EXPECT_NEAR(box.center().x(), window->width() / 2, 1);
 
     delay->advance(1999ms);
@@ -80,7 +80,7 @@ TEST_F(OverlayHostTest, ToastsShowOneAfterAnotherAboveDialogsAndLoading)
 TEST_F(OverlayHostTest, ClicksPassThroughToasts)
 {
     auto *button = new QPushButton("under the toast", window);
-    button->setGeometry(0, 0, window->width(), 200);
+    button->setGeometry(0, window->height() - 200, window->width(), 200);
     button->show();
     host->raise();
     host->toastLayer()->raise();

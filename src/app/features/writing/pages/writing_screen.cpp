@@ -534,12 +534,17 @@ void WritingScreen::layOutEditorArea()
     const int available = area->width() > 0 ? area->width() : content_->width();
     const int areaHeight = area->height() > 0 ? area->height() : content_->height();
     const int mediaWidth = Global::mediaSize.width() > 0 ? int(Global::mediaSize.width()) : window()->width();
-    const int columnWidth = std::min(editorWidth(settingOf(profile_).editorWidth, mediaWidth), available);
+    const QSize hint = toolColumn_ ? toolColumn_->sizeHint() : QSize();
+    const int toolWidth = std::min(50, std::max(hint.width(), 30));
+    // However narrow the area (the smallest window beside the open side menu), the text
+    // keeps clear of the side menu and the tool column keeps its room: each side of the
+    // column is at least the tool column with 8 px on either hand.
+    const int leastSide = toolWidth + 16;
+    const int columnWidth = std::max(
+        0, std::min(editorWidth(settingOf(profile_).editorWidth, mediaWidth), available - 2 * leastSide));
     const int side = (available - columnWidth) / 2;
     editorColumn_->setGeometry(side, 0, columnWidth, areaHeight);
     if (toolColumn_) {
-        const QSize hint = toolColumn_->sizeHint();
-        const int toolWidth = std::min(50, std::max(hint.width(), 30));
         const int x = side + columnWidth + std::max(0, side - 8 - toolWidth);
         toolColumn_->setGeometry(x, std::max(0, areaHeight - 16 - hint.height()), toolWidth, hint.height());
     }

@@ -363,6 +363,67 @@ TEST_F(WritingScreenTest, EditorColumnIsAtMostTheSettingWide)
     EXPECT_FALSE(screen->hasCustomBackground());
 }
 
+// At the smallest window (720 by 480), beside the open side menu and without it: the
+// text keeps a margin from the side menu, and the tool column with the word count stays
+// whole on screen beside the text.
+TEST_F(WritingScreenTest, AtTheSmallestWindowTheTextKeepsAMarginAndTheToolsStayVisible)
+{
+    DesktopSideMenu::pageTreeFactory = [] { return new QWidget; };
+    const Story story = putStory(QString());
+    putPage(story.id, {.content = QStringLiteral("Some words to count.")});
+    for (const bool sideMenuShown : {true, false}) {
+        SCOPED_TRACE(sideMenuShown ? "side menu open" : "side menu closed");
+        open(DesktopSetting{}, sideMenuShown, QSize(720, 480));
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        const auto inWindow = [this](const QWidget *w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+        const QRect main = inWindow(screen->scaffold()->findChild<QWidget *>(QStringLiteral("mainScreen")));
+        EXPECT_EQ(main.left(), sideMenuShown ? 300 : 0);
+        const QRect column = inWindow(screen->editorColumn());
+        const QRect text = inWindow(field());
+        EXPECT_GE(column.left() - main.left(), 24);
+        EXPECT_GE(text.left() - main.left(), 24);
+        EXPECT_GT(text.width(), 200);
+
+        auto *tools = screen->findChild<QWidget *>(QStringLiteral("toolColumn"));
+        ASSERT_NE(tools, nullptr);
+        WordCountText *count = screen->wordCount();
+        ASSERT_NE(count, nullptr);
+        for (const QWidget *w : {static_cast<const QWidget *>(tools), static_cast<const QWidget *>(count)}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(w->isVisible());
+            const QRect placed = inWindow(w);
+            EXPECT_TRUE(main.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                               << placed.height();
+            EXPECT_GE(placed.left(), column.right() + 8);
+        }
+        EXPECT_GE(count->width(), count->sizeHint().width());
+        EXPECT_EQ(count->shownText(), QStringLiteral("4"));
+        window.reset();
+    }
+}
+
+// A toast (a saved page, a failed download) leaves the page's title in sight, at the
+// smallest window and at the usual one.
+TEST_F(WritingScreenTest, AToastDoesNotHideThePageTitle)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Chapter one")});
+    for (const QSize size : {QSize(720, 480), QSize(1042, 640)}) {
+        SCOPED_TRACE(size.width());
+        open(DesktopSetting{}, false, size);
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        StyledToast::success(VeluLocalizations().addSuccess());
+        auto *shown = qobject_cast<StyledToast *>(host->currentToast());
+        ASSERT_NE(shown, nullptr);
+        const QRect box(shown->mapTo(window.get(), shown->boxRect().topLeft()), shown->boxRect().size());
+        const QRect titleRect(title()->mapTo(window.get(), QPoint(0, 0)), title()->size());
+        EXPECT_TRUE(window->rect().contains(box));
+        EXPECT_FALSE(box.intersects(titleRect));
+        window.reset();
+        host = nullptr;
+    }
+}
+
 TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
 {
     DesktopSideMenu::pageTreeFactory = [] { return new QWidget; };
