@@ -4,7 +4,7 @@
 // folder's database the first synchronisation done and one story holding one page with
 // the text of FILE. Run it inside the same private session as the program.
 //   velumark_seed_page DATA_FOLDER FILE
-#include "app/app/application_info.h"
+#include "app/core/global/application_info.h"
 #include "core/platform/credential_store.h"
 #include "core/platform/preferences_store.h"
 #include "core/utils/object_id.h"

@@ -8,8 +8,8 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/menu/popup_menu.h"
 #include "app/x11/screenshot_checks.h"
-#include "app/widgets/window/move_bar.h"
-#include "app/widgets/window/window_title_bar.h"
+#include "app/shell/window/move_bar.h"
+#include "app/shell/window/window_title_bar.h"
 
 #include <QDir>
 #include <QMenu>

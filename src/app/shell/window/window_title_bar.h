@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/window/move_bar.h"
+#include "app/shell/window/move_bar.h"
 
 #include <QList>
 #include <QWidget>

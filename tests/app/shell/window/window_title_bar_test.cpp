@@ -3,9 +3,9 @@
 // the move bar among its buttons.
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/widget_fixture.h"
-#include "app/widgets/window/move_bar.h"
-#include "app/widgets/window/window_buttons.h"
-#include "app/widgets/window/window_title_bar.h"
+#include "app/shell/window/move_bar.h"
+#include "app/shell/window/window_buttons.h"
+#include "app/shell/window/window_title_bar.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
