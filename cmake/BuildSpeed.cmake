@@ -50,7 +50,8 @@ while(_velumark_pch_users)
   endif()
 endwhile()
 
-# The benchmarks, one program each: the header of the library they test.
+# The benchmarks, one program each: the header of the library they test (the bare Qt
+# program links neither and keeps none).
 set(_velumark_bench_targets)
 if(VELUMARK_BUILD_BENCH)
   get_directory_property(_velumark_bench_targets DIRECTORY ${PROJECT_SOURCE_DIR}/bench
@@ -60,7 +61,7 @@ foreach(target IN LISTS _velumark_bench_targets)
   get_target_property(libraries ${target} LINK_LIBRARIES)
   if(velumark_ui IN_LIST libraries)
     target_precompile_headers(${target} REUSE_FROM velumark_ui)
-  else()
+  elseif(velumark_core IN_LIST libraries)
     target_precompile_headers(${target} REUSE_FROM velumark_core)
   endif()
 endforeach()
