@@ -329,6 +329,32 @@ TEST_F(PageContentJournalTest, ClosingTheStoreFoldsTheJournal)
     EXPECT_EQ(record.columnText(0), QStringLiteral("open, then closed"));
 }
 
+// A damaged journal does not keep the store from opening: the edits that fit are kept,
+// the first that does not fit and those after it are dropped with an error report.
+TEST_F(PageContentJournalTest, AJournalRecordThatDoesNotFitIsDroppedWithTheOnesAfterIt)
+{
+    Page page = putPage(story.id, {.content = QStringLiteral("start")});
+    putVersion(page.id, now());
+    save(page, QStringLiteral("start, kept"));
+    const QString folder = copyAsKilled(QStringLiteral("Damaged"));
+    {
+        SqliteDatabase raw(QDir(folder).filePath(QStringLiteral("Damaged.sqlite")));
+        SqliteStatement insert = raw.prepare(QStringLiteral(
+            R"(INSERT INTO "PageContentJournal" ("pageId", "start", "removed", "inserted", "length", "title", "updated", "syncStatus")
+               VALUES (?1, ?2, 0, 'x', 0, 'Page', 0, 1))"));
+        insert.bindAll({page.id, 1000}).run();
+        SqliteStatement after = raw.prepare(QStringLiteral(
+            R"(INSERT INTO "PageContentJournal" ("pageId", "start", "removed", "inserted", "length", "title", "updated", "syncStatus")
+               VALUES (?1, 0, 0, 'y', 12, 'Page', 0, 1))"));
+        after.bindAll({page.id}).run();
+    }
+    const qsizetype reportsBefore = crashReporter->reports.size();
+    SecondStore reopened(folder, QStringLiteral("Damaged"));
+    EXPECT_EQ(awaitTask(reopened.pages->get(page.id)).data->content, QStringLiteral("start, kept"));
+    ASSERT_EQ(crashReporter->reports.size(), reportsBefore + 1);
+    EXPECT_TRUE(crashReporter->reports.last().message.contains(page.id));
+}
+
 // A pull overwrites the page with the server's text in one put: the put supersedes the
 // journal (dropped in the same transaction), so no local edit is laid over the pulled text,
 // neither now nor at the next open. The next save diffs against the pulled text.

@@ -34,8 +34,6 @@ class ObjectStore;
 // it rolls back, so memory always matches what is committed.
 class PageContentJournal final : public RowOverlay {
 public:
-    static inline const QString tableName = QStringLiteral("PageContentJournal");
-
     struct Limits {
         int records = 256;
         qint64 bytes = 256 * 1024;
