@@ -313,6 +313,37 @@ TEST_F(OverlayHostTest, LoadingScopeDismissesOnEveryExit)
     EXPECT_FALSE(host->isLoadingShown());
 }
 
+// A dismiss ends the overlay that show put up, never a scope's: only the scope that
+// opened an overlay closes it.
+TEST_F(OverlayHostTest, ADismissLeavesTheOverlayOfARunningScope)
+{
+    auto scope = std::make_unique<LoadingScope>("Downloading");
+    StyledLoading::dismiss();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host->isLoadingShown());
+    EXPECT_EQ(host->loadingMessage(), "Downloading");
+
+    // A show over the scope, then its dismiss: the scope's overlay and message remain.
+    StyledLoading::show("Working");
+    EXPECT_EQ(host->loadingMessage(), "Working");
+    QCoreApplication::processEvents();
+    StyledLoading::dismiss();
+    EXPECT_TRUE(host->isLoadingShown());
+    EXPECT_EQ(host->loadingMessage(), "Downloading");
+    scope.reset();
+    EXPECT_FALSE(host->isLoadingShown());
+
+    // Signing out ends every overlay; a scope ending afterwards changes nothing.
+    auto before = std::make_unique<LoadingScope>("Uploading");
+    host->endAllLoading();
+    EXPECT_FALSE(host->isLoadingShown());
+    auto after = std::make_unique<LoadingScope>("Saving");
+    before.reset();
+    EXPECT_TRUE(host->isLoadingShown());
+    EXPECT_EQ(host->loadingMessage(), "Saving");
+}
+
 TEST_F(OverlayHostTest, KeysAndClicksStayInsideTheTopDialog)
 {
     auto *beneath = new QLineEdit(window);

@@ -185,6 +185,44 @@ TEST_F(PageTreeViewTest, AFailedOrThrownDownloadClosesTheLoadingOverlay)
     EXPECT_FALSE(tree()->downloadButton()->isVisible());
 }
 
+// The download's overlay is its own: a rebuild of the tree for another reason while the
+// page is still on its way leaves it up; the build the download brings ends it.
+TEST_F(PageTreeViewTest, OnlyTheDownloadsOwnTreeBuildClosesItsOverlay)
+{
+    const Tree t = buildTree();
+    const Page remote = putPage(t.story.id, {.title = QStringLiteral("Remote"), .content = QString(), .order = 5,
+                                             .syncStatus = SyncItemStatus::onDemand});
+    openTree(remote.id, QString());
+    online = true;
+    Page arrived = *storedPage(remote.id);
+    arrived.content = QStringLiteral("from the server");
+    arrived.syncStatus = SyncItemStatus::synced;
+    fetchPage->page = arrived;
+    fetchPage->outcome = ScriptedFetchPage::Outcome::succeed;
+    store().writeTxn([&] { store().pages().put(arrived); });
+    hover(remote.id);
+    tree()->downloadButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(host->isLoadingShown());
+
+    // The page has arrived and waits its pause before it is shown: the tree is rebuilt
+    // meanwhile, as a rename of a row rebuilds it.
+    const int fetches = fetchPage->calls;
+    std::vector<PageTreeStatus> built;
+    bloc->subscribe(bloc.get(), [&](const PageTreeState &, const PageTreeState &next) { built.push_back(next.status); });
+    PageTreeReloaded rebuilt;
+    rebuilt.treeList = bloc->state().treeList;
+    bloc->add(rebuilt);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(built, std::vector<PageTreeStatus>{PageTreeStatus::loaded});
+    EXPECT_TRUE(host->isLoadingShown());
+
+    drive();
+    EXPECT_EQ(fetchPage->calls, fetches);
+    EXPECT_FALSE(host->isLoadingShown());
+    EXPECT_FALSE(tree::find(bloc->state().treeList, remote.id)->data.onDemand);
+}
+
 TEST_F(PageTreeViewTest, DeletingAGroupTellsTheEditorOfEachBinnedChild)
 {
     const Tree t = buildTree();
