@@ -4,8 +4,10 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_shimmer.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/hover_icon_button.h"
+#include "support/ui/plain_text_checks.h"
 
 #include <QScrollBar>
+#include <QToolTip>
 #include <QSignalSpy>
 
 using namespace writingtree;
@@ -310,6 +312,29 @@ TEST_F(PageTreeViewTest, HeaderOfTheDefaultNotebookOffersOnlyItsTwoActions)
     defaultNotebookName = QStringLiteral("Drafts");
     EXPECT_EQ(header->shownTitle(), "Drafts");
     EXPECT_EQ(menuLabels(header->menuItems()), QStringList({l.addItem(l.story()), l.export_()}));
+}
+
+// A notebook title is the author's text: the header and its tooltip show it as typed,
+// markup and all.
+TEST_F(PageTreeViewTest, TheHeaderShowsTheNotebookTitleAsPlainTextAndSoDoesItsTooltip)
+{
+    const QString title = QStringLiteral("<b>N</b> & <i>co</i>");
+    const Notebook notebook = putNotebook({.title = title});
+    const Story story = putStory(notebook.id, {.title = QStringLiteral("First")});
+    const Page page = putPage(story.id, {.title = QStringLiteral("Notes")});
+    openTree(page.id, QString());
+    clickRow(page.id);
+    NotebookListItem *header = view->notebookHeader();
+    ASSERT_EQ(header->shownTitle(), title);
+    auto *label = header->findChild<QLabel *>(QStringLiteral("notebookTitle"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->text(), title);  // wide enough: not cut
+    expectDrawnLiterally(label, title);
+
+    QLabel *tip = shownToolTip(label);
+    ASSERT_NE(tip, nullptr);
+    expectDrawnLiterally(tip, title);
+    QToolTip::hideText();
 }
 
 TEST_F(PageTreeViewTest, DeletingTheShownNotebookSwitchesToTheDefaultOneAndEmptiesTheEditor)
