@@ -200,6 +200,32 @@ TEST_F(OverlayHostTest, FormDialogCallbackClosesOnlyItsOwnEntry)
     EXPECT_EQ(host->dialogCount(), 1);
 }
 
+// The form's work ends while a newer dialog stands above it (its callback showed a
+// question, a tooltip opened): closing the form closes the form, not the newer one.
+TEST_F(OverlayHostTest, FormDialogClosesItsOwnEntryUnderANewerDialog)
+{
+    auto *form = new Form;
+    form->addField(new FormTextField("title", Validators::required("needed"), "Travel"));
+    auto work = [](FormDialogKey key) -> QCoro::Task<void> {
+        key.loading();
+        co_await PlatformServices::delay().wait(300ms);
+        key.finish();
+        key.dismiss();
+    };
+    auto *dialog = new FormDialog(form, [&](FormDialogKey key) { launch(work(key), "form work"); },
+                                  FormDialogOptions{.title = "Notebook"});
+    const DialogHandle own = StyledDialog::show(dialog);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    const DialogHandle newer = StyledDialog::show(sizedBox("newer"));
+    ASSERT_TRUE(own.isOpen());
+
+    delay->advance(300ms);
+    EXPECT_FALSE(own.isOpen());
+    EXPECT_TRUE(newer.isOpen());
+    EXPECT_EQ(host->dialogCount(), 1);
+    EXPECT_EQ(host->topDialog()->objectName(), "newer");
+}
+
 TEST_F(OverlayHostTest, FormDialogWithoutTitleOrLabelUsesDefaults)
 {
     auto *form = new Form;

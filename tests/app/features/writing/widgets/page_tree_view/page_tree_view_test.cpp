@@ -244,6 +244,28 @@ TEST_F(PageTreeViewTest, DeletingAGroupTellsTheEditorOfEachBinnedChild)
     EXPECT_EQ(bloc->state().selectedPageId, t.child2.id);
 }
 
+// The open page deleted from its own row (a plain page, a group's child): the editor
+// hears of it and shows it deleted, so its next keystroke cannot save it back to life.
+TEST_F(PageTreeViewTest, DeletingTheOpenPagesOwnRowTellsTheEditor)
+{
+    const Tree t = buildTree();
+    for (const Page &page : {t.page, t.child1}) {
+        SCOPED_TRACE(page.title.toStdString());
+        openTree(page.id, QString());
+        clickRow(page.id);
+        ASSERT_EQ(writing->state().currentPage.id, page.id);
+        ASSERT_EQ(writing->state().status, WritingStatus::loaded);
+
+        chooseMenu(page.id, VeluLocalizations().delete_());
+        confirmDialog();
+
+        EXPECT_EQ(writing->state().status, WritingStatus::deleted);
+        EXPECT_FALSE(tree::find(bloc->state().treeList, page.id));
+        expectSoftDeleted(storedPage(page.id));
+        EXPECT_EQ(toast(), VeluLocalizations().deleteSuccess());
+    }
+}
+
 TEST_F(PageTreeViewTest, RowMenusOfferWhatEachKindAllows)
 {
     const Tree t = buildTree();
