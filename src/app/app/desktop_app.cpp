@@ -160,7 +160,7 @@ void DesktopApp::listenToHolders()
         case AuthenticationStatus::unauthenticated:
             if (host_) {
                 if (host_->isLoadingShown())
-                    host_->dismissLoading();
+                    host_->endAllLoading();
                 else
                     host_->dismissDialog();
             }

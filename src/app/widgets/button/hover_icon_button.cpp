@@ -1,5 +1,6 @@
 #include "app/widgets/button/hover_icon_button.h"
 
+#include "app/core/global/plain_text.h"
 #include "app/core/theme/theme_application.h"
 #include "app/widgets/button/glyph.h"
 
@@ -15,7 +16,7 @@ HoverIconButton::HoverIconButton(QString glyph, std::function<void()> onTap, int
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    setToolTip(tooltip);
+    setToolTip(plainToolTip(tooltip));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onTap_) onTap_();
     });
@@ -29,7 +30,7 @@ void HoverIconButton::setGlyph(QString glyph)
 
 void HoverIconButton::setTooltipText(QString text)
 {
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
 }
 
 QColor HoverIconButton::glyphColor() const

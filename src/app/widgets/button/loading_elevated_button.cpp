@@ -1,5 +1,6 @@
 #include "app/widgets/button/loading_elevated_button.h"
 
+#include "app/core/global/plain_text.h"
 #include "app/core/theme/theme_application.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/soft_shadow.h"
@@ -27,7 +28,7 @@ LoadingElevatedButton::LoadingElevatedButton(std::function<void()> onPressed, Lo
     setFixedSize(options_.width, options_.height);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setToolTip(options_.tooltip);
+    setToolTip(plainToolTip(options_.tooltip));
     for (QWidget *w : {options_.icon, options_.prefixIcon}) {
         if (!w) continue;
         w->setParent(this);

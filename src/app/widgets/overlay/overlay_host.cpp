@@ -535,7 +535,7 @@ void OverlayHost::showLoading(const QString &message)
 
 void OverlayHost::dismissLoading()
 {
-    if (!isLoadingShown() && !rawLoading_ && loadingScopes_.empty()) return;
+    if (!rawLoading_) return;
     if (shownThisTurn_) {
         // Held back to the next turn: a show and a dismiss in one turn leave nothing.
         const quint64 generation = loadingGeneration_;
@@ -545,8 +545,18 @@ void OverlayHost::dismissLoading()
         return;
     }
     rawLoading_ = false;
+    // A scope still running keeps the overlay, with its own message.
+    if (!loadingScopes_.empty())
+        showLoadingNow(loadingScopes_.back().second);
+    else
+        hideLoadingNow();
+}
+
+void OverlayHost::endAllLoading()
+{
+    rawLoading_ = false;
     loadingScopes_.clear();
-    hideLoadingNow();
+    if (isLoadingShown()) hideLoadingNow();
 }
 
 quint64 OverlayHost::acquireLoading(const QString &message)

@@ -51,8 +51,11 @@ public:
     DialogHandle handleOf(const QWidget *widget) const;
 
     // Loading overlay (one at most; a second show keeps it and takes the newer text).
+    // dismissLoading ends what showLoading put up; scopes keep theirs.
     void showLoading(const QString &message);
     void dismissLoading();
+    // Ends the overlay whoever holds it (signing out leaves nothing to wait for).
+    void endAllLoading();
     // Scoped loading: the overlay shows while at least one scope holds it, with the
     // newest scope's message.
     quint64 acquireLoading(const QString &message);

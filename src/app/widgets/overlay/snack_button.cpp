@@ -1,5 +1,6 @@
 #include "app/widgets/overlay/snack_button.h"
 
+#include "app/core/global/plain_text.h"
 #include "app/core/theme/theme_application.h"
 #include "app/widgets/button/glyph.h"
 
@@ -15,7 +16,7 @@ SnackButton::SnackButton(bool roundedLeft, bool roundedRight, QString glyph, std
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    setToolTip(tooltip);
+    setToolTip(plainToolTip(tooltip));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onPressed_) onPressed_();
     });

@@ -9,6 +9,7 @@
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/l10n/velu_localizations.h"
 #include "support/async.h"
+#include "support/ui/plain_text_checks.h"
 #include "support/ui/ui_fixture.h"
 #include "sync_test_support.h"
 
@@ -89,6 +90,7 @@ TEST_F(FirstSyncScreenTest, ShowsTheUserAsPlainTextWithinTheCompactSize)
     auto *welcome = screen->findChild<QLabel *>(QStringLiteral("welcomeLine"));
     EXPECT_EQ(welcome->textFormat(), Qt::PlainText);
     EXPECT_TRUE(welcome->text().endsWith(QStringLiteral("<b>ada</b>")));
+    expectDrawnLiterally(welcome, welcome->text());
 }
 
 TEST_F(FirstSyncScreenTest, OfflineStartIsRefusedAndLeavesTheScreenReady)

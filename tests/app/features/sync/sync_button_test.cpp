@@ -132,14 +132,18 @@ TEST_F(SyncButtonTest, SchedulesOnCreationOnReconnectAndOnTapAfterAFailureOnly)
     EXPECT_EQ(sync->state().status, SyncStatus::disconnected);
 }
 
-TEST_F(SyncButtonTest, AnErrorDismissesTheLoadingOverlayAndToasts)
+// A sync error says so; the loading overlay of another flow (a page on its way) is
+// not the sync's to close.
+TEST_F(SyncButtonTest, AnErrorToastsAndLeavesAnotherFlowsLoadingOverlay)
 {
     auto button = makeButton();
-    StyledLoading::show();
+    auto download = std::make_unique<LoadingScope>();
     send(SyncStatus::error);
     processEvents();
-    EXPECT_FALSE(OverlayHost::installed()->isLoadingShown());
     EXPECT_EQ(toastText(), VeluLocalizations().syncError());
+    EXPECT_TRUE(OverlayHost::installed()->isLoadingShown());
+    download.reset();
+    EXPECT_FALSE(OverlayHost::installed()->isLoadingShown());
 }
 
 TEST_F(SyncButtonTest, LastSyncNoteCountsWholeMinutes)

@@ -5,8 +5,10 @@
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/widget_fixture.h"
 #include "core/platform/platform_services.h"
+#include "support/ui/plain_text_checks.h"
 
 #include <QLabel>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 namespace {
@@ -115,6 +117,30 @@ TEST_F(ButtonsTest, HoverIconButtonTurnsMintUnderThePointer)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(button->toolTip(), "Close");
+}
+
+// A button's tooltip may carry a page's or a notebook's title: it shows as typed.
+TEST_F(ButtonsTest, TooltipsShowTheirTextAsTyped)
+{
+    const QString text = QStringLiteral("Export <b>Travel</b> & more");
+    auto *icon = new HoverIconButton("export", [] {}, 16, std::nullopt, text, window);
+    LoadingElevatedButtonOptions options;
+    options.tooltip = text;
+    auto *elevated = new LoadingElevatedButton([] {}, options, window);
+    elevated->move(200, 0);
+    for (QWidget *button : {static_cast<QWidget *>(icon), static_cast<QWidget *>(elevated)}) {
+        button->show();
+        QLabel *tip = shownToolTip(button);
+        ASSERT_NE(tip, nullptr);
+        expectDrawnLiterally(tip, text);
+        QToolTip::hideText();
+    }
+    icon->setTooltipText(QStringLiteral("<i>Notes</i>"));
+    expectDrawnLiterally(shownToolTip(icon), QStringLiteral("<i>Notes</i>"));
+    QToolTip::hideText();
+    // A text without markup stays as it is.
+    icon->setTooltipText(QStringLiteral("Close"));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Close"));
 }
 
 }  // namespace

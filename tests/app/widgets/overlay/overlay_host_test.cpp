@@ -200,6 +200,32 @@ TEST_F(OverlayHostTest, FormDialogCallbackClosesOnlyItsOwnEntry)
     EXPECT_EQ(host->dialogCount(), 1);
 }
 
+// The form's work ends while a newer dialog stands above it (its callback showed a
+// question, a tooltip opened): closing the form closes the form, not the newer one.
+TEST_F(OverlayHostTest, FormDialogClosesItsOwnEntryUnderANewerDialog)
+{
+    auto *form = new Form;
+    form->addField(new FormTextField("title", Validators::required("needed"), "Travel"));
+    auto work = [](FormDialogKey key) -> QCoro::Task<void> {
+        key.loading();
+        co_await PlatformServices::delay().wait(300ms);
+        key.finish();
+        key.dismiss();
+    };
+    auto *dialog = new FormDialog(form, [&](FormDialogKey key) { launch(work(key), "form work"); },
+                                  FormDialogOptions{.title = "Notebook"});
+    const DialogHandle own = StyledDialog::show(dialog);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    const DialogHandle newer = StyledDialog::show(sizedBox("newer"));
+    ASSERT_TRUE(own.isOpen());
+
+    delay->advance(300ms);
+    EXPECT_FALSE(own.isOpen());
+    EXPECT_TRUE(newer.isOpen());
+    EXPECT_EQ(host->dialogCount(), 1);
+    EXPECT_EQ(host->topDialog()->objectName(), "newer");
+}
+
 TEST_F(OverlayHostTest, FormDialogWithoutTitleOrLabelUsesDefaults)
 {
     auto *form = new Form;
@@ -311,6 +337,37 @@ TEST_F(OverlayHostTest, LoadingScopeDismissesOnEveryExit)
     EXPECT_TRUE(host->isLoadingShown());
     delay->advance(10ms);
     EXPECT_FALSE(host->isLoadingShown());
+}
+
+// A dismiss ends the overlay that show put up, never a scope's: only the scope that
+// opened an overlay closes it.
+TEST_F(OverlayHostTest, ADismissLeavesTheOverlayOfARunningScope)
+{
+    auto scope = std::make_unique<LoadingScope>("Downloading");
+    StyledLoading::dismiss();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host->isLoadingShown());
+    EXPECT_EQ(host->loadingMessage(), "Downloading");
+
+    // A show over the scope, then its dismiss: the scope's overlay and message remain.
+    StyledLoading::show("Working");
+    EXPECT_EQ(host->loadingMessage(), "Working");
+    QCoreApplication::processEvents();
+    StyledLoading::dismiss();
+    EXPECT_TRUE(host->isLoadingShown());
+    EXPECT_EQ(host->loadingMessage(), "Downloading");
+    scope.reset();
+    EXPECT_FALSE(host->isLoadingShown());
+
+    // Signing out ends every overlay; a scope ending afterwards changes nothing.
+    auto before = std::make_unique<LoadingScope>("Uploading");
+    host->endAllLoading();
+    EXPECT_FALSE(host->isLoadingShown());
+    auto after = std::make_unique<LoadingScope>("Saving");
+    before.reset();
+    EXPECT_TRUE(host->isLoadingShown());
+    EXPECT_EQ(host->loadingMessage(), "Saving");
 }
 
 TEST_F(OverlayHostTest, KeysAndClicksStayInsideTheTopDialog)

@@ -1,5 +1,6 @@
 #include "app/features/editor/rozedizeru/custom_text_field_context_menu.h"
 
+#include "app/core/global/plain_text.h"
 #include <QAction>
 
 CustomTextFieldContextMenu::CustomTextFieldContextMenu(TextEditingValue editingValue, QMenu *defaultItems,
@@ -46,7 +47,7 @@ QList<QAction *> CustomTextFieldContextMenu::getAdaptiveButtons(const QList<Cust
         } else {
             action->setText(item.label.value_or(QString()));
         }
-        action->setToolTip(item.tooltip.value_or(QString()));
+        action->setToolTip(plainToolTip(item.tooltip.value_or(QString())));
         if (item.onPressed)
             QObject::connect(action, &QAction::triggered, action, item.onPressed);
         out.append(action);

@@ -9,7 +9,6 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
-#include "app/widgets/overlay/styled_loading.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/overlay/styled_tooltip.h"
 #include "core/platform/clock.h"
@@ -81,10 +80,8 @@ SyncButton::SyncButton(QWidget *parent, SyncCubit *sync, NetworkCubit *network, 
     bindState(sync_, this, [this](const SyncState &) { render(); });
     listenState(
         sync_, this,
-        [](const SyncState &) {
-            StyledLoading::dismiss();
-            StyledToast::fail(VeluLocalizations().syncError());
-        },
+        // The loading overlay is not the sync's: whoever shows it ends it.
+        [](const SyncState &) { StyledToast::fail(VeluLocalizations().syncError()); },
         [](const SyncState &, const SyncState &next) { return next.status == SyncStatus::error; });
 }
 

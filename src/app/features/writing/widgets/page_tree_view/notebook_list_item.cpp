@@ -1,5 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/notebook_list_item.h"
 
+#include "app/core/global/plain_text.h"
 #include "app/core/state/async.h"
 #include "app/core/state/binding.h"
 #include "app/core/theme/text_style.h"
@@ -83,7 +84,7 @@ void NotebookListItem::elide()
 {
     const QString title = shownTitle();
     title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, std::max(0, title_->width())));
-    title_->setToolTip(title);
+    title_->setToolTip(plainToolTip(title));
 }
 
 void NotebookListItem::retranslate()

@@ -93,9 +93,9 @@ PageTreeView::PageTreeView(PageTreeBloc *pageTree, WritingBloc *writing, PageTre
     bindState(
         context_.pageTree, this, [this](const PageTreeState &state) { render(state); },
         [](const PageTreeState &, const PageTreeState &next) { return next.status != PageTreeStatus::notebookUpdated; });
-    // Each build of the tree ends the loading overlay of a download.
+    // The build of the tree a download refreshed ends that download's loading overlay.
     listenState(
-        context_.pageTree, this, [](const PageTreeState &) { StyledLoading::dismiss(); },
+        context_.pageTree, this, [this](const PageTreeState &) { awaitingBuild_.clear(); },
         [](const PageTreeState &, const PageTreeState &next) { return next.status == PageTreeStatus::loaded; });
     listenState(
         context_.writing, this, [this](const WritingState &state) { followOpenPage(state); },
@@ -380,16 +380,16 @@ void PageTreeView::onDownload(const QString &key)
 QCoro::Task<void> PageTreeView::downloadFlow(QString id, bool refetch)
 {
     QPointer<PageTreeView> self(this);
-    StyledLoading::show();
+    auto loading = std::make_unique<LoadingScope>();
     PageOnDemandFetched event;
     event.pageId = id;
     event.refetch = refetch;
     co_await context_.writing->addAndWait(event);
-    // A download that arrived refreshes the tree, whose build closes the overlay. One
-    // that failed or threw brings no build: close the overlay here, or its mask would
+    // A download that arrived refreshes the tree: its overlay stays until that build.
+    // One that failed or threw brings no build: the overlay ends here, or its mask would
     // block the window for good.
-    if (!self || context_.pageTree->state().status != PageTreeStatus::loading)
-        StyledLoading::dismiss();
+    if (self && context_.pageTree->state().status == PageTreeStatus::loading)
+        awaitingBuild_.push_back(std::move(loading));
 }
 
 void PageTreeView::editGroup(const TreeNode &node)

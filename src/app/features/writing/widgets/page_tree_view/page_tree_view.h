@@ -4,12 +4,15 @@
 
 #include <QCoroTask>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 class HoverIconButton;
 class NotebookListItem;
 class PageTree;
 class PageTreeBloc;
 class PageTreeShimmer;
+class LoadingScope;
 class QLabel;
 class QStackedWidget;
 class StoryListItem;
@@ -78,4 +81,7 @@ private:
     NotebookListItem *header_;
     PageTree *tree_;
     StoryListItem *stories_;
+    // The loading overlays of downloads that arrived, held until the tree they refresh
+    // is built.
+    std::vector<std::unique_ptr<LoadingScope>> awaitingBuild_;
 };

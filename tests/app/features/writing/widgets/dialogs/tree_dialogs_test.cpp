@@ -6,6 +6,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/form/styled_text_field.h"
+#include "support/ui/plain_text_checks.h"
 #include "app/widgets/overlay/form_dialog.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "fakes/ui/scripted_use_case.h"
@@ -168,6 +169,7 @@ TEST_F(TreeDialogs, NotebookListLoadsCreatesWithoutSwitchingAndOpensOnTap)
         if (card->notebook().title == "<b>Travel</b>") travel = card;
     ASSERT_NE(travel, nullptr);
     EXPECT_EQ(travel->titleLabel()->textFormat(), Qt::PlainText);  // a title is never markup
+    expectDrawnLiterally(travel->titleLabel(), travel->titleLabel()->text());
     EXPECT_EQ(bloc->state().notebook.id, treeNotebook);
 
     QTest::mouseClick(travel, Qt::LeftButton);

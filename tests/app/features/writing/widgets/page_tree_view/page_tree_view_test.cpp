@@ -4,8 +4,10 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_shimmer.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/hover_icon_button.h"
+#include "support/ui/plain_text_checks.h"
 
 #include <QScrollBar>
+#include <QToolTip>
 #include <QSignalSpy>
 
 using namespace writingtree;
@@ -185,6 +187,44 @@ TEST_F(PageTreeViewTest, AFailedOrThrownDownloadClosesTheLoadingOverlay)
     EXPECT_FALSE(tree()->downloadButton()->isVisible());
 }
 
+// The download's overlay is its own: a rebuild of the tree for another reason while the
+// page is still on its way leaves it up; the build the download brings ends it.
+TEST_F(PageTreeViewTest, OnlyTheDownloadsOwnTreeBuildClosesItsOverlay)
+{
+    const Tree t = buildTree();
+    const Page remote = putPage(t.story.id, {.title = QStringLiteral("Remote"), .content = QString(), .order = 5,
+                                             .syncStatus = SyncItemStatus::onDemand});
+    openTree(remote.id, QString());
+    online = true;
+    Page arrived = *storedPage(remote.id);
+    arrived.content = QStringLiteral("from the server");
+    arrived.syncStatus = SyncItemStatus::synced;
+    fetchPage->page = arrived;
+    fetchPage->outcome = ScriptedFetchPage::Outcome::succeed;
+    store().writeTxn([&] { store().pages().put(arrived); });
+    hover(remote.id);
+    tree()->downloadButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(host->isLoadingShown());
+
+    // The page has arrived and waits its pause before it is shown: the tree is rebuilt
+    // meanwhile, as a rename of a row rebuilds it.
+    const int fetches = fetchPage->calls;
+    std::vector<PageTreeStatus> built;
+    bloc->subscribe(bloc.get(), [&](const PageTreeState &, const PageTreeState &next) { built.push_back(next.status); });
+    PageTreeReloaded rebuilt;
+    rebuilt.treeList = bloc->state().treeList;
+    bloc->add(rebuilt);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(built, std::vector<PageTreeStatus>{PageTreeStatus::loaded});
+    EXPECT_TRUE(host->isLoadingShown());
+
+    drive();
+    EXPECT_EQ(fetchPage->calls, fetches);
+    EXPECT_FALSE(host->isLoadingShown());
+    EXPECT_FALSE(tree::find(bloc->state().treeList, remote.id)->data.onDemand);
+}
+
 TEST_F(PageTreeViewTest, DeletingAGroupTellsTheEditorOfEachBinnedChild)
 {
     const Tree t = buildTree();
@@ -202,6 +242,28 @@ TEST_F(PageTreeViewTest, DeletingAGroupTellsTheEditorOfEachBinnedChild)
     expectSoftDeleted(storedPage(t.child2.id));
     // The selection stays on the deleted page: no row is highlighted.
     EXPECT_EQ(bloc->state().selectedPageId, t.child2.id);
+}
+
+// The open page deleted from its own row (a plain page, a group's child): the editor
+// hears of it and shows it deleted, so its next keystroke cannot save it back to life.
+TEST_F(PageTreeViewTest, DeletingTheOpenPagesOwnRowTellsTheEditor)
+{
+    const Tree t = buildTree();
+    for (const Page &page : {t.page, t.child1}) {
+        SCOPED_TRACE(page.title.toStdString());
+        openTree(page.id, QString());
+        clickRow(page.id);
+        ASSERT_EQ(writing->state().currentPage.id, page.id);
+        ASSERT_EQ(writing->state().status, WritingStatus::loaded);
+
+        chooseMenu(page.id, VeluLocalizations().delete_());
+        confirmDialog();
+
+        EXPECT_EQ(writing->state().status, WritingStatus::deleted);
+        EXPECT_FALSE(tree::find(bloc->state().treeList, page.id));
+        expectSoftDeleted(storedPage(page.id));
+        EXPECT_EQ(toast(), VeluLocalizations().deleteSuccess());
+    }
 }
 
 TEST_F(PageTreeViewTest, RowMenusOfferWhatEachKindAllows)
@@ -272,6 +334,29 @@ TEST_F(PageTreeViewTest, HeaderOfTheDefaultNotebookOffersOnlyItsTwoActions)
     defaultNotebookName = QStringLiteral("Drafts");
     EXPECT_EQ(header->shownTitle(), "Drafts");
     EXPECT_EQ(menuLabels(header->menuItems()), QStringList({l.addItem(l.story()), l.export_()}));
+}
+
+// A notebook title is the author's text: the header and its tooltip show it as typed,
+// markup and all.
+TEST_F(PageTreeViewTest, TheHeaderShowsTheNotebookTitleAsPlainTextAndSoDoesItsTooltip)
+{
+    const QString title = QStringLiteral("<b>N</b> & <i>co</i>");
+    const Notebook notebook = putNotebook({.title = title});
+    const Story story = putStory(notebook.id, {.title = QStringLiteral("First")});
+    const Page page = putPage(story.id, {.title = QStringLiteral("Notes")});
+    openTree(page.id, QString());
+    clickRow(page.id);
+    NotebookListItem *header = view->notebookHeader();
+    ASSERT_EQ(header->shownTitle(), title);
+    auto *label = header->findChild<QLabel *>(QStringLiteral("notebookTitle"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->text(), title);  // wide enough: not cut
+    expectDrawnLiterally(label, title);
+
+    QLabel *tip = shownToolTip(label);
+    ASSERT_NE(tip, nullptr);
+    expectDrawnLiterally(tip, title);
+    QToolTip::hideText();
 }
 
 TEST_F(PageTreeViewTest, DeletingTheShownNotebookSwitchesToTheDefaultOneAndEmptiesTheEditor)
