@@ -444,11 +444,13 @@ void summary()
         std::printf("  at 10 keys a second, dense middle: bare %.3f ms | whole %.3f ms = %.2fx, the save counted in "
                     "full\n",
                     paced().bare / 1e6, paced().whole / 1e6, paced().whole / paced().bare);
-    std::printf("  resident memory: %.1f MB with the page open, %.1f MB after %d keys with their saves (target < "
-                "100 MB; %.1f MB of it live)\n",
-                memory().open, memory().typed, typedKeys, memory().heap);
-    std::printf("  over %d keys the editor alone grows by %.1f MB, a bare field by %.1f MB\n", typedKeys,
-                memory().aloneGrowth, memory().bareGrowth);
+    if (memory().open > 0) {
+        std::printf("  resident memory: %.1f MB with the page open, %.1f MB after %d keys with their saves (target "
+                    "< 100 MB; %.1f MB of it live)\n",
+                    memory().open, memory().typed, typedKeys, memory().heap);
+        std::printf("  over %d keys the editor alone grows by %.1f MB, a bare field by %.1f MB\n", typedKeys,
+                    memory().aloneGrowth, memory().bareGrowth);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/special_text/mark_highlighter.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/editor/rozedizeru/zen_caret_layout.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/motion.h"
@@ -24,7 +25,6 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -109,11 +109,17 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
     field_->keyFilter = [this](QKeyEvent *e, bool perform) { return handleShortcut(e, perform); };
     field_->keyListener = [this](QKeyEvent *e) { listenKey(e); };
     field_->menuFactory = [this](QPoint position) { return buildMenu(position); };
-    connect(controller_->editorText(), &EditorText::textChanged, this, [this](TextChange, bool user) {
+    if (isZenMode_ && keepCursorCentered_)
+        zenCaret_ = std::make_unique<ZenCaretLayout>();
+    connect(controller_->editorText(), &EditorText::textChanged, this, [this](TextChange change, bool user) {
+        // The kept paragraph heights follow every change; the caret is reported for the
+        // author's own.
+        if (zenCaret_ && !user)
+            zenCaret_->update(*controller_->document(), controller_->text(), change, field_->textCursor().anchor());
         if (!user)
             return;
         if (isZenMode_)
-            updateCaretOffset(controller_->text());
+            updateCaretOffset(change);
         playIfOn(RozedizeruHooks::playKeyDown);
     });
     retranslate();
@@ -377,25 +383,25 @@ void RozedizeruBody::zenMode()
 
 void RozedizeruBody::updateCaretOffset(const QString &text)
 {
-    if (!keepCursorCentered_)
+    if (!keepCursorCentered_ || !zenCaret_)
         return;
-    // The text as one paragraph at the zen column's width, in the default font.
-    QTextLayout layout(text);
-    layout.beginLayout();
-    qreal height = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(636);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
     const int base = std::clamp(field_->textCursor().anchor(), 0, int(text.size()));
-    const QTextLine caretLine = layout.lineForTextPosition(base);
-    const qreal caretY = caretLine.isValid() ? caretLine.y() : 0;
-    const qreal lineHeight = layout.lineCount() > 0 ? layout.lineAt(0).height() : QFontMetricsF(layout.font()).height();
+    const ZenCaretLayout::Caret caret = zenCaret_->caretAt(*controller_->document(), text, base);
+    reportCaret(caret.y, caret.height, caret.lineHeight);
+}
+
+void RozedizeruBody::updateCaretOffset(TextChange change)
+{
+    if (!keepCursorCentered_ || !zenCaret_)
+        return;
+    const QString &text = controller_->text();
+    const int base = std::clamp(field_->textCursor().anchor(), 0, int(text.size()));
+    const ZenCaretLayout::Caret caret = zenCaret_->update(*controller_->document(), text, change, base);
+    reportCaret(caret.y, caret.height, caret.lineHeight);
+}
+
+void RozedizeruBody::reportCaret(qreal caretY, qreal height, qreal lineHeight)
+{
     const qreal scrolled = std::max<qreal>(field_->verticalScrollBar()->value(), std::ceil(height));
     keepCursorCentered_(caretY + scrolled, lineHeight);
 }

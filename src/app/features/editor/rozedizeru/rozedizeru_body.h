@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class MarkHighlighter;
+class ZenCaretLayout;
 class RozedizeruTextField;
 class TextEditingController;
 class QKeyEvent;
@@ -59,7 +61,8 @@ public:
     // Eight spaces in place of the selection.
     void insertTab();
 
-    // Zen mode's caret position (see keepCursorCentered).
+    // Zen mode's caret position (see keepCursorCentered): the text laid out as one
+    // paragraph at the zen column's width, in the default font.
     void updateCaretOffset(const QString &text);
 
     // The editor's shortcuts, the same in every host ("Ctrl" is Control on Linux).
@@ -90,6 +93,9 @@ private:
     void undo();
     void redo();
     void playIfOn(const std::function<void()> &sound);
+    // After an edit, laying out again only the paragraphs it changed.
+    void updateCaretOffset(TextChange change);
+    void reportCaret(qreal caretY, qreal height, qreal lineHeight);
 
     TextEditingController *controller_;
     QString fontSizeKey_;
@@ -101,4 +107,5 @@ private:
     RozedizeruTextField *field_;
     MarkHighlighter *highlighter_ = nullptr;
     QPointer<QPropertyAnimation> scrollAnimation_;
+    std::unique_ptr<ZenCaretLayout> zenCaret_; // zen mode with a caret listener only
 };

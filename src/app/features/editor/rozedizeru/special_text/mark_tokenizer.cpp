@@ -144,8 +144,11 @@ std::pair<int, int> MarkTokenizer::retokenize(QList<SpecialSpan> &spans, QString
     const int n = int(text.size());
 
     // The walk restarts at p in the state the old spans record there; the span that
-    // holds p (if any) is walked again.
-    qsizetype keep = 0;
+    // holds p (if any) is walked again. (The spans before p are found by halving, not
+    // read one by one: a key at the end of a long page passes none of them.)
+    qsizetype keep = std::partition_point(spans.cbegin(), spans.cend(), [p](const SpecialSpan &span) {
+                         return !(span.end > p || (!span.closed && span.end >= p));
+                     }) - spans.cbegin();
     WalkState s = stateAt(spans, keep, p);
     int dirtyFrom = p;
     if (keep < spans.size() && spans[keep].start < p)
