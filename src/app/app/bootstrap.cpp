@@ -233,8 +233,10 @@ QCoro::Task<void> Bootstrap::initializeDependencies(BootstrapEnvironment env)
         env.preferences ? env.preferences
                         : std::make_shared<SettingsPreferencesStore>(DataFolder::preferencesFile(Global::dataPath));
     // Before anything reads the profile or the cookies.
-    co_await takeOverLegacySignIn(env.legacySignIn, prefs, credentials, env.isDefaultFolder,
-                                  [store](const QString &userId) { return holdsFirstSyncOf(*store, userId); });
+    const std::function<bool(const QString &)> accountSynchronisedHere = [store](const QString &userId) {
+        return holdsFirstSyncOf(*store, userId);
+    };
+    co_await takeOverLegacySignIn(env.legacySignIn, prefs, credentials, env.isDefaultFolder, accountSynchronisedHere);
     injector.registerSingleton<PreferencesStore>(prefs);                                                          // 5
     injector.registerSingleton(std::make_shared<ErrorBloc>());                                                    // 6
     if (env.apiBaseUrl.isEmpty())
