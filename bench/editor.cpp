@@ -203,7 +203,7 @@ private:
 // --- the writing screen's part -----------------------------------------------------
 
 // The store with the page, WritingBloc with the page open, and the editor whose change
-// reaction is the writing screen's: read the content, count the words, send the edit.
+// reaction is the writing screen's: count the words, send the edit (without its text).
 struct WritingScreen {
     QTemporaryDir dir;
     std::unique_ptr<RealWritingStore> store;
@@ -244,6 +244,8 @@ struct WritingScreen {
 
         editor = std::make_unique<Rozedizeru>(false, opened.content, QStringLiteral("system"),
                                               QStringLiteral("medium"), [this] { changed(); });
+        // As the screen does: a save reads the text when it is written.
+        bloc->setTextSource(opened.id, editor.get(), [this] { return editor->getContent(); });
         show(editor->editor());
     }
     ~WritingScreen()
@@ -256,10 +258,8 @@ struct WritingScreen {
 
     void changed()
     {
-        const QString content = editor->getContent();
         words = editor->wordCount(); // kept edit by edit, not recounted over the page
-        bloc->add(PageUpdated{.title = opened.title, .content = content, .pageId = opened.id,
-                              .snapshotInterval = 60000});
+        bloc->add(PageUpdated{.title = opened.title, .pageId = opened.id, .snapshotInterval = 60000});
     }
     QTextEdit *field() const { return editor->editor()->textField(); }
 };
