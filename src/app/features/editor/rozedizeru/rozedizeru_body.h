@@ -10,6 +10,9 @@
 #include <functional>
 
 class MarkHighlighter;
+class UiSlot;
+template <class Signature>
+class UiFactory;
 class RozedizeruTextField;
 class TextEditingController;
 class QKeyEvent;
@@ -66,6 +69,7 @@ public:
     struct Shortcut {
         CustomSingleActivator activator;
         void (RozedizeruBody::*run)();
+        const UiSlot *slot = nullptr;  // bound only while this slot is set
     };
     static const QList<Shortcut> &shortcuts();
 
@@ -89,7 +93,7 @@ private:
     void exportCurrent();
     void undo();
     void redo();
-    void playIfOn(const std::function<void()> &sound);
+    void playIfOn(const UiFactory<void()> &sound);
 
     TextEditingController *controller_;
     QString fontSizeKey_;

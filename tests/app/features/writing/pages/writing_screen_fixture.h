@@ -51,6 +51,8 @@ public:
         UiFactories::currentLocation.set({});
         UiFactories::replaceRoute.set({});
         UiFactories::syncButton.set({});
+        // The side menu holds the application's page tree.
+        UiFactories::pageTree.set([]() -> QWidget * { return new PageTreeView; });
         savedMotion = Motion::scale;
         Motion::scale = 0;
         injectorScope.emplace();
@@ -72,7 +74,7 @@ public:
     {
         Global::isOnline = false;
         window.reset();
-        DesktopSideMenu::pageTreeFactory = {};
+        UiFactories::pageTree.set({});
         injectorScope.reset();
         writing.reset();
         profiles.reset();
