@@ -105,9 +105,9 @@ QCoro::Task<void> runApp(BootstrapEnvironment environment)
         PlatformLayers::get().processExit->exit(0);
         co_return;
     }
-    registerScreens();
     // Lives until main returns: the window, its screens and the overlays.
     try {
+        registerScreens();
         desktopApp = std::make_unique<DesktopApp>();
         co_await desktopApp->start();
     } catch (...) {

@@ -1,4 +1,5 @@
 #include "app/app/bootstrap.h"
+#include "app/app/route_guards.h"
 
 #include "app/core/global/application_info.h"
 #include "app/core/di/injector.h"
@@ -337,7 +338,8 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     // answers true, FontCubit.loadFont(start.fontKey) is awaited (fonts).
 
     // 6
-    injector.registerSingleton(std::make_shared<RouterDelegates>(start.firstRoute, &Bootstrap::routeListener));
+    injector.registerSingleton(
+        std::make_shared<RouterDelegates>(start.firstRoute, &Bootstrap::routeListener, applicationRouteGuards()));
 
     // 7-10
     injector.registerSingleton(networkCubit);

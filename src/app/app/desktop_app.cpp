@@ -83,11 +83,16 @@ WindowManager *windowManager()
     return PlatformLayers::get().windowManager.get();
 }
 
-void showFromFactory(const UiFactory<QWidget *()> &factory)
+// A shortcut whose dialog is not provided is not bound: the key goes on, the open
+// dialog stays.
+bool showFromFactory(const UiFactory<QWidget *()> &factory)
 {
+    if (!factory.isSet())
+        return false;
     StyledDialog::dismiss();
     if (QWidget *dialog = factory.make())
         StyledDialog::show(dialog);
+    return true;
 }
 
 
@@ -424,15 +429,19 @@ bool DesktopApp::handleShortcut(const QKeyEvent &event)
             injector.get<SideMenuCubit>().toggle();
             return true;
         case Shortcut::keymap:
-            showFromFactory(UiFactories::keymapDialog);
-            return true;
+            return showFromFactory(UiFactories::keymapDialog);
         case Shortcut::settings:
-            showFromFactory(UiFactories::settingDialog);
-            return true;
+            return showFromFactory(UiFactories::settingDialog);
         case Shortcut::closeDialog:
-            // Without a dialog the key goes on to the focused widget.
-            if (!host_ || host_->dialogCount() == 0)
+            if (!host_ || host_->dialogCount() == 0) {
+                // Until the card window exists its route is a simple screen: Escape leads back.
+                if (router_->currentPath() == RoutePaths::cardFloat && !UiFactories::cardFloatScreen.isSet()) {
+                    router_->replace(RoutePaths::writing);
+                    return true;
+                }
+                // Without a dialog the key goes on to the focused widget.
                 return false;
+            }
             StyledDialog::dismiss();
             return true;
         case Shortcut::toggleOpacity:

@@ -8,6 +8,7 @@
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
+#include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
 #include "app/shell/window/move_bar.h"
 #include "app/shell/window/window_title_bar.h"
 
@@ -20,6 +21,7 @@ void registerScreens()
     UiFactories::syncButton.set([](QWidget *parent) -> QWidget * { return new SyncButton(parent); });
     UiFactories::writingScreen.set([](QWidget *parent) -> QWidget * { return new WritingScreen(parent); });
     tree_dialogs::registerFactories();  // notebook, story and group dialogs of the page tree
+    UiFactories::pageTree.set([]() -> QWidget * { return new PageTreeView; });
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
@@ -34,4 +36,7 @@ void registerScreens()
         if (injector.isRegistered<RouterDelegates>())
             injector.get<RouterDelegates>().replace(path);
     });
+
+    // What exists must be provided: an empty required slot is a fault of this list.
+    UiFactories::checkRequired();
 }

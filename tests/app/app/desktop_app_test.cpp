@@ -5,6 +5,8 @@
 #include "app/core/global/global.h"
 #include "app/core/routes/route_host.h"
 #include "app/core/routes/route_table.h"
+#include "app/core/routes/simple_screen.h"
+#include "app/widgets/button/hover_icon_button.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/core/theme/theme_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
@@ -170,6 +172,75 @@ TEST_F(DesktopAppTest, TheHotKeyTogglesTheQuickCaptureWindow)
     EXPECT_TRUE(windowManager->isFocused());
     EXPECT_EQ(windowManager->calls.mid(windowManager->calls.size() - 2),
               (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+}
+
+// F1 and Ctrl+Alt+K are not bound while their dialogs are not provided: an open dialog
+// stays open. Once provided, each closes the open dialog and shows its own.
+TEST_F(DesktopAppTest, TheShortcutsOfDialogsNotBuiltLeaveTheOpenDialogOpen)
+{
+    startApp(signedInProfile());
+    QWidget *window = app->window();
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        UiFactory<QWidget *()> *slot;
+    } keys[] = {
+        {"F1", Qt::Key_F1, Qt::NoModifier, &UiFactories::keymapDialog},
+        {"Ctrl+Alt+K", Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, &UiFactories::settingDialog},
+    };
+    openDialog(QStringLiteral("first"));
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        QTest::keyClick(window, k.key, k.modifiers);
+        ASSERT_EQ(app->overlayHost()->dialogCount(), 1);
+        EXPECT_EQ(app->overlayHost()->topDialog()->objectName(), QStringLiteral("first"));
+    }
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        k.slot->set([name = QString::fromLatin1(k.name)] {
+            auto *dialog = new QLabel(name);
+            dialog->setObjectName(name);
+            return dialog;
+        });
+        QTest::keyClick(window, k.key, k.modifiers);
+        ASSERT_EQ(app->overlayHost()->dialogCount(), 1);
+        EXPECT_EQ(app->overlayHost()->topDialog()->objectName(), QString::fromLatin1(k.name));
+    }
+}
+
+// Until the card window exists, its route (the hot key's, the toolbar button's) shows
+// the simple screen: Escape and its close button go back to "/writing", nothing quits.
+TEST_F(DesktopAppTest, TheCardRouteWithoutItsWindowLeadsBackToWriting)
+{
+    startApp(signedInProfile());
+    const auto currentSimpleScreen = [this] {
+        return qobject_cast<SimpleScreen *>(app->window()->routeHost()->currentScreen());
+    };
+    ASSERT_TRUE(hotKey->press(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier));
+    ASSERT_EQ(router().currentPath(), RoutePaths::cardFloat);
+    SimpleScreen *card = currentSimpleScreen();
+    ASSERT_NE(card, nullptr);
+    // No caption buttons: none of them could close the program from here.
+    const auto *bar = card->findChild<WindowTitleBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->windowButtons(), nullptr);
+
+    QTest::keyClick(app->window(), Qt::Key_Escape);
+    EXPECT_EQ(router().currentPath(), RoutePaths::writing);
+
+    router().replace(RoutePaths::cardFloat);
+    card = currentSimpleScreen();
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->backButton(), nullptr);
+    QTest::mouseClick(card->backButton(), Qt::LeftButton);
+    EXPECT_EQ(router().currentPath(), RoutePaths::writing);
+    EXPECT_TRUE(windowManager->isVisible());
+    EXPECT_TRUE(processExit->codes.isEmpty());
+
+    // Escape on the writing route (no dialog) goes on to the focused widget.
+    QTest::keyClick(app->window(), Qt::Key_Escape);
+    EXPECT_EQ(router().currentPath(), RoutePaths::writing);
 }
 
 TEST_F(DesktopAppTest, RootListeners)

@@ -5,6 +5,7 @@
 #include "app/core/di/injector.h"
 #include "app/core/error/error_bloc.h"
 #include "app/core/theme/default_theme.h"
+#include "app/shell/window/window_title_bar.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
@@ -18,6 +19,10 @@ protected:
         UiFixture::SetUp();
         // The routes show their simple screens here, whatever an earlier test set.
         resetRouteScreens();
+        // The window's own title bar above every simple screen, as the program has it.
+        UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool buttons, bool maximize, bool moveBar) {
+            return new WindowTitleBar(std::move(actions), buttons, maximize, moveBar);
+        });
         registerServices();
         appearance->locale = QStringLiteral("en_US");
     }
@@ -28,6 +33,7 @@ protected:
         UiFactories::updateDialog.set({});
         UiFactories::keymapDialog.set({});
         UiFactories::settingDialog.set({});
+        UiFactories::windowTitleBar.set({});
         resetRouteScreens();
         UiFixture::TearDown();
     }

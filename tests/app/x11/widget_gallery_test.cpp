@@ -187,8 +187,7 @@ TEST_F(WidgetGallery, Widgets)
             small->addWidget(new LoadingIndicator);
             small->addWidget(StyledShimmer::round());
             small->addWidget(new StyledShimmer(120, 16, 4));
-            Profile profile;
-            auto *count = new WordCountText(QStringLiteral("写作就像马拉松 Writing is like a marathon"), 480, &profile);
+            auto *count = new WordCountText(QStringLiteral("写作就像马拉松 Writing is like a marathon"), 480, false);
             small->addWidget(count);
             small->addStretch(1);
             grid->addLayout(small, 5, 0);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,11 @@
 // use case and state holder is registered at start-up as an eager singleton keyed
 // by its type. Holders and widgets look their dependencies up once, at
 // construction. Tests install a fresh, empty one with ScopedInjector.
+//
+// A type that lists interfaces of a lower layer it implements
+// (`using RegisteredAs = std::tuple<Interface...>;`) is reachable under each of them
+// too, so that layer looks up the interface and never names the type. The order lists
+// it once, under its own name.
 class Injector {
 public:
     static Injector &instance();
@@ -32,6 +38,8 @@ public:
         const std::type_index key(typeid(T));
         if (r.entries.contains(key))
             throw std::logic_error(readableTypeName(typeid(T)).toStdString() + " is already registered");
+        if constexpr (requires { typename T::RegisteredAs; })
+            registerInterfaces(object, static_cast<typename T::RegisteredAs *>(nullptr));
         r.entries.emplace(key, object);
         r.order.push_back(Registration{name.isEmpty() ? readableTypeName(typeid(T)) : std::move(name), object});
         return object;
@@ -67,6 +75,20 @@ public:
 
 private:
     friend class ScopedInjector;
+    template <class T, class... Interfaces>
+    void registerInterfaces(const std::shared_ptr<T> &object, std::tuple<Interfaces...> *)
+    {
+        Registry &r = *registry_;
+        // All or nothing: a clash leaves no entry behind.
+        ((r.entries.contains(std::type_index(typeid(Interfaces)))
+              ? throw std::logic_error(readableTypeName(typeid(Interfaces)).toStdString() + " is already registered")
+              : void()),
+         ...);
+        (r.entries.emplace(std::type_index(typeid(Interfaces)),
+                           std::shared_ptr<void>(std::static_pointer_cast<Interfaces>(object))),
+         ...);
+    }
+
     struct Registration {
         QString name;
         std::shared_ptr<void> object;

@@ -6,66 +6,123 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
+class QObject;
 class QWidget;
+class RozedizeruBody;
+class TextEditingController;
 
-// A component that an earlier screen shows but a later part of the program provides
-// (a dialog, a panel). The screen calls the factory; until that part sets it, the
-// factory makes nothing and the screen shows nothing in its place.
+// The one mechanism for what an earlier screen shows or does but a later part of the
+// program provides (a dialog, a panel, a sound): a named slot. The screen asks the
+// slot; the part that provides it sets it at start-up (registerScreens).
 //
-//   inline UiFactory<QWidget *(QWidget *parent)> settingDialog;   // one per component
+// A slot is required when what fills it exists: start-up checks those once it has set
+// them (UiFactories::checkRequired) and refuses to start with one empty. An optional
+// slot belongs to a part not built yet: while it is empty, make() makes nothing and
+// the screen shows no button and binds no key for it (ask isSet()).
+//
+//   inline UiFactory<QWidget *(QWidget *parent)> settingDialog{"settingDialog"};
 //   if (QWidget *dialog = UiFactories::settingDialog.make(this)) ...
+class UiSlot {
+public:
+    enum class Need { optional, required };
+
+    UiSlot(const UiSlot &) = delete;
+    UiSlot &operator=(const UiSlot &) = delete;
+
+    const char *name() const { return name_; }
+    bool isRequired() const { return need_ == Need::required; }
+    virtual bool isSet() const = 0;
+    // Empties the slot (tests).
+    virtual void clear() = 0;
+
+    // Every slot of the program.
+    static const std::vector<UiSlot *> &all();
+
+protected:
+    UiSlot(const char *name, Need need);
+    ~UiSlot() = default;
+
+private:
+    const char *name_;
+    Need need_;
+};
+
 template <class Signature>
 class UiFactory;
 
 template <class Result, class... Args>
-class UiFactory<Result(Args...)> {
+class UiFactory<Result(Args...)> final : public UiSlot {
 public:
     using Make = std::function<Result(Args...)>;
 
+    explicit UiFactory(const char *name, Need need = Need::optional) : UiSlot(name, need) {}
+
     void set(Make make) { make_ = std::move(make); }
-    bool isSet() const { return bool(make_); }
+    bool isSet() const override { return bool(make_); }
+    void clear() override { make_ = {}; }
+    // What the provider makes; nothing (a null, false, 0) while the slot is empty.
     Result make(Args... args) const { return make_ ? make_(std::forward<Args>(args)...) : Result{}; }
 
 private:
     Make make_;
 };
 
-// The named factories, each added by the screen that needs it.
+// The named slots, each added by the screen that needs it.
 namespace UiFactories {
 
+constexpr UiSlot::Need required = UiSlot::Need::required;
+
+// Throws std::logic_error naming every required slot that is empty.
+void checkRequired();
+
 // Page tree (features/writing/widgets/page_tree_view): the dialogs it opens, each the
-// content to show with StyledDialog::show (null: nothing), and whether a writing
-// marathon runs (page taps are refused meanwhile; false until marathons exist).
-inline UiFactory<QWidget *()> pageRestoreDialog;
-inline UiFactory<QWidget *()> recentOpenDialog;
-inline UiFactory<QWidget *()> notebookListDialog;
-inline UiFactory<QWidget *(FormType, std::optional<Notebook>, std::function<void(Notebook)> onSuccess)> notebookDialog;
+// content to show with StyledDialog::show, and whether a writing marathon runs (page
+// taps are refused meanwhile; false until marathons exist). The recycle bin and the
+// recent pages have no button while their dialogs are not provided.
+inline UiFactory<QWidget *()> pageRestoreDialog{"pageRestoreDialog"};
+inline UiFactory<QWidget *()> recentOpenDialog{"recentOpenDialog"};
+inline UiFactory<QWidget *()> notebookListDialog{"notebookListDialog", required};
+inline UiFactory<QWidget *(FormType, std::optional<Notebook>, std::function<void(Notebook)> onSuccess)> notebookDialog{
+    "notebookDialog", required};
 inline UiFactory<QWidget *(FormType, QString notebookId, std::optional<Story>, std::function<void(Story)> onSuccess)>
-    storyDialog;
+    storyDialog{"storyDialog", required};
 inline UiFactory<QWidget *(FormType, QString storyId, std::optional<Page> group, std::function<void(Page)> onSuccess)>
-    groupDialog;
-inline UiFactory<bool()> writingMarathonInProgress;
+    groupDialog{"groupDialog", required};
+inline UiFactory<bool()> writingMarathonInProgress{"writingMarathonInProgress"};
 
 // Editor (features/editor/rozedizeru): the zen panel on a copy of the editor's text
-// (it calls onChanged with every edit of the copy) and the preview of a tapped image
-// link, each the content to show with StyledDialog::show. The editor's Ctrl+Alt+O
-// opens recentOpenDialog above.
-inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged)> zenModePanel;
-inline UiFactory<QWidget *(QString url)> imagePreviewDialog;
+// (it calls onChanged with every edit of the copy), zen mode's own text controller
+// (flow mode, its own marks; empty: the plain one) and the preview of a tapped image
+// link, each dialog the content to show with StyledDialog::show. The editor's
+// Ctrl+Alt+O opens recentOpenDialog above; Ctrl+Alt+Z the zen panel.
+inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged)> zenModePanel{"zenModePanel"};
+inline UiFactory<TextEditingController *(QString initialText, QObject *parent)> zenController{"zenController"};
+inline UiFactory<QWidget *(QString url)> imagePreviewDialog{"imagePreviewDialog"};
+// Key sounds (the audio holder): whether they are on, and the three sounds.
+inline UiFactory<bool()> keySoundsOn{"keySoundsOn"};
+inline UiFactory<void()> playKeyDown{"playKeyDown"};
+inline UiFactory<void()> playSpace{"playSpace"};
+inline UiFactory<void()> playEnter{"playEnter"};
+// Images: pick and upload one (Ctrl+Alt+I), recognise the text of a screen capture
+// (Ctrl+Alt+C), and the image part of a paste (the text part is the field's own).
+inline UiFactory<void(RozedizeruBody &)> pickImage{"pickImage"};
+inline UiFactory<void(RozedizeruBody &)> ocr{"ocr"};
+inline UiFactory<void(RozedizeruBody &)> handlePasted{"handlePasted"};
 
 // Routes (core/routes): the screen each route shows. The route host falls back to a
 // simple screen (product title and route name) while a factory is unset.
-inline UiFactory<QWidget *(QWidget *parent)> loginScreen;
-inline UiFactory<QWidget *(QWidget *parent)> firstSyncScreen;
-inline UiFactory<QWidget *(QWidget *parent)> writingScreen;
-inline UiFactory<QWidget *(QWidget *parent)> cardFloatScreen;
+inline UiFactory<QWidget *(QWidget *parent)> loginScreen{"loginScreen", required};
+inline UiFactory<QWidget *(QWidget *parent)> firstSyncScreen{"firstSyncScreen", required};
+inline UiFactory<QWidget *(QWidget *parent)> writingScreen{"writingScreen", required};
+inline UiFactory<QWidget *(QWidget *parent)> cardFloatScreen{"cardFloatScreen"};
 
 // Root (app/desktop_app): the dialogs of the application shortcuts (Ctrl+Alt+K; F1 opens
 // keymapDialog below) and of the automatic update check (the latest version, its
 // release notes in the user's language and its download address).
-inline UiFactory<QWidget *()> settingDialog;
-inline UiFactory<QWidget *(QString version, QString notes, QString downloadUrl)> updateDialog;
+inline UiFactory<QWidget *()> settingDialog{"settingDialog"};
+inline UiFactory<QWidget *(QString version, QString notes, QString downloadUrl)> updateDialog{"updateDialog"};
 
 // Main scaffold (shell/scaffold): the window chrome above every screen's content (the
 // title bar with the screen's actions, and the bar that drags the window), the route
@@ -73,28 +130,33 @@ inline UiFactory<QWidget *(QString version, QString notes, QString downloadUrl)>
 // progress strip: bind(strip, apply) calls apply(wordGoal, started) on every marathon
 // state whose goal is above 0, for as long as `strip` lives.
 inline UiFactory<QWidget *(QList<QWidget *> actions, bool showWindowButtons, bool showMaximize, bool showMoveBar)>
-    windowTitleBar;
-inline UiFactory<QWidget *()> moveBar;
-inline UiFactory<QString()> currentLocation;
-inline UiFactory<void(QString path)> replaceRoute;
-inline UiFactory<void(QObject *strip, std::function<void(int wordGoal, bool started)> apply)> bindMarathonGoal;
+    windowTitleBar{"windowTitleBar", required};
+inline UiFactory<QWidget *()> moveBar{"moveBar", required};
+inline UiFactory<QString()> currentLocation{"currentLocation", required};
+inline UiFactory<void(QString path)> replaceRoute{"replaceRoute", required};
+inline UiFactory<void(QObject *strip, std::function<void(int wordGoal, bool started)> apply)> bindMarathonGoal{
+    "bindMarathonGoal"};
+
+// Side menu (shell/side_menu): what fills its content area on the writing route.
+inline UiFactory<QWidget *()> pageTree{"pageTree", required};
 
 // Writing screen (features/writing/pages): its toolbar and tool column. Dialog contents
 // are shown with StyledDialog::show; the widgets are placed where the screen puts them.
-inline UiFactory<QWidget *(QWidget *parent)> marathonButton;
-inline UiFactory<QWidget *(QWidget *parent)> marathonTimerField;
-inline UiFactory<int()> marathonWordGoal;  // the running marathon's goal, 0 when none runs
-inline UiFactory<QWidget *()> searchDialog;
-inline UiFactory<QWidget *()> settingPanel;
-inline UiFactory<QWidget *()> keymapDialog;
-inline UiFactory<QWidget *()> soundEffectDialog;
+inline UiFactory<QWidget *(QWidget *parent)> marathonButton{"marathonButton"};
+inline UiFactory<QWidget *(QWidget *parent)> marathonTimerField{"marathonTimerField"};
+inline UiFactory<int()> marathonWordGoal{"marathonWordGoal"};  // the running marathon's goal, 0 when none runs
+inline UiFactory<QWidget *()> searchDialog{"searchDialog"};
+inline UiFactory<QWidget *()> settingPanel{"settingPanel"};
+inline UiFactory<QWidget *()> keymapDialog{"keymapDialog"};
+inline UiFactory<QWidget *()> soundEffectDialog{"soundEffectDialog"};
 // Whether white noise plays or key sounds are on: now, and on every change while
 // `context` lives.
-inline UiFactory<bool(QObject *context, std::function<void(bool active)> onChange)> listenSoundsActive;
-inline UiFactory<QWidget *(QString id, WritingItemType type)> contentSnapshotDialog;
-inline UiFactory<QWidget *(QString title, QString content)> markdownPreviewDialog;
+inline UiFactory<bool(QObject *context, std::function<void(bool active)> onChange)> listenSoundsActive{
+    "listenSoundsActive"};
+inline UiFactory<QWidget *(QString id, WritingItemType type)> contentSnapshotDialog{"contentSnapshotDialog"};
+inline UiFactory<QWidget *(QString title, QString content)> markdownPreviewDialog{"markdownPreviewDialog"};
 
 // Writing screen's title bar (features/sync/widgets): the sync status button.
-inline UiFactory<QWidget *(QWidget *parent)> syncButton;
+inline UiFactory<QWidget *(QWidget *parent)> syncButton{"syncButton", required};
 
 } // namespace UiFactories

@@ -1,13 +1,13 @@
 #include "app/core/localization/locale_cubit.h"
 
 #include "app/core/di/injector.h"
+#include "app/core/profile/profile_access.h"
 #include "app/core/state/async.h"
-#include "app/features/profile/profile_cubit.h"
 
 namespace {
 QCoro::Task<void> persistLocale(Injector *locator, Locale locale)
 {
-    ProfileCubit &profiles = locator->get<ProfileCubit>();
+    ProfileAccess &profiles = locator->get<ProfileAccess>();
     Profile profile = co_await profiles.getProfile();
     profile.locale = locale.languageCode + QLatin1Char('_') + locale.countryCode;
     profiles.updateProfile(ProfileParams{.profile = std::move(profile), .isSyncDesktopSetting = false});

@@ -3,11 +3,12 @@
 #include "app/core/routes/route_table.h"
 #include "core/utils/logger.h"
 
-RouterDelegates::RouterDelegates(QString initialPath, RouteListener listener, QObject *parent)
+RouterDelegates::RouterDelegates(QString initialPath, RouteListener listener,
+                                 std::vector<std::unique_ptr<RouteGuard>> guards, QObject *parent)
     : QObject(parent),
       initialPath_(initialPath.isEmpty() ? RoutePaths::writing : std::move(initialPath)),
       listener_(std::move(listener)),
-      guards_(defaultRouteGuards())
+      guards_(std::move(guards))
 {
 }
 

@@ -19,8 +19,9 @@ class RouterDelegates : public QObject {
 public:
     using RouteListener = std::function<void(const std::optional<QString> &location)>;
 
-    // An empty initial path is "/writing".
-    RouterDelegates(QString initialPath, RouteListener listener, QObject *parent = nullptr);
+    // An empty initial path is "/writing". `guards` check every navigation, in order.
+    RouterDelegates(QString initialPath, RouteListener listener, std::vector<std::unique_ptr<RouteGuard>> guards = {},
+                    QObject *parent = nullptr);
     ~RouterDelegates() override;
 
     QString initialPath() const { return initialPath_; }

@@ -1,11 +1,38 @@
 #include "app/core/routes/simple_screen.h"
 
+#include "app/core/di/injector.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/global/application_info.h"
-#include "app/shell/window/window_title_bar.h"
+#include "app/core/routes/route_table.h"
+#include "app/core/routes/router_delegates.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/button/glyph.h"
+#include "app/widgets/button/hover_icon_button.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+namespace {
+void backToWriting()
+{
+    if (injector.isRegistered<RouterDelegates>())
+        injector.get<RouterDelegates>().replace(RoutePaths::writing);
+}
+
+// The actions in a row, for when the window's title bar is not provided.
+QWidget *plainBar(const QList<QWidget *> &actions)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->addStretch(1);
+    for (QWidget *action : actions)
+        layout->addWidget(action);
+    return row;
+}
+} // namespace
 
 SimpleScreen::SimpleScreen(QString path, QWidget *parent)
     : QWidget(parent), path_(std::move(path)), title_(new QLabel(this)), route_(new QLabel(this))
@@ -13,8 +40,16 @@ SimpleScreen::SimpleScreen(QString path, QWidget *parent)
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The window has no system frame: the bar moves and closes it until the screen exists.
-    layout->addWidget(new WindowTitleBar({}, true, path_ == QStringLiteral("/writing"), true, this));
+    // The window has no system frame: the bar moves it, and closes it or leads back.
+    const bool writing = path_ == RoutePaths::writing;
+    QList<QWidget *> actions;
+    if (!writing) {
+        back_ = new HoverIconButton(Glyphs::close, backToWriting);
+        back_->setObjectName(QStringLiteral("simpleScreenBack"));
+        actions.append(back_);
+    }
+    QWidget *bar = UiFactories::windowTitleBar.make(actions, writing, writing, true);
+    layout->addWidget(bar ? bar : plainBar(actions));
     layout->addStretch(1);
     for (QLabel *label : {title_, route_}) {
         label->setAlignment(Qt::AlignCenter);
@@ -38,6 +73,8 @@ void SimpleScreen::retranslate()
 {
     title_->setText(ApplicationInfo::productName());
     route_->setText(path_);
+    if (back_)
+        back_->setTooltipText(VeluLocalizations().close());
 }
 
 void SimpleScreen::changeEvent(QEvent *event)

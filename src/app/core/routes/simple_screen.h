@@ -2,16 +2,21 @@
 
 #include <QWidget>
 
+class HoverIconButton;
 class QLabel;
 
 // What a route shows while its screen is not provided: the product title and the
-// route's name, on the theme's background.
+// route's name, on the theme's background, under the window's title bar. On the
+// writing route the bar's caption buttons close the window; on any other route such a
+// screen is a dead end, so its close button goes back to "/writing" instead.
 class SimpleScreen : public QWidget {
     Q_OBJECT
 public:
     SimpleScreen(QString path, QWidget *parent = nullptr);
 
     QString path() const { return path_; }
+    // Null on the writing route.
+    HoverIconButton *backButton() const { return back_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -22,4 +27,5 @@ private:
     QString path_;
     QLabel *title_;
     QLabel *route_;
+    HoverIconButton *back_ = nullptr;
 };

@@ -1,15 +1,15 @@
 #include "app/core/theme/theme_cubit.h"
 
 #include "app/core/di/injector.h"
+#include "app/core/profile/profile_access.h"
 #include "app/core/state/async.h"
 #include "app/core/theme/velumark_theme.h"
-#include "app/features/profile/profile_cubit.h"
 #include "core/utils/helper.h"
 
 namespace {
 QCoro::Task<void> persistTheme(Injector *locator, AppThemes theme)
 {
-    ProfileCubit &profiles = locator->get<ProfileCubit>();
+    ProfileAccess &profiles = locator->get<ProfileAccess>();
     Profile profile = co_await profiles.getProfile();
     profile.appTheme = theme == AppThemes::dark ? 1 : 0;
     profiles.updateProfile(ProfileParams{.profile = std::move(profile), .isSyncDesktopSetting = true});
@@ -31,9 +31,9 @@ ThemeState ThemeCubit::stateWith(const VelumarkTheme &look, AppThemes theme, con
 
 QString ThemeCubit::profileFontFamily() const
 {
-    if (!locator_.isRegistered<ProfileCubit>())
+    if (!locator_.isRegistered<ProfileAccess>())
         return {};
-    const Profile &profile = locator_.get<ProfileCubit>().state();
+    const Profile &profile = locator_.get<ProfileAccess>().currentProfile();
     return profile.desktopSetting ? profile.desktopSetting->fontFamily : QString();
 }
 

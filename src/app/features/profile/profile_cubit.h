@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/profile/profile_access.h"
 #include "app/core/state/cubit.h"
 #include "core/utils/async_mutex.h"
 #include "domain/core/usecase.h"
@@ -9,6 +10,7 @@
 #include <QCoroTask>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 // The one holder of the profile: every change is emitted at once and then stored.
 //
@@ -16,8 +18,9 @@
 // were asked for, so a read issued after an update sees what that update stored. A
 // read that comes back after a newer update was made in memory does not overwrite it
 // on screen (the memory is ahead; that update's save is already queued).
-class ProfileCubit : public Cubit<Profile> {
+class ProfileCubit : public Cubit<Profile>, public ProfileAccess {
 public:
+    using RegisteredAs = std::tuple<ProfileAccess>;
     using GetProfile = UseCase<Profile, NoParams>;
     using SaveProfile = UseCase<void, ProfileParams>;
     using CheckImageQuotas = UseCase<ImageQuota, QString>;
@@ -27,9 +30,10 @@ public:
 
     // Reads the stored profile (with its derived flags), emits it and answers the
     // state as it now is. Never fails: a read that throws leaves the state as it is.
-    QCoro::Task<Profile> getProfile();
+    QCoro::Task<Profile> getProfile() override;
     // Emits params.profile now and queues its save; the outcome is logged, not reported.
-    void updateProfile(ProfileParams params);
+    void updateProfile(ProfileParams params) override;
+    const Profile &currentProfile() const override { return state(); }
     // Flips the window-opacity switch of the desktop settings (the defaults when the
     // profile has none), applies the opacity to the window and saves with the
     // settings sent to the server.

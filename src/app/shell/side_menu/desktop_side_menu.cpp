@@ -7,9 +7,6 @@
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/profile/profile_cubit.h"
-#include "app/features/writing/bloc/writing_bloc.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
-#include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
@@ -173,10 +170,7 @@ void DesktopSideMenu::setLocation(const QString &location)
     const bool writing = location.contains(QLatin1String("/writing"));
     entry_->setSelected(writing);
     if (writing && !pageTree_) {
-        if (pageTreeFactory)
-            pageTree_ = pageTreeFactory();
-        else if (injector.isRegistered<PageTreeBloc>() && injector.isRegistered<WritingBloc>())
-            pageTree_ = new PageTreeView;
+        pageTree_ = UiFactories::pageTree.make();
         if (pageTree_)
             content_->addWidget(pageTree_);
     }

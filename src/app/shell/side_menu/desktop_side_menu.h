@@ -29,7 +29,7 @@ private:
 };
 
 // The 300-px menu of the full layout: the logo and product name, the navigation entry
-// and, on the writing route, the page tree.
+// and, on the writing route, the page tree (UiFactories::pageTree).
 class DesktopSideMenu : public QWidget {
     Q_OBJECT
 
@@ -37,10 +37,6 @@ public:
     static constexpr int menuWidth = 300;
 
     explicit DesktopSideMenu(QWidget *parent = nullptr);
-
-    // What fills the content area on the writing route (tests put their own there);
-    // unset, the page tree of the application.
-    static inline std::function<QWidget *()> pageTreeFactory;
 
     // The route the window shows: the entry is selected and the tree shown on "/writing".
     void setLocation(const QString &location);

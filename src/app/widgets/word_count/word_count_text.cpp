@@ -1,38 +1,16 @@
 #include "app/widgets/word_count/word_count_text.h"
 
-#include "app/core/di/injector.h"
 #include "app/core/theme/theme_application.h"
-#include "app/features/profile/profile_cubit.h"
 #include "core/utils/helper.h"
-#include "domain/entities/profile.h"
 
 #include <QPainter>
 
-WordCountText::WordCountText(const QString &text, int target, const Profile *profile, QWidget *parent)
-    : QWidget(parent), target_(target), shownTarget_(target),
-      includeToken_(profile && profile->desktopSetting && profile->desktopSetting->isWordCountIncludeToken)
+WordCountText::WordCountText(const QString &text, int target, bool includePunctuation, QWidget *parent)
+    : QWidget(parent), target_(target), shownTarget_(target), includeToken_(includePunctuation)
 {
     setObjectName(QStringLiteral("wordCountText"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     count_ = countOf(text, includeToken_);
-}
-
-WordCountText::WordCountText(const QString &text, int target, const ProfileCubit &profiles, QWidget *parent)
-    : WordCountText(text, target, &profiles.state(), parent)
-{
-}
-
-namespace {
-const Profile *registeredProfile()
-{
-    const Injector &locator = Injector::instance();
-    return locator.isRegistered<ProfileCubit>() ? &locator.get<ProfileCubit>().state() : nullptr;
-}
-}  // namespace
-
-WordCountText::WordCountText(const QString &text, int target, QWidget *parent)
-    : WordCountText(text, target, registeredProfile(), parent)
-{
 }
 
 int WordCountText::countOf(const QString &text, bool includeToken)

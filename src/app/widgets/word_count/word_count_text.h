@@ -2,26 +2,16 @@
 
 #include <QWidget>
 
-struct Profile;
-class ProfileCubit;
-
 // The word count beside the editor: the count, and "/target" when a target is set.
-// The punctuation setting is read once, when the label is made; a changed setting
-// applies only to a label made later.
+// Whether punctuation counts is fixed when the label is made (the caller reads the
+// setting); a changed setting applies only to a label made later.
 class WordCountText : public QWidget {
     Q_OBJECT
 
 public:
-    // `profile`: the current profile (its desktop setting's isWordCountIncludeToken);
-    // null or without desktop settings counts without punctuation.
-    WordCountText(const QString &text, int target, const Profile *profile, QWidget *parent = nullptr);
-    // Reads the holder's current profile once.
-    WordCountText(const QString &text, int target, const ProfileCubit &profiles, QWidget *parent = nullptr);
-    // Reads the registered ProfileCubit's current profile once (none registered: no
-    // punctuation).
-    WordCountText(const QString &text, int target, QWidget *parent = nullptr);
+    WordCountText(const QString &text, int target, bool includePunctuation, QWidget *parent = nullptr);
 
-    // Recounts `text` with the flag read at creation and shows the new count.
+    // Recounts `text` with the flag given at creation and shows the new count.
     void updateWordCount(const QString &text);
     // Shows a count made elsewhere (the editor keeps its own, edit by edit, where a
     // recount of a long page at every key would be slow).

@@ -1,3 +1,4 @@
+#include "app/app/route_guards.h"
 #include "app/app/shell_fixture.h"
 #include "app/core/global/global.h"
 #include "app/core/routes/navigation_cubit.h"
@@ -42,11 +43,11 @@ TEST_F(RoutesTest, SignedOutEveryGuardedRouteEndsOnLoginSignedInItOpens)
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.target) + (signedIn ? " signed in" : " signed out"));
             // As the first route (the first build is guarded too) and as a later navigation.
-            RouterDelegates first(QString::fromLatin1(c.target), recordRoutes());
+            RouterDelegates first(QString::fromLatin1(c.target), recordRoutes(), applicationRouteGuards());
             first.build();
             const QString expected = QString::fromLatin1(signedIn ? c.signedIn : c.signedOut);
             EXPECT_EQ(first.currentPath(), expected);
-            RouterDelegates later(QStringLiteral("/login"), recordRoutes());
+            RouterDelegates later(QStringLiteral("/login"), recordRoutes(), applicationRouteGuards());
             later.build();
             later.replace(QString::fromLatin1(c.target));
             EXPECT_EQ(later.currentPath(), expected);
@@ -57,7 +58,7 @@ TEST_F(RoutesTest, SignedOutEveryGuardedRouteEndsOnLoginSignedInItOpens)
 TEST_F(RoutesTest, TheFirstFrameOfASignedOutWritingStartIsTheLoginScreen)
 {
     startHolders(Profile());
-    RouterDelegates router(QStringLiteral("/writing"), recordRoutes());
+    RouterDelegates router(QStringLiteral("/writing"), recordRoutes(), applicationRouteGuards());
     RouteHost host(&router);
     EXPECT_EQ(host.currentScreen(), nullptr);
     router.build();
@@ -78,7 +79,7 @@ TEST_F(RoutesTest, ARunningMarathonRefusesEveryNavigationWithAToastAndNoWindowCa
 {
     startHolders(signedInProfile());
     overlayHost();
-    RouterDelegates router(QStringLiteral("/writing"), &Bootstrap::routeListener);
+    RouterDelegates router(QStringLiteral("/writing"), &Bootstrap::routeListener, applicationRouteGuards());
     router.build();
     ASSERT_EQ(router.currentPath(), QStringLiteral("/writing"));
     windowManager->calls.clear();

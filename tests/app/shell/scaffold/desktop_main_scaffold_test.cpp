@@ -22,14 +22,14 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        DesktopSideMenu::pageTreeFactory = [] { return new QWidget; };
+        UiFactories::pageTree.set([] { return new QWidget; });
         ASSERT_TRUE(data.isValid());
         Global::dataPath = data.path();
     }
     void TearDown() override
     {
         scaffold.reset();
-        DesktopSideMenu::pageTreeFactory = {};
+        UiFactories::pageTree.set({});
         UiFactories::currentLocation.set({});
         UiFactories::bindMarathonGoal.set({});
         Global::dataPath.clear();

@@ -1,5 +1,6 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 
+#include "app/core/di/ui_factories.h"
 #include "app/features/editor/rozedizeru/editor_text.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
@@ -21,9 +22,9 @@ Rozedizeru::Rozedizeru(bool autoIndent, QString initialText, QString fontFamily,
 {
     // An empty page with auto-indent starts indented.
     const QString start = autoIndent_ && initialText_.isEmpty() ? QString(indentWidth, u' ') : initialText_;
-    if (isZenMode_ && zenControllerFactory)
-        controller_ = zenControllerFactory(start, this);
-    else
+    // Zen mode makes its own controller (flow mode, its own marks) once that exists.
+    controller_ = isZenMode_ ? UiFactories::zenController.make(start, this) : nullptr;
+    if (!controller_)
         controller_ = new TextEditingController(start, this);
     editor_ = new RozedizeruBody(controller_, fontSizeKey_, fontFamily_, isZenMode_,
                                  [](const TextEditingValue &) {}, keepCursorCentered_);

@@ -55,10 +55,6 @@ public:
     int wordCount() const;
     int tokenCount() const;
 
-    // Zen mode makes its own controller (flow mode, its own marks); unset, zen mode
-    // uses the plain one.
-    static inline std::function<TextEditingController *(QString initialText, QObject *parent)> zenControllerFactory;
-
 private:
     void onTextChanged(TextChange change, bool userEdit);
     void handleIndent(TextChange change);

@@ -7,7 +7,6 @@
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/editor_profile.h"
-#include "app/features/editor/rozedizeru/rozedizeru_hooks.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/special_text/mark_highlighter.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
@@ -120,7 +119,7 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
             return;
         if (isZenMode_)
             updateCaretOffset(change);
-        playIfOn(RozedizeruHooks::playKeyDown);
+        playIfOn(UiFactories::playKeyDown);
     });
     retranslate();
 }
@@ -171,10 +170,10 @@ void RozedizeruBody::showEvent(QShowEvent *e)
     });
 }
 
-void RozedizeruBody::playIfOn(const std::function<void()> &sound)
+void RozedizeruBody::playIfOn(const UiFactory<void()> &sound)
 {
-    if (sound && RozedizeruHooks::keySoundsOn && RozedizeruHooks::keySoundsOn())
-        sound();
+    if (sound.isSet() && UiFactories::keySoundsOn.make())
+        sound.make();
 }
 
 // --- keys ----------------------------------------------------------------------------
@@ -185,11 +184,14 @@ const QList<RozedizeruBody::Shortcut> &RozedizeruBody::shortcuts()
         {CustomSingleActivator(Qt::Key_Tab), &RozedizeruBody::insertTab},
         {CustomSingleActivator(Qt::Key_Z, {.control = true, .shift = true}), &RozedizeruBody::redo},
         {CustomSingleActivator(Qt::Key_Z, {.control = true}), &RozedizeruBody::undo},
-        {CustomSingleActivator(Qt::Key_O, {.alt = true, .control = true}), &RozedizeruBody::recentOpen},
+        {CustomSingleActivator(Qt::Key_O, {.alt = true, .control = true}), &RozedizeruBody::recentOpen,
+         &UiFactories::recentOpenDialog},
         {CustomSingleActivator(Qt::Key_E, {.alt = true, .control = true}), &RozedizeruBody::exportCurrent},
-        {CustomSingleActivator(Qt::Key_I, {.alt = true, .control = true}), &RozedizeruBody::pickImage},
-        {CustomSingleActivator(Qt::Key_Z, {.alt = true, .control = true}), &RozedizeruBody::zenMode},
-        {CustomSingleActivator(Qt::Key_C, {.alt = true, .control = true}), &RozedizeruBody::ocr},
+        {CustomSingleActivator(Qt::Key_I, {.alt = true, .control = true}), &RozedizeruBody::pickImage,
+         &UiFactories::pickImage},
+        {CustomSingleActivator(Qt::Key_Z, {.alt = true, .control = true}), &RozedizeruBody::zenMode,
+         &UiFactories::zenModePanel},
+        {CustomSingleActivator(Qt::Key_C, {.alt = true, .control = true}), &RozedizeruBody::ocr, &UiFactories::ocr},
         {CustomSingleActivator(Qt::Key_W, {.alt = true, .control = true}), &RozedizeruBody::toggleClipboardWatcher},
     };
     return table;
@@ -201,6 +203,9 @@ bool RozedizeruBody::handleShortcut(QKeyEvent *e, bool perform)
         // Also asked for the shortcut-override event that precedes the key press.
         if (!shortcut.activator.accepts(e->key(), e->modifiers()))
             continue;
+        // A key whose part of the program is not provided is not bound: it goes on.
+        if (shortcut.slot && !shortcut.slot->isSet())
+            return false;
         if (perform)
             (this->*shortcut.run)();
         return true;
@@ -240,16 +245,15 @@ void RozedizeruBody::listenKey(QKeyEvent *e)
         return;
     }
     if (ctrl && e->key() == Qt::Key_V) {
-        if (RozedizeruHooks::handlePasted)
-            RozedizeruHooks::handlePasted(*this);
+        UiFactories::handlePasted.make(*this);
         return;
     }
     if (e->isAutoRepeat())
         return;
     if (e->key() == Qt::Key_Space)
-        playIfOn(RozedizeruHooks::playSpace);
+        playIfOn(UiFactories::playSpace);
     else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        playIfOn(RozedizeruHooks::playEnter);
+        playIfOn(UiFactories::playEnter);
 }
 
 // --- edits ---------------------------------------------------------------------------
@@ -326,14 +330,12 @@ void RozedizeruBody::focus()
 
 void RozedizeruBody::ocr()
 {
-    if (RozedizeruHooks::ocr)
-        RozedizeruHooks::ocr(*this);
+    UiFactories::ocr.make(*this);
 }
 
 void RozedizeruBody::pickImage()
 {
-    if (RozedizeruHooks::pickImage)
-        RozedizeruHooks::pickImage(*this);
+    UiFactories::pickImage.make(*this);
 }
 
 void RozedizeruBody::toggleClipboardWatcher()

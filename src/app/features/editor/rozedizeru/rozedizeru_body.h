@@ -12,6 +12,9 @@
 
 class MarkHighlighter;
 class ZenCaretLayout;
+class UiSlot;
+template <class Signature>
+class UiFactory;
 class RozedizeruTextField;
 class TextEditingController;
 class QKeyEvent;
@@ -69,6 +72,7 @@ public:
     struct Shortcut {
         CustomSingleActivator activator;
         void (RozedizeruBody::*run)();
+        const UiSlot *slot = nullptr;  // bound only while this slot is set
     };
     static const QList<Shortcut> &shortcuts();
 
@@ -92,7 +96,7 @@ private:
     void exportCurrent();
     void undo();
     void redo();
-    void playIfOn(const std::function<void()> &sound);
+    void playIfOn(const UiFactory<void()> &sound);
     // After an edit, laying out again only the paragraphs it changed.
     void updateCaretOffset(TextChange change);
     void reportCaret(qreal caretY, qreal height, qreal lineHeight);

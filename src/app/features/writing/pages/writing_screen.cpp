@@ -512,12 +512,18 @@ QWidget *WritingScreen::buildToolColumn()
     tooltips_.append({previewButton, &VeluLocalizations::preview});
     tooltips_.append({sounds, &VeluLocalizations::soundEffect});
     tooltips_.append({history, &VeluLocalizations::history});
+    // A tool whose part of the program is not provided yet is not shown.
+    zen->setVisible(UiFactories::zenModePanel.isSet());
+    previewButton->setVisible(UiFactories::markdownPreviewDialog.isSet());
+    sounds->setVisible(UiFactories::soundEffectDialog.isSet());
+    history->setVisible(UiFactories::contentSnapshotDialog.isSet());
     for (HoverIconButton *button : {zen, previewButton, sounds, history})
         column->addWidget(button, 0, Qt::AlignHCenter);
     retranslate();
 
     const int goal = UiFactories::marathonWordGoal.isSet() ? UiFactories::marathonWordGoal.make() : 0;
-    wordCount_ = new WordCountText(QString(), goal, profile_ ? &profile_->state() : nullptr);
+    const bool punctuation = profile_ && ProfileCubit::desktopSettingOf(profile_->state()).isWordCountIncludeToken;
+    wordCount_ = new WordCountText(QString(), goal, punctuation);
     wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                             : editor_->wordCount());
     column->addWidget(wordCount_, 0, Qt::AlignHCenter);
@@ -561,13 +567,20 @@ void WritingScreen::bindShortcuts(QWidget *area)
     const struct {
         CustomSingleActivator activator;
         void (WritingScreen::*run)();
+        const UiSlot *slot;
     } table[] = {
-        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch},
-        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage},
-        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview},
-        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect},
+        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch,
+         &UiFactories::searchDialog},
+        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage, nullptr},
+        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview,
+         &UiFactories::markdownPreviewDialog},
+        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect,
+         &UiFactories::soundEffectDialog},
     };
     for (const auto &entry : table) {
+        // A key whose dialog is not provided yet is not bound.
+        if (entry.slot && !entry.slot->isSet())
+            continue;
         auto *shortcut = new QShortcut(entry.activator.keySequence(), area);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, entry.run);
@@ -701,26 +714,29 @@ QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
     });
     settings->setObjectName(QStringLiteral("settingButton"));
     items.append(card);
+    // A button whose part of the program is not provided yet is not shown.
+    search->setVisible(UiFactories::searchDialog.isSet());
     items.append(search);
     if (QWidget *sync = UiFactories::syncButton.make(nullptr))
         items.append(sync);
+    settings->setVisible(UiFactories::settingPanel.isSet());
     items.append(settings);
 
     auto *moreTrigger = new HoverIconButton(Glyphs::more, {});
     moreTrigger->setObjectName(QStringLiteral("moreButton"));
     ProfileCubit *profile = profile_;
-    auto *more = new PopupMenu(
-        {
-            PopupMenuItemData{QStringLiteral("eye"), texts.toggleOpacity(), [profile] {
-                                  if (profile)
-                                      profile->toggleOpacity();
-                              }},
-            PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
-                                  if (QWidget *dialog = UiFactories::keymapDialog.make())
-                                      StyledDialog::show(dialog);
-                              }},
-        },
-        moreTrigger);
+    QList<PopupMenuItemData> moreItems{
+        PopupMenuItemData{QStringLiteral("eye"), texts.toggleOpacity(), [profile] {
+                              if (profile)
+                                  profile->toggleOpacity();
+                          }},
+    };
+    if (UiFactories::keymapDialog.isSet())
+        moreItems.append(PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
+                                               if (QWidget *dialog = UiFactories::keymapDialog.make())
+                                                   StyledDialog::show(dialog);
+                                           }});
+    auto *more = new PopupMenu(moreItems, moreTrigger);
     more->setObjectName(QStringLiteral("moreMenu"));
     items.append(more);
 

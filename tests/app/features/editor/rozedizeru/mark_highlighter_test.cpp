@@ -181,3 +181,32 @@ TEST(MarkHighlighterPassTest, OpeningAPageFormatsItOnceWithoutAQueuedFullPass)
     EXPECT_GT(highlighter.blocksHighlighted, 0);
     EXPECT_EQ(formatAt(controller.document(), last).fontWeight(), 600);
 }
+
+// The highlighter switches QSyntaxHighlighter's own pass over edited blocks off by the
+// private slot's name; were the name to change (a Qt upgrade), the disconnect would
+// fail without a word and every key would format its block twice, through that pass.
+TEST(MarkHighlighterPassTest, AnEditIsFormattedWithoutQSyntaxHighlightersOwnPass)
+{
+    QString text;
+    for (int i = 0; i < 50; ++i)
+        text += QStringLiteral("line %1 with **bold** words\n").arg(i);
+    TextEditingController controller(text);
+    CountingHighlighter highlighter(controller.editorText(), VuvuSpecialTextSpanBuilder(16, {}, accent),
+                                    controller.document());
+    QTextEdit view;
+    view.setDocument(controller.document());
+    view.resize(600, 400);
+    view.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(highlighter.blocksHighlighted, 0);
+
+    // An edit that makes a new mark in the middle of a line.
+    QTextCursor cursor(controller.document());
+    const int at = text.indexOf(QStringLiteral("words"), text.indexOf(QStringLiteral("line 20")));
+    cursor.setPosition(at);
+    cursor.insertText(QStringLiteral("**new** "));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighter.blocksHighlighted, 0) << "QSyntaxHighlighter's own pass ran over the edit";
+    EXPECT_EQ(formatAt(controller.document(), at + 2).fontWeight(), 600)
+        << "the edit's mark is drawn: " << formatAt(controller.document(), at + 2).fontWeight();
+}

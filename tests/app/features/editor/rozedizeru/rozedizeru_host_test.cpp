@@ -2,6 +2,7 @@
 // switch and the custom font size, the overlay for the zen panel, WritingBloc for the
 // export shortcut and for saving what an input method types.
 #include "app/core/di/ui_factories.h"
+#include "app/widgets/overlay/styled_dialog.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
@@ -29,6 +30,7 @@ protected:
     {
         editor.reset();
         UiFactories::zenModePanel.set({});
+        UiFactories::recentOpenDialog.set({});
         UiFixture::TearDown();
     }
 
@@ -125,6 +127,35 @@ TEST_F(EditorHostTest, ZenShortcutShowsThePanelWhoseEditsComeBack)
     QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     processEvents();
     EXPECT_EQ(overlayHost().dialogCount(), 1) << "outside zen mode it closes and opens anew";
+}
+
+// An editor inside a dialog (as zen mode and the card have it): the keys of parts not
+// built yet are not bound, so they leave that dialog open instead of closing it for
+// nothing; once the part fills its slot the key opens it in place.
+TEST_F(EditorHostTest, KeysOfPartsNotBuiltLeaveTheDialogOpen)
+{
+    make(QStringLiteral("draft"));
+    StyledDialog::show(editor->editor());
+    processEvents();
+    field()->setFocus();
+    ASSERT_EQ(overlayHost().dialogCount(), 1);
+    for (const Qt::Key key : {Qt::Key_O, Qt::Key_Z, Qt::Key_I, Qt::Key_C}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(field(), key, Qt::ControlModifier | Qt::AltModifier);
+        processEvents();
+        ASSERT_EQ(overlayHost().dialogCount(), 1);
+        EXPECT_TRUE(overlayHost().topDialog()->isAncestorOf(field()));
+    }
+
+    UiFactories::recentOpenDialog.set([] {
+        auto *recent = new QWidget;
+        recent->setObjectName(QStringLiteral("recentPages"));
+        return recent;
+    });
+    QTest::keyClick(field(), Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    processEvents();
+    ASSERT_EQ(overlayHost().dialogCount(), 1);
+    EXPECT_EQ(overlayHost().topDialog()->objectName(), QStringLiteral("recentPages"));
 }
 
 namespace {

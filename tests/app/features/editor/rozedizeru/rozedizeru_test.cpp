@@ -2,7 +2,7 @@
 
 #include "app/features/editor/rozedizeru/custom_text_field_context_menu.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
-#include "app/features/editor/rozedizeru/rozedizeru_hooks.h"
+#include "app/core/di/ui_factories.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/widgets/overlay/motion.h"
@@ -29,10 +29,10 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        RozedizeruHooks::keySoundsOn = {};
-        RozedizeruHooks::playKeyDown = {};
-        RozedizeruHooks::playSpace = {};
-        RozedizeruHooks::playEnter = {};
+        UiFactories::keySoundsOn.set({});
+        UiFactories::playKeyDown.set({});
+        UiFactories::playSpace.set({});
+        UiFactories::playEnter.set({});
     }
 
     void make(const QString &text, bool autoIndent = false)
@@ -228,10 +228,10 @@ TEST_F(EditorTest, SelectionMenuWrapsInBoldAndStrikethrough)
 TEST_F(EditorTest, KeySoundsFollowTheAuthorsEditsOnly)
 {
     QStringList played;
-    RozedizeruHooks::keySoundsOn = [] { return true; };
-    RozedizeruHooks::playKeyDown = [&] { played << QStringLiteral("key"); };
-    RozedizeruHooks::playSpace = [&] { played << QStringLiteral("space"); };
-    RozedizeruHooks::playEnter = [&] { played << QStringLiteral("enter"); };
+    UiFactories::keySoundsOn.set([] { return true; });
+    UiFactories::playKeyDown.set([&] { played << QStringLiteral("key"); });
+    UiFactories::playSpace.set([&] { played << QStringLiteral("space"); });
+    UiFactories::playEnter.set([&] { played << QStringLiteral("enter"); });
     make(QStringLiteral("x"));
     caretAt(1);
     QTest::keyClicks(field(), QStringLiteral("a "));

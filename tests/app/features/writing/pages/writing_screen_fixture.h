@@ -56,6 +56,8 @@ public:
         UiFactories::currentLocation.set({});
         UiFactories::replaceRoute.set({});
         UiFactories::syncButton.set({});
+        // The side menu holds the application's page tree.
+        UiFactories::pageTree.set([]() -> QWidget * { return new PageTreeView; });
         savedMotion = Motion::scale;
         Motion::scale = 0;
         injectorScope.emplace();
@@ -77,7 +79,7 @@ public:
     {
         Global::isOnline = false;
         window.reset();
-        DesktopSideMenu::pageTreeFactory = {};
+        UiFactories::pageTree.set({});
         injectorScope.reset();
         writing.reset();
         profiles.reset();

@@ -222,6 +222,30 @@ TEST_F(WritingScreenTest, TypingLeavesTheEditorsTextUnshared)
     QTest::keyClick(field(), Qt::Key_Y);
     EXPECT_TRUE(text.isDetached());
     EXPECT_EQ(text.size(), 5002);
+// The count beside the editor takes the profile's punctuation setting as the screen
+// opens; without desktop settings punctuation does not count.
+TEST_F(WritingScreenTest, TheWordCountFollowsThePunctuationSettingOfTheProfile)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("Hello, world!")});
+    DesktopSetting counting;
+    counting.isWordCountIncludeToken = true;
+    const struct {
+        const char *name;
+        std::optional<DesktopSetting> settings;
+        int count;
+    } cases[] = {
+        {"no desktop settings", std::nullopt, 2},
+        {"punctuation out", DesktopSetting{}, 2},
+        {"punctuation in", counting, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.settings);
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        EXPECT_EQ(screen->wordCount()->includesPunctuation(), c.settings && c.settings->isWordCountIncludeToken);
+        EXPECT_EQ(screen->wordCount()->count(), c.count);
+    }
 }
 
 // An opened page has the caret, so the author types into it at once (and a space
@@ -426,7 +450,7 @@ TEST_F(WritingScreenTest, AToastDoesNotHideThePageTitle)
 
 TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
 {
-    DesktopSideMenu::pageTreeFactory = [] { return new QWidget; };
+    UiFactories::pageTree.set([] { return new QWidget; });
     const Story story = putStory(QString());
     putPage(story.id);
     for (const bool shown : {true, false}) {

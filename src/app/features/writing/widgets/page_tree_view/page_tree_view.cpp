@@ -1,5 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
 
+#include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/state/async.h"
 #include "app/core/state/binding.h"
@@ -56,6 +57,9 @@ PageTreeView::PageTreeView(PageTreeBloc *pageTree, WritingBloc *writing, PageTre
     restoreButton_->setObjectName(QStringLiteral("restorePageButton"));
     recentButton_ = new HoverIconButton(pageTreeGlyphs::recent(), [] { page_tree_dialogs::showRecentOpenDialog(); });
     recentButton_->setObjectName(QStringLiteral("recentOpenButton"));
+    // The recycle bin and the recent pages show once their dialogs are provided.
+    restoreButton_->setVisible(UiFactories::pageRestoreDialog.isSet());
+    recentButton_->setVisible(UiFactories::recentOpenDialog.isSet());
 
     header_ = new NotebookListItem(&context_);
     tree_ = new PageTree;
