@@ -39,6 +39,7 @@ public:
     QCoro::Task<DataResponse<Page>> getUserRecentPage(QString userId) override;
     QCoro::Task<DataResponse<QList<Page>>> getUserRecentPageList(QString userId) override;
     QCoro::Task<DataResponse<QList<PageVersion>>> getVersionList(QString pageId) override;
+    QCoro::Task<DataResponse<bool>> addVersion(QString pageId, QString title, QString content) override;
 
     QCoro::Task<DataResponse<Page>> fetchPage(QString pageId) override;
     QCoro::Task<DataResponse<Page>> syncLocal(QString pageId) override;
@@ -63,6 +64,9 @@ private:
     // is not empty and the newest version was taken at least the interval before the
     // page's update time; the oldest goes first when maxVersions exist.
     void _updateVersion(const Page &stored, std::optional<int> snapshotInterval) const;
+    // Inside a write transaction: a new version with this text, the oldest going first
+    // when the page already has maxVersions (`versions` is how many it has).
+    void _putVersion(const QString &pageId, const QString &title, const QString &content, qint64 versions) const;
 
     ObjectStoreDataSource &store_;
     std::shared_ptr<PageClient> client_;

@@ -132,10 +132,10 @@ TEST(MessageCatalogueKeysTest, BothLanguagesHoldTheSameKeysExceptMoveToRecycler)
 {
     const QStringList english = catalogueData(QStringLiteral("en")).keys();
     QStringList chinese = catalogueData(QStringLiteral("zh")).keys();
-    EXPECT_EQ(english.size(), 472);
-    EXPECT_EQ(chinese.size(), 473);
-    EXPECT_EQ(messages_en::messages().messages().size(), 472);
-    EXPECT_EQ(messages_zh::messages().messages().size(), 473);
+    EXPECT_EQ(english.size(), 473);
+    EXPECT_EQ(chinese.size(), 474);
+    EXPECT_EQ(messages_en::messages().messages().size(), 473);
+    EXPECT_EQ(messages_zh::messages().messages().size(), 474);
     chinese.removeOne(QStringLiteral("moveToRecycler"));
     EXPECT_EQ(chinese, english);
 

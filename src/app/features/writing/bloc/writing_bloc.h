@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/core/state/bloc.h"
+#include "core/platform/event_stream.h"
 #include "app/features/writing/bloc/writing_event.h"
 #include "app/features/writing/bloc/writing_state.h"
 #include "domain/core/usecase.h"
 #include "domain/entities/page_version.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <chrono>
 #include <coroutine>
 #include <memory>
@@ -21,8 +23,13 @@
 // was made (one write for a burst of keys, the latest text winning), and at once on
 // a page switch, a restored version, flushPendingSave() and quit. The `pageUpdated`
 // state of an edit is emitted when its write is done, once per write.
+//
+// Pages a pull changed arrive as PagePulled (from the stream given at construction):
+// the open page shows the pulled text when the author has not edited it since it was
+// loaded or saved; otherwise the author's text stays and the pulled one is kept as a
+// version of the page. Either way the state's pull notice tells the screen.
 class WritingBloc : public Bloc<WritingState, PageFetched, PageOnDemandFetched, PageUpdated, PageLoaded,
-                                PageRefreshed, WritingItemDeleted, WritingItemEmpty> {
+                                PageRefreshed, WritingItemDeleted, WritingItemEmpty, PagePulled> {
 public:
     static constexpr std::chrono::milliseconds saveDelay{150};
 
@@ -36,7 +43,9 @@ public:
                 std::shared_ptr<UseCase<bool, QString>> restorePageUseCase,
                 std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageListUseCase,
                 std::shared_ptr<UseCase<bool, QString>> clearRestorePageListUseCase,
-                std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase, QObject *parent = nullptr);
+                std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase,
+                std::shared_ptr<UseCase<bool, Page>> addPageVersionUseCase = nullptr,
+                std::optional<EventStream<PulledPage>> pulledPages = std::nullopt, QObject *parent = nullptr);
     ~WritingBloc() override;
 
     // The user's most recently updated page (created when there is none); the empty
@@ -63,6 +72,7 @@ protected:
     QCoro::Task<void> handle(PageRefreshed event) override;
     QCoro::Task<void> handle(WritingItemDeleted event) override;
     QCoro::Task<void> handle(WritingItemEmpty event) override;
+    QCoro::Task<void> handle(PagePulled event) override;
 
 private:
     struct PendingSave {
@@ -88,6 +98,11 @@ private:
     QCoro::Task<void> write(PendingSave job);
     void savedUpTo(quint64 serial);
     void dropPendingSave();
+    // An edit of the open page waits to be written or is being written.
+    bool hasUnsavedEdit() const { return pending_.has_value() || writingSerial_ != 0; }
+    // After a page was shown: a pull held while it was being opened is decided now.
+    void followHeldPull(const QString &shownPageId);
+    void listenToPulls(std::optional<EventStream<PulledPage>> pulledPages);
 
     std::shared_ptr<UseCase<Page, WritingItemParams>> getRecentPageUseCase_;
     std::shared_ptr<UseCase<WritingItem, WritingItemParams>> getWritingItemUseCase_;
@@ -100,6 +115,9 @@ private:
     std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageListUseCase_;
     std::shared_ptr<UseCase<bool, QString>> clearRestorePageListUseCase_;
     std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase_;
+    std::shared_ptr<UseCase<bool, Page>> addPageVersionUseCase_;
+    std::shared_ptr<StreamSubscription> pulledPages_;
+    QHash<QString, PulledPage> heldPulls_;
 
     std::optional<PendingSave> pending_;
     quint64 lastEditSerial_ = 0;  // the newest PageUpdated

@@ -31,8 +31,10 @@ WritingState WritingState::initial()
 WritingState WritingState::copyWith(WritingStatus newStatus, std::optional<Notebook> notebook,
                                     std::optional<Story> story, std::optional<Page> page) const
 {
-    return WritingState(notebook ? std::move(*notebook) : currentNotebook, story ? std::move(*story) : currentStory,
-                        page ? std::move(*page) : currentPage, newStatus);
+    WritingState next(notebook ? std::move(*notebook) : currentNotebook, story ? std::move(*story) : currentStory,
+                      page ? std::move(*page) : currentPage, newStatus);
+    next.pullNotice = pullNotice;
+    return next;
 }
 
 PageLoadFail::PageLoadFail()
