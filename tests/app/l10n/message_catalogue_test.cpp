@@ -169,7 +169,7 @@ TEST_F(MessageCatalogueDataTest, EveryOperationHasBothTextsAndTheChineseDefault)
     const QJsonObject english = catalogueData(QStringLiteral("en"));
     const QJsonObject chinese = catalogueData(QStringLiteral("zh"));
     const QList<OperationLine> lines = operationLines();
-    EXPECT_EQ(lines.size(), 254);
+    EXPECT_EQ(lines.size(), 255);
 
     QStringList listed;
     QStringList withArguments;
