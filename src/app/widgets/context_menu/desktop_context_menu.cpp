@@ -15,7 +15,7 @@ namespace {
 
 constexpr int shadowMargin = 10;
 constexpr int entryHeight = 32;
-constexpr int glyphSize = 16;
+constexpr int entryGlyphSize = 16;
 
 QFont entryFont(const QFont &base)
 {
@@ -38,7 +38,7 @@ public:
     {
         const QFontMetrics fm(entryFont(font()));
         int w = 12 + fm.horizontalAdvance(text()) + 12;
-        if (!glyph_.isEmpty()) w += glyphSize + 10;
+        if (!glyph_.isEmpty()) w += entryGlyphSize + 10;
         if (!shortcut_.isEmpty()) w += 24 + fm.horizontalAdvance(shortcut_);
         return {qMax(w, 160), entryHeight};
     }
@@ -57,9 +57,9 @@ protected:
         const QColor ink = t.text.bodySmall.color.value_or(t.textColor);
         qreal x = 12;
         if (!glyph_.isEmpty()) {
-            p.drawPixmap(QPointF(x, (height() - glyphSize) / 2.0),
-                         glyphPixmap(glyph_, t.iconColor, glyphSize, devicePixelRatioF()));
-            x += glyphSize + 10;
+            p.drawPixmap(QPointF(x, (height() - entryGlyphSize) / 2.0),
+                         glyphPixmap(glyph_, t.iconColor, entryGlyphSize, devicePixelRatioF()));
+            x += entryGlyphSize + 10;
         }
         p.setFont(entryFont(font()));
         p.setPen(ink);

@@ -10,7 +10,7 @@
 namespace {
 constexpr int shadowMargin = 8;
 constexpr int rowHeight = 40;
-constexpr int padH = 16;
+constexpr int tipPadH = 16;
 
 QFont textFont(const QFont &base)
 {
@@ -41,7 +41,7 @@ void StyledTooltip::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(t.classicPrimary);
     p.drawRoundedRect(card, 24, 24);
-    qreal x = card.left() + padH;
+    qreal x = card.left() + tipPadH;
     const QColor ink = t.text.bodyMedium.color.value_or(t.textColor);
     if (!glyph_.isEmpty()) {
         const QPixmap pm = glyphPixmap(glyph_, t.iconColor, 14, devicePixelRatioF());
@@ -51,7 +51,7 @@ void StyledTooltip::paintEvent(QPaintEvent *)
     const QFont f = textFont(font());
     p.setFont(f);
     p.setPen(ink);
-    const QRectF textBox(x, card.top(), card.right() - padH - x, card.height());
+    const QRectF textBox(x, card.top(), card.right() - tipPadH - x, card.height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(f).elidedText(text_, Qt::ElideRight, int(textBox.width())));
 }
