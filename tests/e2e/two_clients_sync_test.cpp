@@ -4,6 +4,7 @@
 
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
+#include "data/reposities/page_reposity_impl.h"
 #include "data/reposities/sync_reposity_impl.h"
 #include "domain/usecases/sync/schedule_sync_usecase.h"
 #include "data/remote/socket/sync_server_control.h"
@@ -331,6 +332,36 @@ TEST_F(TwoClientsSyncTest, AnEditTypedWhileThePushIsInFlightReachesTheOtherClien
     EXPECT_EQ(a.page(page.id)->syncStatus, SyncItemStatus::synced);
     ASSERT_TRUE(b.syncRound());
     EXPECT_EQ(b.page(page.id)->content, QStringLiteral("first words, then more, and the end"));
+}
+
+// Both clients changed one page between two cycles: A's edit, saved but not sent yet,
+// stays and wins on the service; what B wrote is not lost, it is one of A's versions.
+TEST_F(TwoClientsSyncTest, AnUnsentEditOutlivesAPulledOneWhichStaysAmongTheVersions)
+{
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Shared"));
+    const Page page = a.addPage(story.id, QStringLiteral("Draft"), QStringLiteral("first words"));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+
+    ASSERT_TRUE(b.editPage(page.id, QStringLiteral("Draft (B)"), QStringLiteral("first words, as B goes on")));
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(a.editPage(page.id, QStringLiteral("Draft"), QStringLiteral("first words, as A goes on")));
+    ASSERT_TRUE(a.syncRound());
+
+    EXPECT_EQ(a.page(page.id)->content, QStringLiteral("first words, as A goes on"));
+    EXPECT_EQ(a.page(page.id)->syncStatus, SyncItemStatus::synced);
+    EXPECT_EQ(servicePages().value(page.id).value("content").toString(), QStringLiteral("first words, as A goes on"));
+    const QList<PageVersion> versions = *awaitTask(a.pages().getVersionList(page.id)).data;
+    const auto hasB = std::any_of(versions.cbegin(), versions.cend(), [](const PageVersion &v) {
+        return v.title == QStringLiteral("Draft (B)") && v.content == QStringLiteral("first words, as B goes on");
+    });
+    EXPECT_TRUE(hasB) << "B's text is kept among A's versions";
+
+    ASSERT_TRUE(b.syncRound());
+    EXPECT_EQ(b.page(page.id)->content, QStringLiteral("first words, as A goes on"));
+    EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
 }
 
 TEST_F(TwoClientsSyncTest, PullAndPushForAnotherUserThanTheConnectedOneNeverLeaveTheClient)

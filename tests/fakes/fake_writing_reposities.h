@@ -492,6 +492,24 @@ public:
         co_return DataResponse<QList<PageVersion>>::ok(list);
     }
 
+    QCoro::Task<DataResponse<bool>> addVersion(QString pageId, QString title, QString content) override
+    {
+        if (enter(QStringLiteral("addVersion")))
+            co_return refused<bool>();
+        if (!stored(pageId))
+            co_return DataResponse<bool>::fail();
+        title = title.trimmed();
+        auto &list = versions[pageId];
+        if (content.isEmpty() || (!list.isEmpty() && list.last().title == title && list.last().content == content))
+            co_return DataResponse<bool>::ok();
+        const auto now = DateTime::now();
+        if (list.size() >= 50)
+            list.removeFirst();
+        list.append(PageVersion{
+            .id = ObjectId::generate(), .created = now, .updated = now, .pageId = pageId, .title = title, .content = content});
+        co_return DataResponse<bool>::ok();
+    }
+
     QCoro::Task<DataResponse<bool>> clearRestorePageList(QString userId) override
     {
         if (enter(QStringLiteral("clearRestorePageList")))

@@ -62,6 +62,7 @@
 #include "domain/usecases/utility/download_usecase.h"
 #include "domain/usecases/utility/ocr_usecase.h"
 #include "domain/usecases/utility/upload_image_qiniu_usecase.h"
+#include "domain/usecases/writing/add_page_version_usecase.h"
 #include "domain/usecases/writing/clear_restore_page_list_usecase.h"
 #include "domain/usecases/writing/create_writing_item_usecase.h"
 #include "domain/usecases/writing/delete_writing_item_usecase.h"
@@ -187,6 +188,7 @@ void registerUseCases()
     injector.registerSingleton(std::make_shared<CheckUpdateUseCase>(utility));                                     // 57
     injector.registerSingleton(std::make_shared<CreateWritingMarathonUseCase>(marathons));                         // 58
     injector.registerSingleton(std::make_shared<UpdateWritingMarathonUseCase>(marathons));                         // 59
+    injector.registerSingleton(std::make_shared<AddPageVersionUseCase>(pages));                                    // 60
 }
 
 // Whether the store holds the first-sync marker of the user (a finished log from 0).
@@ -248,7 +250,7 @@ QCoro::Task<void> Bootstrap::initializeDependencies(BootstrapEnvironment env)
     injector.registerSingleton(std::make_shared<ObjectStoreDataSource>(store));                                   // 8
     injector.registerSingleton(std::make_shared<PreferencesDataSource>(prefs, credentials));                      // 9
     registerReposities(dialogs);                                                                                  // 10-18
-    registerUseCases();                                                                                           // 19-59
+    registerUseCases();                                                                                           // 19-60
 }
 
 HolderUseCases Bootstrap::registeredUseCases()
@@ -283,6 +285,8 @@ HolderUseCases Bootstrap::registeredUseCases()
         .getRestorePageList = use<GetRestorePageListUseCase>(),
         .clearRestorePageList = use<ClearRestorePageListUseCase>(),
         .uploadPage = use<UploadPageUseCase>(),
+        .addPageVersion = use<AddPageVersionUseCase>(),
+        .pulledPages = use<ScheduleSyncUseCase>()->pulledPages(),
         .scheduleSync = use<ScheduleSyncUseCase>(),
         .stopScheduleSync = use<StopScheduleSyncUseCase>(),
         .firstSync = use<FirstSyncUseCase>(),
@@ -364,7 +368,7 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     injector.registerSingleton(std::make_shared<WritingBloc>(
         uc.getRecentPage, uc.getWritingItem, uc.updateWritingItem, uc.getRecentPageList, uc.fetchPage,
         uc.getPageVersionList, uc.exportPage, uc.restorePage, uc.getRestorePageList, uc.clearRestorePageList,
-        uc.uploadPage));
+        uc.uploadPage, uc.addPageVersion, uc.pulledPages));
     // 14: the page tree; a refresh with no page to go by lists the signed-in user's default notebook.
     const std::weak_ptr<ProfileCubit> signedIn = profileCubit;
     injector.registerSingleton(std::make_shared<PageTreeBloc>(

@@ -73,6 +73,9 @@ struct HolderUseCases {
     std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageList;
     std::shared_ptr<UseCase<bool, QString>> clearRestorePageList;
     std::shared_ptr<UseCase<bool, QString>> uploadPage;
+    // ... and how it follows the pages a pull changed.
+    std::shared_ptr<UseCase<bool, Page>> addPageVersion;
+    std::optional<EventStream<PulledPage>> pulledPages;
     // SyncCubit, in its order, with the two engines' status streams.
     std::shared_ptr<UseCase<SyncTask, SyncParams>> scheduleSync;
     std::shared_ptr<UseCase<void, SyncParams>> stopScheduleSync;
@@ -88,7 +91,7 @@ class Bootstrap {
 public:
     Bootstrap() = delete;
 
-    // Resolves the statics and registers the services (the registrations 1 to 59).
+    // Resolves the statics and registers the services (the registrations 1 to 60).
     static QCoro::Task<void> initializeDependencies(BootstrapEnvironment environment = {});
     // initializeDependencies, then the holders and the start state.
     static QCoro::Task<StartState> init(BootstrapEnvironment environment = {});

@@ -56,22 +56,27 @@ bool PageReposityImpl::_isVersionDue(const QString &pageId, const QString &conte
 
 void PageReposityImpl::_takeVersion(const Page &stored) const
 {
+    const qint64 versions = store_.pageVersions().count(QStringLiteral(R"(WHERE "pageId" = ?1)"), {stored.id});
+    _putVersion(stored.id, stored.title, stored.content, versions);
+}
+
+void PageReposityImpl::_putVersion(const QString &pageId, const QString &title, const QString &content,
+                                   qint64 versions) const
+{
     const DateTime now = DateTime::now();
-    const qint64 versions =
-        store_.pageVersions().count(QStringLiteral(R"(WHERE "pageId" = ?1)"), {stored.id});
     if (versions >= maxVersions) {
         const QList<QString> oldest = store_.pageVersions().findIds(
-            QStringLiteral(R"(WHERE "pageId" = ?1 ORDER BY "created" ASC, "store_id" LIMIT 1)"), {stored.id});
+            QStringLiteral(R"(WHERE "pageId" = ?1 ORDER BY "created" ASC, "store_id" LIMIT 1)"), {pageId});
         if (!oldest.isEmpty())
             store_.pageVersions().deleteById(oldest.first());
     }
     PageVersion version;
     version.id = ObjectId::generate();
-    version.pageId = stored.id;
+    version.pageId = pageId;
     version.created = now;
     version.updated = now;
-    version.title = stored.title;
-    version.content = stored.content;
+    version.title = title;
+    version.content = content;
     store_.pageVersions().put(version);
 }
 
@@ -187,6 +192,26 @@ QCoro::Task<DataResponse<QList<PageVersion>>> PageReposityImpl::getVersionList(Q
 {
     co_return DataResponse<QList<PageVersion>>::ok(store_.pageVersions().findAll(
         QStringLiteral(R"(WHERE "pageId" = ?1 ORDER BY "created" DESC, "store_id")"), {pageId}));
+}
+
+QCoro::Task<DataResponse<bool>> PageReposityImpl::addVersion(QString pageId, QString title, QString content)
+{
+    const bool stored = store_.writeTxn([&] {
+        if (store_.pages().count(QStringLiteral(R"(WHERE "id" = ?1)"), {pageId}) == 0)
+            return false;
+        if (content.isEmpty())
+            return true;
+        const QString trimmed = title.trimmed();
+        // A text that comes again (the same answer applied twice) is kept once.
+        const std::optional<PageVersion> newest = store_.pageVersions().findFirst(
+            QStringLiteral(R"(WHERE "pageId" = ?1 ORDER BY "created" DESC, "store_id" DESC)"), {pageId});
+        if (newest && newest->title == trimmed && newest->content == content)
+            return true;
+        const qint64 versions = store_.pageVersions().count(QStringLiteral(R"(WHERE "pageId" = ?1)"), {pageId});
+        _putVersion(pageId, trimmed, content, versions);
+        return true;
+    });
+    co_return WritingItemStore::flag(stored);
 }
 
 QCoro::Task<DataResponse<bool>> PageReposityImpl::export_(QString pageId)

@@ -42,6 +42,7 @@ public:
     QCoro::Task<DataResponse<Page>> getUserRecentPage(QString userId) override;
     QCoro::Task<DataResponse<QList<Page>>> getUserRecentPageList(QString userId) override;
     QCoro::Task<DataResponse<QList<PageVersion>>> getVersionList(QString pageId) override;
+    QCoro::Task<DataResponse<bool>> addVersion(QString pageId, QString title, QString content) override;
 
     QCoro::Task<DataResponse<Page>> fetchPage(QString pageId) override;
     QCoro::Task<DataResponse<Page>> syncLocal(QString pageId) override;
@@ -69,6 +70,9 @@ private:
     bool _isVersionDue(const QString &pageId, const QString &content, const std::optional<DateTime> &updated,
                        std::optional<int> snapshotInterval) const;
     void _takeVersion(const Page &stored) const;
+    // Inside a write transaction: a new version with this text, the oldest going first
+    // when the page already has maxVersions (`versions` is how many it has).
+    void _putVersion(const QString &pageId, const QString &title, const QString &content, qint64 versions) const;
 
     ObjectStoreDataSource &store_;
     std::shared_ptr<PageClient> client_;

@@ -28,3 +28,13 @@ struct SyncChange {
     QList<T> created;
     QList<QString> deleted;
 };
+
+// A stored page whose text a pull found changed on the server. When the page still had
+// an edit of its own to send, that edit stayed (the push sends it) and the server's text
+// was kept as a version of the page; otherwise the server's text replaced the stored one.
+struct PulledPage {
+    QString id;
+    QString title;   // the server's
+    QString content; // the server's
+    bool keptLocal = false;
+};

@@ -24,6 +24,10 @@ public:
     virtual QCoro::Task<DataResponse<Page>> getUserRecentPage(QString userId) = 0;
     virtual QCoro::Task<DataResponse<QList<Page>>> getUserRecentPageList(QString userId) = 0;
     virtual QCoro::Task<DataResponse<QList<PageVersion>>> getVersionList(QString pageId) = 0;
+    // Keeps this title and content as a new version of the page, whatever the interval
+    // since the newest; nothing is written for an empty content or when the newest
+    // version holds the same text. Success false when the page is not stored.
+    virtual QCoro::Task<DataResponse<bool>> addVersion(QString pageId, QString title, QString content) = 0;
     virtual QCoro::Task<DataResponse<bool>> clearRestorePageList(QString userId) = 0;
     virtual QCoro::Task<DataResponse<bool>> restore(QString pageId) = 0;
     virtual QCoro::Task<DataResponse<Page>> fetchPage(QString pageId) = 0;

@@ -88,7 +88,7 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "UploadImageQiniuUseCase", "ExportStoryUseCase", "ExportNotebookUseCase", "UploadPageUseCase",
         "ClearProfileUseCase", "DeleteAccountUseCase", "CreateCardUseCase", "GetTemporaryCardUseCase",
         "SaveTemporaryCardUseCase", "OCRUseCase", "GetCardByTitleUseCase", "CheckUpdateUseCase",
-        "CreateWritingMarathonUseCase", "UpdateWritingMarathonUseCase",
+        "CreateWritingMarathonUseCase", "UpdateWritingMarathonUseCase", "AddPageVersionUseCase",
         // holders (FontCubit, AudioCubit, SlipBoxCubit and WritingMarathonBloc join at
         // their places)
         "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",

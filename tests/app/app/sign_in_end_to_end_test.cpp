@@ -1,6 +1,7 @@
 // The whole application against the local test service, through the interface: sign
 // in, first synchronisation, the writing screen, a typed line reaching the service on
-// the next cycle, and a second client on another data folder that signs in and sees it.
+// the next cycle, and a second client on another data folder that signs in and sees it;
+// two programs writing on one page.
 #include "app/app/bootstrap.h"
 #include "app/app/desktop_app.h"
 #include "app/app/desktop_window.h"
@@ -16,6 +17,9 @@
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/form/form.h"
 #include "app/widgets/form/form_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
@@ -25,6 +29,9 @@
 #include "data/models/page_model.h"
 #include "data/models/story_model.h"
 #include "data/models/user_model.h"
+#include "domain/reposities/page_reposity.h"
+#include "domain/reposities/sync_reposity.h"
+#include "e2e/sync_rig.h"
 #include "fakes/fake_credential_store.h"
 #include "fakes/fake_file_dialogs.h"
 #include "fakes/fake_preferences_store.h"
@@ -305,3 +312,76 @@ TEST_F(SignInEndToEnd, AStartWhileTheServiceDoesNotAnswerOpensTheStoredPageAndAL
     EXPECT_TRUE(runUntil([&] { return route() == QLatin1String("login"); })) << route().toStdString();
     EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
 }
+// A second program on the same account writes on the page open here: the open editor
+// shows it without a rebuild. Then both write before this program's next cycle: this
+// program's text stays in its editor and wins on the service, and what the other one
+// wrote is among this program's versions of the page.
+TEST_F(SignInEndToEnd, TheOpenPageFollowsASecondProgramAndNeitherTextIsLostWhenBothWrite)
+{
+    start(folders.path() + QStringLiteral("/first"));
+    signInAndFirstSync(true);
+    auto *writing = screen<WritingScreen>();
+    ASSERT_NE(writing, nullptr);
+    openSeededPage();
+    ASSERT_TRUE(runUntil([&] { return writing->editor() && writing->editor()->getContent() == page.content; }));
+    Rozedizeru *const editor = writing->editor();
+
+    SyncRig other(QStringLiteral("SecondProgram"), server.baseUrl());
+    ASSERT_TRUE(other.signIn(kUser, kPassword));
+    ASSERT_EQ(other.firstSync(true), SyncStatus::firstSyncFinished);
+    ASSERT_TRUE(other.startSchedule());
+
+    const QString theirs = QStringLiteral("It begins. A line from the other machine.");
+    ASSERT_TRUE(other.editPage(page.id, page.title, theirs));
+    ASSERT_TRUE(other.syncRound());
+    ASSERT_EQ(servicePageContent(), theirs);
+    EXPECT_TRUE(runUntil([&] { return writing->editor() && writing->editor()->getContent() == theirs; }, true))
+        << (writing->editor() ? writing->editor()->getContent().toStdString() : std::string("no editor"));
+    EXPECT_EQ(writing->editor(), editor) << "the editor is kept";
+
+    // This program's cycle ends; then the other writes again and pushes, and a line is
+    // typed here, still waiting to be saved when the next pull comes.
+    SyncReposity &logs = injector.get<SyncReposity>();
+    const auto logStatus = [&] {
+        const std::optional<SyncLog> log = awaitTask(logs.getLastByUser(userId)).data;
+        return log ? log->status : SyncStatus::error;
+    };
+    ASSERT_TRUE(runUntil([&] { return logStatus() == SyncStatus::finished || logStatus() == SyncStatus::readyToPull; }));
+    const QString theirsAgain = theirs + QStringLiteral(" And another.");
+    ASSERT_TRUE(other.editPage(page.id, page.title, theirsAgain));
+    ASSERT_TRUE(other.syncRound());
+    RozedizeruTextField *text = editor->editor()->textField();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral(" Mine."));
+    const QString mine = theirs + QStringLiteral(" Mine.");
+    ASSERT_TRUE(injector.get<WritingBloc>().hasPendingSave());
+
+    scheduler->fire(); // a finished log makes way for the next, which pulls at the next tick
+    scheduler->fire();
+    // No pause ends meanwhile: the edit is still waiting when the pulled page arrives.
+    auto *host = app->window()->findChild<OverlayHost *>();
+    ASSERT_NE(host, nullptr);
+    QString toast;
+    QElapsedTimer waited;
+    waited.start();
+    while (toast.isEmpty() && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (auto *shown = qobject_cast<StyledToast *>(host->currentToast()))
+            toast = shown->message();
+    }
+    EXPECT_EQ(toast, VeluLocalizations().pageChangedElsewhere());
+    EXPECT_EQ(writing->editor(), editor);
+    EXPECT_EQ(editor->getContent(), mine);
+    const QList<PageVersion> versions = *awaitTask(injector.get<PageReposity>().getVersionList(page.id)).data;
+    EXPECT_TRUE(std::any_of(versions.cbegin(), versions.cend(), [&](const PageVersion &v) {
+        return v.content == theirsAgain;
+    })) << "the other program's text is one of the page's versions here";
+
+    // The save and the push follow: this program's text wins on the service.
+    EXPECT_TRUE(runUntil([&] { return servicePageContent() == mine; }, true)) << servicePageContent().toStdString();
+    ASSERT_TRUE(other.syncRound());
+    EXPECT_EQ(other.page(page.id)->content, mine);
+    EXPECT_EQ(editor->getContent(), mine);
+}
+

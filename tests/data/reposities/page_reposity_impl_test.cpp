@@ -273,6 +273,36 @@ TEST_F(PageReposityTest, TheVersionListIsNewestFirst)
     EXPECT_TRUE(none.data->isEmpty());
 }
 
+// A text kept on purpose (one the editor did not take) is a version at once, whatever
+// the interval; the same text twice in a row is kept once, and the cap still holds.
+TEST_F(PageReposityTest, AnAddedVersionIsKeptAtOnceOnceAndWithinTheCap)
+{
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.content = QStringLiteral("mine")});
+    putVersion(page.id, minutesAgo(1), QStringLiteral("mine"));
+
+    ASSERT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral(" Theirs "), QStringLiteral("theirs"))).success);
+    QList<PageVersion> versions = versionsOf(page.id);
+    ASSERT_EQ(versions.size(), 2);
+    EXPECT_EQ(versions.last().title, QStringLiteral("Theirs"));
+    EXPECT_EQ(versions.last().content, QStringLiteral("theirs"));
+    EXPECT_EQ(storedPage(page.id)->content, QStringLiteral("mine")) << "the page itself is not touched";
+
+    clock->advanceMs(1000);
+    EXPECT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral("Theirs"), QStringLiteral("theirs"))).success);
+    EXPECT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral("Theirs"), QString())).success);
+    EXPECT_EQ(versionsOf(page.id).size(), 2) << "a repeat and an empty text add nothing";
+    EXPECT_FALSE(awaitTask(pages->addVersion(ObjectId::generate(), QStringLiteral("T"), QStringLiteral("x"))).success);
+
+    for (int i = 2; i < PageReposityImpl::maxVersions; ++i)
+        putVersion(page.id, minutesAgo(400 - i));
+    const QString oldest = versionsOf(page.id).first().id;
+    ASSERT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral("Again"), QStringLiteral("once more"))).success);
+    versions = versionsOf(page.id);
+    EXPECT_EQ(versions.size(), PageReposityImpl::maxVersions);
+    EXPECT_FALSE(idsOf(versions).contains(oldest));
+}
+
 // --- delete ---
 
 TEST_F(PageReposityTest, DeletingAGroupTakesItsDirectChildrenAlong)

@@ -7,6 +7,8 @@
 #include "domain/usecases/sync/sync_messages.h"
 #include "domain/usecases/sync/sync_support.h"
 
+#include <type_traits>
+
 using namespace sync_messages;
 using sync_items::withSyncStatus;
 
@@ -365,7 +367,7 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
     const QJsonArray deletedIds = requireList(changes.value(QStringLiteral("deleted")), QStringLiteral("deleted"));
 
     // Server wins: a known item takes the server's fields but keeps its local sync
-    // status, so an unpushed local change still goes out, with the server's content.
+    // status, so an unpushed local change still goes out.
     // Each slice is read, checked against the store and written without a pause between.
     for (qsizetype from = 0; from < created.size(); from += sliceSize) {
         QList<T> toCreate;
@@ -377,15 +379,26 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
         }
         co_await reposity->createMany(std::move(toCreate));
     }
+    // A page's own text not sent yet is the exception: it stays and goes out, so the
+    // author's text wins, and the server's text is kept as a version of the page.
     for (qsizetype from = 0; from < updated.size(); from += sliceSize) {
         QList<T> toUpdate;
+        QList<PulledPage> pulledText;
         const QList<T> items = reposity->getListFromJson(sliceOf(updated, from));
         for (const T &item : items) {
             const auto stored = co_await reposity->get(item.id);
-            if (stored.data)
-                toUpdate.append(withSyncStatus(item, stored.data->syncStatus));
+            if (!stored.data)
+                continue;
+            T merged = withSyncStatus(item, stored.data->syncStatus);
+            if constexpr (std::is_same_v<T, Page>) {
+                if (auto changed = sync_items::mergePulledText(merged, *stored.data))
+                    pulledText.append(std::move(*changed));
+            }
+            toUpdate.append(std::move(merged));
         }
         co_await reposity->updateMany(std::move(toUpdate));
+        if constexpr (std::is_same_v<T, Page>)
+            co_await keepPulledText(std::move(pulledText));
     }
     for (qsizetype from = 0; from < deletedIds.size(); from += sliceSize) {
         QList<QString> deleted;
@@ -393,6 +406,16 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
         for (const auto &id : ids)
             deleted.append(idText(id));
         co_await reposity->deleteMany(std::move(deleted));
+    }
+}
+
+QCoro::Task<void> ScheduleSyncUseCase::keepPulledText(QList<PulledPage> pages)
+{
+    for (const PulledPage &page : pages) {
+        if (page.keptLocal)
+            co_await pageReposity_->addVersion(page.id, page.title, page.content);
+        if (pulledPages_.hasListener())
+            pulledPages_.add(page);
     }
 }
 

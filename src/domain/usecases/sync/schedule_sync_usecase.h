@@ -45,6 +45,9 @@ public:
     // First readyToPull, then every event in the order emitted, events emitted before
     // the listening began included. One listener for the life of the process.
     EventStream<SyncEvent> status() const;
+    // Every stored page whose text a "pulled" answer (or an applied push's delta) found
+    // changed on the server, as it is merged. Nothing is held while no one listens.
+    EventStream<PulledPage> pulledPages() const { return pulledPages_.stream(); }
 
 private:
     // What the latest push sent of each item, by id: only what tells whether the
@@ -83,6 +86,9 @@ private:
     // before the next begins.
     QCoro::Task<void> mergeChanges(QJsonObject changes);
     QCoro::Task<void> markSynced(QJsonObject changes, PushedItems pushed);
+    // After the pages of a pull are written: the server's text of each page that kept its
+    // own edit goes to the page's versions; every changed page is announced.
+    QCoro::Task<void> keepPulledText(QList<PulledPage> pages);
 
     QCoro::Task<std::optional<SyncLog>> currentLog(const QString &userId);
     QCoro::Task<void> updateStatus(SyncLog log, SyncStatus status);
@@ -105,6 +111,7 @@ private:
     // a log found mid-cycle under another id was left by an earlier run.
     QString cycleOfThisRun_;
     EventSource<SyncEvent> events_;
+    EventSource<PulledPage> pulledPages_;
     std::shared_ptr<ScheduledTask> scheduledTask_;
     std::shared_ptr<SyncSocket> socket_;
     PushedItems pushed_;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "domain/entities/sync_records.h"
 #include "domain/entities/writing_item.h"
+
+#include <optional>
 
 // What the synchronisation engine needs to know of notebooks, stories and pages
 // beyond their shared fields (id, syncStatus).
@@ -92,6 +95,24 @@ template <class T>
 bool unchangedSince(const T &stored, const PushedState &pushed)
 {
     return pushedState(stored) == pushed;
+}
+
+// What a pull does to the text of a stored page it updates (`merged` is the server's
+// copy with the stored sync status). The same text: nothing to tell. A page with an edit
+// of its own still to send keeps its title and content, which the push then sends, and
+// the server's text is to be kept as a version (keptLocal); any other page takes the
+// server's text. Either way the answer names the server's text.
+inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored)
+{
+    if (merged.title.trimmed() == stored.title.trimmed() && merged.content == stored.content)
+        return std::nullopt;
+    PulledPage pulled{.id = merged.id, .title = merged.title, .content = merged.content};
+    if (stored.syncStatus == SyncItemStatus::created || stored.syncStatus == SyncItemStatus::updated) {
+        merged.title = stored.title;
+        merged.content = stored.content;
+        pulled.keptLocal = true;
+    }
+    return pulled;
 }
 
 } // namespace sync_items

@@ -17,7 +17,7 @@
 
 namespace {
 
-User ada()
+User deletingUser()
 {
     User user;
     user.id = "u-1";
@@ -60,10 +60,10 @@ protected:
         savedOnline = Global::isOnline;
         Global::isOnline = true;
         profiles->profile = Profile();
-        profiles->profile->user = ada();
+        profiles->profile->user = deletingUser();
         profiles->profile->authenticated = true;
         auth = std::make_unique<AuthenticationBloc>(std::make_shared<LogoutUseCase>(profiles, users), login, autoLogin,
-                                                    deleteAccount, ada());
+                                                    deleteAccount, deletingUser());
     }
     void TearDown() override
     {
@@ -74,7 +74,7 @@ protected:
 
     DeleteAccountDialog *open()
     {
-        auto *dialog = new DeleteAccountDialog(auth.get(), nullptr, ada());
+        auto *dialog = new DeleteAccountDialog(auth.get(), nullptr, deletingUser());
         StyledDialog::show(dialog);
         settle();
         return dialog;

@@ -88,6 +88,10 @@ public:
     {
         return local_->getVersionList(id);
     }
+    QCoro::Task<DataResponse<bool>> addVersion(QString id, QString title, QString content) override
+    {
+        return local_->addVersion(id, title, content);
+    }
     QCoro::Task<DataResponse<bool>> clearRestorePageList(QString u) override { return local_->clearRestorePageList(u); }
     QCoro::Task<DataResponse<bool>> restore(QString id) override { return local_->restore(id); }
     QCoro::Task<DataResponse<Page>> fetchPage(QString id) override { return local_->fetchPage(id); }

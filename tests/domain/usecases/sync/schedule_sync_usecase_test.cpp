@@ -273,19 +273,27 @@ TEST_F(ScheduleSync, ATypicalCycleSendsThePullAndPushTheServerExpectsAndAnnounce
 
 // --- pulled ------------------------------------------------------------------------
 
-TEST_F(ScheduleSync, PulledChangesWinOverStoredOnesButKeepTheLocalSyncStatus)
+TEST_F(ScheduleSync, PulledChangesWinOverStoredOnesButKeepTheLocalSyncStatusAndAnUnsentText)
 {
     reachInThisRun(SyncStatus::pulling);
     writing.pages->put(page(QStringLiteral("known"), QStringLiteral("Mine"), QStringLiteral("local")));
     writing.pages->put(page(QStringLiteral("edited"), QStringLiteral("Mine"), QStringLiteral("unpushed"),
                             SyncItemStatus::updated));
+    writing.pages->put(page(QStringLiteral("calm"), QStringLiteral("Mine"), QStringLiteral("as sent")));
+    writing.pages->put(page(QStringLiteral("same"), QStringLiteral("Mine"), QStringLiteral("as sent")));
     writing.pages->put(page(QStringLiteral("doomed"), QStringLiteral("Bye")));
+    QList<PulledPage> announced;
+    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
 
+    Page moved = page(QStringLiteral("edited"), QStringLiteral("Theirs"), QStringLiteral("server"));
+    moved.order = 7;
     answerPull(QJsonObject{
         {QStringLiteral("pages"),
          changeSet(jsonList(QList<Page>{page(QStringLiteral("known"), QStringLiteral("Theirs"), QStringLiteral("server")),
                                         page(QStringLiteral("fresh"), QStringLiteral("New"), QStringLiteral("hello"))}),
-                   jsonList(QList<Page>{page(QStringLiteral("edited"), QStringLiteral("Theirs"), QStringLiteral("server")),
+                   jsonList(QList<Page>{moved,
+                                        page(QStringLiteral("calm"), QStringLiteral("Theirs"), QStringLiteral("server")),
+                                        page(QStringLiteral("same"), QStringLiteral("Mine"), QStringLiteral("as sent")),
                                         page(QStringLiteral("unknown"), QStringLiteral("Lost"))}),
                    ids({QStringLiteral("doomed")}))}});
 
@@ -295,19 +303,41 @@ TEST_F(ScheduleSync, PulledChangesWinOverStoredOnesButKeepTheLocalSyncStatus)
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->content, QStringLiteral("hello"));
     EXPECT_EQ(fresh->syncStatus, SyncItemStatus::synced);
+    const auto calm = writing.pages->stored(QStringLiteral("calm"));
+    EXPECT_EQ(calm->content, QStringLiteral("server")) << "a page with nothing unsent takes the server's text";
+    EXPECT_EQ(calm->title, QStringLiteral("Theirs"));
+    EXPECT_EQ(calm->syncStatus, SyncItemStatus::synced);
+
+    // The unsent edit is neither lost nor overwritten: it stays to be sent, the
+    // server's text waits among the page's versions, the rest is the server's.
     const auto edited = writing.pages->stored(QStringLiteral("edited"));
-    EXPECT_EQ(edited->content, QStringLiteral("server"));
-    EXPECT_EQ(edited->title, QStringLiteral("Theirs"));
+    EXPECT_EQ(edited->content, QStringLiteral("unpushed"));
+    EXPECT_EQ(edited->title, QStringLiteral("Mine"));
+    EXPECT_EQ(edited->order, 7);
     EXPECT_EQ(edited->syncStatus, SyncItemStatus::updated) << "still goes out with this cycle's push";
+    const QList<PageVersion> kept = writing.pages->versions.value(QStringLiteral("edited"));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.last().title, QStringLiteral("Theirs"));
+    EXPECT_EQ(kept.last().content, QStringLiteral("server"));
     EXPECT_FALSE(writing.pages->stored(QStringLiteral("unknown"))) << "an updated item the store lacks is dropped";
     const auto doomed = writing.pages->stored(QStringLiteral("doomed"));
     EXPECT_EQ(doomed->status, -1);
     EXPECT_EQ(doomed->syncStatus, SyncItemStatus::deleted);
 
+    // The pages whose text changed are announced, with the server's text.
+    sync_test::drain();
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_EQ(announced[0].id, QStringLiteral("edited"));
+    EXPECT_TRUE(announced[0].keptLocal);
+    EXPECT_EQ(announced[0].content, QStringLiteral("server"));
+    EXPECT_EQ(announced[1].id, QStringLiteral("calm"));
+    EXPECT_FALSE(announced[1].keptLocal);
+    EXPECT_EQ(announced[1].title, QStringLiteral("Theirs"));
+
     afterPause();
     ASSERT_EQ(sync->pushes.size(), 1);
     EXPECT_EQ(idsOf(sync->pushes[0].pages.updated), QStringList{QStringLiteral("edited")});
-    EXPECT_EQ(sync->pushes[0].pages.updated[0].content, QStringLiteral("server"));
+    EXPECT_EQ(sync->pushes[0].pages.updated[0].content, QStringLiteral("unpushed"));
     EXPECT_EQ(sync->pushes[0].pages.deleted, QList<QString>{QStringLiteral("doomed")});
 }
 

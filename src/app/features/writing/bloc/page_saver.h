@@ -83,6 +83,8 @@ public:
 
     // An edit is waiting or being written.
     bool hasUnsaved() const { return !pending_.empty() || writing_; }
+    // The text of page `pageId` as its source has it now; none without a live source.
+    std::optional<QString> currentText(const QString &pageId) const { return readText(pageId); }
     PageSaveStatus *status() { return &status_; }
     // The pause before the retry after `failures` failed writes in a row.
     static std::chrono::milliseconds retryPause(int failures);

@@ -40,7 +40,9 @@ WritingBloc::WritingBloc(std::shared_ptr<UseCase<Page, WritingItemParams>> getRe
                          std::shared_ptr<UseCase<bool, QString>> restorePageUseCase,
                          std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageListUseCase,
                          std::shared_ptr<UseCase<bool, QString>> clearRestorePageListUseCase,
-                         std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase, QObject *parent)
+                         std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase,
+                         std::shared_ptr<UseCase<bool, Page>> addPageVersionUseCase,
+                         std::optional<EventStream<PulledPage>> pulledPages, QObject *parent)
     : Bloc(WritingState::initial(), parent), getRecentPageUseCase_(std::move(getRecentPageUseCase)),
       getWritingItemUseCase_(std::move(getWritingItemUseCase)),
       updateWritingItemUseCase_(std::move(updateWritingItemUseCase)),
@@ -49,10 +51,11 @@ WritingBloc::WritingBloc(std::shared_ptr<UseCase<Page, WritingItemParams>> getRe
       exportPageUseCase_(std::move(exportPageUseCase)), restorePageUseCase_(std::move(restorePageUseCase)),
       getRestorePageListUseCase_(std::move(getRestorePageListUseCase)),
       clearRestorePageListUseCase_(std::move(clearRestorePageListUseCase)),
-      uploadPageUseCase_(std::move(uploadPageUseCase)),
+      uploadPageUseCase_(std::move(uploadPageUseCase)), addPageVersionUseCase_(std::move(addPageVersionUseCase)),
       saver_(std::make_unique<PageSaver>(updateWritingItemUseCase_,
                                          [this](const PageSaver::Edit &edit, bool latest) { showWritten(edit, latest); }))
 {
+    listenToPulls(std::move(pulledPages));
     // Quitting writes the last keys before the process ends.
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this,
@@ -61,6 +64,8 @@ WritingBloc::WritingBloc(std::shared_ptr<UseCase<Page, WritingItemParams>> getRe
 
 WritingBloc::~WritingBloc()
 {
+    if (pulledPages_)
+        pulledPages_->cancel();
     // Handlers still waiting for a write end without touching the holder.
     close();
     saver_.reset();
@@ -243,7 +248,9 @@ QCoro::Task<void> WritingBloc::handle(PageLoaded event)
         if (!alive || !written)
             co_return;
     }
+    const QString shownId = event.page.id;
     emitState(state().copyWith(WritingStatus::loaded, std::move(notebook), std::move(story), std::move(event.page)));
+    followHeldPull(shownId);
 }
 
 QCoro::Task<void> WritingBloc::handle(PageUpdated event)

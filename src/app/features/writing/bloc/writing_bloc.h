@@ -2,12 +2,14 @@
 
 #include "app/core/state/bloc.h"
 #include "app/features/writing/bloc/page_saver.h"
+#include "core/platform/event_stream.h"
 #include "app/features/writing/bloc/writing_event.h"
 #include "app/features/writing/bloc/writing_state.h"
 #include "domain/core/usecase.h"
 #include "domain/entities/page_version.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,8 +28,14 @@
 // the editor carries no text (its text is read from the editor's text source when the
 // write starts), and its state's page keeps the content the page was opened with: a
 // state holding the editor's text would make the next key copy it.
+//
+// Pages a pull changed arrive as PagePulled (from the stream given at construction):
+// the open page shows the pulled text when the author has not edited it since it was
+// loaded or saved; otherwise the author's text stays (the saver goes on writing it) and
+// the pulled one is kept as a version of the page. Either way the state's pull notice
+// tells the screen.
 class WritingBloc : public Bloc<WritingState, PageFetched, PageOnDemandFetched, PageUpdated, PageLoaded,
-                                PageRefreshed, WritingItemDeleted, WritingItemEmpty> {
+                                PageRefreshed, WritingItemDeleted, WritingItemEmpty, PagePulled> {
 public:
     static constexpr std::chrono::milliseconds saveDelay = PageSaver::saveDelay;
 
@@ -41,7 +49,9 @@ public:
                 std::shared_ptr<UseCase<bool, QString>> restorePageUseCase,
                 std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageListUseCase,
                 std::shared_ptr<UseCase<bool, QString>> clearRestorePageListUseCase,
-                std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase, QObject *parent = nullptr);
+                std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase,
+                std::shared_ptr<UseCase<bool, Page>> addPageVersionUseCase = nullptr,
+                std::optional<EventStream<PulledPage>> pulledPages = std::nullopt, QObject *parent = nullptr);
     ~WritingBloc() override;
 
     // The user's most recently updated page (created when there is none); the empty
@@ -79,10 +89,20 @@ protected:
     QCoro::Task<void> handle(PageRefreshed event) override;
     QCoro::Task<void> handle(WritingItemDeleted event) override;
     QCoro::Task<void> handle(WritingItemEmpty event) override;
+    QCoro::Task<void> handle(PagePulled event) override;
 
 private:
     QCoro::Task<bool> pauseBeforeShowing(bool found, LifetimeToken alive);
     void showWritten(const PageSaver::Edit &edit, bool latest);
+    // An edit of the open page waits to be written, is being written, or could not be
+    // written yet (a failing streak): the author's text is not the stored one.
+    bool hasUnsavedEdit() const { return saver_->hasUnsaved() || saver_->status()->state().failing; }
+    // The state with the open page's text as the editor shows it: the state's page keeps
+    // the text it was opened with, which saved edits have left behind.
+    WritingState presentForPull() const;
+    // After a page was shown: a pull held while it was being opened is decided now.
+    void followHeldPull(const QString &shownPageId);
+    void listenToPulls(std::optional<EventStream<PulledPage>> pulledPages);
 
     std::shared_ptr<UseCase<Page, WritingItemParams>> getRecentPageUseCase_;
     std::shared_ptr<UseCase<WritingItem, WritingItemParams>> getWritingItemUseCase_;
@@ -95,6 +115,9 @@ private:
     std::shared_ptr<UseCase<DataListResult<Page>, PageListParams>> getRestorePageListUseCase_;
     std::shared_ptr<UseCase<bool, QString>> clearRestorePageListUseCase_;
     std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase_;
+    std::shared_ptr<UseCase<bool, Page>> addPageVersionUseCase_;
+    std::shared_ptr<StreamSubscription> pulledPages_;
+    QHash<QString, PulledPage> heldPulls_;
 
     std::unique_ptr<PageSaver> saver_;
 };

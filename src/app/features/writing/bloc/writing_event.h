@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/core/enums.h"
+#include "domain/entities/sync_records.h"
 #include "domain/entities/writing_item.h"
 
 #include <optional>
@@ -46,3 +47,8 @@ struct WritingItemDeleted : WritingEvent {
 
 // The open notebook was deleted or another was chosen.
 struct WritingItemEmpty : WritingEvent {};
+
+// A pull found a page's text changed on the server.
+struct PagePulled : WritingEvent {
+    PulledPage page;
+};

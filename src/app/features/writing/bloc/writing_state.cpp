@@ -34,6 +34,7 @@ WritingState WritingState::copyWith(WritingStatus newStatus, std::optional<Noteb
     WritingState next(notebook ? std::move(*notebook) : currentNotebook, story ? std::move(*story) : currentStory,
                       page ? std::move(*page) : currentPage, newStatus);
     next.saveSerial = saveSerial;
+    next.pullNotice = pullNotice;
     return next;
 }
 

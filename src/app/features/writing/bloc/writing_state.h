@@ -14,8 +14,19 @@ Story story();
 Page page();
 } // namespace writing_empty
 
-// The open page with its story and notebook and the screen's status; compared by
-// value. A PageLoadFail never equals a plain state.
+// What the latest pull that changed the open page's text did to it. Every notice has
+// a greater serial than the one before (0: none yet), so each one is a change.
+struct PagePullNotice {
+    quint64 serial = 0;
+    // The author's text stayed in the editor and the pulled text became a version of
+    // the page; otherwise the pulled text is the page's text now.
+    bool keptBoth = false;
+
+    bool operator==(const PagePullNotice &) const = default;
+};
+
+// The open page with its story and notebook and the screen's status, and the latest
+// pull notice; compared by value. A PageLoadFail never equals a plain state.
 class WritingState {
 public:
     WritingState(Notebook currentNotebook, Story currentStory, Page currentPage, WritingStatus status);
@@ -30,8 +41,10 @@ public:
     // Counts the saved edits of the holder: each save's `pageUpdated` is a new state,
     // even when the page's fields did not change (the editor's text is not held here).
     quint64 saveSerial = 0;
+    PagePullNotice pullNotice;
 
-    // A plain state with `status` and what is given; the rest (the save serial too) kept.
+    // A plain state with `status` and what is given; the rest (the save serial and the
+    // pull notice too) kept.
     WritingState copyWith(WritingStatus status, std::optional<Notebook> notebook = std::nullopt,
                           std::optional<Story> story = std::nullopt, std::optional<Page> page = std::nullopt) const;
 

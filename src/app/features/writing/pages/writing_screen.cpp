@@ -42,6 +42,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -192,6 +193,11 @@ WritingScreen::WritingScreen(WritingBloc *writing, PageTreeBloc *pageTree, Profi
     listenState(
         writing_, this, [this](const WritingState &state) { render(state); },
         [](const WritingState &, const WritingState &next) { return next.status != WritingStatus::pageUpdated; });
+    listenState(
+        writing_, this, [this](const WritingState &state) { onPagePulled(state); },
+        [](const WritingState &previous, const WritingState &next) {
+            return next.pullNotice.serial > previous.pullNotice.serial;
+        });
     // A theme change shows the recent page again, as a rebuild of the screen does.
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { reload(true); });
     // Saves that fail are said once per failing streak, and each switch or reload they
@@ -605,6 +611,8 @@ void WritingScreen::onUpdate()
     if (wordCount_)
         wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                                 : editor_->wordCount());
+    if (showingPulledText_)
+        return;
     lastEditTime_ = PlatformServices::clock().now();
     // No content: the save reads the editor's text when it is written.
     PageUpdated event;
@@ -613,6 +621,41 @@ void WritingScreen::onUpdate()
     event.refetch = false;
     event.snapshotInterval = snapshotInterval_;
     writing_->add(std::move(event));
+}
+
+void WritingScreen::onPagePulled(const WritingState &state)
+{
+    if (state.pullNotice.keptBoth) {
+        StyledToast::info(VeluLocalizations().pageChangedElsewhere());
+        return;
+    }
+    if (editor_ && view_ == View::editor && state.currentPage.id == currentPage_.id)
+        showPulledText(state.currentPage);
+}
+
+void WritingScreen::showPulledText(const Page &page)
+{
+    // In place: the editor and its undo stay, the caret keeps its offset (within the
+    // new text), and the pulled text is not saved back as an edit.
+    RozedizeruTextField *field = editor_->editor()->textField();
+    QTextCursor cursor = field->textCursor();
+    const int position = cursor.position();
+    const int anchor = cursor.anchor();
+    {
+        const QScopedValueRollback showing(showingPulledText_, true);
+        editor_->setContent(page.content);
+    }
+    const int length = int(editor_->getContent().size());
+    cursor.setPosition(std::min(anchor, length));
+    cursor.setPosition(std::min(position, length), QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+    if (titleField_ && titleField_->text() != page.title) {
+        const int at = titleField_->cursorPosition();
+        titleField_->setText(page.title);
+        titleField_->setCursorPosition(std::min(at, int(page.title.size())));
+    }
+    lastTitle_ = page.title.trimmed();
+    currentPage_ = page;
 }
 
 void WritingScreen::download()

@@ -93,6 +93,9 @@ private:
     void bindShortcuts(QWidget *area);
     void onTitleEdited(const QString &text);
     void onUpdate();
+    // A pull changed the open page: its text in place, or a toast that both were kept.
+    void onPagePulled(const WritingState &state);
+    void showPulledText(const Page &page);
     void download();
     void layOutEditorArea();
     QWidget *pictureView(const QString &picture, QWidget *below, const QString &name);
@@ -135,6 +138,7 @@ private:
     bool goalAchieved_ = false;
     bool initWaiting_ = false;
     bool keepEditorOnLoad_ = false;
+    bool showingPulledText_ = false; // the editor's change is the pull's, not an edit
     quint64 initSerial_ = 0;
     quint64 renderCount_ = 0;
 };

@@ -4,6 +4,7 @@
 // waits resolved by hand and every emitted state recorded.
 
 #include "app/features/writing/bloc/writing_bloc.h"
+#include "domain/usecases/writing/add_page_version_usecase.h"
 #include "domain/usecases/writing/clear_restore_page_list_usecase.h"
 #include "domain/usecases/writing/export_page_usecase.h"
 #include "domain/usecases/writing/fetch_page_usecase.h"
@@ -48,7 +49,8 @@ protected:
             std::make_shared<GetRecentPageListUseCase>(pages), std::make_shared<FetchPageUseCase>(pages),
             std::make_shared<GetPageVersionListUseCase>(pages), std::make_shared<ExportPageUseCase>(pages),
             std::make_shared<RestorePageUseCase>(pages), std::make_shared<GetRestorePageListUseCase>(pages),
-            std::make_shared<ClearRestorePageListUseCase>(pages), std::make_shared<UploadPageUseCase>(pages));
+            std::make_shared<ClearRestorePageListUseCase>(pages), std::make_shared<UploadPageUseCase>(pages),
+            std::make_shared<AddPageVersionUseCase>(pages), pulls.stream());
     }
 
     // A notebook, a story in it and a page in the story, stored.
@@ -106,6 +108,8 @@ protected:
 
     std::shared_ptr<ManualDelay> delay = std::make_shared<ManualDelay>();
     FakeWritingReposities repos;
+    // What the synchronisation announces of the pages a pull changed.
+    EventSource<PulledPage> pulls;
     std::unique_ptr<WritingBloc> bloc;
     std::vector<WritingState> seen;
 };

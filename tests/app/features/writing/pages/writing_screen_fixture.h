@@ -18,6 +18,7 @@
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/shell/side_menu/desktop_side_menu.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
+#include "domain/usecases/writing/add_page_version_usecase.h"
 #include "app/shell/scaffold/desktop_main_scaffold.h"
 #include "app/shell/scaffold/side_menu_animation.h"
 #include "fakes/ui/scripted_use_case.h"
@@ -70,7 +71,8 @@ public:
             std::make_shared<GetRecentPageListUseCase>(pageReposity), fetchPage,
             std::make_shared<GetPageVersionListUseCase>(pageReposity), std::make_shared<ExportPageUseCase>(pageReposity),
             std::make_shared<RestorePageUseCase>(pageReposity), std::make_shared<GetRestorePageListUseCase>(pageReposity),
-            std::make_shared<ClearRestorePageListUseCase>(pageReposity), std::make_shared<UploadPageUseCase>(pageReposity));
+            std::make_shared<ClearRestorePageListUseCase>(pageReposity), std::make_shared<UploadPageUseCase>(pageReposity),
+            std::make_shared<AddPageVersionUseCase>(pageReposity), pulls.stream());
         injector.registerSingleton(writing);
         injector.registerSingleton(std::shared_ptr<PageTreeBloc>(bloc.get(), [](PageTreeBloc *) {}));
     }
@@ -163,6 +165,8 @@ public:
     double savedMotion = 1.0;
     std::shared_ptr<ScriptedFetchPage> fetchPage = std::make_shared<ScriptedFetchPage>();
     std::shared_ptr<RecordingUpdate> updates;
+    // What the synchronisation announces of the pages a pull changed.
+    EventSource<PulledPage> pulls;
     std::shared_ptr<WritingBloc> writing;
     std::shared_ptr<ProfileCubit> profiles;
     std::shared_ptr<SideMenuCubit> sideMenu;

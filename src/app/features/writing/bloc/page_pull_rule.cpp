@@ -1,0 +1,20 @@
+#include "app/features/writing/bloc/page_pull_rule.h"
+
+PullAction pullActionFor(const WritingState &present, const PulledPage &pulled, bool unsavedEdit)
+{
+    if (pulled.id.isEmpty() || present.isPageLoadFail())
+        return PullAction::ignore;
+    // The page read for the opening may predate the pull.
+    if (present.status == WritingStatus::loading)
+        return PullAction::hold;
+    const Page &open = present.currentPage;
+    const bool shown = present.status == WritingStatus::loaded || present.status == WritingStatus::pageUpdated;
+    // A page kept on the server shows its download button, not its text.
+    if (!shown || open.id != pulled.id || open.syncStatus == SyncItemStatus::onDemand)
+        return PullAction::ignore;
+    if (pulled.keptLocal)
+        return PullAction::keepBoth;
+    if (open.title.trimmed() == pulled.title.trimmed() && open.content == pulled.content)
+        return PullAction::ignore;
+    return unsavedEdit ? PullAction::keepBothAndVersion : PullAction::showPulled;
+}

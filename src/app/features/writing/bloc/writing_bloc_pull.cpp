@@ -1,0 +1,119 @@
+// What WritingBloc does with the pages a pull changed: the open page follows the server
+// unless the author's own text is in the way, and then neither text is lost.
+#include "app/features/writing/bloc/page_pull_rule.h"
+#include "app/features/writing/bloc/writing_bloc.h"
+
+#include "core/utils/logger.h"
+
+#include <stdexcept>
+
+void WritingBloc::listenToPulls(std::optional<EventStream<PulledPage>> pulledPages)
+{
+    if (!pulledPages)
+        return;
+    if (!addPageVersionUseCase_)
+        throw std::invalid_argument("the writing holder follows pulls only with a way to keep page versions");
+    // Most pulled pages are not the open one: they start no handler.
+    pulledPages_ = pulledPages->listen([this](const PulledPage &page) {
+        if (pullActionFor(presentForPull(), page, hasUnsavedEdit()) != PullAction::ignore)
+            add(PagePulled{.page = page});
+    });
+}
+
+WritingState WritingBloc::presentForPull() const
+{
+    WritingState present = state();
+    if (std::optional<QString> shown = saver_->currentText(present.currentPage.id))
+        present.currentPage.content = std::move(*shown);
+    return present;
+}
+
+void WritingBloc::followHeldPull(const QString &shownPageId)
+{
+    const std::optional<PulledPage> held =
+        heldPulls_.contains(shownPageId) ? std::optional<PulledPage>(heldPulls_.value(shownPageId)) : std::nullopt;
+    heldPulls_.clear();
+    if (held)
+        add(PagePulled{.page = *held});
+}
+
+namespace {
+
+bool sameText(const Page &page, const PulledPage &pulled)
+{
+    return page.title.trimmed() == pulled.title.trimmed() && page.content == pulled.content;
+}
+
+} // namespace
+
+QCoro::Task<void> WritingBloc::handle(PagePulled event)
+{
+    const LifetimeToken alive = lifetime();
+    const PulledPage pulled = std::move(event.page);
+    PullAction action = pullActionFor(presentForPull(), pulled, hasUnsavedEdit());
+    if (action == PullAction::hold)
+        heldPulls_.insert(pulled.id, pulled);
+    if (action == PullAction::ignore || action == PullAction::hold)
+        co_return;
+
+    if (action == PullAction::showPulled) {
+        // An edit saved after the pull and before this notice is in the store now, over
+        // the pulled text: the author's text stays then, as for an edit still waiting.
+        WritingItemParams params;
+        params.type = WritingItemType::page;
+        params.id = pulled.id;
+        std::optional<Page> stored;
+        try {
+            const DataResponse<WritingItem> response = co_await getWritingItemUseCase_->call(params);
+            if (response.success && response.data && std::holds_alternative<Page>(*response.data))
+                stored = std::get<Page>(*response.data);
+        } catch (...) {
+            Logger::error(QStringLiteral("reading the pulled page failed"), std::current_exception());
+        }
+        if (!alive || !stored)
+            co_return;
+        action = sameText(*stored, pulled) ? pullActionFor(presentForPull(), pulled, hasUnsavedEdit())
+                                           : PullAction::keepBothAndVersion;
+        if (action == PullAction::showPulled) {
+            const WritingState present = state();
+            Page shown = present.currentPage;
+            shown.title = pulled.title;
+            shown.content = pulled.content;
+            WritingState next =
+                present.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(shown));
+            next.pullNotice = PagePullNotice{.serial = present.pullNotice.serial + 1, .keptBoth = false};
+            emitState(std::move(next));
+            co_return;
+        }
+        if (action == PullAction::hold)
+            heldPulls_.insert(pulled.id, pulled);
+        if (action != PullAction::keepBothAndVersion)
+            co_return;
+    }
+
+    if (action == PullAction::keepBothAndVersion) {
+        // The store has (or had) the pulled text; the author's edit writes over it.
+        Page version;
+        version.id = pulled.id;
+        version.title = pulled.title;
+        version.content = pulled.content;
+        try {
+            const DataResponse<bool> kept = co_await addPageVersionUseCase_->call(std::move(version));
+            if (!kept.success)
+                Logger::error(QStringLiteral("keeping the pulled text as a version failed"));
+        } catch (...) {
+            Logger::error(QStringLiteral("keeping the pulled text as a version failed"), std::current_exception());
+        }
+        if (!alive)
+            co_return;
+    }
+    // Said only while the page is still the one shown. As `pageUpdated`, which the
+    // screen does not rebuild for: the editor keeps the author's text.
+    const WritingState now = state();
+    const bool shown = now.status == WritingStatus::loaded || now.status == WritingStatus::pageUpdated;
+    if (now.isPageLoadFail() || !shown || now.currentPage.id != pulled.id)
+        co_return;
+    WritingState next = now.copyWith(WritingStatus::pageUpdated);
+    next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1, .keptBoth = true};
+    emitState(std::move(next));
+}

@@ -1,0 +1,132 @@
+// The writing screen when a pull changed the open page on the server: the pulled text
+// in the same editor, or the author's text kept, the pulled one among the versions and
+// one toast that says so.
+#include "writing_screen_fixture.h"
+
+#include "app/l10n/velu_localizations.h"
+
+#include <QTextDocument>
+
+using namespace writingtree;
+
+namespace {
+
+class WritingScreenPullTest : public WritingScreenFixture {
+protected:
+    // The synchronisation's merge of a page with nothing of its own to send: the server's
+    // text is stored, then announced.
+    void pull(const QString &pageId, const QString &title, const QString &content)
+    {
+        Page server = *storedPage(pageId);
+        server.title = title;
+        server.content = content;
+        awaitTask(pages->updateMany({server}));
+        pulls.add(PulledPage{.id = pageId, .title = title, .content = content});
+        drive();
+    }
+    QList<PageVersion> versions(const QString &pageId) { return *awaitTask(pages->getVersionList(pageId)).data; }
+};
+
+TEST_F(WritingScreenPullTest, AnUntouchedPageShowsThePulledTextInTheSameEditorWithTheCaretKept)
+{
+    const struct {
+        const char *name;
+        int caret;
+        const char *pulled;
+        int expectedCaret;
+    } rows[] = {
+        {"a shorter text: the caret at its end", 11, "Short.", 6},
+        {"a longer text: the caret where it was", 3, "It was night, and then day came.", 3},
+    };
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
+    open();
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    Rozedizeru *const editor = screen->editor();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        field()->setFocus();
+        QTextCursor cursor = field()->textCursor();
+        cursor.setPosition(row.caret);
+        field()->setTextCursor(cursor);
+        updates->calls.clear();
+
+        pull(page.id, QStringLiteral("Night, retitled"), QString::fromUtf8(row.pulled));
+
+        EXPECT_EQ(screen->editor(), editor) << "the editor is kept";
+        EXPECT_EQ(editor->getContent(), QString::fromUtf8(row.pulled));
+        EXPECT_EQ(field()->textCursor().position(), row.expectedCaret);
+        EXPECT_EQ(title()->text(), QStringLiteral("Night, retitled"));
+        EXPECT_EQ(screen->wordCount()->count(), editor->wordCount());
+        flush();
+        EXPECT_TRUE(updates->calls.isEmpty()) << "the pulled text is not saved back";
+        EXPECT_TRUE(toasts.isEmpty());
+    }
+
+    // The next key is an edit of the pulled text.
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClick(field(), Qt::Key_X);
+    flush();
+    ASSERT_EQ(updates->calls.size(), 1);
+    EXPECT_EQ(std::get<Page>(*updates->calls.last().item).content, QStringLiteral("It was night, and then day came.x"));
+}
+
+// The holder's page keeps the text it was opened with; after a saved edit, a pull that
+// brings that text back is still a change of what the editor shows.
+TEST_F(WritingScreenPullTest, APullBackToTheOpenedTextAfterASavedEditIsShown)
+{
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
+    open();
+    Rozedizeru *const editor = screen->editor();
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" Mine."));
+    flush();
+    ASSERT_EQ(storedPage(page.id)->content, QStringLiteral("It was night. Mine."));
+    ASSERT_FALSE(writing->hasPendingSave());
+    updates->calls.clear();
+
+    pull(page.id, page.title, page.content);
+
+    EXPECT_EQ(screen->editor(), editor);
+    EXPECT_EQ(editor->getContent(), page.content);
+    flush();
+    EXPECT_TRUE(updates->calls.isEmpty()) << "the pulled text is not saved back";
+    EXPECT_EQ(storedPage(page.id)->content, page.content);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(WritingScreenPullTest, WhenBothChangedTheAuthorsTextStaysThePulledOneIsAVersionAndOneToastSaysSo)
+{
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
+    open();
+    Rozedizeru *const editor = screen->editor();
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" Mine."));
+    const QString mine = QStringLiteral("It was night. Mine.");
+    ASSERT_TRUE(writing->hasPendingSave());
+
+    pull(page.id, QStringLiteral("Night (theirs)"), QStringLiteral("It was night. Theirs."));
+
+    EXPECT_EQ(screen->editor(), editor);
+    EXPECT_EQ(editor->getContent(), mine);
+    EXPECT_EQ(field()->textCursor().position(), mine.size());
+    EXPECT_EQ(title()->text(), QStringLiteral("Night"));
+    EXPECT_EQ(toasts, QStringList{VeluLocalizations().pageChangedElsewhere()});
+    const QList<PageVersion> kept = versions(page.id);
+    const bool hasTheirs = std::any_of(kept.cbegin(), kept.cend(), [](const PageVersion &v) {
+        return v.title == QStringLiteral("Night (theirs)") && v.content == QStringLiteral("It was night. Theirs.");
+    });
+    EXPECT_TRUE(hasTheirs);
+
+    // The author's text is saved, marked to go out with the next push.
+    flush();
+    EXPECT_EQ(storedPage(page.id)->content, mine);
+    EXPECT_EQ(storedPage(page.id)->syncStatus, SyncItemStatus::updated);
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+} // namespace
