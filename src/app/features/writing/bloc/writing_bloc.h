@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/core/state/bloc.h"
-#include "core/platform/event_stream.h"
 #include "app/features/writing/bloc/writing_event.h"
 #include "app/features/writing/bloc/writing_state.h"
+#include "core/platform/event_stream.h"
 #include "domain/core/usecase.h"
 #include "domain/entities/page_version.h"
 

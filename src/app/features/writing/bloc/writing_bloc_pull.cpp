@@ -89,14 +89,17 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
         version.id = pulled.id;
         version.title = pulled.title;
         version.content = pulled.content;
+        bool kept = false;
         try {
-            const DataResponse<bool> kept = co_await addPageVersionUseCase_->call(std::move(version));
-            if (!kept.success)
-                Logger::error(QStringLiteral("keeping the pulled text as a version failed"));
+            const DataResponse<bool> answer = co_await addPageVersionUseCase_->call(std::move(version));
+            kept = answer.success;
+            if (!kept)
+                Logger::error(QStringLiteral("keeping the pulled text as a version was refused"));
         } catch (...) {
             Logger::error(QStringLiteral("keeping the pulled text as a version failed"), std::current_exception());
         }
-        if (!alive)
+        // Nothing is said that is not so.
+        if (!alive || !kept)
             co_return;
     }
     // Said only while the page is still the one shown. As `pageUpdated`, which the
