@@ -227,6 +227,7 @@ QCoro::Task<bool> WritingBloc::pauseBeforeShowing(bool found, LifetimeToken aliv
 QCoro::Task<void> WritingBloc::handle(PageFetched event)
 {
     const LifetimeToken alive = lifetime();
+    openingPageId_ = event.pageId;
     co_await flushPendingSave();
     if (!alive)
         co_return;

@@ -8,7 +8,6 @@
 #include "domain/entities/page_version.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <chrono>
 #include <coroutine>
 #include <memory>
@@ -117,7 +116,8 @@ private:
     std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase_;
     std::shared_ptr<UseCase<bool, Page>> addPageVersionUseCase_;
     std::shared_ptr<StreamSubscription> pulledPages_;
-    QHash<QString, PulledPage> heldPulls_;
+    QString openingPageId_;               // the page PageFetched reads
+    std::optional<PulledPage> heldPull_;  // its pull while it is being opened
 
     std::optional<PendingSave> pending_;
     quint64 lastEditSerial_ = 0;  // the newest PageUpdated

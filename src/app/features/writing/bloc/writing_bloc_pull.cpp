@@ -6,6 +6,7 @@
 #include "core/utils/logger.h"
 
 #include <stdexcept>
+#include <utility>
 
 void WritingBloc::listenToPulls(std::optional<EventStream<PulledPage>> pulledPages)
 {
@@ -15,17 +16,16 @@ void WritingBloc::listenToPulls(std::optional<EventStream<PulledPage>> pulledPag
         throw std::invalid_argument("the writing holder follows pulls only with a way to keep page versions");
     // Most pulled pages are not the open one: they start no handler.
     pulledPages_ = pulledPages->listen([this](const PulledPage &page) {
-        if (pullActionFor(state(), page, hasUnsavedEdit()) != PullAction::ignore)
+        if (pullActionFor(state(), page, hasUnsavedEdit(), openingPageId_) != PullAction::ignore)
             add(PagePulled{.page = page});
     });
 }
 
 void WritingBloc::followHeldPull(const QString &shownPageId)
 {
-    const std::optional<PulledPage> held =
-        heldPulls_.contains(shownPageId) ? std::optional<PulledPage>(heldPulls_.value(shownPageId)) : std::nullopt;
-    heldPulls_.clear();
-    if (held)
+    const std::optional<PulledPage> held = std::exchange(heldPull_, std::nullopt);
+    openingPageId_.clear();
+    if (held && held->id == shownPageId)
         add(PagePulled{.page = *held});
 }
 
@@ -42,9 +42,9 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
 {
     const LifetimeToken alive = lifetime();
     const PulledPage pulled = std::move(event.page);
-    PullAction action = pullActionFor(state(), pulled, hasUnsavedEdit());
+    PullAction action = pullActionFor(state(), pulled, hasUnsavedEdit(), openingPageId_);
     if (action == PullAction::hold)
-        heldPulls_.insert(pulled.id, pulled);
+        heldPull_ = pulled;
     if (action == PullAction::ignore || action == PullAction::hold)
         co_return;
 
@@ -64,7 +64,7 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
         }
         if (!alive || !stored)
             co_return;
-        action = sameText(*stored, pulled) ? pullActionFor(state(), pulled, hasUnsavedEdit())
+        action = sameText(*stored, pulled) ? pullActionFor(state(), pulled, hasUnsavedEdit(), openingPageId_)
                                            : PullAction::keepBothAndVersion;
         if (action == PullAction::showPulled) {
             const WritingState present = state();
@@ -78,7 +78,7 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
             co_return;
         }
         if (action == PullAction::hold)
-            heldPulls_.insert(pulled.id, pulled);
+            heldPull_ = pulled;
         if (action != PullAction::keepBothAndVersion)
             co_return;
     }
