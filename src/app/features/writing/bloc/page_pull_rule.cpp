@@ -1,12 +1,13 @@
 #include "app/features/writing/bloc/page_pull_rule.h"
 
-PullAction pullActionFor(const WritingState &present, const PulledPage &pulled, bool unsavedEdit)
+PullAction pullActionFor(const WritingState &present, const PulledPage &pulled, bool unsavedEdit,
+                         const QString &openingPageId)
 {
     if (pulled.id.isEmpty() || present.isPageLoadFail())
         return PullAction::ignore;
     // The page read for the opening may predate the pull.
     if (present.status == WritingStatus::loading)
-        return PullAction::hold;
+        return pulled.id == openingPageId ? PullAction::hold : PullAction::ignore;
     const Page &open = present.currentPage;
     const bool shown = present.status == WritingStatus::loaded || present.status == WritingStatus::pageUpdated;
     // A page kept on the server shows its download button, not its text.

@@ -189,13 +189,13 @@ QCoro::Task<bool> WritingBloc::pauseBeforeShowing(bool found, LifetimeToken aliv
     co_return bool(alive);
 }
 
-
 QCoro::Task<void> WritingBloc::handle(PageFetched event)
 {
     const LifetimeToken alive = lifetime();
     const bool saved = co_await saver_->saveBeforeSwitch();
     if (!alive || !saved)
         co_return;
+    openingPageId_ = event.pageId;
     emitState(state().copyWith(WritingStatus::loading));
     const WritingItemParams params = itemParams(WritingItemType::page, event.pageId);
     std::optional<Page> page;

@@ -2,14 +2,13 @@
 
 #include "app/core/state/bloc.h"
 #include "app/features/writing/bloc/page_saver.h"
-#include "core/platform/event_stream.h"
 #include "app/features/writing/bloc/writing_event.h"
 #include "app/features/writing/bloc/writing_state.h"
+#include "core/platform/event_stream.h"
 #include "domain/core/usecase.h"
 #include "domain/entities/page_version.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -117,7 +116,8 @@ private:
     std::shared_ptr<UseCase<bool, QString>> uploadPageUseCase_;
     std::shared_ptr<UseCase<bool, Page>> addPageVersionUseCase_;
     std::shared_ptr<StreamSubscription> pulledPages_;
-    QHash<QString, PulledPage> heldPulls_;
+    QString openingPageId_;               // the page PageFetched reads
+    std::optional<PulledPage> heldPull_;  // its pull while it is being opened
 
     std::unique_ptr<PageSaver> saver_;
 };

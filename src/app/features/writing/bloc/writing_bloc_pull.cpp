@@ -6,6 +6,7 @@
 #include "core/utils/logger.h"
 
 #include <stdexcept>
+#include <utility>
 
 void WritingBloc::listenToPulls(std::optional<EventStream<PulledPage>> pulledPages)
 {
@@ -15,7 +16,7 @@ void WritingBloc::listenToPulls(std::optional<EventStream<PulledPage>> pulledPag
         throw std::invalid_argument("the writing holder follows pulls only with a way to keep page versions");
     // Most pulled pages are not the open one: they start no handler.
     pulledPages_ = pulledPages->listen([this](const PulledPage &page) {
-        if (pullActionFor(presentForPull(), page, hasUnsavedEdit()) != PullAction::ignore)
+        if (pullActionFor(presentForPull(), page, hasUnsavedEdit(), openingPageId_) != PullAction::ignore)
             add(PagePulled{.page = page});
     });
 }
@@ -30,10 +31,9 @@ WritingState WritingBloc::presentForPull() const
 
 void WritingBloc::followHeldPull(const QString &shownPageId)
 {
-    const std::optional<PulledPage> held =
-        heldPulls_.contains(shownPageId) ? std::optional<PulledPage>(heldPulls_.value(shownPageId)) : std::nullopt;
-    heldPulls_.clear();
-    if (held)
+    const std::optional<PulledPage> held = std::exchange(heldPull_, std::nullopt);
+    openingPageId_.clear();
+    if (held && held->id == shownPageId)
         add(PagePulled{.page = *held});
 }
 
@@ -50,9 +50,9 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
 {
     const LifetimeToken alive = lifetime();
     const PulledPage pulled = std::move(event.page);
-    PullAction action = pullActionFor(presentForPull(), pulled, hasUnsavedEdit());
+    PullAction action = pullActionFor(presentForPull(), pulled, hasUnsavedEdit(), openingPageId_);
     if (action == PullAction::hold)
-        heldPulls_.insert(pulled.id, pulled);
+        heldPull_ = pulled;
     if (action == PullAction::ignore || action == PullAction::hold)
         co_return;
 
@@ -72,7 +72,7 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
         }
         if (!alive || !stored)
             co_return;
-        action = sameText(*stored, pulled) ? pullActionFor(presentForPull(), pulled, hasUnsavedEdit())
+        action = sameText(*stored, pulled) ? pullActionFor(presentForPull(), pulled, hasUnsavedEdit(), openingPageId_)
                                            : PullAction::keepBothAndVersion;
         if (action == PullAction::showPulled) {
             const WritingState present = state();
@@ -86,7 +86,7 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
             co_return;
         }
         if (action == PullAction::hold)
-            heldPulls_.insert(pulled.id, pulled);
+            heldPull_ = pulled;
         if (action != PullAction::keepBothAndVersion)
             co_return;
     }
@@ -97,14 +97,17 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
         version.id = pulled.id;
         version.title = pulled.title;
         version.content = pulled.content;
+        bool kept = false;
         try {
-            const DataResponse<bool> kept = co_await addPageVersionUseCase_->call(std::move(version));
-            if (!kept.success)
-                Logger::error(QStringLiteral("keeping the pulled text as a version failed"));
+            const DataResponse<bool> answer = co_await addPageVersionUseCase_->call(std::move(version));
+            kept = answer.success;
+            if (!kept)
+                Logger::error(QStringLiteral("keeping the pulled text as a version was refused"));
         } catch (...) {
             Logger::error(QStringLiteral("keeping the pulled text as a version failed"), std::current_exception());
         }
-        if (!alive)
+        // Nothing is said that is not so.
+        if (!alive || !kept)
             co_return;
     }
     // Said only while the page is still the one shown. As `pageUpdated`, which the
