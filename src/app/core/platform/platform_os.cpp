@@ -3,7 +3,7 @@
 #include <QSysInfo>
 
 namespace {
-std::shared_ptr<const PlatformOs> &installed()
+std::shared_ptr<const PlatformOs> &installedOs()
 {
     static std::shared_ptr<const PlatformOs> os;
     return os;
@@ -13,13 +13,13 @@ std::shared_ptr<const PlatformOs> &installed()
 const PlatformOs &PlatformOs::current()
 {
     static const SystemPlatformOs system;
-    const auto &os = installed();
+    const auto &os = installedOs();
     return os ? *os : system;
 }
 
 void PlatformOs::install(std::shared_ptr<const PlatformOs> os)
 {
-    installed() = std::move(os);
+    installedOs() = std::move(os);
 }
 
 PlatformOs::Kind SystemPlatformOs::kind() const
