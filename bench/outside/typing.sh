@@ -10,6 +10,8 @@
 #
 #   bench/outside/typing.sh [build folder]     (default build/)
 #   KEYS=300 RATE=10 RUNS=3                    keys per run, keys a second, runs per program
+#   VELUMARK_PROGRAM=<path>                    another build of the program (default: the
+#                                              build folder's src/velumark)
 #
 # Needs xvfb, xdotool, dbus and gnome-keyring (scripts/install-deps installs them). The
 # real program runs signed in on a seeded data folder, inside a private D-Bus session with
@@ -20,6 +22,7 @@ build=$(cd "${1:-$here/build}" && pwd)
 keys=${KEYS:-300}
 rate=${RATE:-10}
 runs=${RUNS:-3}
+program=${VELUMARK_PROGRAM:-$build/src/velumark}
 
 if [ -z "${VELUMARK_TYPING_INNER:-}" ]; then
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velumark-ccache} CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=1
@@ -106,7 +109,7 @@ run() {
   if [ "$side" = velumark ]; then
     rm -rf "$scratch/data"
     cp -a "$scratch/seeded" "$scratch/data"
-    VELUMARK_DATA_DIR=$scratch/data "$build/src/velumark" >"$scratch/$side-$i.log" 2>&1 &
+    VELUMARK_DATA_DIR=$scratch/data "$program" >"$scratch/$side-$i.log" 2>&1 &
   else
     "$build/bench/velumark_bare_qt" editor "$text" >"$scratch/$side-$i.log" 2>&1 &
   fi
