@@ -222,6 +222,8 @@ TEST_F(WritingScreenTest, TypingLeavesTheEditorsTextUnshared)
     QTest::keyClick(field(), Qt::Key_Y);
     EXPECT_TRUE(text.isDetached());
     EXPECT_EQ(text.size(), 5002);
+}
+
 // The count beside the editor takes the profile's punctuation setting as the screen
 // opens; without desktop settings punctuation does not count.
 TEST_F(WritingScreenTest, TheWordCountFollowsThePunctuationSettingOfTheProfile)
