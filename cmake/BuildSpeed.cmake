@@ -67,7 +67,9 @@ foreach(target IN LISTS _velumark_bench_targets)
 endforeach()
 
 if(VELUMARK_UNITY_BUILD)
-  foreach(target velumark_core velumark_ui velumark_tests velumark_ui_tests velumark_x11_tests)
+  # The libraries only: test files keep many private helpers of the same names, and a
+  # batch that shifts when a file is added would make them clash.
+  foreach(target velumark_core velumark_ui)
     if(TARGET ${target})
       set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELUMARK_UNITY_BATCH_SIZE})
