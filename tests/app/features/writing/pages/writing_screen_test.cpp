@@ -394,7 +394,7 @@ TEST_F(WritingScreenTest, EditorColumnIsAtMostTheSettingWide)
 // whole on screen beside the text.
 TEST_F(WritingScreenTest, AtTheSmallestWindowTheTextKeepsAMarginAndTheToolsStayVisible)
 {
-    DesktopSideMenu::pageTreeFactory = [] { return new QWidget; };
+    UiFactories::pageTree.set([] { return new QWidget; });
     const Story story = putStory(QString());
     putPage(story.id, {.content = QStringLiteral("Some words to count.")});
     for (const bool sideMenuShown : {true, false}) {
