@@ -1,5 +1,6 @@
 #include "support/ui/ui_fixture.h"
 
+#include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/widgets/overlay/motion.h"
@@ -36,6 +37,10 @@ void UiFixture::TearDown()
     PlatformLayers::reset();
     PlatformServices::reset();
     Global::reset();
+    // What the test put in the named slots (start-up's registerScreens fills many)
+    // does not reach the next test.
+    for (UiSlot *slot : UiSlot::all())
+        slot->clear();
 }
 
 void UiFixture::installLayers()

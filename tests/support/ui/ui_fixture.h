@@ -21,7 +21,8 @@ class OverlayHost;
 // light zh_CN desktop, a recording url launcher and process exit, a recording window
 // manager, hot keys pressed by hand, a tray with a host), the manual delay,
 // clock and scheduler, a fake connectivity (online), a recording crash reporter and
-// animations off (Motion::scale 0). Everything is put back in TearDown.
+// animations off (Motion::scale 0). Everything is put back in TearDown, and the named
+// slots (UiFactories) are emptied.
 class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override;

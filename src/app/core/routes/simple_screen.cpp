@@ -1,5 +1,6 @@
 #include "app/core/routes/simple_screen.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/application_info.h"
@@ -37,6 +38,7 @@ QWidget *plainBar(const QList<QWidget *> &actions)
 SimpleScreen::SimpleScreen(QString path, QWidget *parent)
     : QWidget(parent), path_(std::move(path)), title_(new QLabel(this)), route_(new QLabel(this))
 {
+    onLanguageChange(this, [this] { retranslate(); });
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,11 +77,4 @@ void SimpleScreen::retranslate()
     route_->setText(path_);
     if (back_)
         back_->setTooltipText(VeluLocalizations().close());
-}
-
-void SimpleScreen::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }

@@ -18,9 +18,6 @@ public:
     // Null on the writing route.
     HoverIconButton *backButton() const { return back_; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void retranslate();
 

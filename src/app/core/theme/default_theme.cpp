@@ -17,6 +17,13 @@ const QColor lightChip = QColor::fromRgba(0x1F232F34u);  // 0xFF232F34 at 12 %
 const QColor blockquoteText = QColor::fromRgba(0xFF6A737Du);
 const QColor lightRule = QColor::fromRgba(0xFFEEEEEEu);
 const QColor neutralGrey = QColor::fromRgba(0xFF9E9E9Eu);
+// Grey and mint dark enough for text on the light surfaces (4.5:1 at least).
+const QColor lightNeutralGrey = QColor::fromRgba(0xFF707070u);
+const QColor deepMint = QColor::fromRgba(0xFF2C7A6Du);
+// And mint light enough for text on the dark look's grey (the selected tree row).
+const QColor paleMint = QColor::fromRgba(0xFF94D6CAu);
+const QColor warningRed = QColor::fromRgba(0xFFBD130Fu);
+const QColor captionRed = QColor::fromRgba(0xFFC42B1Cu);
 const QColor white = QColor::fromRgba(0xFFFFFFFFu);
 const QColor black = QColor::fromRgba(0xFF000000u);
 
@@ -76,6 +83,29 @@ MarkdownStyleSheet commonSheet(const TextTheme &base, bool dark, const QString &
     return sheet;
 }
 
+// What both looks share of the colours that are not the look's own.
+void setSharedComponents(ThemeTokens &t)
+{
+    t.accentFill = deepMint;
+    t.headlineShadow = neutralGrey;
+    t.switchOn = mint;
+    t.switchOff = neutralGrey;
+    t.notebookCardInk = white;
+    t.notebookCardShadow = QColor::fromRgba(0xFFA0A0A4u);
+    t.createNotebookFill = QColor::fromRgba(0xFFDAE5E1u);
+    t.createNotebookHover = QColor::fromRgba(0x80DAE5E1u);
+    t.createNotebookPressed = QColor::fromRgba(0x336E7976u);  // 0xFF6E7976 at 20 %
+    t.createNotebookGlyph = white;
+    t.captionClose = captionRed;
+    t.captionClosePressed = withAlpha(captionRed, 0.9);
+    t.captionCloseGlyph = white;
+    t.captionCloseGlyphPressed = withAlpha(white, 0.7);
+    t.roundClose = QColor::fromRgba(0xFFFF453Au);
+    t.roundMinimize = QColor::fromRgba(0xFFFFD60Au);
+    t.roundMaximize = QColor::fromRgba(0xFF30D158u);
+    t.roundGlyph = QColor::fromRgba(0xCC000000u);
+}
+
 }  // namespace
 
 TextTheme DefaultTheme::baseTextTheme(bool dark)
@@ -122,7 +152,7 @@ ThemeTokens DefaultTheme::lightTokens()
     t.shadow = QColor::fromRgba(0x33000000u);
     t.textColor = baseLightOnSurface;
     t.secondaryText = inkGrey;
-    t.neutralGrey = neutralGrey;
+    t.neutralGrey = lightNeutralGrey;
     t.inkGrey = inkGrey;
     t.error = QColor::fromRgba(0xFFB3261Eu);
 
@@ -131,7 +161,7 @@ ThemeTokens DefaultTheme::lightTokens()
     t.appBarBackground = white;
     t.appBarForeground = black;
     t.appBarSurfaceTint = Qt::transparent;
-    t.toolbarText = neutralGrey;
+    t.toolbarText = lightNeutralGrey;
     t.toolbarTextSize = 16;
     t.appBarTitle = t.text.titleLarge.withSize(20);
 
@@ -142,16 +172,16 @@ ThemeTokens DefaultTheme::lightTokens()
     t.fieldUnderline = t.divider;
     t.fieldFocusedUnderline = mint;
     t.fieldFocusedUnderlineRadius = 4;
-    t.fieldLabel = neutralGrey;
-    t.inputLabel = TextStyle{.color = neutralGrey};
+    t.fieldLabel = lightNeutralGrey;
+    t.inputLabel = TextStyle{.color = lightNeutralGrey};
 
-    t.snackBarBackground = mint;
+    t.snackBarBackground = deepMint;
     t.snackBarActionText = white;
     t.snackBarContentText = white;
     t.toggleHighlight = mint;
     t.chipBackground = lightChip;
     t.chipCheckMark = QColor::fromRgba(0xDE000000u);
-    t.raisedButtonBackground = mint;
+    t.raisedButtonBackground = deepMint;
     t.raisedButtonForeground = white;
 
     t.iconColor = inkGrey;
@@ -162,14 +192,14 @@ ThemeTokens DefaultTheme::lightTokens()
     t.scrollbarThickness = 5;
     t.checkboxRadius = 4;
 
-    t.toastSuccess = QColor::fromRgba(0xFF70C3B1u);
+    t.toastSuccess = deepMint;
     t.toastFail = QColor::fromRgba(0xFFBD130Fu);
     t.toastInfo = QColor::fromRgba(0xFF1D72AAu);
     t.toastText = white;
     t.dialogMask = QColor::fromRgba(0x75000000u);
     t.dialogMaskDark = withAlpha(black, 0.87);
     t.popupMenuMask = withAlpha(black, 0.54);
-    t.loadingBox = mint;
+    t.loadingBox = deepMint;
     t.loadingForeground = white;
     t.contextMenuBackground = lightDialog;
     t.popupChipBackground = composite(white, lightChip);
@@ -178,13 +208,22 @@ ThemeTokens DefaultTheme::lightTokens()
     t.snackButtonIcon = lightFabForeground;
     t.shimmerBase = QColor::fromRgba(0xFFE6E8EBu);
     t.shimmerHighlight = QColor::fromRgba(0x77E6E8EBu);
-    t.wordCountText = withAlpha(t.iconColor, 0.7);
+    t.wordCountText = withAlpha(t.iconColor, 0.85);
     t.mainScreenBackground = QColor::fromRgba(0xFFFAFBFDu);
     t.sideMenuGradientStart = lightFabBackground;
     t.sideMenuGradientEnd = QColor::fromRgba(0xFFDDDDDDu);
     t.sideMenuEntryForeground = darkFabBackground;
     t.treeSelectedRow = lightFabBackground;
     t.emptyDataText = *t.text.bodyLarge.color;
+
+    setSharedComponents(t);
+    t.accentText = deepMint;
+    t.danger = warningRed;
+    t.headlineInk = black;
+    t.captionHover = withAlpha(black, 0.0373);
+    t.captionPressed = withAlpha(black, 0.0241);
+    t.captionGlyph = withAlpha(black, 0.8956);
+    t.captionGlyphPressed = withAlpha(black, 0.6063);
     return t;
 }
 
@@ -267,13 +306,22 @@ ThemeTokens DefaultTheme::darkTokens()
     t.snackButtonIcon = white;
     t.shimmerBase = QColor::fromRgba(0x80E6E8EBu);
     t.shimmerHighlight = QColor::fromRgba(0xB3E6E8EBu);
-    t.wordCountText = withAlpha(neutralGrey, 0.7);
+    t.wordCountText = withAlpha(neutralGrey, 0.9);
     t.mainScreenBackground = darkDialog;
     t.sideMenuGradientStart = darkTopBar;
     t.sideMenuGradientEnd = inkGrey;
     t.sideMenuEntryForeground = white;
     t.treeSelectedRow = t.classicPrimary;
     t.emptyDataText = *t.text.bodyLarge.color;
+
+    setSharedComponents(t);
+    t.accentText = paleMint;
+    t.danger = QColor::fromRgba(0xFFF28B82u);
+    t.headlineInk = white;
+    t.captionHover = withAlpha(white, 0.0605);
+    t.captionPressed = withAlpha(white, 0.0419);
+    t.captionGlyph = white;
+    t.captionGlyphPressed = withAlpha(white, 0.786);
     return t;
 }
 

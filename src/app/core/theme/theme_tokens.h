@@ -124,5 +124,36 @@ struct ThemeTokens {
     QColor treeSelectedRow;
     QColor emptyDataText;
 
+    // The accent where it carries text: as the text colour on the look's surfaces
+    // (text buttons, links, marks, a selected row), and as the fill under white text
+    // (filled buttons, a chosen segment). Mint itself is too light for either.
+    QColor accentText;
+    QColor accentFill;
+    QColor danger;             // destructive actions and their warnings, as text
+    QColor headlineInk;        // the sign-in screens' typed title
+    QColor headlineShadow;
+    QColor switchOn;
+    QColor switchOff;
+    QColor notebookCardInk;    // on the notebook's own colour
+    QColor notebookCardShadow;
+    QColor createNotebookFill;
+    QColor createNotebookHover;
+    QColor createNotebookPressed;
+    QColor createNotebookGlyph;
+    // The window's caption buttons: the Windows style (the close button's red, the
+    // others' hover and pressed washes and glyphs) and the round style.
+    QColor captionClose;
+    QColor captionClosePressed;
+    QColor captionCloseGlyph;
+    QColor captionCloseGlyphPressed;
+    QColor captionHover;
+    QColor captionPressed;
+    QColor captionGlyph;
+    QColor captionGlyphPressed;
+    QColor roundClose;
+    QColor roundMinimize;
+    QColor roundMaximize;
+    QColor roundGlyph;
+
     bool operator==(const ThemeTokens &) const = default;
 };

@@ -1,5 +1,6 @@
 #include "app/shell/side_menu/desktop_side_menu.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
@@ -22,8 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor markerColor = QColor::fromRgba(0xFF70C1B3u);
-
 void toggleSideMenu()
 {
     if (injector.isRegistered<SideMenuCubit>())
@@ -64,7 +63,7 @@ void SideMenuEntry::paintEvent(QPaintEvent *)
         const QRectF marker(0, (height() - 24) / 2.0, 4, 24);
         QPainterPath path;
         path.addRoundedRect(marker, 2, 2);
-        p.fillPath(path, markerColor);
+        p.fillPath(path, t.accent);
         x = 4;
     }
     if (underMouse() || selected_) {
@@ -86,6 +85,7 @@ DesktopSideMenu::DesktopSideMenu(QWidget *parent)
     : QWidget(parent), productName_(new QLabel(QStringLiteral("Velumark"))),
       entry_(new SideMenuEntry(QStringLiteral("writing"))), content_(new QVBoxLayout)
 {
+    onLanguageChange(this, [this] { retranslate(); });
     setObjectName(QStringLiteral("desktopSideMenu"));
     setFixedWidth(menuWidth);
     const Profile *profile = injector.isRegistered<ProfileCubit>() ? &injector.get<ProfileCubit>().state() : nullptr;
@@ -197,13 +197,6 @@ void DesktopSideMenu::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(t.divider, 0.5));
     p.drawLine(QPointF(width() - 0.25, 0), QPointF(width() - 0.25, height()));
-}
-
-void DesktopSideMenu::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }
 
 void DesktopSideMenu::retranslate()

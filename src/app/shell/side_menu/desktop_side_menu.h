@@ -52,7 +52,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void changeEvent(QEvent *) override;
 
 private:
     void retranslate();

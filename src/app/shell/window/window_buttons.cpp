@@ -47,12 +47,6 @@ void drawGlyph(QPainter &p, CaptionGlyph glyph, const QRectF &box, const QColor 
     }
 }
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
 bool windowsTrayCreated = false;
 
 void setUpTray()
@@ -162,25 +156,24 @@ void WindowsCaptionButton::leaveEvent(QEvent *event)
 
 QColor WindowsCaptionButton::backgroundColor() const
 {
-    const bool dark = currentTokens().dark;
+    const ThemeTokens &t = currentTokens();
     const bool isClose = glyph_ == CaptionGlyph::close;
-    const QColor red = QColor::fromRgba(0xFFC42B1Cu);
     if (isDown())
-        return isClose ? withOpacity(red, 0.9) : (dark ? withOpacity(Qt::white, 0.0419) : withOpacity(Qt::black, 0.0241));
+        return isClose ? t.captionClosePressed : t.captionPressed;
     if (hovered_)
-        return isClose ? red : (dark ? withOpacity(Qt::white, 0.0605) : withOpacity(Qt::black, 0.0373));
+        return isClose ? t.captionClose : t.captionHover;
     return Qt::transparent;
 }
 
 QColor WindowsCaptionButton::glyphColor() const
 {
-    const bool dark = currentTokens().dark;
+    const ThemeTokens &t = currentTokens();
     const bool isClose = glyph_ == CaptionGlyph::close;
     if (isDown())
-        return isClose ? withOpacity(Qt::white, 0.7) : (dark ? withOpacity(Qt::white, 0.786) : withOpacity(Qt::black, 0.6063));
-    if (hovered_)
-        return isClose ? QColor(Qt::white) : (dark ? QColor(Qt::white) : withOpacity(Qt::black, 0.8956));
-    return dark ? QColor(Qt::white) : withOpacity(Qt::black, 0.8956);
+        return isClose ? t.captionCloseGlyphPressed : t.captionGlyphPressed;
+    if (hovered_ && isClose)
+        return t.captionCloseGlyph;
+    return t.captionGlyph;
 }
 
 void WindowsCaptionButton::paintEvent(QPaintEvent *)
@@ -247,12 +240,12 @@ QColor MacOSWindowButton::colorOf(CaptionGlyph icon)
 {
     switch (icon) {
     case CaptionGlyph::close:
-        return QColor::fromRgba(0xFFFF453Au);
+        return currentTokens().roundClose;
     case CaptionGlyph::minimize:
-        return QColor::fromRgba(0xFFFFD60Au);
+        return currentTokens().roundMinimize;
     case CaptionGlyph::maximize:
     case CaptionGlyph::restore:
-        return QColor::fromRgba(0xFF30D158u);
+        return currentTokens().roundMaximize;
     }
     return {};
 }
@@ -301,7 +294,7 @@ void MacOSWindowButton::paintEvent(QPaintEvent *)
         return;
     // The 8 px glyph in the middle, black.
     const QRectF box(QPointF(width() / 2.0 - 3, height() / 2.0 - 3), QSizeF(6, 6));
-    drawGlyph(p, icon_, box, QColor::fromRgba(0xCC000000u), 1.2);
+    drawGlyph(p, icon_, box, currentTokens().roundGlyph, 1.2);
 }
 
 MacOSWindowButtons::MacOSWindowButtons(bool showMaximize, QWidget *parent) : CaptionButtonRow(showMaximize, parent)

@@ -152,7 +152,7 @@ QColor LoadingElevatedButton::buttonColor() const
 {
     if (options_.color) return *options_.color;
     const ThemeTokens &t = currentTokens();
-    return t.dark ? t.card : t.accent;
+    return t.dark ? t.card : t.accentFill;
 }
 
 void LoadingElevatedButton::layoutContent()
@@ -216,7 +216,7 @@ void LoadingElevatedButton::paintEvent(QPaintEvent *)
     const qreal contentOpacity = 1.0 - spinnerOpacity;
     if (!options_.icon && contentOpacity > 0.01 && !options_.label.isEmpty()) {
         p.setOpacity(contentOpacity);
-        p.setPen(Qt::white);
+        p.setPen(currentTokens().onAccent);
         p.setClipRect(box);
         p.drawText(labelRect_, Qt::AlignCenter, options_.label);
         p.setClipping(false);
@@ -229,11 +229,11 @@ void LoadingElevatedButton::paintEvent(QPaintEvent *)
             phase = std::fmod(double(spinClock_.elapsed()), period) / period;
         }
         const QRectF spin(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20);
-        paintSpinnerArc(p, spin, 2, options_.valueColor, phase);
+        paintSpinnerArc(p, spin, 2, options_.valueColor.value_or(currentTokens().onAccent), phase);
     }
     if ((hasFocus() && keyboardFocus_) && shape_ == Shape::idle) {
         p.setOpacity(1);
-        QColor ring = Qt::white;
+        QColor ring = currentTokens().onAccent;
         ring.setAlphaF(0.5);
         p.setPen(QPen(ring, 1));
         p.setBrush(Qt::NoBrush);

@@ -19,7 +19,7 @@ struct LoadingElevatedButtonOptions {
     int height = 50;
     int borderRadius = 20;
     std::optional<QColor> color;    // default: mint in the light look, the card colour in the dark
-    QColor valueColor = Qt::white;  // the spinner
+    std::optional<QColor> valueColor;  // the spinner; default: the look's onAccent
     QString tooltip;
 };
 

@@ -15,7 +15,7 @@ constexpr int minHeight = 40;
 
 LoadingTextButton::LoadingTextButton(std::function<void()> onPressed, QWidget *child, QWidget *parent)
     : QAbstractButton(parent), onPressed_(std::move(onPressed)), child_(child),
-      spinner_(new CircularSpinner(20, 2, QColor::fromRgba(0xFF70C1B3u), this))
+      spinner_(new CircularSpinner(20, 2, currentTokens().accent, this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -39,7 +39,7 @@ LoadingTextButton *LoadingTextButton::withText(std::function<void()> onPressed, 
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);
-    const QColor c = color.value_or(currentTokens().accent);
+    const QColor c = color.value_or(currentTokens().accentText);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb)));
     return new LoadingTextButton(std::move(onPressed), label, parent);
 }

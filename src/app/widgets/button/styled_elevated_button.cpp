@@ -70,15 +70,15 @@ void StyledElevatedButton::paintEvent(QPaintEvent *)
     int contentW = textW + (glyph_.isEmpty() ? 0 : glyphSize + 8);
     qreal x = box.left() + (box.width() - contentW) / 2;
     if (!glyph_.isEmpty()) {
-        const QPixmap pm = glyphPixmap(glyph_, Qt::white, glyphSize, devicePixelRatioF());
+        const QPixmap pm = glyphPixmap(glyph_, t.raisedButtonForeground, glyphSize, devicePixelRatioF());
         p.drawPixmap(QPointF(x, box.center().y() - glyphSize / 2.0), pm);
         x += glyphSize + 8;
     }
     p.setFont(f);
-    p.setPen(Qt::white);
+    p.setPen(t.raisedButtonForeground);
     p.drawText(QRectF(x, box.top(), textW + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     if ((hasFocus() && keyboardFocus_)) {
-        QColor ring = Qt::white;
+        QColor ring = t.raisedButtonForeground;
         ring.setAlphaF(0.6);
         p.setPen(QPen(ring, 1));
         p.setBrush(Qt::NoBrush);

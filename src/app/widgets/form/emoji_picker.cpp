@@ -1,5 +1,6 @@
 #include "app/widgets/form/emoji_picker.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/velu_localizations.h"
@@ -33,7 +34,7 @@ QStringList &recentStore()
 
 QColor pickerBackground()
 {
-    return currentTokens().dark ? QColor::fromRgba(0xFF252526u) : QColor::fromRgba(0xFFFAFDFAu);
+    return currentTokens().dialogBackground;
 }
 
 // One category tab: an emoji, or the recent glyph for the first tab.
@@ -219,6 +220,7 @@ EmojiPicker::EmojiPicker(int size, QWidget *parent)
     : QWidget(parent), pages_(new QStackedWidget(this)), recentPage_(new QStackedWidget(this)),
       noRecent_(new QLabel(this)), indicator_(nullptr)
 {
+    onLanguageChange(this, [this] { noRecent_->setText(VeluLocalizations().noRecentIcons()); });
     setObjectName(QStringLiteral("emojiPicker"));
     setFixedSize(size, size);
     auto *column = new QVBoxLayout(this);
@@ -313,15 +315,13 @@ void EmojiPicker::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()), 24, 24);
 }
 
-void EmojiPicker::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) noRecent_->setText(VeluLocalizations().noRecentIcons());
-    QWidget::changeEvent(event);
-}
-
 EmojiPickerDialog::EmojiPickerDialog(int pickerSize, std::function<void(const QString &)> onChosen, QWidget *parent)
     : QWidget(parent), picker_(new EmojiPicker(pickerSize, this))
 {
+    onLanguageChange(this, [this] {
+        if (close_->label())
+            close_->label()->setText(VeluLocalizations().close());
+    });
     setObjectName(QStringLiteral("emojiPickerDialog"));
     close_ = LoadingTextButton::withText([this] { StyledDialog::dismissContaining(this); },
                                          VeluLocalizations().close(), 14, std::nullopt, this);
@@ -350,10 +350,4 @@ void EmojiPickerDialog::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(pickerBackground());
     p.drawRoundedRect(QRectF(rect()), 24, 24);
-}
-
-void EmojiPickerDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange && close_->label()) close_->label()->setText(VeluLocalizations().close());
-    QWidget::changeEvent(event);
 }

@@ -86,7 +86,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void changeEvent(QEvent *) override;
 
 private:
     void refreshRecent();
@@ -111,7 +110,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void changeEvent(QEvent *) override;
 
 private:
     EmojiPicker *picker_;

@@ -1,5 +1,6 @@
 #include "app/widgets/form/styled_color_field.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/global/global.h"
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/velu_localizations.h"
@@ -100,6 +101,7 @@ StyledColorField::StyledColorField(QString initialValue, QMargins insets, QWidge
     : QWidget(parent), FormField(QStringLiteral("style"), {}, std::move(initialValue)),
       label_(new FieldLabel(VeluLocalizations().color(), this)), chips_(new ColorChipRow(this))
 {
+    onLanguageChange(this, [this] { label_->setText(VeluLocalizations().color()); });
     setObjectName(name());
     label_->setObjectName(QStringLiteral("styleLabel"));
     chips_->setObjectName(QStringLiteral("styleChips"));
@@ -120,10 +122,4 @@ QVariant StyledColorField::fieldValue() const
 void StyledColorField::setFieldValue(const QVariant &value)
 {
     chips_->setSelected(value.toString());
-}
-
-void StyledColorField::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) label_->setText(VeluLocalizations().color());
-    QWidget::changeEvent(event);
 }

@@ -55,7 +55,6 @@ public:
 
 protected:
     void showError(const QString &) override {}
-    void changeEvent(QEvent *) override;
 
 private:
     FieldLabel *label_;

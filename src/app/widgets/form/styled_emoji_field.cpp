@@ -1,5 +1,6 @@
 #include "app/widgets/form/styled_emoji_field.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/form/emoji_picker.h"
@@ -44,6 +45,7 @@ StyledEmojiField::StyledEmojiField(QString initialValue, int pickerSize, QMargin
       FormField(QStringLiteral("emoji"), {}, initialValue.isEmpty() ? defaultEmoji() : std::move(initialValue)),
       pickerSize_(pickerSize), label_(new FieldLabel(VeluLocalizations().icon(), this)), cell_(new EmojiCell(this))
 {
+    onLanguageChange(this, [this] { label_->setText(VeluLocalizations().icon()); });
     setObjectName(name());
     label_->setObjectName(QStringLiteral("emojiLabel"));
     cell_->setObjectName(QStringLiteral("emojiCell"));
@@ -79,10 +81,4 @@ void StyledEmojiField::setFieldValue(const QVariant &value)
     emoji_ = text.isEmpty() ? defaultEmoji() : text;
     cell_->setText(emoji_);
     cell_->update();
-}
-
-void StyledEmojiField::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) label_->setText(VeluLocalizations().icon());
-    QWidget::changeEvent(event);
 }

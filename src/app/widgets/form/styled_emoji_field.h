@@ -27,7 +27,6 @@ public:
 
 protected:
     void showError(const QString &) override {}
-    void changeEvent(QEvent *) override;
 
 private:
     int pickerSize_;

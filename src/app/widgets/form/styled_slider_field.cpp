@@ -1,5 +1,6 @@
 #include "app/widgets/form/styled_slider_field.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/intl.h"
 
@@ -34,6 +35,7 @@ StyledSliderField::StyledSliderField(QString name, StyledSliderFieldOptions opti
       value_(numberLabel(this->name() + QStringLiteral("Value"), 14, true, this)),
       max_(numberLabel(this->name() + QStringLiteral("Maximum"), 12, false, this))
 {
+    onLanguageChange(this, [this] { renderNumbers(); });
     setObjectName(this->name());
     label_->setObjectName(this->name() + QStringLiteral("Label"));
     slider_->setObjectName(this->name() + QStringLiteral("Slider"));
@@ -80,7 +82,7 @@ StyledSliderField::StyledSliderField(QString name, StyledSliderFieldOptions opti
 void StyledSliderField::applyPalette()
 {
     QPalette pal = value_->palette();
-    pal.setColor(QPalette::WindowText, currentTokens().accent);
+    pal.setColor(QPalette::WindowText, currentTokens().accentText);
     value_->setPalette(pal);
 }
 
@@ -150,10 +152,4 @@ QString StyledSliderField::compactNumber(double value)
         return shortest(value);
     };
     return zh ? pick(chinese) : pick(western);
-}
-
-void StyledSliderField::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) renderNumbers();
-    QWidget::changeEvent(event);
 }

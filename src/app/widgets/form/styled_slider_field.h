@@ -44,7 +44,6 @@ public:
 
 protected:
     void showError(const QString &) override {}
-    void changeEvent(QEvent *) override;
 
 private:
     double valueAt(int step) const;

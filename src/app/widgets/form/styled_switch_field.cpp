@@ -123,8 +123,9 @@ void SwitchControl::mouseReleaseEvent(QMouseEvent *event)
 StyledSwitchField::StyledSwitchField(QString name, StyledSwitchFieldOptions options, QWidget *parent)
     : QWidget(parent), FormField(std::move(name), {}, options.initialValue), options_(std::move(options)),
       label_(new FieldLabel(options_.label, this)),
-      switch_(new SwitchControl(options_.width, options_.height, options_.spacing, options_.onColor,
-                                options_.offColor, this))
+      switch_(new SwitchControl(options_.width, options_.height, options_.spacing,
+                                options_.onColor.value_or(currentTokens().switchOn),
+                                options_.offColor.value_or(currentTokens().switchOff), this))
 {
     setObjectName(this->name());
     label_->setObjectName(this->name() + QStringLiteral("Label"));

@@ -65,8 +65,8 @@ struct StyledSwitchFieldOptions {
     QString offText;
     int width = 56;
     int spacing = 8;
-    QColor onColor = QColor::fromRgba(0xFF70C1B3u);
-    QColor offColor = QColor::fromRgba(0xFF9E9E9Eu);
+    std::optional<QColor> onColor;   // default: the look's switchOn
+    std::optional<QColor> offColor;  // default: the look's switchOff
     int height = 24;
     QMargins insets = defaultFieldInsets();
 };

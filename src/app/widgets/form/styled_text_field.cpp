@@ -1,5 +1,6 @@
 #include "app/widgets/form/styled_text_field.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
@@ -144,6 +145,7 @@ StyledPasswordField::StyledPasswordField(StyledPasswordFieldOptions options, QWi
                       parent),
       toggle_(new HoverIconButton(Glyphs::eye, {}, 16, std::nullopt, {}, lineEdit()))
 {
+    onLanguageChange(this, [this] { render(); });
     toggle_->setObjectName(QStringLiteral("passwordVisibility"));
     toggle_->setOnTap([this] {
         visible_ = !visible_;
@@ -170,10 +172,4 @@ bool StyledPasswordField::eventFilter(QObject *watched, QEvent *event)
         toggle_->move(r.right() - toggle_->width() + 1, (r.height() - toggle_->height()) / 2);
     }
     return StyledTextField::eventFilter(watched, event);
-}
-
-void StyledPasswordField::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) render();
-    StyledTextField::changeEvent(event);
 }

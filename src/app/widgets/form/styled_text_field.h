@@ -89,7 +89,6 @@ public:
     HoverIconButton *visibilityButton() const { return toggle_; }
 
 protected:
-    void changeEvent(QEvent *) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -58,7 +58,7 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     if (selected_ >= 0 && selected_ < options_.size()) {
         const QRectF indicator(indicator_ * optionWidth_, 0, optionWidth_, height());
         p.setPen(Qt::NoPen);
-        p.setBrush(t.accent);
+        p.setBrush(t.accentFill);
         p.drawRoundedRect(indicator.adjusted(1, 1, -1, -1), radius, radius);
     }
 
@@ -67,7 +67,7 @@ void SegmentedControl::paintEvent(QPaintEvent *)
     p.setFont(f);
     for (int i = 0; i < options_.size(); ++i) {
         const QRect box = segmentRect(i).adjusted(6, 0, -6, 0);
-        p.setPen(i == selected_ ? QColor(Qt::white) : t.textColor);
+        p.setPen(i == selected_ ? t.onAccent : t.textColor);
         p.drawText(box, Qt::AlignCenter, p.fontMetrics().elidedText(options_.at(i), Qt::ElideRight, box.width()));
     }
 }

@@ -8,12 +8,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 ConfirmDialog::ConfirmDialog(QString message, std::function<void()> onConfirm, QWidget *parent)
-    : QWidget(parent), message_(std::move(message)), onConfirm_(std::move(onConfirm)),
+    : DialogSurface(20, &ThemeTokens::dialogBackground, parent), message_(std::move(message)),
+      onConfirm_(std::move(onConfirm)),
       messageLabel_(new QLabel(message_))
 {
     setObjectName(QStringLiteral("confirmDialog"));
@@ -32,7 +32,7 @@ ConfirmDialog::ConfirmDialog(QString message, std::function<void()> onConfirm, Q
             // Our own entry only: when the action already closed it, the dialog beneath stays.
             StyledDialog::dismiss(own);
         },
-        QString(), 14, t.accent);
+        QString(), 14, t.accentText);
     confirm_->setObjectName(QStringLiteral("confirmConfirm"));
 
     auto *layout = new QVBoxLayout(this);
@@ -65,19 +65,4 @@ QSize ConfirmDialog::sizeHint() const
     // Alert dialogs are 280 to 560 wide.
     const int width = qBound(280, messageLabel_->sizeHint().width() + 48, 560);
     return {width, layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : layout()->sizeHint().height()};
-}
-
-void ConfirmDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) retranslate();
-    QWidget::changeEvent(event);
-}
-
-void ConfirmDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(currentTokens().dialogBackground);
-    p.drawRoundedRect(QRectF(rect()), 20, 20);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "app/widgets/overlay/dialog_surface.h"
 
 #include <functional>
 
@@ -11,7 +11,7 @@ class LoadingTextButton;
 // Asks to confirm one action: the message, then cancel and confirm at the bottom right.
 // Both buttons close this dialog's own entry; confirm first starts the action (not
 // awaited), so the dialog closes before any awaited work of the action ends.
-class ConfirmDialog : public QWidget {
+class ConfirmDialog : public DialogSurface {
     Q_OBJECT
 
 public:
@@ -23,12 +23,8 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void changeEvent(QEvent *) override;
-
 private:
-    void retranslate();
+    void retranslate() override;
     QString message_;
     std::function<void()> onConfirm_;
     QLabel *messageLabel_;

@@ -11,7 +11,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 FormDialogKey::FormDialogKey(QPointer<LoadingTextButton> button, QPointer<FormDialog> dialog)
@@ -51,7 +50,8 @@ Form *FormDialogKey::form() const
 
 FormDialog::FormDialog(Form *form, std::function<void(FormDialogKey)> onConfirm, FormDialogOptions options,
                        QWidget *parent)
-    : QWidget(parent), form_(form), onConfirm_(std::move(onConfirm)), options_(std::move(options))
+    : DialogSurface(24, &ThemeTokens::dialogBackground, parent), form_(form), onConfirm_(std::move(onConfirm)),
+      options_(std::move(options))
 {
     setObjectName(QStringLiteral("formDialog"));
     const ThemeTokens &t = currentTokens();
@@ -62,7 +62,7 @@ FormDialog::FormDialog(Form *form, std::function<void(FormDialogKey)> onConfirm,
             // Not awaited: the callback runs its own flow.
             if (onConfirm_) onConfirm_(key());
         },
-        QString(), 14, options_.confirmButtonColor.value_or(t.accent));
+        QString(), 14, options_.confirmButtonColor.value_or(t.accentText));
     confirm_->setObjectName(QStringLiteral("formDialogConfirm"));
 
     auto *layout = new QVBoxLayout(this);
@@ -118,19 +118,4 @@ QSize FormDialog::sizeHint() const
 {
     const QSize hint = layout()->sizeHint();
     return {qMax(hint.width(), 300 + 48), hint.height()};
-}
-
-void FormDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) retranslate();
-    QWidget::changeEvent(event);
-}
-
-void FormDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(currentTokens().dialogBackground);
-    p.drawRoundedRect(QRectF(rect()), 24, 24);
 }

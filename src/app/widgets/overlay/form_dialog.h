@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/overlay/dialog_handle.h"
+#include "app/widgets/overlay/dialog_surface.h"
 
 #include <QColor>
 #include <QPointer>
@@ -48,7 +49,7 @@ struct FormDialogOptions {
 // 300 wide, then cancel and the confirm button. It never saves, validates or closes by
 // itself on confirm: the callback owns that flow (save, validate, key.loading(), work,
 // key.finish(), key.dismiss() on success).
-class FormDialog : public QWidget {
+class FormDialog : public DialogSurface {
     Q_OBJECT
 
 public:
@@ -67,12 +68,8 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void changeEvent(QEvent *) override;
-
 private:
-    void retranslate();
+    void retranslate() override;
     Form *form_;
     std::function<void(FormDialogKey)> onConfirm_;
     FormDialogOptions options_;

@@ -1,5 +1,6 @@
 #include "app/widgets/overlay/overlay_host.h"
 
+#include "app/core/theme/theme_application.h"
 #include "app/core/state/async.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/styled_loading.h"
@@ -116,7 +117,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        QColor mask = options_.maskColor;
+        QColor mask = options_.maskColor.isValid() ? options_.maskColor : currentTokens().dialogMask;
         mask.setAlphaF(mask.alphaF() * progress_);
         p.fillRect(rect(), mask);
     }
@@ -224,7 +225,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(0x75000000u));
+        p.fillRect(rect(), currentTokens().dialogMask);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }

@@ -17,7 +17,7 @@ class ToastLayer;
 
 struct DialogOptions {
     Qt::Alignment alignment = Qt::AlignCenter;
-    QColor maskColor = QColor::fromRgba(0x75000000u);
+    QColor maskColor;  // none given: the look's dialogMask
     // Attached dialogs (tooltips) sit below this widget, centred on it.
     QPointer<QWidget> attachTo;
     // Else, when set: the content's top-left corner in the window's coordinates.

@@ -10,11 +10,11 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 StyledDialog::StyledDialog(QString title, QWidget *child, StyledDialogOptions options, QWidget *parent)
-    : QWidget(parent), options_(options), title_(new DialogTitle(std::move(title))), child_(child)
+    : DialogSurface(24, &ThemeTokens::dialogBackground, parent), options_(options),
+      title_(new DialogTitle(std::move(title))), child_(child)
 {
     setObjectName(QStringLiteral("styledDialog"));
     setMaximumSize(options_.maxWidth, options_.maxHeight);
@@ -37,21 +37,6 @@ StyledDialog::StyledDialog(QString title, QWidget *child, StyledDialogOptions op
 void StyledDialog::retranslate()
 {
     close_->setTooltipText(VeluLocalizations().close());
-}
-
-void StyledDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) retranslate();
-    QWidget::changeEvent(event);
-}
-
-void StyledDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(currentTokens().dialogBackground);
-    p.drawRoundedRect(QRectF(rect()), 24, 24);
 }
 
 DialogHandle StyledDialog::show(QWidget *dialog, Qt::Alignment alignment, QColor maskColor)

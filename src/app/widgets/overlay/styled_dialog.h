@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/overlay/dialog_handle.h"
+#include "app/widgets/overlay/dialog_surface.h"
 #include "app/widgets/overlay/overlay_host.h"
 
 #include <QMargins>
@@ -18,7 +19,7 @@ struct StyledDialogOptions {
 // The standard frame of a modal dialog: a rounded surface with a header row (the title
 // and a close button) above the body, which takes the remaining height. The static
 // operations open and close dialogs on the installed overlay host.
-class StyledDialog : public QWidget {
+class StyledDialog : public DialogSurface {
     Q_OBJECT
 
 public:
@@ -34,7 +35,7 @@ public:
     // Opens `dialog` (owned by the host) on top of the other dialogs. The handle's
     // closed() completes when it closes. An empty handle when no host is installed.
     static DialogHandle show(QWidget *dialog, Qt::Alignment alignment = Qt::AlignCenter,
-                             QColor maskColor = QColor::fromRgba(0x75000000u));
+                             QColor maskColor = {});  // none given: the look's mask
     static DialogHandle show(QWidget *dialog, DialogOptions options);
     // Closes the most recently opened dialog; toasts and loading stay.
     static void dismiss();
@@ -43,12 +44,8 @@ public:
     // Closes the dialog that holds `widget` (nothing when none does).
     static void dismissContaining(const QWidget *widget);
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void changeEvent(QEvent *) override;
-
 private:
-    void retranslate();
+    void retranslate() override;
     StyledDialogOptions options_;
     DialogTitle *title_;
     HoverIconButton *close_;

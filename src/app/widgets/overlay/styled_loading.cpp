@@ -7,13 +7,12 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 StyledLoading::StyledLoading(QString message, QWidget *parent)
-    : QWidget(parent), message_(std::move(message)),
-      spinner_(new CircularSpinner(36, 3, Qt::white, this)), label_(new QLabel(this))
+    : DialogSurface(20, &ThemeTokens::loadingBox, parent), message_(std::move(message)),
+      spinner_(new CircularSpinner(36, 3, currentTokens().loadingForeground, this)), label_(new QLabel(this))
 {
     setObjectName(QStringLiteral("styledLoading"));
     label_->setObjectName(QStringLiteral("loadingMessage"));
@@ -56,18 +55,8 @@ void StyledLoading::applyColors()
 
 void StyledLoading::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange) retranslate();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) applyColors();
-    QWidget::changeEvent(event);
-}
-
-void StyledLoading::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(currentTokens().loadingBox);
-    p.drawRoundedRect(QRectF(rect()), 20, 20);
+    DialogSurface::changeEvent(event);
 }
 
 void StyledLoading::show(const QString &msg)

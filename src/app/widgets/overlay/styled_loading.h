@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/widgets/overlay/dialog_surface.h"
+
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 class CircularSpinner;
 class OverlayHost;
@@ -12,7 +13,7 @@ class QLabel;
 // below it, the message (`loadingText` when the message is empty). The static
 // operations reach the installed overlay host; prefer LoadingScope, which always
 // dismisses.
-class StyledLoading : public QWidget {
+class StyledLoading : public DialogSurface {
     Q_OBJECT
 
 public:
@@ -27,11 +28,10 @@ public:
     static void dismiss();
 
 protected:
-    void paintEvent(QPaintEvent *) override;
     void changeEvent(QEvent *) override;
 
 private:
-    void retranslate();
+    void retranslate() override;
     void applyColors();
     QString message_;
     CircularSpinner *spinner_;

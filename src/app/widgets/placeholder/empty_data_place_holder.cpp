@@ -1,5 +1,6 @@
 #include "app/widgets/placeholder/empty_data_place_holder.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/motion.h"
@@ -14,6 +15,7 @@
 EmptyDataPlaceHolder::EmptyDataPlaceHolder(QWidget *parent)
     : QWidget(parent), picture_(new QLabel(this)), message_(new QLabel(this))
 {
+    onLanguageChange(this, [this] { retranslate(); });
     setObjectName(QStringLiteral("emptyDataPlaceHolder"));
     picture_->setObjectName(QStringLiteral("emptyDataPicture"));
     message_->setObjectName(QStringLiteral("emptyDataMessage"));
@@ -58,7 +60,6 @@ void EmptyDataPlaceHolder::applyColors()
 
 void EmptyDataPlaceHolder::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange) retranslate();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) applyColors();
     QWidget::changeEvent(event);
 }

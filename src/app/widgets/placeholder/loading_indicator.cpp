@@ -6,7 +6,7 @@
 #include <QPainter>
 
 LoadingIndicator::LoadingIndicator(QWidget *parent)
-    : QWidget(parent), spinner_(new CircularSpinner(16, 2, Qt::white, this))
+    : QWidget(parent), spinner_(new CircularSpinner(16, 2, currentTokens().onAccent, this))
 {
     setObjectName(QStringLiteral("loadingIndicator"));
     setFixedSize(28, 28);

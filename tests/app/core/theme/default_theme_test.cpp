@@ -60,7 +60,8 @@ TEST(DefaultTheme, LooksSetThePartsColours)
     EXPECT_NEAR(dark.iconColor.alphaF(), 0.7, 0.01);
     EXPECT_EQ(light.iconSize, 18);
     EXPECT_EQ(dark.snackBarBackground, QColor::fromRgba(0xFF50514Fu));
-    EXPECT_EQ(light.snackBarBackground, mint);
+    // White text on the light look's snack bar needs a deeper mint than the accent (4.5:1).
+    EXPECT_EQ(light.snackBarBackground, QColor::fromRgba(0xFF2C7A6Du));
     // The dark medium title is a style with nothing but its colour.
     EXPECT_EQ(dark.text.titleMedium, TextStyle{.color = QColor::fromRgba(0xFFB5B5B5u)});
     for (const ThemeTokens *t : {&light, &dark}) {

@@ -1,3 +1,4 @@
+#include "app/core/theme/theme_application.h"
 #include "app/widgets/overlay/overlay_host.h"
 
 #include "app/core/state/async.h"
@@ -56,7 +57,7 @@ TEST_F(OverlayHostTest, ToastsShowOneAfterAnotherAboveDialogsAndLoading)
     EXPECT_EQ(toastText(), "one");
     EXPECT_EQ(host->queuedToastCount(), 2);
     // Drawn over the dialog's mask and the loading overlay.
-    EXPECT_EQ(QColor(pixelAt(toastCentre())), QColor::fromRgba(0xFF70C3B1u));
+    EXPECT_EQ(QColor(pixelAt(toastCentre())), currentTokens().toastSuccess);
     // 50 px above the window's lower edge, centred.
     auto *toast = qobject_cast<StyledToast *>(host->currentToast());
     const QRect box(toast->mapTo(window, toast->boxRect().topLeft()), toast->boxRect().size());

@@ -1,5 +1,6 @@
 #include "app/features/auth/pages/login_screen.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/di/injector.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/url_launcher.h"
@@ -47,7 +48,7 @@ QToolButton *linkButton(QWidget *parent, const QString &objectName, std::functio
     button->setLayoutDirection(Qt::RightToLeft); // the icon after the text
     button->setIconSize(QSize(14, 14));
     const auto applyLook = [button] {
-        const QColor accent = currentTokens().accent;
+        const QColor accent = currentTokens().accentText;
         button->setIcon(glyphIcon(Glyphs::link, accent, 14));
         button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 1px; font-size: 12px; }")
                                   .arg(accent.name()));
@@ -93,6 +94,7 @@ LoginScreen::LoginScreen(QWidget *parent, AuthenticationBloc *auth, ProfileCubit
     : QWidget(parent), auth_(auth ? auth : &injector.get<AuthenticationBloc>()),
       profile_(profile ? profile : &injector.get<ProfileCubit>())
 {
+    onLanguageChange(this, [this] { retranslate(); });
     const VeluLocalizations l;
     const Profile p = profile_->state();
 
@@ -194,13 +196,6 @@ void LoginScreen::retranslate()
     noAccount_->setText(l.noAccount());
     signUp_->setText(l.signUp());
     loginButton_->setLabel(l.login());
-}
-
-void LoginScreen::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }
 
 void LoginScreen::submit()

@@ -45,9 +45,6 @@ public:
     LoadingElevatedButton *loginButton() const { return loginButton_; }
     TypewriterTitle *title() const { return title_; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void retranslate();
     void submit();

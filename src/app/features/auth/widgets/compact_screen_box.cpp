@@ -23,7 +23,7 @@ CompactScreenBox::CompactScreenBox(QSize maximum, QWidget *parent) : QWidget(par
 
 QColor CompactScreenBox::boxColor() const
 {
-    return currentTokens().dark ? QColor::fromRgba(0xff252526u) : QColor::fromRgba(0xfffafdfau);
+    return currentTokens().dialogBackground;
 }
 
 void CompactScreenBox::paintEvent(QPaintEvent *)

@@ -1,5 +1,7 @@
 #include "app/features/auth/widgets/delete_account_dialog.h"
 
+#include "app/core/theme/theme_application.h"
+#include "app/core/localization/language_change.h"
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
 #include "app/core/state/async.h"
@@ -29,7 +31,7 @@ Form *deletionForm(const User &user)
     warning->setTextFormat(Qt::PlainText);
     warning->setWordWrap(true);
     QPalette pal = warning->palette();
-    pal.setColor(QPalette::WindowText, QColor::fromRgba(DeleteAccountDialog::warningColor));
+    pal.setColor(QPalette::WindowText, currentTokens().danger);
     warning->setPalette(pal);
     form->column()->addWidget(warning);
     form->column()->addSpacing(16);
@@ -50,7 +52,7 @@ FormDialogOptions dialogOptions()
     const VeluLocalizations l10n;
     return {.title = l10n.deleteAccount(),
             .confirmLabel = l10n.confirmDeleteAccount(),
-            .confirmButtonColor = QColor::fromRgba(DeleteAccountDialog::warningColor)};
+            .confirmButtonColor = currentTokens().danger};
 }
 
 SyncCubit *registeredSync()
@@ -70,6 +72,7 @@ DeleteAccountDialog::DeleteAccountDialog(AuthenticationBloc *auth, SyncCubit *sy
     : FormDialog(deletionForm(user), [this](FormDialogKey key) { confirm(key); }, dialogOptions(), parent),
       auth_(auth), sync_(sync), user_(std::move(user))
 {
+    onLanguageChange(this, [this] { retranslateDialog(); });
     setObjectName(QStringLiteral("deleteAccountDialog"));
     warning_ = form()->findChild<QLabel *>(QStringLiteral("deleteAccountHelp"));
 }
@@ -141,10 +144,4 @@ QCoro::Task<void> DeleteAccountDialog::deleteAccount(FormDialogKey key)
 void DeleteAccountDialog::retranslateDialog()
 {
     if (warning_) warning_->setText(VeluLocalizations().deleteAccountHelp());
-}
-
-void DeleteAccountDialog::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) retranslateDialog();
-    FormDialog::changeEvent(event);
 }

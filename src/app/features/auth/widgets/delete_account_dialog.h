@@ -17,8 +17,6 @@ class DeleteAccountDialog : public FormDialog {
     Q_OBJECT
 
 public:
-    static constexpr QRgb warningColor = 0xffbd130f;
-
     // The application's holders and the profile's user.
     explicit DeleteAccountDialog(QWidget *parent = nullptr);
     // `sync` may be null (nothing to stop).
@@ -30,9 +28,6 @@ public:
     static Validator usernameValidator(const QString &username);
     static Validator emailValidator(const QString &email);
     static Validator passwordValidator();
-
-protected:
-    void changeEvent(QEvent *) override;
 
 private:
     void confirm(FormDialogKey key);

@@ -71,7 +71,7 @@ TypewriterTitle::TypewriterTitle(QString text, QWidget *parent)
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(1, 1);
     shadow->setBlurRadius(1);
-    shadow->setColor(QColor(0x9E, 0x9E, 0x9E));
+    shadow->setColor(currentTokens().headlineShadow);
     setGraphicsEffect(shadow);
     ticker_.setInterval(16);
     connect(&ticker_, &QTimer::timeout, this, &TypewriterTitle::tick);
@@ -123,7 +123,7 @@ void TypewriterTitle::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(titleFont());
-    const QColor ink = currentTokens().dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor ink = currentTokens().headlineInk;
     const QFontMetrics m(painter.font());
     const QString typed = graphemes_.mid(0, frame_.shown).join(QString());
     const int baseline = m.ascent();

@@ -1,5 +1,6 @@
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/shortcuts/custom_single_activator.h"
@@ -66,6 +67,7 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
       fontFamily_(std::move(fontFamily)), isZenMode_(isZenMode), onPasted_(std::move(onPasted)),
       keepCursorCentered_(std::move(keepCursorCentered))
 {
+    onLanguageChange(this, [this] { retranslate(); });
     setObjectName(QStringLiteral("rozedizeruBody"));
     // The custom size is read once, when the view is made.
     state_.fontSizes = RozedizeruBodyState::defaultFontSizes(editor_profile::customFontSize());
@@ -86,11 +88,11 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
     // made once, with them.
     if (!isZenMode_) {
         VuvuSpecialTextSpanBuilder builder(fontSize(), [this](const QString &url) { showImage(url); },
-                                           currentTokens().accent);
+                                           currentTokens().accentText);
         highlighter_ = new MarkHighlighter(controller_->editorText(), std::move(builder), doc);
         highlighter_->setParent(this);
         connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, highlighter_,
-                [h = highlighter_] { h->setAccent(currentTokens().accent); });
+                [h = highlighter_] { h->setAccent(currentTokens().accentText); });
     }
 
     auto *layout = new QVBoxLayout(this);
@@ -146,13 +148,6 @@ void RozedizeruBody::applyFont()
 void RozedizeruBody::retranslate()
 {
     field_->setPlaceholderText(VeluLocalizations().writeSomething());
-}
-
-void RozedizeruBody::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(e);
 }
 
 void RozedizeruBody::showEvent(QShowEvent *e)

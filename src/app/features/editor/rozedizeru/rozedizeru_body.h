@@ -81,7 +81,6 @@ public:
     static constexpr int bottomInset = 24;
 
 protected:
-    void changeEvent(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
 private:

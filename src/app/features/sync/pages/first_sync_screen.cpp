@@ -1,5 +1,6 @@
 #include "app/features/sync/pages/first_sync_screen.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/route_table.h"
 #include "app/core/routes/router_delegates.h"
@@ -52,6 +53,7 @@ FirstSyncScreen::FirstSyncScreen(QWidget *parent, SyncCubit *sync, Authenticatio
       auth_(auth ? auth : &injector.get<AuthenticationBloc>()),
       profile_(profile ? profile : &injector.get<ProfileCubit>()), navigate_(std::move(navigate))
 {
+    onLanguageChange(this, [this] { retranslate(); });
     if (!navigate_)
         navigate_ = [](const QString &path) { injector.get<RouterDelegates>().replace(path); };
 
@@ -152,13 +154,6 @@ void FirstSyncScreen::retranslate()
     fullDataHelp_->setText(l.fullDataSyncHelp());
     startButton_->setLabel(l.startInitialization());
     logoutButton_->setText(l.logout());
-}
-
-void FirstSyncScreen::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }
 
 QCoro::Task<void> FirstSyncScreen::start()

@@ -36,9 +36,6 @@ public:
     int initialType() const { return initialTypeValue_; }
     bool isBusy() const { return busy_; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void retranslate();
     QCoro::Task<void> start();

@@ -1,5 +1,6 @@
 #include "app/features/sync/widgets/sync_button.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/di/injector.h"
 #include "app/core/network/network_cubit.h"
 #include "app/core/state/async.h"
@@ -55,6 +56,7 @@ SyncButton::SyncButton(QWidget *parent, SyncCubit *sync, NetworkCubit *network, 
       network_(network ? network : &injector.get<NetworkCubit>()),
       profile_(profile ? profile : &injector.get<ProfileCubit>()), builtAt_(PlatformServices::clock().now())
 {
+    onLanguageChange(this, [this] { render(); });
     setObjectName(QStringLiteral("syncButton"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -142,11 +144,4 @@ void SyncButton::onTap()
         StyledTooltip::show(button_, lastSyncNote(), Glyphs::info);
         break;
     }
-}
-
-void SyncButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    QWidget::changeEvent(event);
 }

@@ -28,9 +28,6 @@ public:
     // The text of the last-sync note a tap on the idle or syncing button shows now.
     QString lastSyncNote() const;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void render();
     void onTap();

@@ -68,7 +68,8 @@ TEST_F(HighlighterTest, MarksHaveTheirWeightColourAndLines)
 {
     const QString text = QStringLiteral("a **bold** #tag and ~~old~~ plain");
     make(text);
-    EXPECT_EQ(currentTokens().accent, accent);
+    // Marks are text: drawn in the accent made for text on the look's surface.
+    const QColor accent = currentTokens().accentText;
 
     EXPECT_EQ(formatAt(doc(), text.indexOf(QStringLiteral("bold"))).fontWeight(), 600);
     EXPECT_EQ(formatAt(doc(), text.indexOf(QStringLiteral("**"))).fontWeight(), 600) << "marks drawn with their text";
@@ -96,7 +97,7 @@ TEST_F(HighlighterTest, HiddenPartsOfAnImageLinkTakeNoWidth)
     const int nameEnd = text.indexOf(u']') + 1;
     const int end = text.indexOf(u')') + 1;
 
-    EXPECT_EQ(formatAt(doc(), name + 1).foreground().color(), accent);
+    EXPECT_EQ(formatAt(doc(), name + 1).foreground().color(), currentTokens().accentText);
     EXPECT_TRUE(formatAt(doc(), name + 1).fontUnderline());
     EXPECT_LE(std::abs(x(name) - x(bang)), 1) << "the '!' takes no width";
     EXPECT_LE(std::abs(x(end) - x(nameEnd)), 1) << "the address takes no width";
@@ -116,6 +117,7 @@ TEST_F(HighlighterTest, HiddenPartsOfAnImageLinkTakeNoWidth)
 TEST_F(HighlighterTest, HashtagClosedAcrossLinesRedrawsTheEarlierLine)
 {
     make(QStringLiteral("#long\nrun"));
+    const QColor accent = currentTokens().accentText;
     EXPECT_FALSE(formatAt(doc(), 1).hasProperty(QTextFormat::ForegroundBrush)) << "open at the end: plain";
     type(9, QStringLiteral(" "));
     EXPECT_EQ(formatAt(doc(), 1).foreground().color(), accent);

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int cardRadius = 12;
-const QColor createFill = QColor::fromRgba(0xFFDAE5E1u);
 
 // The text cut to at most `lines` lines of `width`, the last one ending in an ellipsis
 // when something was left out.
@@ -74,7 +73,7 @@ NotebookCard::NotebookCard(Notebook notebook, QWidget *parent)
     auto *shadow = new QGraphicsDropShadowEffect(title_);
     shadow->setOffset(1, 1);
     shadow->setBlurRadius(1);
-    shadow->setColor(Qt::gray);
+    shadow->setColor(currentTokens().notebookCardShadow);
     title_->setGraphicsEffect(shadow);
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -117,7 +116,7 @@ void NotebookCard::paintEvent(QPaintEvent *)
     const QString emoji = notebook_.emojiIcon && !notebook_.emojiIcon->isEmpty() ? *notebook_.emojiIcon
                                                                                  : QStringLiteral("📓");
     p.setFont(emojiFont(20));
-    p.setPen(Qt::white);
+    p.setPen(currentTokens().notebookCardInk);
     p.drawText(QRect(8, 8, 32, 32), Qt::AlignLeft | Qt::AlignTop, emoji);
 }
 
@@ -133,16 +132,17 @@ void CreateNotebookCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(createFill);
+    const ThemeTokens &t = currentTokens();
+    p.setBrush(t.createNotebookFill);
     p.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
     if (isDown()) {
-        p.setBrush(QColor::fromRgba(0x336E7976u));  // 0xFF6E7976 at 20 %
+        p.setBrush(t.createNotebookPressed);
         p.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
     } else if (underMouse()) {
-        p.setBrush(QColor::fromRgba(0x80DAE5E1u));
+        p.setBrush(t.createNotebookHover);
         p.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
     }
-    const QPixmap add = glyphPixmap(QStringLiteral("add"), Qt::white, 22, devicePixelRatioF());
+    const QPixmap add = glyphPixmap(QStringLiteral("add"), t.createNotebookGlyph, 22, devicePixelRatioF());
     p.drawPixmap(QPoint((width() - 22) / 2, (height() - 22) / 2), add);
 }
 

@@ -1,6 +1,7 @@
 #include "app/features/writing/widgets/page_tree_view/notebook_list_item.h"
 
 #include "app/core/global/plain_text.h"
+#include "app/core/localization/language_change.h"
 #include "app/core/state/async.h"
 #include "app/core/state/binding.h"
 #include "app/core/theme/text_style.h"
@@ -25,6 +26,7 @@ using namespace page_tree_actions;
 NotebookListItem::NotebookListItem(const PageTreeContext *context, QWidget *parent)
     : QWidget(parent), context_(context), emoji_(new QLabel), title_(new QLabel)
 {
+    onLanguageChange(this, [this] { retranslate(); });
     setObjectName(QStringLiteral("notebookListItem"));
     emoji_->setObjectName(QStringLiteral("notebookEmoji"));
     title_->setObjectName(QStringLiteral("notebookTitle"));
@@ -94,13 +96,6 @@ void NotebookListItem::retranslate()
     switchNotebook_->setTooltipText(texts.toggleNotebook());
     refresh_->setTooltipText(texts.refresh());
     elide();
-}
-
-void NotebookListItem::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }
 
 void NotebookListItem::resizeEvent(QResizeEvent *event)

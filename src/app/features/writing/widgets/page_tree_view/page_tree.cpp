@@ -1,5 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_glyphs.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_rows.h"
@@ -18,6 +19,7 @@ PageTree::PageTree(QWidget *parent)
       storyAddButton_(new HoverIconButton(Glyphs::add, {}, buttonGlyphSize)),
       downloadButton_(new HoverIconButton(pageTreeGlyphs::download(), {}, buttonGlyphSize))
 {
+    onLanguageChange(this, [this] { viewport()->update(); });
     setObjectName(QStringLiteral("pageTree"));
     setModel(model_);
     setItemDelegate(new PageTreeDelegate(this));
@@ -165,7 +167,7 @@ void PageTree::scrollContentsBy(int dx, int dy)
 
 void PageTree::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::PaletteChange)
         viewport()->update();
     QTreeView::changeEvent(event);
 }
@@ -227,7 +229,7 @@ void PageTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (kind == Kind::story)
         painter->drawPixmap(g.icon.topLeft(), cachedEmoji(node->data.icon, g.icon.size(), tokens.textColor,
                                                           painter->device()->devicePixelRatioF()));
-    painter->setPen(selected ? tokens.accent : tokens.textColor);
+    painter->setPen(selected ? tokens.accentText : tokens.textColor);
     painter->drawText(g.label, Qt::AlignLeft | Qt::AlignVCenter, g.elidedLabel);
 
     const QString trailing = trailingText(*node);

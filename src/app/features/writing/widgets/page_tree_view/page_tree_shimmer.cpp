@@ -1,5 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_shimmer.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/velu_localizations.h"
@@ -12,6 +13,7 @@
 
 PageTreeShimmer::PageTreeShimmer(QWidget *parent) : QWidget(parent), title_(new QLabel)
 {
+    onLanguageChange(this, [this] { retranslate(); });
     setObjectName(QStringLiteral("pageTreeShimmer"));
     setFixedWidth(300);
     title_->setObjectName(QStringLiteral("pageTreeShimmerTitle"));
@@ -54,9 +56,7 @@ void PageTreeShimmer::applyColors()
 
 void PageTreeShimmer::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    else if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange)
         applyColors();
     QWidget::changeEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
 
+#include "app/core/localization/language_change.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/state/async.h"
@@ -42,6 +43,7 @@ PageTreeView::PageTreeView(PageTreeBloc *pageTree, WritingBloc *writing, PageTre
     : QWidget(parent), stack_(new QStackedWidget), shimmer_(new PageTreeShimmer), content_(new QWidget),
       allPages_(new QLabel)
 {
+    onLanguageChange(this, [this] { retranslate(); });
     setObjectName(QStringLiteral("pageTreeView"));
     context_.pageTree = pageTree;
     context_.writing = writing;
@@ -126,13 +128,6 @@ void PageTreeView::retranslate()
     restoreButton_->setTooltipText(texts.restorePage());
     recentButton_->setTooltipText(texts.recentOpen());
     tree_->setButtonTexts(texts.addItem(texts.page()), texts.downloadContent());
-}
-
-void PageTreeView::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }
 
 void PageTreeView::render(const PageTreeState &state)

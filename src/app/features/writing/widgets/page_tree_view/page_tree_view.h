@@ -45,9 +45,6 @@ public:
     // The context menu of a row (empty for a page kept on the server only).
     QList<DesktopContextMenuItem> menuItems(const QString &key);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void retranslate();
     void render(const PageTreeState &state);
