@@ -66,6 +66,20 @@ foreach(target IN LISTS _velumark_bench_targets)
   endif()
 endforeach()
 
+# The test programs' own code: most of their compile time was -O2 code generation and
+# full debug information for the expansions of the test macros. -O1 with line tables
+# (enough for the sanitizers' stack traces and a debugger's backtrace) took less than half
+# as long; the libraries under test keep the flags of the build type. Set it empty to
+# debug a test with its local variables.
+set(VELUMARK_TEST_COMPILE_OPTIONS "-O1;-g1" CACHE STRING
+  "Compile options of the test programs' own files")
+foreach(target velumark_test_support velumark_tests velumark_ui_tests velumark_x11_tests
+    velumark_keychain_tests)
+  if(TARGET ${target})
+    target_compile_options(${target} PRIVATE ${VELUMARK_TEST_COMPILE_OPTIONS})
+  endif()
+endforeach()
+
 if(VELUMARK_UNITY_BUILD)
   # The libraries only: test files keep many private helpers of the same names, and a
   # batch that shifts when a file is added would make them clash.
