@@ -128,8 +128,10 @@ TEST_F(X11HotKeyTest, ACombinationAnotherProgramHoldsIsRefused)
 
     EXPECT_FALSE(hotKey->registerHotKey(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("card"), [] {}));
     xcb_disconnect(other);
-    // Once the other program is gone the grab succeeds.
-    EXPECT_TRUE(hotKey->registerHotKey(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("card"), [] {}));
+    // Once the other program is gone the grab succeeds (the server lets its grab go
+    // when it has seen the connection close, which may take a moment).
+    QTRY_VERIFY_WITH_TIMEOUT(
+        hotKey->registerHotKey(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("card"), [] {}), 3000);
 }
 
 TEST(X11TrayTest, OneIconWithItsMenuOnlyWithATrayHost)

@@ -466,19 +466,18 @@ TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
     }
 
     open(DesktopSetting{}, true);
-    Motion::scale = 1;
+    // Slowed down, so that a busy machine still draws frames in between.
+    Motion::scale = 4;
     sideMenu->toggle();
     SideMenuAnimation *controller = screen->scaffold()->controller();
     EXPECT_TRUE(controller->isAnimating());
-    QTest::qWait(100);
-    const int midway = screen->scaffold()->sideMenuStrip()->width();
-    EXPECT_GT(midway, 0);
-    EXPECT_LT(midway, 300);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->scaffold()->sideMenuStrip()->width(), 0, 1000);
+    const auto stripWidth = [this] { return screen->scaffold()->sideMenuStrip()->width(); };
+    QTRY_VERIFY_WITH_TIMEOUT(stripWidth() > 0 && stripWidth() < 300, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(stripWidth(), 0, 5000);
     sideMenu->toggle();
-    QTRY_COMPARE_WITH_TIMEOUT(screen->scaffold()->sideMenuStrip()->width(), 300, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(stripWidth(), 300, 5000);
     // The width rounds to 300 a frame before the slide's offset reaches 0 (a slow
     // build, e.g. under the sanitizers, can stop between the two): the end counts.
-    QTRY_VERIFY_WITH_TIMEOUT(!controller->isAnimating(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isAnimating(), 5000);
     EXPECT_EQ(screen->scaffold()->sideMenu()->x(), 0);
 }
