@@ -3,6 +3,7 @@
 #include "domain/core/enums.h"
 #include "domain/entities/writing_item.h"
 
+#include <QString>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -110,6 +111,8 @@ inline UiFactory<void()> playEnter{"playEnter"};
 inline UiFactory<void(RozedizeruBody &)> pickImage{"pickImage"};
 inline UiFactory<void(RozedizeruBody &)> ocr{"ocr"};
 inline UiFactory<void(RozedizeruBody &)> handlePasted{"handlePasted"};
+// An image file dropped onto the editor (text files it takes itself).
+inline UiFactory<void(RozedizeruBody &, QString path)> pastedImageFromFile{"pastedImageFromFile"};
 
 // Routes (core/routes): the screen each route shows. The route host falls back to a
 // simple screen (product title and route name) while a factory is unset.

@@ -17,9 +17,13 @@
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "core/utils/logger.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QStringDecoder>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -110,6 +114,7 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
     field_->keyFilter = [this](QKeyEvent *e, bool perform) { return handleShortcut(e, perform); };
     field_->keyListener = [this](QKeyEvent *e) { listenKey(e); };
     field_->menuFactory = [this](QPoint position) { return buildMenu(position); };
+    field_->onFilesDropped = [this](const QStringList &paths) { dropFiles(paths); };
     if (isZenMode_ && keepCursorCentered_)
         zenCaret_ = std::make_unique<ZenCaretLayout>();
     connect(controller_->editorText(), &EditorText::textChanged, this, [this](TextChange change, bool user) {
@@ -340,6 +345,42 @@ void RozedizeruBody::toggleClipboardWatcher()
         return;
     const VeluLocalizations l10n;
     StyledToast::info(*wasOn ? l10n.clipboardWatcherOff() : l10n.clipboardWatcherOn());
+}
+
+void RozedizeruBody::dropFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString &path = paths.constFirst();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    const QString mime = type.isValid() && !type.isDefault() ? type.name() : QString();
+    const bool text = mime == QLatin1String("text/plain") || mime == QLatin1String("md") ||
+                      path.endsWith(QLatin1String(".md"));
+    if (!text) {
+        if (mime == QLatin1String("image/jpeg") || mime == QLatin1String("image/png") ||
+            mime == QLatin1String("image/gif"))
+            UiFactories::pastedImageFromFile.make(*this, path);
+        return;
+    }
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot open " + path.toStdString() + ": " + file.errorString().toStdString());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw std::runtime_error("cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString content = utf8.decode(bytes);
+        if (utf8.hasError())
+            throw std::runtime_error(path.toStdString() + " is not UTF-8 text");
+        // Line feeds are the text's only line breaks.
+        content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        content.replace(u'\r', u'\n');
+        // One undoable edit; the host hears of it as of any change.
+        controller_->setText(content);
+    } catch (...) {
+        Logger::error(QStringLiteral("drop file error"), std::current_exception());
+    }
 }
 
 void RozedizeruBody::showImage(const QString &url)

@@ -57,6 +57,9 @@ public:
     void ocr();
     void pickImage();
     void toggleClipboardWatcher();
+    // Files dropped onto the editor; only the first counts. A text or markdown file
+    // replaces the whole text (one undo step), an image is uploaded, others are ignored.
+    void dropFiles(const QStringList &paths);
 
     // Wraps the selection in prefix and suffix; the caret goes between the selected
     // text and the suffix.

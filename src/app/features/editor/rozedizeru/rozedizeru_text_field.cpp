@@ -8,12 +8,24 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QUrl>
 
 namespace {
+QStringList localFiles(const QMimeData *source)
+{
+    QStringList paths;
+    if (source && source->hasUrls())
+        for (const QUrl &url : source->urls())
+            if (url.isLocalFile())
+                paths.append(url.toLocalFile());
+    return paths;
+}
+
 QString plainLineFeeds(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -160,8 +172,34 @@ void RozedizeruTextField::contextMenuEvent(QContextMenuEvent *e)
     e->accept();
 }
 
+void RozedizeruTextField::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (onFilesDropped && !localFiles(e->mimeData()).isEmpty()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QTextEdit::dragEnterEvent(e);
+}
+
+void RozedizeruTextField::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (onFilesDropped && !localFiles(e->mimeData()).isEmpty()) {
+        e->acceptProposedAction();
+        return;
+    }
+    QTextEdit::dragMoveEvent(e);
+}
+
 void RozedizeruTextField::dropEvent(QDropEvent *e)
 {
+    // Files are the editor's to take (a file manager's drag also carries their paths
+    // as text, which is not what the author dropped).
+    const QStringList files = localFiles(e->mimeData());
+    if (onFilesDropped && !files.isEmpty()) {
+        e->acceptProposedAction();
+        onFilesDropped(files);
+        return;
+    }
     // Dropped text is placed by the program, not typed.
     dropping_ = true;
     QTextEdit::dropEvent(e);
@@ -176,6 +214,10 @@ bool RozedizeruTextField::canInsertFromMimeData(const QMimeData *source) const
 void RozedizeruTextField::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText())
+        return;
+    // A clipboard holding files or an image is the image paste's (Ctrl+V); the text
+    // it also carries (a copied file's path, an image's address) is not pasted.
+    if (!dropping_ && (!localFiles(source).isEmpty() || source->hasImage()))
         return;
     std::optional<UserEdit> edit;
     if (!dropping_)

@@ -3,6 +3,7 @@
 #include "app/features/editor/rozedizeru/special_text/mark_tokenizer.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QTextEdit>
 #include <functional>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     std::function<void(const QString &url)> onImageTap;
     // Builds the selection menu for a context-menu request at `position`.
     std::function<QMenu *(QPoint position)> menuFactory;
+    // Local files dropped onto the field, in their order; while unset, dropped files
+    // are not taken.
+    std::function<void(const QStringList &paths)> onFilesDropped;
 
     // Cut and delete of the selection as the author's own edit (the selection menu).
     void userCut();
@@ -51,6 +55,8 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/core/state/cubit.h"
+#include "domain/core/params.h"
+#include "domain/core/usecase.h"
+#include "domain/entities/writing_item.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+enum class SearchStatus { ready, loading, loaded, empty };
+
+// One hit: the page's id and title.
+struct SearchResultItem {
+    QString id;
+    QString title;
+    bool operator==(const SearchResultItem &) const = default;
+};
+
+struct SearchState {
+    SearchStatus status = SearchStatus::ready;
+    QList<SearchResultItem> items;  // empty unless loaded
+    int total = 0;                  // the matching pages; -1 while loading
+
+    // Keeps what is not given and is always `loaded`.
+    SearchState copyWith(std::optional<QList<SearchResultItem>> items = {}, std::optional<int> total = {}) const;
+    bool operator==(const SearchState &other) const
+    {
+        return status == other.status && total == other.total && items == other.items;
+    }
+};
+
+// Runs one keyword search of the user's pages and holds its hits. One per search
+// dialog; a search still running when the dialog closes emits nothing.
+class SearchCubit : public Cubit<SearchState> {
+public:
+    using SearchPage = UseCase<DataListResult<Page>, PageListParams>;
+
+    explicit SearchCubit(std::shared_ptr<SearchPage> searchPageUseCase, QObject *parent = nullptr);
+
+    // loading, then after the answer and a further 300 ms: loaded with the hits, or
+    // empty for no hit or a failure.
+    QCoro::Task<void> search(PageListParams params);
+
+    static constexpr int settleMs = 300;
+
+private:
+    std::shared_ptr<SearchPage> searchPageUseCase_;
+};
