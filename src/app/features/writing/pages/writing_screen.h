@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/date_time.h"
+#include "domain/entities/desktop_setting.h"
 #include "domain/entities/writing_item.h"
 
 #include <QCoroTask>
@@ -70,11 +71,12 @@ public:
     void showSoundEffect();
 
 protected:
-    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void fadeIn(QWidget *widget);
+    DesktopSetting desktopSetting() const;
     void retranslate();
     // Shows the recent page again. For a change of theme or language (`keepEditor`), an
     // editor whose text equals the page read stays, with its caret and undo.

@@ -1,0 +1,324 @@
+#include "app/features/writing/pages/writing_screen.h"
+
+#include "app/core/platform/platform_os.h"
+#include "app/core/state/binding.h"
+#include "app/core/theme/text_style.h"
+#include "app/core/theme/theme_application.h"
+#include "app/features/editor/rozedizeru/rozedizeru.h"
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+#include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/features/writing/bloc/writing_bloc.h"
+#include "app/core/global/global.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/overlay/styled_toast.h"
+#include "app/widgets/word_count/word_count_text.h"
+#include "core/platform/clock.h"
+#include "core/platform/platform_services.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// The open page's editor: its title and text, where they stand in the area, and what an
+// edit or a pulled change does with them.
+
+namespace {
+
+int fontSizeOf(const DesktopSetting &setting)
+{
+    if (setting.fontSize == QLatin1String("small"))
+        return 14;
+    if (setting.fontSize == QLatin1String("large"))
+        return 18;
+    if (setting.fontSize == QLatin1String("extraLarge"))
+        return 20;
+    if (setting.fontSize == QLatin1String("custom"))
+        return setting.customFontSize;
+    return 16;
+}
+
+// The editor column's surface: a rounded card over a custom background, else nothing.
+class EditorColumn : public QWidget {
+public:
+    EditorColumn(bool card, QWidget *parent = nullptr) : QWidget(parent), card_(card)
+    {
+        setObjectName(QStringLiteral("editorColumn"));
+    }
+    bool isCard() const { return card_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!card_)
+            return;
+        QColor color = currentTokens().card;
+        color.setAlphaF(0.95);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 24, 24);
+        p.fillPath(path, color);
+    }
+
+private:
+    bool card_;
+};
+
+// The title field: a single line under a hairline that thickens while focused.
+class TitleField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal width = hasFocus() ? 1.0 : 0.5;
+        p.setPen(QPen(currentTokens().divider, width));
+        p.drawLine(QPointF(0, height() - width / 2), QPointF(this->width(), height() - width / 2));
+    }
+};
+
+} // namespace
+
+void WritingScreen::buildEditor(const Page &page)
+{
+    if (page.id.isEmpty()) {
+        show(View::nothing, blank_);
+        return;
+    }
+    currentPage_ = page;
+    lastTitle_ = page.title.trimmed();
+
+    const DesktopSetting setting = desktopSetting();
+    releaseEditor();
+    std::unique_ptr<Rozedizeru> previous = std::move(editor_);
+    QPointer<QWidget> previousArea = editorArea_;
+
+    editor_ = std::make_unique<Rozedizeru>(setting.isAutoIndent, page.content, setting.fontFamily, setting.fontSize,
+                                           [this] { onUpdate(); });
+    // A save reads the text here when its write starts: no edit holds a copy of it.
+    Rozedizeru *editor = editor_.get();
+    writing_->setTextSource(page.id, editor, [editor] { return editor->getContent(); });
+
+    auto *area = new QWidget;
+    area->setObjectName(QStringLiteral("editorArea"));
+    auto *column = new EditorColumn(!backgroundPath_.isEmpty(), area);
+    editorColumn_ = column;
+    auto *columnLayout = new QVBoxLayout(column);
+    if (column->isCard())
+        columnLayout->setContentsMargins(24, 12, 24, 24);
+    else
+        columnLayout->setContentsMargins(0, 0, 0, 24);
+    columnLayout->setSpacing(0);
+
+    titleField_ = new TitleField(column);
+    titleField_->setObjectName(QStringLiteral("titleField"));
+    titleField_->setFrame(false);
+    titleField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    TextStyle titleStyle;
+    titleStyle.fontSize = fontSizeOf(setting) * 1.2;
+    titleStyle.fontWeight = QFont::DemiBold;
+    if (!setting.fontFamily.isEmpty() && setting.fontFamily != QLatin1String("system"))
+        titleStyle.fontFamily = setting.fontFamily;
+    titleField_->setFont(titleStyle.toFont(font(), defaultFontFamilies()));
+    titleField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    titleField_->setMinimumHeight(QFontMetrics(titleField_->font()).height() * 2);
+    titleField_->setPlaceholderText(VeluLocalizations().untitledPage());
+    titleField_->setText(page.title);
+    titleField_->setCursorPosition(0);
+    connect(titleField_, &QLineEdit::textEdited, this, &WritingScreen::onTitleEdited);
+    notSavedMark_ = new QLabel(column);
+    notSavedMark_->setObjectName(QStringLiteral("notSavedMark"));
+    notSavedMark_->setTextFormat(Qt::PlainText);
+    notSavedMark_->setForegroundRole(QPalette::PlaceholderText);
+    QFont markFont = notSavedMark_->font();
+    if (markFont.pointSizeF() > 0)
+        markFont.setPointSizeF(markFont.pointSizeF() * 0.85);
+    notSavedMark_->setFont(markFont);
+    QLabel *mark = notSavedMark_;
+    bindState(writing_->saveStatus(), mark, [mark](const PageSaveState &state) { mark->setVisible(state.failing); });
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(8);
+    titleRow->addWidget(titleField_, 1);
+    titleRow->addWidget(notSavedMark_, 0, Qt::AlignVCenter);
+    columnLayout->addLayout(titleRow);
+    // The text lies on the main screen (or the card) itself, not on a box of its own.
+    QWidget *text = editor_->editor()->textField();
+    QPalette see = text->palette();
+    see.setColor(QPalette::Base, Qt::transparent);
+    text->setPalette(see);
+    static_cast<QAbstractScrollArea *>(text)->viewport()->setAutoFillBackground(false);
+    columnLayout->addWidget(editor_->editor(), 1);
+
+    toolColumn_ = buildToolColumn();
+    toolColumn_->setParent(area);
+
+    editorArea_ = area;
+    content_->addWidget(area);
+    bindShortcuts(area);
+    show(View::editor, area);
+    layOutEditorArea();
+    takeCaret(previousArea);
+    if (previousArea) {
+        content_->removeWidget(previousArea);
+        previousArea->deleteLater();
+    }
+    previous.reset();
+}
+
+bool WritingScreen::keepEditor(const Page &page)
+{
+    if (!editor_ || !editorArea_ || page.id != currentPage_.id || page.content != editor_->getContent())
+        return false;
+    currentPage_ = page;
+    // The title stored is the field's, unless it was changed elsewhere meanwhile.
+    if (titleField_ && page.title != savedTitle()) {
+        titleField_->setText(page.title);
+        lastTitle_ = page.title.trimmed();
+    }
+    show(View::editor, editorArea_);
+    layOutEditorArea();
+    takeCaret(editorArea_);
+    return true;
+}
+
+void WritingScreen::releaseEditor()
+{
+    if (!editor_)
+        return;
+    // An edit still waiting to be written keeps the editor's last text.
+    if (writing_)
+        writing_->releaseTextSource(editor_.get());
+    editor_->dispose();
+}
+
+QString WritingScreen::savedTitle() const
+{
+    const QString title = titleField_ ? titleField_->text().trimmed() : QString();
+    return title.isEmpty() ? VeluLocalizations().untitledPage() : title;
+}
+
+void WritingScreen::takeCaret(const QWidget *previousArea)
+{
+    // An opened page takes the caret, as an author expects to type at once; without it
+    // the window's first focusable widget, a tool button, would have the keys, and a
+    // typed space would press it. A text field elsewhere keeps its focus (the search
+    // box, a dialog's field). The field is often not shown yet (the window or the new
+    // view appears later in this turn), so the focus is given again on the next turn.
+    const auto typingElsewhere = [](const QWidget *except) {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && !(except && except->isAncestorOf(focused)) &&
+               (qobject_cast<QLineEdit *>(focused) || qobject_cast<QTextEdit *>(focused) ||
+                qobject_cast<QPlainTextEdit *>(focused));
+    };
+    QPointer<QWidget> field = editor_->editor()->textField();
+    QPointer<QWidget> area = editorArea_;
+    if (!typingElsewhere(previousArea))
+        field->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, field, [field, area, typingElsewhere] {
+        if (field && !field->hasFocus() && !typingElsewhere(area))
+            field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void WritingScreen::layOutEditorArea()
+{
+    if (!editorArea_ || !editorColumn_)
+        return;
+    QWidget *area = editorArea_;
+    const int available = area->width() > 0 ? area->width() : content_->width();
+    const int areaHeight = area->height() > 0 ? area->height() : content_->height();
+    const int mediaWidth = Global::mediaSize.width() > 0 ? int(Global::mediaSize.width()) : window()->width();
+    const QSize hint = toolColumn_ ? toolColumn_->sizeHint() : QSize();
+    const int toolWidth = std::min(50, std::max(hint.width(), 30));
+    // However narrow the area (the smallest window beside the open side menu), the text
+    // keeps clear of the side menu and the tool column keeps its room: each side of the
+    // column is at least the tool column with 8 px on either hand.
+    const int leastSide = toolWidth + 16;
+    const int columnWidth = std::max(
+        0, std::min(editorWidth(desktopSetting().editorWidth, mediaWidth), available - 2 * leastSide));
+    const int side = (available - columnWidth) / 2;
+    editorColumn_->setGeometry(side, 0, columnWidth, areaHeight);
+    if (toolColumn_) {
+        const int x = side + columnWidth + std::max(0, side - 8 - toolWidth);
+        toolColumn_->setGeometry(x, std::max(0, areaHeight - 16 - hint.height()), toolWidth, hint.height());
+    }
+}
+
+void WritingScreen::onTitleEdited(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == lastTitle_)
+        return;
+    lastTitle_ = trimmed;
+    onUpdate();
+}
+
+void WritingScreen::onUpdate()
+{
+    if (!editor_)
+        return;
+    if (wordCount_)
+        wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
+                                                                : editor_->wordCount());
+    if (showingPulledText_)
+        return;
+    lastEditTime_ = PlatformServices::clock().now();
+    // No content: the save reads the editor's text when it is written.
+    PageUpdated event;
+    event.title = savedTitle();
+    event.pageId = currentPage_.id;
+    event.refetch = false;
+    event.snapshotInterval = snapshotInterval_;
+    writing_->add(std::move(event));
+}
+
+void WritingScreen::onPagePulled(const WritingState &state)
+{
+    if (state.pullNotice.keptBoth) {
+        StyledToast::info(VeluLocalizations().pageChangedElsewhere());
+        return;
+    }
+    if (editor_ && view_ == View::editor && state.currentPage.id == currentPage_.id)
+        showPulledText(state.currentPage);
+}
+
+void WritingScreen::showPulledText(const Page &page)
+{
+    // In place: the editor and its undo stay, the caret keeps its offset (within the
+    // new text), and the pulled text is not saved back as an edit.
+    RozedizeruTextField *field = editor_->editor()->textField();
+    QTextCursor cursor = field->textCursor();
+    const int position = cursor.position();
+    const int anchor = cursor.anchor();
+    {
+        const QScopedValueRollback showing(showingPulledText_, true);
+        editor_->setContent(page.content);
+    }
+    const int length = int(editor_->getContent().size());
+    cursor.setPosition(std::min(anchor, length));
+    cursor.setPosition(std::min(position, length), QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+    if (titleField_ && titleField_->text() != page.title) {
+        const int at = titleField_->cursorPosition();
+        titleField_->setText(page.title);
+        titleField_->setCursorPosition(std::min(at, int(page.title.size())));
+    }
+    lastTitle_ = page.title.trimmed();
+    currentPage_ = page;
+}

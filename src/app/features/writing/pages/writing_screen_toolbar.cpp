@@ -1,0 +1,131 @@
+#include "app/features/writing/pages/writing_screen.h"
+
+#include "app/core/di/ui_factories.h"
+#include "app/core/platform/platform_os.h"
+#include "app/core/shortcuts/custom_single_activator.h"
+#include "app/core/state/binding.h"
+#include "app/core/theme/theme_application.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/widgets/button/glyph.h"
+#include "app/widgets/button/hover_icon_button.h"
+#include "app/widgets/menu/popup_menu.h"
+#include "app/widgets/overlay/styled_dialog.h"
+
+#include <QShortcut>
+
+// The writing toolbar in the title bar, and the keys of the editor area.
+
+QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
+{
+    const VeluLocalizations texts;
+    QList<QWidget *> items;
+
+    sideMenuButton_ = new HoverIconButton(QStringLiteral("side_menu"), [this] {
+        if (sideMenu_)
+            sideMenu_->toggle();
+    }, 18);
+    sideMenuButton_->setObjectName(QStringLiteral("toolbarSideMenuButton"));
+    if (sideMenu_) {
+        HoverIconButton *button = sideMenuButton_;
+        bindState(sideMenu_, button, [button](const SideMenuState &state) {
+            const bool show = !state.isShow;
+            if (show && !button->isVisibleTo(button->parentWidget()))
+                fadeIn(button);
+            button->setVisible(show);
+        });
+    }
+    items.append(sideMenuButton_);
+
+    QWidget *moveBar = UiFactories::moveBar.make();
+    if (!moveBar) {
+        moveBar = new QWidget;
+        moveBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    items.append(moveBar);
+    if (QWidget *marathon = UiFactories::marathonButton.make(nullptr))
+        items.append(marathon);
+
+    auto *card = new HoverIconButton(QStringLiteral("card_float"), [] {
+        UiFactories::replaceRoute.make(QStringLiteral("/slip-box/card-float"));
+    });
+    card->setObjectName(QStringLiteral("cardFloatButton"));
+    auto *search = new HoverIconButton(Glyphs::search, [this] { showSearch(); });
+    search->setObjectName(QStringLiteral("searchButton"));
+    auto *settings = new HoverIconButton(Glyphs::settings, [] {
+        if (QWidget *panel = UiFactories::settingPanel.make())
+            StyledDialog::show(panel, Qt::AlignRight | Qt::AlignVCenter);
+    });
+    settings->setObjectName(QStringLiteral("settingButton"));
+    items.append(card);
+    // A button whose part of the program is not provided yet is not shown.
+    search->setVisible(UiFactories::searchDialog.isSet());
+    items.append(search);
+    if (QWidget *sync = UiFactories::syncButton.make(nullptr))
+        items.append(sync);
+    settings->setVisible(UiFactories::settingPanel.isSet());
+    items.append(settings);
+
+    auto *moreTrigger = new HoverIconButton(Glyphs::more, {});
+    moreTrigger->setObjectName(QStringLiteral("moreButton"));
+    ProfileCubit *profile = profile_;
+    QList<PopupMenuItemData> moreItems{
+        PopupMenuItemData{QStringLiteral("eye"), texts.toggleOpacity(), [profile] {
+                              if (profile)
+                                  profile->toggleOpacity();
+                          }},
+    };
+    if (UiFactories::keymapDialog.isSet())
+        moreItems.append(PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
+                                               if (QWidget *dialog = UiFactories::keymapDialog.make())
+                                                   StyledDialog::show(dialog);
+                                           }});
+    auto *more = new PopupMenu(moreItems, moreTrigger);
+    more->setObjectName(QStringLiteral("moreMenu"));
+    items.append(more);
+
+    if (PlatformOs::current().isWindows()) {
+        auto *divider = new QWidget;
+        divider->setFixedSize(1, 20);
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(currentTokens().divider.name(QColor::HexArgb)));
+        items.append(divider);
+    } else {
+        auto *gap = new QWidget;
+        gap->setFixedWidth(16);
+        items.append(gap);
+    }
+
+    tooltips_.append({sideMenuButton_, &VeluLocalizations::toggleSideMenu});
+    tooltips_.append({card, &VeluLocalizations::cardFloatWindow});
+    tooltips_.append({search, &VeluLocalizations::search});
+    tooltips_.append({settings, &VeluLocalizations::setting});
+    return items;
+}
+
+void WritingScreen::bindShortcuts(QWidget *area)
+{
+    const struct {
+        CustomSingleActivator activator;
+        void (WritingScreen::*run)();
+        const UiSlot *slot;
+    } table[] = {
+        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch,
+         &UiFactories::searchDialog},
+        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage, nullptr},
+        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview,
+         &UiFactories::markdownPreviewDialog},
+        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect,
+         &UiFactories::soundEffectDialog},
+    };
+    for (const auto &entry : table) {
+        // A key whose dialog is not provided yet is not bound.
+        if (entry.slot && !entry.slot->isSet())
+            continue;
+        auto *shortcut = new QShortcut(entry.activator.keySequence(), area);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, entry.run);
+    }
+    // The area is laid out by hand: follow its size.
+    area->installEventFilter(this);
+}
