@@ -20,6 +20,7 @@
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/sync/cubit/sync_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
+#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
 #include "core/platform/credential_store.h"
@@ -292,6 +293,8 @@ HolderUseCases Bootstrap::registeredUseCases()
         .firstSync = use<FirstSyncUseCase>(),
         .scheduleSyncStatus = use<ScheduleSyncUseCase>()->status(),
         .firstSyncStatus = use<FirstSyncUseCase>()->status(),
+        .createWritingMarathon = use<CreateWritingMarathonUseCase>(),
+        .updateWritingMarathon = use<UpdateWritingMarathonUseCase>(),
     };
 }
 
@@ -387,8 +390,9 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
 
     // 18: SlipBoxCubit(CreateCardUseCase, GetTemporaryCardUseCase, SaveTemporaryCardUseCase,
     //     GetCardByTitleUseCase) is built and registered here (slip box).
-    // 19: WritingMarathonBloc(CreateWritingMarathonUseCase, UpdateWritingMarathonUseCase) is built
-    //     and registered here (writing marathons).
+    // 19
+    injector.registerSingleton(
+        std::make_shared<WritingMarathonBloc>(uc.createWritingMarathon, uc.updateWritingMarathon));
 
     // An exit waits for the profile saves already queued.
     const std::weak_ptr<ProfileCubit> profiles = profileCubit;

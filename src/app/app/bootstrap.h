@@ -82,6 +82,9 @@ struct HolderUseCases {
     std::shared_ptr<UseCase<void, SyncParams>> firstSync;
     std::optional<EventStream<SyncEvent>> scheduleSyncStatus;
     std::optional<EventStream<SyncEvent>> firstSyncStatus;
+    // WritingMarathonBloc, in its order.
+    std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> createWritingMarathon;
+    std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> updateWritingMarathon;
 };
 
 // Start-up: the statics of Global, every registration in its fixed order, the

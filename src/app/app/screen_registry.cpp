@@ -11,6 +11,7 @@
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
+#include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "app/shell/window/move_bar.h"
 #include "app/shell/window/window_title_bar.h"
 
@@ -26,6 +27,7 @@ void registerScreens()
     UiFactories::pageTree.set([]() -> QWidget * { return new PageTreeView; });
     EditorImages::registerFactories();  // pasted, dropped and picked images, text recognition
     UiFactories::searchDialog.set([]() -> QWidget * { return new SearchDialog; });
+    writing_marathon::registerFactories();  // the marathon button, clock and guard
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,

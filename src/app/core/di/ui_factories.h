@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/date_time.h"
 #include "domain/core/enums.h"
 #include "domain/entities/writing_item.h"
 
@@ -80,7 +81,7 @@ void checkRequired();
 
 // Page tree (features/writing/widgets/page_tree_view): the dialogs it opens, each the
 // content to show with StyledDialog::show, and whether a writing marathon runs (page
-// taps are refused meanwhile; false until marathons exist). The recycle bin and the
+// taps are refused meanwhile). The recycle bin and the
 // recent pages have no button while their dialogs are not provided.
 inline UiFactory<QWidget *()> pageRestoreDialog{"pageRestoreDialog"};
 inline UiFactory<QWidget *()> recentOpenDialog{"recentOpenDialog"};
@@ -148,6 +149,10 @@ inline UiFactory<QWidget *()> pageTree{"pageTree", required};
 inline UiFactory<QWidget *(QWidget *parent)> marathonButton{"marathonButton"};
 inline UiFactory<QWidget *(QWidget *parent)> marathonTimerField{"marathonTimerField"};
 inline UiFactory<int()> marathonWordGoal{"marathonWordGoal"};  // the running marathon's goal, 0 when none runs
+// The change reaction's marathon steps, given the clock that marathonTimerField made:
+// the edit's time is the clock's last activity, and the count the word count shows now
+// is checked against the goal.
+inline UiFactory<void(QWidget *clock, int count, DateTime editTime)> marathonPageChanged{"marathonPageChanged"};
 inline UiFactory<QWidget *()> searchDialog{"searchDialog"};
 inline UiFactory<QWidget *()> settingPanel{"settingPanel"};
 inline UiFactory<QWidget *()> keymapDialog{"keymapDialog"};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "domain/entities/writing_marathon.h"
+
+// The set-up dialog's start: the marathon as chosen (no id yet).
+struct WritingMarathonStarted {
+    WritingMarathon writingMarathon;
+};
+
+// The author confirmed to stop the running marathon.
+struct WritingMarathonStopped {};
+
+// The marathon ends with this many words written.
+struct WritingMarathonFinished {
+    int wordCount = 0;
+};

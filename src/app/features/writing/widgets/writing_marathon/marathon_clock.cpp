@@ -1,0 +1,138 @@
+#include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
+
+#include "app/core/state/binding.h"
+#include "app/features/editor/rozedizeru/rozedizeru.h"
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/writing/pages/writing_screen.h"
+#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/overlay/styled_toast.h"
+#include "app/widgets/timer_field/timer_field.h"
+#include "app/widgets/word_count/word_count_text.h"
+#include "core/utils/helper.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int celebrationSize = 70;
+constexpr int celebrationMs = 3000;
+
+} // namespace
+
+MarathonClock::MarathonClock(WritingMarathonBloc *bloc, QWidget *parent)
+    : QWidget(parent), bloc_(bloc),
+      timer_(new TimerField({.onFinished = [this] { onFinished(); },
+                             .onIdle = [this] { onIdle(); },
+                             .onIdleWarning = [this] { onIdleWarning(); }},
+                            {}, this))
+{
+    setObjectName(QStringLiteral("marathonClock"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(timer_, 0, Qt::AlignHCenter);
+    listenState(bloc_, this, [this](const WritingMarathonState &state) { onMarathon(state); });
+}
+
+void MarathonClock::onMarathon(const WritingMarathonState &state)
+{
+    applyGoal(state);
+    const VeluLocalizations l10n;
+    const WritingMarathon &marathon = state.currentWritingMarathon;
+    switch (state.status) {
+    case WritingMarathonStatus::started:
+        StyledToast::success(l10n.writingMarathonStarted());
+        timer_->start(marathon.countdown, marathon.mode == WritingMarathonMode::survival);
+        break;
+    case WritingMarathonStatus::stopped:
+        bloc_->add(WritingMarathonFinished{.wordCount = pageWordCount()});
+        timer_->stop();
+        break;
+    case WritingMarathonStatus::finished:
+        goalAchieved_ = false;
+        StyledToast::success(l10n.writingMarathonClosed());
+        StyledDialog::show(new WritingMarathonResultDialog({.startAt = marathon.startAt,
+                                                            .endAt = marathon.endAt,
+                                                            .duration = marathon.duration,
+                                                            .wordGoal = marathon.wordGoal,
+                                                            .wordCount = marathon.wordCount,
+                                                            .speed = marathon.speed}));
+        break;
+    case WritingMarathonStatus::ready:
+        break;
+    }
+}
+
+void MarathonClock::applyGoal(const WritingMarathonState &state)
+{
+    WritingScreen *host = screen();
+    WordCountText *words = host ? host->wordCount() : nullptr;
+    if (!words)
+        return;
+    const int target = state.isStarted() ? state.currentWritingMarathon.wordGoal : 0;
+    if (words->target() == target)
+        return;
+    words->setTarget(target);
+    words->showCount(words->count());
+}
+
+void MarathonClock::pageChanged(int count, DateTime editTime)
+{
+    timer_->setLastActiveTime(editTime);
+    const WritingMarathonState &state = bloc_->state();
+    const int goal = state.currentWritingMarathon.wordGoal;
+    if (goalAchieved_ || !state.isStarted() || goal == 0 || count < goal)
+        return;
+    goalAchieved_ = true;
+    StyledToast::showWidget(celebration(), celebrationMs);
+}
+
+QWidget *MarathonClock::celebration()
+{
+    auto *picture = new QLabel;
+    picture->setObjectName(QStringLiteral("goalCelebration"));
+    picture->setFixedSize(celebrationSize, celebrationSize);
+    auto *movie = new QMovie(QStringLiteral(":/assets/imgs/party_popper.gif"), QByteArray(), picture);
+    movie->setScaledSize(QSize(celebrationSize, celebrationSize));
+    picture->setMovie(movie);
+    movie->start();
+    return picture;
+}
+
+void MarathonClock::onFinished()
+{
+    bloc_->add(WritingMarathonFinished{.wordCount = pageWordCount()});
+}
+
+void MarathonClock::onIdle()
+{
+    // The editor reports the emptied text as an edit, so the empty page is saved.
+    if (WritingScreen *host = screen(); host && host->editor())
+        host->editor()->controller()->setText(QString());
+    StyledToast::fail(VeluLocalizations().survivalFail());
+    bloc_->add(WritingMarathonFinished{.wordCount = 0});
+}
+
+void MarathonClock::onIdleWarning()
+{
+    StyledToast::fail(VeluLocalizations().timeToClearContent());
+}
+
+WritingScreen *MarathonClock::screen() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *found = qobject_cast<WritingScreen *>(w))
+            return found;
+    return nullptr;
+}
+
+int MarathonClock::pageWordCount() const
+{
+    WritingScreen *host = screen();
+    return host && host->editor() ? Helper::wordCount(host->editor()->getContent()) : 0;
+}

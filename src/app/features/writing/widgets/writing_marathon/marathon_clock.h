@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/utils/date_time.h"
+
+#include <QWidget>
+
+class TimerField;
+class WritingMarathonBloc;
+struct WritingMarathonState;
+class WritingScreen;
+
+// The writing screen's marathon clock with the marathon around it: it starts and stops
+// the clock with the marathon, ends the marathon when the clock says so (a countdown run
+// out, a survival failure), shows the result, keeps the word count's goal, and
+// celebrates a reached goal once per marathon. It reaches the page through the writing
+// screen it is placed in.
+class MarathonClock : public QWidget {
+    Q_OBJECT
+
+public:
+    MarathonClock(WritingMarathonBloc *bloc, QWidget *parent = nullptr);
+
+    TimerField *timer() const { return timer_; }
+    bool goalAchieved() const { return goalAchieved_; }
+
+    // The marathon's part of the screen's change reaction: the edit is the last
+    // activity, and `count` (what the word count shows) is checked against the goal.
+    void pageChanged(int count, DateTime editTime);
+
+    // The picture of a reached goal.
+    static QWidget *celebration();
+
+private:
+    void onMarathon(const WritingMarathonState &state);
+    void applyGoal(const WritingMarathonState &state);
+    void onFinished();
+    void onIdle();
+    void onIdleWarning();
+    WritingScreen *screen() const;
+    // The words of the editor's whole text (0 without an editor).
+    int pageWordCount() const;
+
+    WritingMarathonBloc *bloc_;
+    TimerField *timer_;
+    bool goalAchieved_ = false;
+};

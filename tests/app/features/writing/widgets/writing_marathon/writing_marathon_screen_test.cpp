@@ -1,0 +1,259 @@
+// Writing marathons on the writing screen, with the real marathon holder over scripted
+// server answers and the clock ticked by hand: set up, write, and the three ways a
+// marathon ends (the countdown, a survival failure, the author's stop).
+#include "../../pages/writing_screen_fixture.h"
+
+#include "app/core/theme/theme_application.h"
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
+#include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
+#include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
+#include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/button/styled_elevated_button.h"
+#include "app/widgets/form/styled_text_field.h"
+#include "app/widgets/form/styled_toggle_field.h"
+#include "app/widgets/overlay/confirm_dialog.h"
+#include "app/widgets/timer_field/timer_field.h"
+#include "fakes/manual_scheduler.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTextDocument>
+
+using MarathonCall = ScriptedUseCase<WritingMarathon, WritingMarathonParams>;
+
+class WritingMarathonScreenTest : public WritingScreenFixture {
+protected:
+    void SetUp() override
+    {
+        WritingScreenFixture::SetUp();
+        PlatformServices::setScheduler(scheduler);
+        // The server gives an id and a start, keeps no mode or countdown, and at the end
+        // fills in the end, the minutes and the speed.
+        create->answerWith([](const WritingMarathonParams &p) {
+            WritingMarathon m = p.writingMarathon;
+            m.id = QStringLiteral("m-1");
+            m.startAt = DateTime::local(2024, 5, 1, 9, 30);
+            m.mode = WritingMarathonMode::freeStyle;
+            m.countdown = 0;
+            return DataResponse<WritingMarathon>::ok(m);
+        });
+        update->answerWith([](const WritingMarathonParams &p) {
+            WritingMarathon m = p.writingMarathon;
+            m.endAt = DateTime::local(2024, 5, 1, 9, 31);
+            m.duration = 1;
+            m.speed = m.wordCount;
+            return DataResponse<WritingMarathon>::ok(m);
+        });
+        marathons = std::make_shared<WritingMarathonBloc>(create, update);
+        injector.registerSingleton(marathons);
+        writing_marathon::registerFactories();
+        const Story story = putStory(QString());
+        putPage(story.id, {.title = QStringLiteral("Sprint"), .content = QString()});
+        open();
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    }
+    void TearDown() override
+    {
+        for (UiSlot *slot : UiSlot::all())
+            slot->clear();
+        WritingScreenFixture::TearDown();
+        marathons.reset();
+    }
+
+    QAbstractButton *marathonButton() const { return window->findChild<QAbstractButton *>("marathonButton"); }
+    MarathonClock *clockHost() const { return window->findChild<MarathonClock *>("marathonClock"); }
+    TimerField *timer() const { return clockHost() ? clockHost()->timer() : nullptr; }
+    template <class W>
+    W *topDialog() const
+    {
+        return qobject_cast<W *>(host->topDialog());
+    }
+
+    // Runs everything, noting every toast and every goal celebration shown.
+    void run()
+    {
+        driveUntilQuiet(*delay, [this] {
+            noteToast();
+            QWidget *shown = host->currentToast();
+            if (shown && shown != lastShown) {
+                lastShown = shown;
+                if (shown->objectName() == QStringLiteral("goalCelebration"))
+                    ++celebrations;
+            }
+        });
+    }
+
+    // Opens the set-up dialog from the toolbar, fills it and starts.
+    void startMarathon(int mode, const QString &words, const QString &minutes)
+    {
+        ASSERT_NE(marathonButton(), nullptr);
+        QTest::mouseClick(marathonButton(), Qt::LeftButton);
+        run();
+        auto *dialog = topDialog<WritingMarathonDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->chooseMode(mode);
+        if (!words.isEmpty()) {
+            dialog->chooseWordGoal(WritingMarathonDialog::customChoice);
+            dialog->customWordGoalField()->lineEdit()->clear();
+            QTest::keyClicks(dialog->customWordGoalField()->lineEdit(), words);
+        }
+        if (!minutes.isEmpty()) {
+            dialog->chooseTime(WritingMarathonDialog::customChoice);
+            dialog->customTimeField()->lineEdit()->clear();
+            QTest::keyClicks(dialog->customTimeField()->lineEdit(), minutes);
+        }
+        QTest::mouseClick(dialog->startButton(), Qt::LeftButton);
+        run();
+    }
+
+    void type(const QString &text)
+    {
+        field()->setFocus();
+        field()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field(), text);
+        run();
+    }
+
+    // One scheduled second, `ms` after the last.
+    void tick(int times = 1, qint64 ms = 1000)
+    {
+        for (int i = 0; i < times; ++i) {
+            clock->advanceMs(ms);
+            scheduler->fire();
+        }
+        run();
+    }
+
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::shared_ptr<MarathonCall> create = std::make_shared<MarathonCall>();
+    std::shared_ptr<MarathonCall> update = std::make_shared<MarathonCall>();
+    std::shared_ptr<WritingMarathonBloc> marathons;
+    QPointer<QWidget> lastShown;
+    int celebrations = 0;
+    const VeluLocalizations l10n;
+};
+
+TEST_F(WritingMarathonScreenTest, ACountdownMarathonRunsFromSetUpToItsResult)
+{
+    startMarathon(int(WritingMarathonMode::freeStyle), QStringLiteral("3"), QStringLiteral("1"));
+    ASSERT_EQ(create->calls.size(), 1);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::started);
+    EXPECT_EQ(marathons->state().currentWritingMarathon.countdown, 1);
+    EXPECT_TRUE(toasts.contains(l10n.writingMarathonStarted()));
+    EXPECT_EQ(qobject_cast<HoverIconButton *>(marathonButton())->glyphColor(), currentTokens().accent);
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("0/3"));
+    // While it runs the author stays on the page.
+    EXPECT_TRUE(UiFactories::writingMarathonInProgress.make());
+
+    tick();
+    EXPECT_EQ(timer()->text(), QStringLiteral("00:00:59"));
+
+    // The goal reached, lost and reached again: one celebration.
+    type(QStringLiteral("one two three"));
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("3/3"));
+    EXPECT_EQ(celebrations, 1);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(field(), Qt::Key_Backspace);
+    run();
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("2/3"));
+    type(QStringLiteral(" three"));
+    EXPECT_EQ(celebrations, 1);
+
+    tick(58);
+    EXPECT_EQ(timer()->text(), QStringLiteral("00:00:01"));
+    tick();
+    EXPECT_EQ(timer()->text(), QString());
+    EXPECT_TRUE(update->calls.isEmpty());
+    tick();  // past zero: the marathon ends with the page's words
+
+    ASSERT_EQ(update->calls.size(), 1);
+    EXPECT_EQ(update->calls[0].writingMarathon.wordCount, 3);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
+    EXPECT_FALSE(UiFactories::writingMarathonInProgress.make());
+    EXPECT_TRUE(toasts.contains(l10n.writingMarathonClosed()));
+    auto *result = topDialog<WritingMarathonResultDialog>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->values().mid(2),
+              (QStringList{QStringLiteral("1") + l10n.mins(), QStringLiteral("3"), QStringLiteral("3"),
+                           QStringLiteral("3/") + l10n.min()}));
+    ASSERT_NE(result->judgement(), nullptr);
+    EXPECT_EQ(result->judgement()->text(), l10n.challengeCongratulations());  // exactly the goal
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("3"));
+
+    // The next marathon celebrates again.
+    StyledDialog::dismiss();
+    run();
+    startMarathon(int(WritingMarathonMode::freeStyle), QStringLiteral("4"), QString());
+    type(QStringLiteral(" four"));
+    EXPECT_EQ(celebrations, 2);
+}
+
+TEST_F(WritingMarathonScreenTest, SurvivalEmptiesAndSavesThePageAfterAMinuteWithoutWriting)
+{
+    type(QStringLiteral("kept so far"));
+    startMarathon(int(WritingMarathonMode::survival), QString(), QString());
+    EXPECT_EQ(marathons->state().currentWritingMarathon.mode, WritingMarathonMode::survival);
+    EXPECT_TRUE(timer()->isWatchingIdle());
+    EXPECT_FALSE(timer()->isCountingDown());
+
+    // Writing keeps it alive; the ticks come 0.4 s past each second of the last edit.
+    tick(40);
+    type(QStringLiteral(" more"));
+    tick(1, 400);
+    tick(58);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::started);
+    EXPECT_EQ(toasts.count(l10n.timeToClearContent()), 1);
+    updates->calls.clear();
+
+    tick(2);
+    EXPECT_EQ(screen->editor()->getContent(), QString());
+    flush();
+    ASSERT_FALSE(updates->calls.isEmpty());
+    EXPECT_EQ(std::get<Page>(*updates->calls.last().item).content, QString());
+    EXPECT_TRUE(toasts.contains(l10n.survivalFail()));
+    ASSERT_EQ(update->calls.size(), 1);
+    EXPECT_EQ(update->calls[0].writingMarathon.wordCount, 0);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
+    EXPECT_EQ(scheduler->liveCount(), 0);
+}
+
+TEST_F(WritingMarathonScreenTest, TheAuthorsStopEndsWithThePagesWordsAndNoGoalMeansNoJudgement)
+{
+    type(QStringLiteral("alpha beta"));
+    startMarathon(int(WritingMarathonMode::freeStyle), QString(), QString());
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("2"));  // no goal, no slash
+    tick(3);
+    EXPECT_EQ(timer()->text(), QStringLiteral("00:00:03"));
+
+    QTest::mouseClick(marathonButton(), Qt::LeftButton);
+    run();
+    auto *confirm = topDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->message(), l10n.confirmStopMarathon());
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    run();
+
+    ASSERT_EQ(update->calls.size(), 1);
+    EXPECT_EQ(update->calls[0].writingMarathon.wordCount, 2);
+    EXPECT_EQ(timer()->text(), QString());
+    EXPECT_EQ(scheduler->liveCount(), 0);
+    auto *result = topDialog<WritingMarathonResultDialog>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->judgement(), nullptr);
+}
+
+TEST_F(WritingMarathonScreenTest, AStartTheServerRefusesShowsNothingAndStartsNoClock)
+{
+    create->queue(DataResponse<WritingMarathon>::fail(std::make_shared<Failure>()));
+    const qsizetype before = toasts.size();
+    startMarathon(int(WritingMarathonMode::challenge), QString(), QString());
+    ASSERT_EQ(create->calls.size(), 1);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::ready);
+    EXPECT_EQ(toasts.size(), before);
+    EXPECT_EQ(scheduler->liveCount(), 0);
+    EXPECT_EQ(host->dialogCount(), 0);
+    EXPECT_FALSE(UiFactories::writingMarathonInProgress.make());
+}
