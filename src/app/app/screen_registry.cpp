@@ -6,6 +6,7 @@
 #include "app/features/auth/pages/login_screen.h"
 #include "app/features/editor/images/editor_images.h"
 #include "app/features/search/widgets/search_dialog.h"
+#include "app/features/markdown_render/dialogs/preview_dialogs.h"
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
@@ -28,6 +29,7 @@ void registerScreens()
     EditorImages::registerFactories();  // pasted, dropped and picked images, text recognition
     UiFactories::searchDialog.set([]() -> QWidget * { return new SearchDialog; });
     writing_marathon::registerFactories();  // the marathon button, clock and guard
+    preview_dialogs::registerFactories();  // markdown preview, page versions, image preview
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,

@@ -1,0 +1,55 @@
+#include "app/features/markdown_render/dialogs/markdown_preview_dialog.h"
+
+#include "app/core/theme/theme_tokens.h"
+#include "app/features/markdown_render/dialogs/preview_text.h"
+#include "app/features/markdown_render/markdown_render.h"
+#include "app/widgets/scroll/adjustable_scroll_controller.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+MarkdownPreviewDialog::MarkdownPreviewDialog(QString title, QString content, QWidget *parent)
+    : DialogSurface(24, &ThemeTokens::dialogBackground, parent)
+{
+    setObjectName(QStringLiteral("markdownPreviewDialog"));
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("markdownPreviewScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    new AdjustableScrollController(scroll_);
+
+    auto *body = new QWidget;
+    body->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(0);
+    title_ = new QLabel(title);
+    title_->setObjectName(QStringLiteral("markdownPreviewTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setWordWrap(true);
+    title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    title_->setFont(smallTitleFont(profileFontFamily(), 700));
+    // An empty title shows nothing, but the space before the text stays.
+    title_->setVisible(!title.isEmpty());
+    column->addWidget(title_);
+    column->addSpacing(24);
+    render_ = new MarkdownRender(std::move(content));
+    column->addWidget(render_);
+    column->addStretch(1);
+    scroll_->setWidget(body);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+}
+
+QSize MarkdownPreviewDialog::sizeHint() const
+{
+    // As tall as the window less 16 px above and below; the overlay keeps its own inset.
+    const QWidget *host = parentWidget() ? parentWidget() : window();
+    const int height = host && host != this ? host->height() - 32 : 640;
+    return {sheetWidth, qMax(200, height)};
+}

@@ -1,0 +1,90 @@
+// What the preview makes of markdown: GitHub Flavored Markdown in cmark-gfm's safe mode
+// plus our tag links and emoji, in the HTML the text browser shows.
+#include "app/features/markdown_render/markdown_html.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char *name;
+    const char *markdown;
+    std::vector<const char *> present;  // each must appear in the HTML
+    std::vector<const char *> absent;   // none may
+};
+
+const QString fallback = QStringLiteral("<img src=\"qrc:/assets/imgs/ginger-cat-sleep.png\" height=\"100\"");
+
+}  // namespace
+
+TEST(MarkdownHtml, RendersEachSyntaxAsThePreviewShowsIt)
+{
+    const Case cases[] = {
+        {"a hash and a word is a tag link", "see #plot here",
+         {"<p>see <a href=\"$$plot\">#plot</a> here</p>"}, {}},
+        {"a tag ends at a space, a hash or the line's end", "#one#two end",
+         {"<a href=\"$$one\">#one</a><a href=\"$$two\">#two</a> end"}, {}},
+        {"a tag in another script", "#人物 出场", {">#人物</a> 出场"}, {"<h1>"}},
+        {"a hash and a space opening a line is a heading", "# Chapter one", {"<h1>Chapter one</h1>"}, {"$$"}},
+        {"a lone hash and a space is text", "a # b", {"<p>a # b</p>"}, {"<a"}},
+        {"two hashes: a plain hash, then a tag", "##tag", {"<p>#<a href=\"$$tag\">#tag</a></p>"}, {"<h2>"}},
+        {"a tag inside a code span stays code", "`#tag`", {"<code>#tag</code>"}, {"$$"}},
+        {"a tag inside a link's text is not a second link", "[see #tag now](https://example.com)",
+         {"<a href=\"https://example.com\">see #tag now</a>"}, {"$$"}},
+        {"an escaped hash is no tag", "\\#notatag", {"<p>#notatag</p>"}, {"$$"}},
+        {"a tag may hold markup characters up to a space", "#a*b* c", {"<a href=\"$$a*b*\">#a*b*</a> c"}, {"<em>"}},
+        {"two lines of a paragraph keep their break", "first\nsecond", {"<p>first<br />\nsecond</p>"}, {}},
+        {"a blank line makes two paragraphs", "first\n\nsecond", {"<p>first</p>\n<p>second</p>"}, {"<br"}},
+        {"two tildes strike", "~~gone~~", {"<s>gone</s>"}, {"~~"}},
+        {"one tilde is text", "~kept~", {"<p>~kept~</p>"}, {"<s>", "<del>"}},
+        {"an https picture is kept and centred", "![cat](https://example.com/cat.png)",
+         {"<p align=\"center\"><img src=\"https://example.com/cat.png\" alt=\"cat\" />"}, {"ginger-cat"}},
+        {"an http picture is kept", "![cat](http://example.com/cat.png)", {"src=\"http://example.com/cat.png\""}, {}},
+        {"a relative picture gives the fallback", "![cat](pics/cat.png)", {}, {"pics/cat.png"}},
+        {"a file picture gives the fallback", "![cat](file:///etc/passwd)", {}, {"/etc/passwd"}},
+        {"a known shortcode is its emoji", "done :tada: :+1:", {"<p>done 🎉 👍</p>"}, {":tada:"}},
+        {"an unknown shortcode stays text", ":not_an_emoji: :smile:", {":not_an_emoji: 😄"}, {}},
+        {"a shortcode inside code stays text", "`:tada:`", {"<code>:tada:</code>"}, {"🎉"}},
+        {"raw HTML is dropped", "<script>alert(1)</script>\n\n<b onclick=\"x()\">bold</b>",
+         {"raw HTML omitted"}, {"<script", "<b ", "onclick"}},
+        {"a script link loses its address", "[x](javascript:alert(1))", {"<a href=\"\">x</a>"}, {"javascript"}},
+        {"a web address becomes a link", "see https://example.com/a now",
+         {"<a href=\"https://example.com/a\">https://example.com/a</a>"}, {}},
+        {"a table", "| a | b |\n|---|:-:|\n| 1 | 2 |",
+         {"<table class=\"grid\"", "<th>a</th>", "<td align=\"center\">2</td>"}, {"<table>"}},
+        {"a quote carries its bar", "> quoted", {"<td class=\"quote-bar\"", "<p>quoted</p>"}, {"<blockquote>"}},
+        {"a code block sits in its own filled cell", "```cpp\nint x = 1 < 2;\n```",
+         {"<td class=\"codeblock\"><pre><code class=\"language-cpp\">int x = 1 &lt; 2;\n</code></pre></td>"}, {}},
+    };
+    for (const Case &c : cases) {
+        const QString html = markdown_html::render(QString::fromUtf8(c.markdown));
+        for (const char *part : c.present)
+            EXPECT_TRUE(html.contains(QString::fromUtf8(part))) << c.name << "\nmissing: " << part << "\nin: "
+                                                                << html.toStdString();
+        for (const char *part : c.absent)
+            EXPECT_FALSE(html.contains(QString::fromUtf8(part))) << c.name << "\nunexpected: " << part
+                                                                 << "\nin: " << html.toStdString();
+    }
+}
+
+TEST(MarkdownHtml, PicturesThatMayNotLoadShowTheFallbackAtItsHeight)
+{
+    for (const char *address : {"pics/cat.png", "/home/me/cat.png", "file:///etc/passwd", "qrc:/icons/close.svg",
+                                "ftp://example.com/cat.png", "data:image/png;base64,AAAA"}) {
+        const QString html = markdown_html::render(QStringLiteral("![cat](%1)").arg(QLatin1String(address)));
+        EXPECT_TRUE(html.contains(fallback)) << address << ": " << html.toStdString();
+        EXPECT_TRUE(html.contains(QLatin1String("<p align=\"center\">"))) << address;
+    }
+}
+
+TEST(MarkdownHtml, EmptyAndPlainTextsRenderWithoutSurprises)
+{
+    EXPECT_EQ(markdown_html::render(QString()), QString());
+    EXPECT_EQ(markdown_html::render(QStringLiteral("plain words")), QStringLiteral("<p>plain words</p>\n"));
+    // Text that looks like our markup but is escaped stays text.
+    const QString html = markdown_html::render(QStringLiteral("&lt;blockquote&gt; `<pre>`"));
+    EXPECT_TRUE(html.contains(QLatin1String("&lt;blockquote&gt;"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QLatin1String("<code>&lt;pre&gt;</code>"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QLatin1String("quote-bar"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QLatin1String("codeblock"))) << html.toStdString();
+}
