@@ -7,8 +7,10 @@
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
+#include "app/features/writing/widgets/dialogs/recent_open_dialog.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
+#include "app/shell/dialogs/shell_dialogs.h"
 #include "app/shell/window/move_bar.h"
 #include "app/shell/window/window_title_bar.h"
 
@@ -22,6 +24,8 @@ void registerScreens()
     UiFactories::writingScreen.set([](QWidget *parent) -> QWidget * { return new WritingScreen(parent); });
     tree_dialogs::registerFactories();  // notebook, story and group dialogs of the page tree
     UiFactories::pageTree.set([]() -> QWidget * { return new PageTreeView; });
+    writing_dialogs::registerFactories();  // the recycle bin and the recent pages
+    shell_dialogs::registerFactories();    // the keymap sheet and the update dialog
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
