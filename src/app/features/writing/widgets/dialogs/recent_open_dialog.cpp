@@ -132,10 +132,18 @@ RecentOpenBody::RecentOpenBody(WritingBloc *writing, PageTreeBloc *pageTree, QSt
     shimmer_->setFixedWidth(500);
     placeholder_->setObjectName(QStringLiteral("recentEmpty"));
     card_->setObjectName(QStringLiteral("recentCard"));
-    auto *shadow = new QGraphicsDropShadowEffect(card_);
+    // The card clips its rows to its corners; its shadow is drawn by a frame around it,
+    // so the clip does not cut the shadow off.
+    auto *raised = new QWidget;
+    raised->setObjectName(QStringLiteral("recentCardFrame"));
+    auto *raisedLayout = new QVBoxLayout(raised);
+    raisedLayout->setContentsMargins(4, 2, 4, 6);
+    raisedLayout->addWidget(card_);
+    auto *shadow = new QGraphicsDropShadowEffect(raised);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
     shadow->setColor(currentTokens().shadow);
+    raised->setGraphicsEffect(shadow);
 
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -160,7 +168,7 @@ RecentOpenBody::RecentOpenBody(WritingBloc *writing, PageTreeBloc *pageTree, QSt
     shimmerLayout->addStretch(1);
     stack_->addWidget(shimmerPage);
     stack_->addWidget(placeholder_);
-    stack_->addWidget(card_);
+    stack_->addWidget(raised);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -209,7 +217,7 @@ void RecentOpenBody::showPages(const QList<Page> &pages)
         connect(row, &QAbstractButton::clicked, this, [this, page] { choose(page); });
         list_->insertWidget(list_->count() - 1, row);
     }
-    stack_->setCurrentWidget(card_);
+    stack_->setCurrentIndex(2);
 }
 
 void RecentOpenBody::choose(const Page &page)
