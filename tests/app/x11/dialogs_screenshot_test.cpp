@@ -20,8 +20,10 @@
 
 using namespace writingtree;
 
-class DialogsScreenshot : public PageTreeViewFixture,
-                          public ::testing::WithParamInterface<std::tuple<const char *, bool>> {
+// Each picture is taken in a window of its own, so nothing of an earlier dialog shows.
+class DialogsScreenshot
+    : public PageTreeViewFixture,
+      public ::testing::WithParamInterface<std::tuple<const char *, const char *, bool>> {
 protected:
     void TearDown() override
     {
@@ -31,34 +33,27 @@ protected:
         Global::mediaSize = QSizeF(0, 0);
     }
 
-    void save(const QString &what)
+    QWidget *make(const QString &what)
     {
-        const auto [language, dark] = GetParam();
-        window->setPalette(currentTheme().palette());
-        window->setAutoFillBackground(true);
-        const QImage shot = window->grab().toImage();
-        const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString name = QStringLiteral("%1/%2_%3_%4.png")
-                                 .arg(folder, what, QString::fromLatin1(language),
-                                      dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        ASSERT_TRUE(shot.save(name));
-        EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
-    }
-
-    void showAndSave(QWidget *dialog, const QString &what)
-    {
-        StyledDialog::show(dialog);
-        drive();
-        save(what);
-        StyledDialog::dismiss();
-        drive();
+        if (what == QLatin1String("bin"))
+            return writing_dialogs::pageRestoreDialog(writing.get(), bloc.get(), signedInUser);
+        if (what == QLatin1String("recent"))
+            return writing_dialogs::recentOpenDialog(writing.get(), bloc.get(), signedInUser);
+        if (what == QLatin1String("keymap"))
+            return new KeymapDialog(2);
+        if (what == QLatin1String("terms"))
+            return TOSDialog::withShippedTexts();
+        if (what == QLatin1String("privacy"))
+            return PrivacyDialog::withShippedTexts();
+        return new UpdateDialog(QStringLiteral("2.1.0"),
+                                QStringLiteral("## 2.1.0\n\n- Faster sync\n- **Recycle bin** pages\n- 修复导出"),
+                                QStringLiteral("https://example.com/setup.exe"), {});
     }
 };
 
-TEST_P(DialogsScreenshot, BinRecentKeymapTermsAndUpdate)
+TEST_P(DialogsScreenshot, Dialog)
 {
-    const auto [language, dark] = GetParam();
+    const auto [dialog, language, dark] = GetParam();
     awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
     applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
     window->resize(1100, 720);
@@ -74,17 +69,22 @@ TEST_P(DialogsScreenshot, BinRecentKeymapTermsAndUpdate)
         putPage(t.otherStory.id, {.title = QStringLiteral("草稿 %1 draft").arg(i + 1), .status = -1,
                                   .syncStatus = SyncItemStatus::deleted, .updated = minutesAgo(10 + i)});
     putPage(t.story.id, {.title = QStringLiteral("今天写的 Today's chapter"), .order = 7, .updated = now()});
+    openTree(t.page.id, t.notebook.id);
 
-    showAndSave(writing_dialogs::pageRestoreDialog(writing.get(), bloc.get(), signedInUser), QStringLiteral("bin"));
-    showAndSave(writing_dialogs::recentOpenDialog(writing.get(), bloc.get(), signedInUser), QStringLiteral("recent"));
-    showAndSave(new KeymapDialog(2), QStringLiteral("keymap"));
-    showAndSave(TOSDialog::withShippedTexts(), QStringLiteral("terms"));
-    showAndSave(PrivacyDialog::withShippedTexts(), QStringLiteral("privacy"));
-    showAndSave(new UpdateDialog(QStringLiteral("2.1.0"),
-                                 QStringLiteral("## 2.1.0\n\n- Faster sync\n- **Recycle bin** pages\n- 修复导出"),
-                                 QStringLiteral("https://example.com/setup.exe"), {}),
-                QStringLiteral("update"));
+    StyledDialog::show(make(QString::fromLatin1(dialog)));
+    drive();
+    window->setPalette(currentTheme().palette());
+    window->setAutoFillBackground(true);
+    const QImage shot = window->grab().toImage();
+    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QStringLiteral("%1/%2_%3_%4.png")
+                             .arg(folder, QString::fromLatin1(dialog), QString::fromLatin1(language),
+                                  dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    ASSERT_TRUE(shot.save(name));
+    EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DialogsScreenshot,
-                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values("bin", "recent", "keymap", "terms", "privacy", "update"),
+                                            ::testing::Values("zh_CN", "en_US"), ::testing::Bool()));

@@ -136,14 +136,16 @@ PageRestoreBody::PageRestoreBody(WritingBloc *writing, PageTreeBloc *pageTree, Q
     table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->horizontalHeader()->setMinimumSectionSize(24);
-    table_->verticalHeader()->setDefaultSectionSize(44);
+    table_->verticalHeader()->setDefaultSectionSize(40);
     const ThemeTokens &t = currentTokens();
     table_->setStyleSheet(QStringLiteral("QTableWidget { background: transparent; }"
                                          "QTableWidget::item { border-bottom: 1px solid %1; padding-left: 8px; }"
+                                         "QHeaderView { background: transparent; }"
                                          "QHeaderView::section { background: transparent; border: none;"
                                          " border-bottom: 1px solid %1; padding-left: 8px; }")
                               .arg(t.divider.name(QColor::HexArgb)));
     table_->viewport()->setAutoFillBackground(false);
+    table_->horizontalHeader()->viewport()->setAutoFillBackground(false);
 
     placeholder_->setObjectName(QStringLiteral("restoreEmpty"));
     stack_->addWidget(table_);
