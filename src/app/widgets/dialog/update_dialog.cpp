@@ -94,10 +94,10 @@ UpdateDialog::UpdateDialog(QString version, QString content, QString windowsDown
     body->addWidget(notes_);
     layout->addLayout(body);
 
-    auto *divider = new QFrame;
+    auto *divider = new QWidget;
     divider->setObjectName(QStringLiteral("updateDivider"));
-    divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.divider.name(QColor::HexArgb)));
     layout->addWidget(divider);
 
     auto *buttons = new QHBoxLayout;

@@ -71,6 +71,7 @@ RecentPageRow::RecentPageRow(Page page, QWidget *parent) : QAbstractButton(paren
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    setFixedHeight(recentRowHeight);
     // The title is the user's text: it is drawn, never read as markup.
     setText(page_.title);
     setAccessibleName(page_.title);
@@ -99,7 +100,6 @@ void RecentPageRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const ThemeTokens &t = currentTokens();
-    p.fillRect(rect(), atOpacity(t.classicPrimary, 0.8));
     if (underMouse() || hasFocus())
         p.fillRect(rect(), atOpacity(t.neutralGrey, 0.1));
     const QFont font = defaultFont(14);
@@ -138,7 +138,9 @@ RecentOpenBody::RecentOpenBody(WritingBloc *writing, PageTreeBloc *pageTree, QSt
     raised->setObjectName(QStringLiteral("recentCardFrame"));
     auto *raisedLayout = new QVBoxLayout(raised);
     raisedLayout->setContentsMargins(4, 2, 4, 6);
-    raisedLayout->addWidget(card_);
+    // The card takes the height its rows need (its maximum), the rest stays empty.
+    raisedLayout->addWidget(card_, 1);
+    raisedLayout->addStretch(0);
     auto *shadow = new QGraphicsDropShadowEffect(raised);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);
@@ -150,6 +152,7 @@ RecentOpenBody::RecentOpenBody(WritingBloc *writing, PageTreeBloc *pageTree, QSt
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *rowsHolder = new QWidget;
     rowsHolder->setAutoFillBackground(false);
     list_ = new QVBoxLayout(rowsHolder);
@@ -217,6 +220,8 @@ void RecentOpenBody::showPages(const QList<Page> &pages)
         connect(row, &QAbstractButton::clicked, this, [this, page] { choose(page); });
         list_->insertWidget(list_->count() - 1, row);
     }
+    // The card is as high as its rows, up to the room there is; then they scroll.
+    card_->setMaximumHeight(int(pages.size()) * recentRowHeight + 2);
     stack_->setCurrentIndex(2);
 }
 
