@@ -10,9 +10,11 @@
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
+#include "app/features/writing/widgets/dialogs/recent_open_dialog.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
+#include "app/shell/dialogs/shell_dialogs.h"
 #include "app/shell/window/move_bar.h"
 #include "app/shell/window/window_title_bar.h"
 
@@ -30,6 +32,8 @@ void registerScreens()
     UiFactories::searchDialog.set([]() -> QWidget * { return new SearchDialog; });
     writing_marathon::registerFactories();  // the marathon button, clock and guard
     preview_dialogs::registerFactories();  // markdown preview, page versions, image preview
+    writing_dialogs::registerFactories();  // the recycle bin and the recent pages
+    shell_dialogs::registerFactories();    // the keymap sheet and the update dialog
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,

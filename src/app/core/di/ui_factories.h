@@ -83,8 +83,8 @@ void checkRequired();
 // content to show with StyledDialog::show, and whether a writing marathon runs (page
 // taps are refused meanwhile). The recycle bin and the
 // recent pages have no button while their dialogs are not provided.
-inline UiFactory<QWidget *()> pageRestoreDialog{"pageRestoreDialog"};
-inline UiFactory<QWidget *()> recentOpenDialog{"recentOpenDialog"};
+inline UiFactory<QWidget *()> pageRestoreDialog{"pageRestoreDialog", required};
+inline UiFactory<QWidget *()> recentOpenDialog{"recentOpenDialog", required};
 inline UiFactory<QWidget *()> notebookListDialog{"notebookListDialog", required};
 inline UiFactory<QWidget *(FormType, std::optional<Notebook>, std::function<void(Notebook)> onSuccess)> notebookDialog{
     "notebookDialog", required};
@@ -126,7 +126,8 @@ inline UiFactory<QWidget *(QWidget *parent)> cardFloatScreen{"cardFloatScreen"};
 // keymapDialog below) and of the automatic update check (the latest version, its
 // release notes in the user's language and its download address).
 inline UiFactory<QWidget *()> settingDialog{"settingDialog"};
-inline UiFactory<QWidget *(QString version, QString notes, QString downloadUrl)> updateDialog{"updateDialog"};
+inline UiFactory<QWidget *(QString version, QString notes, QString downloadUrl)> updateDialog{"updateDialog",
+                                                                                                required};
 
 // Main scaffold (shell/scaffold): the window chrome above every screen's content (the
 // title bar with the screen's actions, and the bar that drags the window), the route
@@ -155,7 +156,7 @@ inline UiFactory<int()> marathonWordGoal{"marathonWordGoal"};  // the running ma
 inline UiFactory<void(QWidget *clock, int count, DateTime editTime)> marathonPageChanged{"marathonPageChanged"};
 inline UiFactory<QWidget *()> searchDialog{"searchDialog"};
 inline UiFactory<QWidget *()> settingPanel{"settingPanel"};
-inline UiFactory<QWidget *()> keymapDialog{"keymapDialog"};
+inline UiFactory<QWidget *()> keymapDialog{"keymapDialog", required};
 inline UiFactory<QWidget *()> soundEffectDialog{"soundEffectDialog"};
 // Whether white noise plays or key sounds are on: now, and on every change while
 // `context` lives.

@@ -1,0 +1,90 @@
+// Pictures of the recycle bin, the recent pages, the keymap sheet, the terms and the
+// update dialog in both looks and both languages, written to <build>/screenshots/ for a
+// person to look at (the "x11" test group).
+#include "app/features/writing/widgets/page_tree_view/page_tree_view_fixture.h"
+
+#include "app/core/global/global.h"
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/theme_application.h"
+#include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
+#include "app/features/writing/widgets/dialogs/recent_open_dialog.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/dialog/keymap_dialog.h"
+#include "app/widgets/dialog/legal_dialogs.h"
+#include "app/widgets/dialog/update_dialog.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "screenshot_checks.h"
+
+#include <QDir>
+
+using namespace writingtree;
+
+// Each picture is taken in a window of its own, so nothing of an earlier dialog shows.
+class DialogsScreenshot
+    : public PageTreeViewFixture,
+      public ::testing::WithParamInterface<std::tuple<const char *, const char *, bool>> {
+protected:
+    void TearDown() override
+    {
+        PageTreeViewFixture::TearDown();
+        applyTheme(DefaultTheme().lightTheme());
+        Intl::resetForTesting();
+        Global::mediaSize = QSizeF(0, 0);
+    }
+
+    QWidget *make(const QString &what)
+    {
+        if (what == QLatin1String("bin"))
+            return writing_dialogs::pageRestoreDialog(writing.get(), bloc.get(), signedInUser);
+        if (what == QLatin1String("recent"))
+            return writing_dialogs::recentOpenDialog(writing.get(), bloc.get(), signedInUser);
+        if (what == QLatin1String("keymap"))
+            return new KeymapDialog(2);
+        if (what == QLatin1String("terms"))
+            return TOSDialog::withShippedTexts();
+        if (what == QLatin1String("privacy"))
+            return PrivacyDialog::withShippedTexts();
+        return new UpdateDialog(QStringLiteral("2.1.0"),
+                                QStringLiteral("## 2.1.0\n\n- Faster sync\n- **Recycle bin** pages\n- 修复导出"),
+                                QStringLiteral("https://example.com/setup.exe"), {});
+    }
+};
+
+TEST_P(DialogsScreenshot, Dialog)
+{
+    const auto [dialog, language, dark] = GetParam();
+    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
+    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+    window->resize(1100, 720);
+    Global::mediaSize = QSizeF(window->size());
+    QCoreApplication::processEvents();
+
+    const Tree t = buildTree();
+    putPage(QString(), {.title = QStringLiteral("没有故事的页面"), .status = -1, .syncStatus = SyncItemStatus::deleted,
+                        .updated = minutesAgo(1)});
+    putPage(t.story.id, {.title = QStringLiteral("A very long page title that goes on and on until the column is full"),
+                         .status = -1, .syncStatus = SyncItemStatus::deleted, .updated = minutesAgo(2)});
+    for (int i = 0; i < 11; ++i)
+        putPage(t.otherStory.id, {.title = QStringLiteral("草稿 %1 draft").arg(i + 1), .status = -1,
+                                  .syncStatus = SyncItemStatus::deleted, .updated = minutesAgo(10 + i)});
+    putPage(t.story.id, {.title = QStringLiteral("今天写的 Today's chapter"), .order = 7, .updated = now()});
+    openTree(t.page.id, t.notebook.id);
+
+    StyledDialog::show(make(QString::fromLatin1(dialog)));
+    drive();
+    window->setPalette(currentTheme().palette());
+    window->setAutoFillBackground(true);
+    const QImage shot = window->grab().toImage();
+    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QStringLiteral("%1/%2_%3_%4.png")
+                             .arg(folder, QString::fromLatin1(dialog), QString::fromLatin1(language),
+                                  dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    ASSERT_TRUE(shot.save(name));
+    EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, DialogsScreenshot,
+                         ::testing::Combine(::testing::Values("bin", "recent", "keymap", "terms", "privacy", "update"),
+                                            ::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
