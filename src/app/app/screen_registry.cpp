@@ -3,7 +3,9 @@
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/router_delegates.h"
+#include "app/features/audio/audio_registry.h"
 #include "app/features/auth/pages/login_screen.h"
+#include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
@@ -22,6 +24,8 @@ void registerScreens()
     UiFactories::writingScreen.set([](QWidget *parent) -> QWidget * { return new WritingScreen(parent); });
     tree_dialogs::registerFactories();  // notebook, story and group dialogs of the page tree
     UiFactories::pageTree.set([]() -> QWidget * { return new PageTreeView; });
+    audio::registerFactories();  // key sounds, the sound dialog and its button's colour
+    zen_mode::registerFactories();  // the zen panel and its text controller
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
