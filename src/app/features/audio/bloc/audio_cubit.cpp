@@ -145,7 +145,9 @@ QCoro::Task<bool> AudioCubit::loadWhiteNoise(QString name)
     // leaves no partial file that would later count as present.
     if (!download_)
         co_return false;
-    const DataResponse<DynamicValue> answer = co_await download_->call(DownloadParams{whiteNoiseUrl(name), path});
+    DownloadParams params{whiteNoiseUrl(name), path};
+    auto call = download_->call(std::move(params));
+    const DataResponse<DynamicValue> answer = co_await std::move(call);
     if (!answer.success)
         co_return false;
     co_return QFileInfo(path).isFile();

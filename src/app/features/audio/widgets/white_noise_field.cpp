@@ -275,7 +275,8 @@ QCoro::Task<void> WhiteNoiseField::init()
     chipArea_->hide();
     for (WhiteNoiseChip *c : chips_)
         c->setAvailable(audio_->checkWhiteNoise(c->name()));
-    co_await PlatformServices::delay().wait(std::chrono::milliseconds(300));
+    const std::chrono::milliseconds settle(300);
+    co_await PlatformServices::delay().wait(settle);
     if (!self || run != initRun_)
         co_return;
     initializing_ = false;
@@ -319,7 +320,8 @@ QCoro::Task<void> WhiteNoiseField::load(QString name)
     LoadingScope loading(l10n.downloading() + QStringLiteral("..."));
     bool loaded = false;
     try {
-        loaded = co_await audio->loadWhiteNoise(name);
+        auto task = audio->loadWhiteNoise(name);
+        loaded = co_await std::move(task);
     } catch (...) {
         loading.release();
         StyledToast::info(l10n.downloadError());
@@ -330,7 +332,8 @@ QCoro::Task<void> WhiteNoiseField::load(QString name)
         StyledToast::fail(l10n.downloadError());
         co_return;
     }
-    co_await PlatformServices::delay().wait(std::chrono::seconds(2));
+    const std::chrono::milliseconds pause(2000);
+    co_await PlatformServices::delay().wait(pause);
     loading.release();
     // The dialog may have been closed meanwhile: the file is in place, nothing more to show.
     if (!self)
