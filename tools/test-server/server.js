@@ -44,7 +44,7 @@ const io = new Server(server, {
   maxHttpBufferSize: Number(arg('--max-message-bytes', String(256 * 1024 * 1024))),
 });
 
-for (const mod of ['rest', 'sync', 'envelope']) {
+for (const mod of ['rest', 'sync', 'envelope', 'sounds']) {
   const file = path.join(__dirname, mod + '.js');
   if (fs.existsSync(file)) require(file).attach({ app: service, controls, io, server, state });
 }

@@ -16,6 +16,7 @@
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_cubit.h"
 #include "app/core/vendor/vendor_cubit.h"
+#include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/sync/cubit/sync_cubit.h"
@@ -295,6 +296,7 @@ HolderUseCases Bootstrap::registeredUseCases()
         .firstSyncStatus = use<FirstSyncUseCase>()->status(),
         .createWritingMarathon = use<CreateWritingMarathonUseCase>(),
         .updateWritingMarathon = use<UpdateWritingMarathonUseCase>(),
+        .download = use<DownloadUseCase>(),
     };
 }
 
@@ -383,7 +385,8 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
         }));
     // 15: SyncCubit, then FontCubit (both built in step 2); FontCubit is registered here (fonts).
     injector.registerSingleton(syncCubit);
-    // 16: AudioCubit(DownloadUseCase) is built and registered here (sounds).
+    // 16
+    injector.registerSingleton(std::make_shared<AudioCubit>(uc.download, PlatformLayers::get().audio));
 
     // 17
     injector.registerSingleton(std::make_shared<VendorCubit>(uc.uploadImageQiniu, uc.ocr, uc.checkUpdate));

@@ -85,6 +85,8 @@ struct HolderUseCases {
     // WritingMarathonBloc, in its order.
     std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> createWritingMarathon;
     std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> updateWritingMarathon;
+    // AudioCubit.
+    std::shared_ptr<UseCase<DynamicValue, DownloadParams>> download;
 };
 
 // Start-up: the statics of Global, every registration in its fixed order, the

@@ -22,6 +22,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/core/theme/theme_cubit.h"
 #include "app/core/vendor/vendor_cubit.h"
+#include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/sync/cubit/sync_cubit.h"
@@ -136,6 +137,11 @@ void DesktopApp::setWindowEffect(bool dark)
 
 void DesktopApp::listenToHolders()
 {
+    // A paused application is silent: the white noise stops.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if ((state == Qt::ApplicationSuspended || state == Qt::ApplicationHidden) && injector.isRegistered<AudioCubit>())
+            injector.get<AudioCubit>().stop();
+    });
     ThemeCubit &theme = injector.get<ThemeCubit>();
     applyTheme(theme.state().themeData);
     setWindowEffect(theme.state().isDark());

@@ -3,10 +3,12 @@
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/router_delegates.h"
+#include "app/features/audio/audio_registry.h"
 #include "app/features/auth/pages/login_screen.h"
 #include "app/features/editor/images/editor_images.h"
 #include "app/features/search/widgets/search_dialog.h"
 #include "app/features/markdown_render/dialogs/preview_dialogs.h"
+#include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
@@ -34,6 +36,8 @@ void registerScreens()
     preview_dialogs::registerFactories();  // markdown preview, page versions, image preview
     writing_dialogs::registerFactories();  // the recycle bin and the recent pages
     shell_dialogs::registerFactories();    // the keymap sheet and the update dialog
+    audio::registerFactories();  // key sounds, the sound dialog and its button's colour
+    zen_mode::registerFactories();  // the zen panel and its text controller
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,

@@ -93,6 +93,10 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
         "NavigationCubit", "AuthenticationBloc",
         "WritingBloc", "PageTreeBloc", "SyncCubit", "VendorCubit", "WritingMarathonBloc",
+        // holders (FontCubit, SlipBoxCubit and WritingMarathonBloc join at their places)
+        "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
+        "NavigationCubit", "AuthenticationBloc",
+        "WritingBloc", "PageTreeBloc", "SyncCubit", "AudioCubit", "VendorCubit",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }

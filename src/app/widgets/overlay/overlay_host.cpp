@@ -67,6 +67,11 @@ public:
     void layoutContent()
     {
         setGeometry(host_->rect());
+        if (content_->property(OverlayHost::coversWindowProperty).toBool()) {
+            restPos_ = QPoint(0, 0);
+            content_->setGeometry(rect());
+            return;
+        }
         const QSize available(qMax(0, width() - 2 * dialogInsetH), qMax(0, height() - 2 * dialogInsetV));
         QSize size = content_->sizeHint();
         if (!size.isValid()) size = content_->size();

@@ -40,7 +40,9 @@ public:
     // The host the static fronts reach (the newest one alive); null when none.
     static OverlayHost *installed();
 
-    // Dialogs. The host takes ownership of `content`.
+    // Dialogs. The host takes ownership of `content`. A content whose property
+    // `coversWindowProperty` is true fills the whole window (a full-window panel).
+    static constexpr const char *coversWindowProperty = "overlayCoversWindow";
     DialogHandle showDialog(QWidget *content, DialogOptions options = {});
     // Closes the newest dialog; false when none is open.
     bool dismissDialog();

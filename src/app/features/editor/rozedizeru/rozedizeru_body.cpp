@@ -11,7 +11,6 @@
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/special_text/mark_highlighter.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
-#include "app/features/editor/rozedizeru/zen_caret_layout.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/motion.h"
@@ -19,6 +18,7 @@
 #include "app/widgets/overlay/styled_toast.h"
 #include "core/utils/logger.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QEvent>
 #include <QFile>
@@ -115,17 +115,11 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
     field_->keyListener = [this](QKeyEvent *e) { listenKey(e); };
     field_->menuFactory = [this](QPoint position) { return buildMenu(position); };
     field_->onFilesDropped = [this](const QStringList &paths) { dropFiles(paths); };
-    if (isZenMode_ && keepCursorCentered_)
-        zenCaret_ = std::make_unique<ZenCaretLayout>();
-    connect(controller_->editorText(), &EditorText::textChanged, this, [this](TextChange change, bool user) {
-        // The kept paragraph heights follow every change; the caret is reported for the
-        // author's own.
-        if (zenCaret_ && !user)
-            zenCaret_->update(*controller_->document(), controller_->text(), change, field_->textCursor().anchor());
+    connect(controller_->editorText(), &EditorText::textChanged, this, [this](TextChange, bool user) {
         if (!user)
             return;
         if (isZenMode_)
-            updateCaretOffset(change);
+            updateCaretOffset();
         playIfOn(UiFactories::playKeyDown);
     });
     retranslate();
@@ -162,7 +156,7 @@ void RozedizeruBody::showEvent(QShowEvent *e)
         return;
     // Once shown, zen mode places the caret's line and scrolls to the end.
     QTimer::singleShot(0, this, [this] {
-        updateCaretOffset(controller_->text());
+        updateCaretOffset();
         QScrollBar *bar = field_->verticalScrollBar();
         if (scrollAnimation_)
             scrollAnimation_->stop();
@@ -419,27 +413,23 @@ void RozedizeruBody::zenMode()
         StyledDialog::show(panel);
 }
 
-void RozedizeruBody::updateCaretOffset(const QString &text)
+void RozedizeruBody::updateCaretOffset()
 {
-    if (!keepCursorCentered_ || !zenCaret_)
+    if (!keepCursorCentered_)
         return;
-    const int base = std::clamp(field_->textCursor().anchor(), 0, int(text.size()));
-    const ZenCaretLayout::Caret caret = zenCaret_->caretAt(*controller_->document(), text, base);
-    reportCaret(caret.y, caret.height, caret.lineHeight);
-}
-
-void RozedizeruBody::updateCaretOffset(TextChange change)
-{
-    if (!keepCursorCentered_ || !zenCaret_)
-        return;
-    const QString &text = controller_->text();
-    const int base = std::clamp(field_->textCursor().anchor(), 0, int(text.size()));
-    const ZenCaretLayout::Caret caret = zenCaret_->update(*controller_->document(), text, change, base);
-    reportCaret(caret.y, caret.height, caret.lineHeight);
-}
-
-void RozedizeruBody::reportCaret(qreal caretY, qreal height, qreal lineHeight)
-{
-    const qreal scrolled = std::max<qreal>(field_->verticalScrollBar()->value(), std::ceil(height));
+    // The field's own layout, at its real width and font: the document lays out only
+    // what an edit changed, so reading it costs the same on every key.
+    QTextDocument *doc = controller_->document();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    QTextCursor base = field_->textCursor();
+    base.setPosition(std::clamp(base.anchor(), 0, std::max(0, doc->characterCount() - 1)));
+    QScrollBar *bar = field_->verticalScrollBar();
+    const qreal caretY = field_->cursorRect(base).top() + bar->value();
+    const qreal height = layout->documentSize().height();
+    const QTextBlock block = base.block();
+    const QTextLine line = block.isValid() && block.layout() ? block.layout()->lineForTextPosition(base.positionInBlock())
+                                                              : QTextLine();
+    const qreal lineHeight = line.isValid() ? line.height() : QFontMetricsF(field_->font()).lineSpacing();
+    const qreal scrolled = std::max<qreal>(bar->value(), std::ceil(height));
     keepCursorCentered_(caretY + scrolled, lineHeight);
 }

@@ -11,7 +11,6 @@
 #include <memory>
 
 class MarkHighlighter;
-class ZenCaretLayout;
 class UiSlot;
 template <class Signature>
 class UiFactory;
@@ -67,9 +66,10 @@ public:
     // Eight spaces in place of the selection.
     void insertTab();
 
-    // Zen mode's caret position (see keepCursorCentered): the text laid out as one
-    // paragraph at the zen column's width, in the default font.
-    void updateCaretOffset(const QString &text);
+    // Zen mode's caret position for keepCursorCentered: the top of the line holding the
+    // selection's base plus the larger of the scroll position and the text's height, and
+    // that line's height, from the field's own layout.
+    void updateCaretOffset();
 
     // The editor's shortcuts, the same in every host ("Ctrl" is Control on Linux).
     struct Shortcut {
@@ -99,9 +99,6 @@ private:
     void undo();
     void redo();
     void playIfOn(const UiFactory<void()> &sound);
-    // After an edit, laying out again only the paragraphs it changed.
-    void updateCaretOffset(TextChange change);
-    void reportCaret(qreal caretY, qreal height, qreal lineHeight);
 
     TextEditingController *controller_;
     QString fontSizeKey_;
@@ -113,5 +110,4 @@ private:
     RozedizeruTextField *field_;
     MarkHighlighter *highlighter_ = nullptr;
     QPointer<QPropertyAnimation> scrollAnimation_;
-    std::unique_ptr<ZenCaretLayout> zenCaret_; // zen mode with a caret listener only
 };

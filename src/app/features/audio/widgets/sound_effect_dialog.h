@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class AudioCubit;
+class QLabel;
+class StyledSwitchField;
+class WhiteNoiseField;
+
+// The body of the sound dialog: the key-sound switch, a word of caution, and the
+// white noises.
+class SoundEffectBody final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SoundEffectBody(AudioCubit *audio, QWidget *parent = nullptr);
+
+    StyledSwitchField *keySounds() const { return keySounds_; }
+    WhiteNoiseField *whiteNoise() const { return whiteNoise_; }
+
+protected:
+    void changeEvent(QEvent *) override;
+
+private:
+    void retranslate();
+
+    AudioCubit *audio_;
+    StyledSwitchField *keySounds_;
+    QLabel *help_;
+    WhiteNoiseField *whiteNoise_;
+};
+
+// The sound dialog, 520 wide, to show with StyledDialog::show over the dark mask.
+QWidget *makeSoundEffectDialog(AudioCubit *audio);

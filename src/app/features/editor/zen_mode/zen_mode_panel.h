@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class HoverIconButton;
+class QPropertyAnimation;
+class QScrollArea;
+class Rozedizeru;
+class WordCountText;
+class ZenModeCubit;
+
+// Distraction-free writing over the whole window: its own editor on a copy of the
+// opener's text (every edit goes back through onChange at once), the caret's line kept
+// near the middle, the other lines dimmed or, in flow mode, hidden.
+class ZenModePanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    ZenModePanel(QString text, std::function<void(QString)> onChange, QWidget *parent = nullptr);
+    ~ZenModePanel() override;
+
+    Rozedizeru *editor() const { return editor_.get(); }
+    ZenModeCubit *cubit() const { return cubit_; }
+    QScrollArea *column() const { return column_; }
+    WordCountText *wordCount() const { return wordCount_; }
+    HoverIconButton *flowButton() const { return flow_; }
+    HoverIconButton *soundButton() const { return sound_; }
+    // The editor column's width for the `editorWidth` setting in a window `windowWidth` wide.
+    static int editorWidth(const QString &setting, int windowWidth);
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void paintEvent(QPaintEvent *) override;
+    void changeEvent(QEvent *) override;
+
+private:
+    void retranslate();
+    void relayout();
+    void afterLayout();
+    void onUpdate();
+    void keepCursorCentered(qreal position, qreal lineHeight);
+    void scrollColumnTo(int value, int ms, bool fastOutSlowIn);
+
+    std::function<void(QString)> onChange_;
+    std::unique_ptr<Rozedizeru> editor_;
+    ZenModeCubit *cubit_;
+    QString editorWidthSetting_;
+    bool includePunctuation_ = false;
+    qreal lastCaret_ = 0;
+    int wordGoal_ = 0;
+    bool marathonStarted_ = false;
+
+    QWidget *goalBar_;
+    QWidget *titleBar_;
+    QScrollArea *column_;
+    QWidget *topSpace_;
+    QWidget *editorBox_;
+    QWidget *bottomSpace_;
+    HoverIconButton *flow_;
+    HoverIconButton *close_;
+    HoverIconButton *sound_ = nullptr;
+    WordCountText *wordCount_;
+    QPointer<QPropertyAnimation> scroll_;
+};
+
+namespace zen_mode {
+// Fills the zen panel's slot and zen mode's text controller.
+void registerFactories();
+} // namespace zen_mode

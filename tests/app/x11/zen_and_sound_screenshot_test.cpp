@@ -1,0 +1,101 @@
+// Pictures of the zen panel and the sound dialog in both looks and both languages,
+// written to <build>/screenshots/ for a person to look at (the "x11" test group).
+#include "app/core/di/ui_factories.h"
+#include "app/core/global/global.h"
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/theme_application.h"
+#include "app/features/audio/audio_registry.h"
+#include "app/features/audio/bloc/audio_cubit.h"
+#include "app/features/editor/zen_mode/zen_mode_panel.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "fakes/ui/fake_audio_backend.h"
+#include "fakes/ui/scripted_use_case.h"
+#include "screenshot_checks.h"
+#include "support/async.h"
+#include "support/ui/ui_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class ZenAndSoundScreenshot : public UiFixture, public ::testing::WithParamInterface<std::tuple<const char *, bool>> {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        Global::dataPath = dataDir.path();
+        const auto [language, dark] = GetParam();
+        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
+        applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        audio = std::make_shared<AudioCubit>(std::make_shared<ScriptedUseCase<DynamicValue, DownloadParams>>(),
+                                             std::make_shared<FakeAudioBackend>());
+        injector.registerSingleton(audio);
+        audio::registerFactories();
+        zen_mode::registerFactories();
+        window().setPalette(currentTheme().palette());
+        window().setAutoFillBackground(true);
+        overlayHost();
+        window().show();
+    }
+    void TearDown() override
+    {
+        audio.reset();
+        UiFixture::TearDown();
+        applyTheme(DefaultTheme().lightTheme());
+        Intl::resetForTesting();
+    }
+    QString save(const QString &what)
+    {
+        const auto [language, dark] = GetParam();
+        processEvents();
+        const QImage shot = window().grab().toImage();
+        const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString name = QStringLiteral("%1/%2_%3_%4.png")
+                                 .arg(folder, what, QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        EXPECT_TRUE(shot.save(name));
+        EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
+        return name;
+    }
+
+    QTemporaryDir dataDir;
+    std::shared_ptr<AudioCubit> audio;
+};
+
+TEST_P(ZenAndSoundScreenshot, ZenPanelWithDimmedLines)
+{
+    const QString text = QStringLiteral("The rain kept on all night.\n\n雨下了一整夜，窗外的街灯一盏一盏亮着。\n"
+                                        "She wrote one line, then another, and did not look back.");
+    StyledDialog::show(UiFactories::zenModePanel.make(text, [](QString) {}));
+    processEvents();
+    save(QStringLiteral("zen_panel"));
+}
+
+TEST_P(ZenAndSoundScreenshot, SoundDialogWithChips)
+{
+    const QString folder = dataDir.path() + QStringLiteral("/white_noises");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : {"rain", "ocean", "fan"}) {
+        QFile file(folder + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".mp3"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    audio->toggleSoundEffect(true);
+    audio->playWhiteNoise(QStringLiteral("ocean"));
+    StyledDialog::show(UiFactories::soundEffectDialog.make(), Qt::AlignCenter, currentTokens().dialogMaskDark);
+    processEvents();
+    delay->advance(300ms);
+    save(QStringLiteral("sound_dialog"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ZenAndSoundScreenshot,
+                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+
+} // namespace
