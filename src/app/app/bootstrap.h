@@ -82,6 +82,8 @@ struct HolderUseCases {
     std::shared_ptr<UseCase<void, SyncParams>> firstSync;
     std::optional<EventStream<SyncEvent>> scheduleSyncStatus;
     std::optional<EventStream<SyncEvent>> firstSyncStatus;
+    // FontCubit.
+    std::shared_ptr<UseCase<DynamicValue, DownloadParams>> download;
 };
 
 // Start-up: the statics of Global, every registration in its fixed order, the

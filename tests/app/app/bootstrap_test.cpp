@@ -89,11 +89,10 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "ClearProfileUseCase", "DeleteAccountUseCase", "CreateCardUseCase", "GetTemporaryCardUseCase",
         "SaveTemporaryCardUseCase", "OCRUseCase", "GetCardByTitleUseCase", "CheckUpdateUseCase",
         "CreateWritingMarathonUseCase", "UpdateWritingMarathonUseCase", "AddPageVersionUseCase",
-        // holders (FontCubit, AudioCubit, SlipBoxCubit and WritingMarathonBloc join at
-        // their places)
+        // holders (AudioCubit, SlipBoxCubit and WritingMarathonBloc join at their places)
         "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
         "NavigationCubit", "AuthenticationBloc",
-        "WritingBloc", "PageTreeBloc", "SyncCubit", "VendorCubit",
+        "WritingBloc", "PageTreeBloc", "SyncCubit", "FontCubit", "VendorCubit",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }

@@ -1,0 +1,39 @@
+#include "app/core/platform/file_picker.h"
+
+#include "app/core/global/qt_file_dialogs.h"
+
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QPointer>
+#include <QWindow>
+
+QtFilePicker::QtFilePicker(std::function<QWidget *()> parent) : parent_(std::move(parent)) {}
+
+QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QString groupLabel, QStringList extensions)
+{
+    QWidget *owner = parent_ ? parent_() : QtFileDialogs::programWindow();
+    if (owner)
+        owner = owner->window();
+    QPointer<QFileDialog> dialog = new QFileDialog(owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QWindow *handle = owner ? owner->windowHandle() : nullptr;
+    const Qt::WindowFlags ownerFlags = handle ? handle->flags() : owner ? owner->windowFlags() : Qt::WindowFlags();
+    if (ownerFlags.testFlag(Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(groupLabel, patterns.join(QLatin1Char(' '))));
+    dialog->open();
+    dialog->raise();
+    dialog->activateWindow();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    std::optional<QString> path;
+    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        path = dialog->selectedFiles().constFirst();
+    if (dialog)
+        dialog->deleteLater();
+    co_return path;
+}
