@@ -16,8 +16,11 @@
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/widgets/delete_account_dialog.h"
+#include "app/features/font/font_cubit.h"
+#include "app/features/font/styled_font_family_field.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/setting/setting_tab_widgets.h"
+#include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/features/sync/cubit/sync_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/l10n/velu_localizations.h"
@@ -108,6 +111,7 @@ SettingDialogHolders SettingDialogHolders::registered()
     h.auth = &injector.get<AuthenticationBloc>();
     h.sync = ::registered<SyncCubit>();
     h.vendor = ::registered<VendorCubit>();
+    h.fonts = ::registered<FontCubit>();
     WritingBloc *writing = ::registered<WritingBloc>();
     h.refreshPage = [writing] {
         if (writing)
@@ -258,6 +262,17 @@ QWidget *SettingDialog::buildEditorView()
     QVBoxLayout *column = nullptr;
     QWidget *view = scrollingColumn(QStringLiteral("editorView"), column);
 
+    // The font family and the editor background store by themselves.
+    if (holders_.fonts) {
+        auto *family = new StyledFontFamilyField(
+            copy_.fontFamily, FontFamilyFieldHolders{.fonts = holders_.fonts,
+                                                     .profile = holders_.profile,
+                                                     .refreshPage = holders_.refreshPage});
+        form_->registerField(family);
+        column->addWidget(family);
+        column->addSpacing(styledFieldGap);
+    }
+
     // Font size, and beside it the custom size while "custom" is the profile's size.
     auto *sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(24);
@@ -303,8 +318,12 @@ QWidget *SettingDialog::buildEditorView()
                                             const QString value = editorWidthValues.value(i);
                                             store([value](DesktopSetting &s) { s.editorWidth = value; }, true);
                                         }});
-    form_->addField(width);
+    form_->registerField(width);
     column->addWidget(width);
+    auto *background = new StyledEditorBackgroundField(copy_.editorBackground, holders_.profile);
+    form_->registerField(background);
+    column->addWidget(background);
+    column->addSpacing(styledFieldGap);
 
     const auto yesNoSwitch = [this](const QString &name, bool initial, std::function<void(DesktopSetting &, bool)> set) {
         auto *field = new StyledSwitchField(name, {.initialValue = initial,
@@ -412,7 +431,7 @@ QWidget *SettingDialog::buildSystemView()
                                              const QString value = routeValues.value(i);
                                              store([value](DesktopSetting &s) { s.defaultRoute = value; }, false);
                                          }});
-    form_->addField(route);
+    form_->registerField(route);
     column->addWidget(route);
 
     auto *close = new StyledToggleField(
@@ -424,7 +443,7 @@ QWidget *SettingDialog::buildSystemView()
              const QString value = closeBehaviorValues.value(i);
              store([value](DesktopSetting &s) { s.defaultCloseBehavior = value; }, false);
          }});
-    form_->addField(close);
+    form_->registerField(close);
     column->addWidget(close);
 
     auto *onTop = new StyledSwitchField(QStringLiteral("enableAlwaysOnTop"),

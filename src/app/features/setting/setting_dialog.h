@@ -12,6 +12,7 @@
 #include <vector>
 
 class AuthenticationBloc;
+class FontCubit;
 class Form;
 class LoadingElevatedButton;
 class LocaleCubit;
@@ -32,6 +33,7 @@ struct SettingDialogHolders {
     AuthenticationBloc *auth = nullptr;
     SyncCubit *sync = nullptr;      // may be null: nothing to stop at sign-out
     VendorCubit *vendor = nullptr;
+    FontCubit *fonts = nullptr;     // may be null: no font family row
     // Reloads the open page, so the editor is built again with new settings.
     std::function<void()> refreshPage;
 

@@ -331,7 +331,7 @@ TEST_F(SettingDialogTest, TabsMoveBetweenTheFiveViews)
     EXPECT_FALSE(dialog->tab(0)->isChecked());
     EXPECT_TRUE(dialog->logoutButton()->isVisible());
     // Every control of the five tabs is a field of the one form.
-    for (const char *name : {"fontSize", "customFontSize", "editorWidth", "autoIndent", "isWordCountIncludeToken",
+    for (const char *name : {"fontFamily", "fontSize", "customFontSize", "editorBackground", "editorWidth", "autoIndent", "isWordCountIncludeToken",
                              "snapshotInterval", "enableCardFloatWindowClipboardWatcher", "defaultRoute",
                              "defaultCloseBehavior", "enableAlwaysOnTop", "windowOpacity", "isFollowSystemTheme",
                              "lanuage"})

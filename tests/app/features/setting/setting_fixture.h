@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app/desktop_app.h"
+#include "app/app/desktop_window.h"
 #include "app/app/shell_fixture.h"
 #include "app/core/global/global.h"
 #include "app/features/profile/profile_cubit.h"
