@@ -23,6 +23,15 @@ velumark_setting(VELUMARK_WEB_HOST "http://127.0.0.1:8080")
 if(NOT VELUMARK_WEB_HOST MATCHES "^https?://[^/?#]+")
   message(FATAL_ERROR "VELUMARK_WEB_HOST must be an http or https address, not \"${VELUMARK_WEB_HOST}\"")
 endif()
+# The setting panel opens these two pages in the browser: the product's page on the
+# outside feedback site, and the release notes on the product's web site.
+velumark_setting(VELUMARK_FEEDBACK_URL "http://127.0.0.1:8080/feedback")
+velumark_setting(VELUMARK_RELEASE_NOTES_URL "${VELUMARK_WEB_HOST}/release-notes")
+foreach(_velumark_page VELUMARK_FEEDBACK_URL VELUMARK_RELEASE_NOTES_URL)
+  if(NOT ${_velumark_page} MATCHES "^https?://[^/?#]+")
+    message(FATAL_ERROR "${_velumark_page} must be an http or https address, not \"${${_velumark_page}}\"")
+  endif()
+endforeach()
 # The crash-report endpoint is a DSN, "https://<32 hex digit public key>@<host>/<project
 # number>"; empty turns crash reporting off. A malformed one fails here, not silently later.
 velumark_setting(VELUMARK_CRASH_REPORT_ENDPOINT "")

@@ -18,6 +18,7 @@
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
+#include "app/features/font/font_cubit.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/sync/cubit/sync_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
@@ -320,7 +321,7 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     auto authenticationBloc = makeAuthenticationBloc(std::nullopt);
     const auto syncCubit = std::make_shared<SyncCubit>(uc.scheduleSync, uc.stopScheduleSync, uc.firstSync,
                                                        uc.scheduleSyncStatus, uc.firstSyncStatus);
-    // FontCubit(DownloadUseCase) is built here, in its initial state (fonts).
+    const auto fontCubit = std::make_shared<FontCubit>(uc.download);
     const auto networkCubit = std::make_shared<NetworkCubit>();
 
     // 3
@@ -343,8 +344,10 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     const StartState start = decideStartState(inputs);
     if (start.authenticated)
         authenticationBloc = makeAuthenticationBloc(profile.user);
-    // The font of the start state is loaded here: when FontCubit.checkFont(start.fontKey)
-    // answers true, FontCubit.loadFont(start.fontKey) is awaited (fonts).
+    // The stored font is registered only when its file is here: nothing is downloaded
+    // at start-up.
+    if (fontCubit->checkFont(start.fontKey))
+        co_await fontCubit->loadFont(start.fontKey);
 
     // 6
     injector.registerSingleton(
@@ -383,10 +386,12 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
             const auto profile = signedIn.lock();
             return profile ? profile->state().user.id : QString();
         }));
-    // 15: SyncCubit, then FontCubit (both built in step 2); FontCubit is registered here (fonts).
+    // 15: SyncCubit, then FontCubit (both built in step 2).
     injector.registerSingleton(syncCubit);
     // 16
     injector.registerSingleton(std::make_shared<AudioCubit>(uc.download, PlatformLayers::get().audio));
+    injector.registerSingleton(fontCubit);
+    // 16: AudioCubit(DownloadUseCase) is built and registered here (sounds).
 
     // 17
     injector.registerSingleton(std::make_shared<VendorCubit>(uc.uploadImageQiniu, uc.ocr, uc.checkUpdate));

@@ -86,6 +86,7 @@ struct HolderUseCases {
     std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> createWritingMarathon;
     std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> updateWritingMarathon;
     // AudioCubit.
+    // FontCubit.
     std::shared_ptr<UseCase<DynamicValue, DownloadParams>> download;
 };
 

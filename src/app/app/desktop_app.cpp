@@ -24,6 +24,7 @@
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
+#include "app/features/font/font_cubit.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/sync/cubit/sync_cubit.h"
 #include "app/l10n/localization_scope.h"
@@ -353,7 +354,16 @@ QCoro::Task<void> DesktopApp::initProfile()
     else
         injector.get<ThemeCubit>().changeTheme(profile.appTheme == 1 ? AppThemes::dark : AppThemes::light);
     injector.get<SideMenuCubit>().toggle(profile.showSideMenu);
-    // The editor font of the profile is loaded here once fonts can be downloaded.
+    // The stored font is registered when its file is here; a sign-in downloads nothing.
+    const QString fontKey = profile.desktopSetting ? profile.desktopSetting->fontFamily : QStringLiteral("system");
+    if (injector.isRegistered<FontCubit>()) {
+        FontCubit &fonts = injector.get<FontCubit>();
+        if (fonts.checkFont(fontKey)) {
+            co_await fonts.loadFont(fontKey);
+            if (!self)
+                co_return;
+        }
+    }
     QString route = RoutePaths::firstSync;
     if (profile.hasFirstSynced) {
         route = profile.desktopSetting ? profile.desktopSetting->defaultRoute : QString();

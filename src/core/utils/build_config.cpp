@@ -16,6 +16,8 @@ BuildConfig BuildConfig::defaults()
     c.soundBaseUrl = QStringLiteral(VELUMARK_SOUND_BASE_URL_VALUE);
     c.updateDownloadBaseUrl = QStringLiteral(VELUMARK_UPDATE_DOWNLOAD_BASE_URL_VALUE);
     c.webHost = QStringLiteral(VELUMARK_WEB_HOST_VALUE);
+    c.feedbackUrl = QStringLiteral(VELUMARK_FEEDBACK_URL_VALUE);
+    c.releaseNotesUrl = QStringLiteral(VELUMARK_RELEASE_NOTES_URL_VALUE);
     c.crashReportEndpoint = QStringLiteral(VELUMARK_CRASH_REPORT_ENDPOINT_VALUE);
     c.signingKey = QStringLiteral(VELUMARK_SIGNING_KEY_VALUE);
     c.engineIoVersion = VELUMARK_ENGINE_IO_VERSION_VALUE;

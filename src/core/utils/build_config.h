@@ -13,6 +13,8 @@ struct BuildConfig {
     QString soundBaseUrl;
     QString updateDownloadBaseUrl;
     QString webHost;  // the product's web site (registration, password recovery)
+    QString feedbackUrl;      // the feedback page on the outside feedback site
+    QString releaseNotesUrl;  // the release-notes page on the product's web site
     QString crashReportEndpoint;
     QString signingKey;
     int engineIoVersion = 4;

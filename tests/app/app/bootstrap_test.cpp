@@ -97,6 +97,10 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
         "NavigationCubit", "AuthenticationBloc",
         "WritingBloc", "PageTreeBloc", "SyncCubit", "AudioCubit", "VendorCubit",
+        // holders (AudioCubit, SlipBoxCubit and WritingMarathonBloc join at their places)
+        "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
+        "NavigationCubit", "AuthenticationBloc",
+        "WritingBloc", "PageTreeBloc", "SyncCubit", "FontCubit", "VendorCubit",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }

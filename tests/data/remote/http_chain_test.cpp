@@ -16,6 +16,7 @@
 #include "support/test_server.h"
 #include "support/test_server_control.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -474,6 +475,34 @@ TEST_F(HttpChain, FailuresOfOtherHostsAreNeverReported)
     control.script(QJsonObject{{"status", 401}});
     EXPECT_THROW(awaitTask(http->get(url(s(u"/fonts/Lora-Regular.ttf")))), HttpError);
     EXPECT_EQ(typeList(reportTypes()), typeList({ErrorType::auth}));
+}
+
+TEST_F(HttpChain, DownloadsFromTheServiceHostAreNotReportedEither)
+{
+    // The font and sound hosts may be the service's own host: a failed download is
+    // still the downloader's to show, and a 401 there never signs the user out.
+    signIn();
+    struct Case {
+        const char *name;
+        bool online;
+        QJsonObject answer;
+    };
+    const QList<Case> cases = {
+        {"401", true, QJsonObject{{"status", 401}}},
+        {"404", true, QJsonObject{{"status", 404}}},
+        {"500 offline", false, QJsonObject{{"status", 500}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        control.clearScript();
+        connectivity->setConnected(c.online);
+        control.script(c.answer);
+        const QString target = dataDir.filePath(s(u"font.ttf"));
+        EXPECT_THROW(awaitTask(http->download(url(s(u"/fonts/Lora-Regular.ttf")), target)), HttpError);
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(typeList(reportTypes()), typeList({}));
+    }
 }
 
 TEST_F(HttpChain, ABodyIsNeverRedirectedToAnotherOrigin)

@@ -1,5 +1,7 @@
 #include "app/core/platform/file_picker.h"
 
+#include "app/core/global/qt_file_dialogs.h"
+
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
@@ -17,7 +19,7 @@ QString QtFilePicker::nameFilter(const QString &groupLabel, const QStringList &e
 
 QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QString groupLabel, QStringList extensions)
 {
-    QWidget *owner = parent_ ? parent_() : nullptr;
+    QWidget *owner = parent_ ? parent_() : QtFileDialogs::programWindow();
     if (owner)
         owner = owner->window();
     QPointer<QFileDialog> dialog = new QFileDialog(owner);

@@ -3,24 +3,29 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <optional>
 
 class QWidget;
 
-// The platform's open-file dialog for one group of file types.
+// The platform's open-file dialog.
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
-    // The chosen file's path; nothing when the dialog was cancelled.
+    // Asks for one existing file, offering one type group: its label ("fonts") and its
+    // extensions without the dot ("ttf"). Nothing when the user cancels.
     virtual QCoro::Task<std::optional<QString>> pickFile(QString groupLabel, QStringList extensions) = 0;
 };
 
 // The toolkit's open dialog, window-modal without blocking the event loop, a child of
-// the program's window so that it opens in front of it.
+// the program's window so it opens in front of it (an always-on-top window included).
 class QtFilePicker final : public FilePicker {
 public:
-    explicit QtFilePicker(std::function<QWidget *()> parent);
+    // The window the dialog belongs to, asked each time one opens; by default the
+    // window of the installed window manager.
+    explicit QtFilePicker(std::function<QWidget *()> parent = {});
+
     QCoro::Task<std::optional<QString>> pickFile(QString groupLabel, QStringList extensions) override;
 
     // "images (*.jpg *.png)"

@@ -1,6 +1,7 @@
 #include "app/core/platform/platform_layers.h"
 
 #include "app/core/platform/audio_backend.h"
+#include "app/core/platform/file_picker.h"
 #include "app/core/platform/platform_os.h"
 #include "app/core/platform/process_exit.h"
 #include "app/core/platform/system_appearance.h"
@@ -33,6 +34,7 @@ PlatformLayers PlatformLayers::system()
         .tray = std::make_shared<QtTrayService>(),
         .windowEffect = std::make_shared<NoWindowEffect>(),
         .audio = std::make_shared<QtAudioBackend>(),
+        .filePicker = std::make_shared<QtFilePicker>(),
     };
 }
 
@@ -63,6 +65,8 @@ void PlatformLayers::install(PlatformLayers layers)
         layers.windowEffect = std::make_shared<NoWindowEffect>();
     if (!layers.audio)
         layers.audio = std::make_shared<QtAudioBackend>();
+    if (!layers.filePicker)
+        layers.filePicker = std::make_shared<QtFilePicker>();
     PlatformOs::install(layers.os);
     std::weak_ptr<SystemAppearance> appearance = layers.appearance;
     PlatformServices::setDarkModeProbe([appearance] {

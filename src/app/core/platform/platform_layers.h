@@ -3,6 +3,7 @@
 #include <memory>
 
 class AudioBackend;
+class FilePicker;
 class PlatformOs;
 class ProcessExit;
 class SystemAppearance;
@@ -25,6 +26,7 @@ struct PlatformLayers {
     std::shared_ptr<TrayService> tray;
     std::shared_ptr<WindowEffect> windowEffect;
     std::shared_ptr<AudioBackend> audio;
+    std::shared_ptr<FilePicker> filePicker;
 
     // The installed bundle; the system's layers, made on first use, when none is.
     static const PlatformLayers &get();

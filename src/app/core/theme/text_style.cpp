@@ -1,5 +1,7 @@
 #include "app/core/theme/text_style.h"
 
+#include "app/core/theme/font_registry.h"
+
 TextStyle TextStyle::merge(const TextStyle &other) const
 {
     TextStyle out = *this;
@@ -45,7 +47,8 @@ QFont TextStyle::toFont(const QFont &base, const QStringList &fallbackFamilies) 
 {
     QFont font = base;
     QStringList families;
-    if (fontFamily && !fontFamily->isEmpty()) families << *fontFamily;
+    // A stored font key draws in the family its font file was registered under.
+    if (fontFamily && !fontFamily->isEmpty()) families << FontRegistry::family(*fontFamily);
     families << fallbackFamilies;
     if (!families.isEmpty()) font.setFamilies(families);
     if (fontSize) font.setPixelSize(qMax(1, qRound(*fontSize)));

@@ -72,7 +72,11 @@ public:
             content_->setGeometry(rect());
             return;
         }
-        const QSize available(qMax(0, width() - 2 * dialogInsetH), qMax(0, height() - 2 * dialogInsetV));
+        // A panel at the left or right edge, centred vertically, may take the whole height.
+        const bool edgePanel = (options_.alignment & (Qt::AlignLeft | Qt::AlignRight)) &&
+                               !(options_.alignment & (Qt::AlignTop | Qt::AlignBottom));
+        const QSize available(qMax(0, width() - 2 * dialogInsetH),
+                              edgePanel ? height() : qMax(0, height() - 2 * dialogInsetV));
         QSize size = content_->sizeHint();
         if (!size.isValid()) size = content_->size();
         size = size.boundedTo(content_->maximumSize()).expandedTo(content_->minimumSize());

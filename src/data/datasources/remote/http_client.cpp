@@ -143,7 +143,11 @@ QCoro::Task<HttpResponse> HttpClient::download(QUrl url, QString filePath, HttpP
                         .url = std::move(url),
                         .responseType = HttpResponseType::bytes,
                         .onReceiveProgress = std::move(progress),
-                        .saveToFile = std::move(filePath)};
+                        .saveToFile = std::move(filePath),
+                        // A download (a font, a sound) is no call of the service, also where
+                        // its host is the service's: its failure is the caller's to show and
+                        // a 401 there never signs the user out.
+                        .intercept = false};
     co_return co_await send(std::move(request));
 }
 

@@ -1,0 +1,111 @@
+#include "app/features/font/font_cubit.h"
+
+#include "app/core/global/global.h"
+#include "app/core/platform/file_picker.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/core/theme/font_registry.h"
+#include "app/features/font/font_table.h"
+#include "core/utils/build_config.h"
+#include "core/utils/errors.h"
+#include "core/utils/logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QString hostAddress(const QString &key, const char *suffix)
+{
+    QString base = BuildConfig::current().fontBaseUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/fonts/") + key + QLatin1String(suffix);
+}
+} // namespace
+
+FontCubit::FontCubit(std::shared_ptr<Download> downloadUseCase, QObject *parent)
+    : Cubit(FontInitial{}, parent), downloadUseCase_(std::move(downloadUseCase))
+{
+}
+
+QString FontCubit::folder()
+{
+    return Global::dataPath + QStringLiteral("/fonts/");
+}
+
+QString FontCubit::filePath(const QString &key)
+{
+    const FontEntry *entry = FontTable::find(key);
+    return entry ? folder() + entry->key + QStringLiteral("-Regular.ttf") : QString();
+}
+
+QString FontCubit::fileUrl(const QString &key)
+{
+    return hostAddress(key, "-Regular.ttf");
+}
+
+QString FontCubit::previewUrl(const QString &key)
+{
+    return hostAddress(key, "-Regular.png");
+}
+
+QCoro::Task<bool> FontCubit::loadFont(QString key)
+{
+    const FontEntry *entry = FontTable::find(key);
+    if (!entry)
+        co_return false;
+    const bool downloadable = !entry->isLocal;
+    const QString path = filePath(key);
+    try {
+        if (!QFileInfo(path).isFile() && downloadable && downloadUseCase_) {
+            const DownloadParams params{.url = fileUrl(key), .savePath = path};
+            co_await downloadUseCase_->call(params);
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            co_return false;
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (FontRegistry::registerFont(key, bytes))
+            co_return true;
+        Logger::info(QStringLiteral("The font file %1 holds no usable font").arg(path));
+        if (downloadable)
+            QFile::remove(path);
+        co_return false;
+    } catch (...) {
+        Logger::error(QStringLiteral("loading the font %1").arg(key), std::current_exception());
+        co_return false;
+    }
+}
+
+bool FontCubit::checkFont(const QString &key) const
+{
+    if (key.isEmpty())
+        return true;
+    const QString path = filePath(key);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QCoro::Task<std::optional<bool>> FontCubit::importFont()
+{
+    const std::shared_ptr<FilePicker> picker = PlatformLayers::get().filePicker;
+    const QStringList extensions{QStringLiteral("ttf")};
+    const std::optional<QString> picked = co_await picker->pickFile(QStringLiteral("fonts"), extensions);
+    if (!picked)
+        co_return std::nullopt;
+    const QString dir = folder();
+    if (!QDir().mkpath(dir))
+        throw StoreError(QStringLiteral("Cannot create the fonts folder (%1)").arg(dir));
+    QFile source(*picked);
+    if (!source.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("Cannot read the picked font (%1): %2").arg(*picked, source.errorString()));
+    const QByteArray bytes = source.readAll();
+    source.close();
+    // Written whole or not at all: a failed save keeps the earlier custom font.
+    QSaveFile target(filePath(FontTable::customKey));
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
+        throw StoreError(QStringLiteral("Cannot save the custom font: %1").arg(target.errorString()));
+    const bool loaded = co_await loadFont(FontTable::customKey);
+    co_return loaded;
+}

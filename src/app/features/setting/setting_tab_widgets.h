@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QStackedWidget>
+#include <QWidget>
+
+// The small pieces the settings dialog and panel are drawn with.
+
+// One tab of the settings dialog's vertical tab bar: an 18 point icon with its label,
+// highlighted while selected.
+class SettingTabButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit SettingTabButton(QString glyph, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    QString glyph_;
+    bool hovered_ = false;
+};
+
+// The tab views: moving to another view slides it in vertically, from below when it
+// lies further down the list, from above otherwise.
+class SlidingStack : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    using QStackedWidget::QStackedWidget;
+    void slideTo(int index);
+};
+
+// A rounded panel tinted a little towards the accent, read from the look at each paint.
+class TintedPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TintedPanel(qreal radius, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    qreal radius_;
+};
+
+// A horizontal divider `height` high: a hairline in the dark look, a 1 px line in the
+// light look, indented on both sides.
+class ThinDivider : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ThinDivider(int height, int indent = 0, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int indent_;
+};

@@ -1,0 +1,164 @@
+#include "app/features/setting/widgets/styled_editor_background_field.h"
+
+#include "app/core/di/injector.h"
+#include "app/core/global/global.h"
+#include "app/core/platform/file_picker.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/core/state/async.h"
+#include "app/core/state/binding.h"
+#include "app/core/theme/text_style.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/button/styled_elevated_button.h"
+#include "app/widgets/form/styled_toggle_field.h"
+#include "app/widgets/overlay/styled_toast.h"
+#include "core/utils/errors.h"
+#include "core/utils/logger.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+QString storedChoice(const Profile &profile)
+{
+    return profile.desktopSetting ? profile.desktopSetting->editorBackground : QStringLiteral("default");
+}
+} // namespace
+
+const QStringList StyledEditorBackgroundField::values{QStringLiteral("default"), QStringLiteral("custom")};
+
+StyledEditorBackgroundField::StyledEditorBackgroundField(QString value, QWidget *parent)
+    : StyledEditorBackgroundField(std::move(value), &injector.get<ProfileCubit>(), parent)
+{
+}
+
+StyledEditorBackgroundField::StyledEditorBackgroundField(QString value, ProfileCubit *profile, QWidget *parent)
+    : QWidget(parent), FormField(QStringLiteral("editorBackground"), {}, value), profile_(profile),
+      toggle_(new StyledToggleField(QStringLiteral("editorBackground"),
+                                    StyledToggleFieldOptions{.label = VeluLocalizations().editorBackground(),
+                                                             .options = {},
+                                                             .initialValue = int(values.indexOf(value)),
+                                                             .optionWidth = 60,
+                                                             .onChanged = [this](int position) { chosen(position); },
+                                                             .insets = {}},
+                                    this)),
+      row_(new QWidget(this)), note_(new QLabel(this))
+{
+    setObjectName(name());
+    toggle_->setObjectName(QStringLiteral("editorBackgroundToggle"));
+    note_->setObjectName(QStringLiteral("editorBackgroundNote"));
+    setFixedWidth(blockWidth);
+    auto *line = new QHBoxLayout(row_);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(16);
+    line->addWidget(toggle_, 0, Qt::AlignBottom);
+    button_ = new StyledElevatedButton(
+        [this] { launch(runImport(), QStringLiteral("importing the editor background")); }, {}, std::nullopt,
+        std::nullopt, {}, row_);
+    button_->setObjectName(QStringLiteral("editorBackgroundImport"));
+    line->addWidget(button_, 0, Qt::AlignBottom);
+    line->addStretch(1);
+    note_->setFont(defaultFont(12));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(defaultFieldInsets());
+    column->setSpacing(8);
+    column->addWidget(row_);
+    column->addWidget(note_);
+    retranslate();
+    if (profile_)
+        bindState(profile_, this, [this](const Profile &) { renderButton(); });
+    else
+        renderButton();
+}
+
+QString StyledEditorBackgroundField::picturePath()
+{
+    return Global::dataPath + QStringLiteral("/backgrounds/") + QStringLiteral("custom.png");
+}
+
+QVariant StyledEditorBackgroundField::fieldValue() const
+{
+    const int position = toggle_->fieldValue().toInt();
+    return position >= 0 && position < values.size() ? values.at(position) : QString();
+}
+
+void StyledEditorBackgroundField::setFieldValue(const QVariant &value)
+{
+    toggle_->setFieldValue(int(values.indexOf(value.toString())));
+}
+
+void StyledEditorBackgroundField::chosen(int position)
+{
+    if (position < 0 || position >= values.size())
+        return;
+    const QString value = values.at(position);
+    didChange();
+    if (profile_)
+        profile_->updateDesktopSetting([&value](DesktopSetting &setting) { setting.editorBackground = value; });
+    StyledToast::success(VeluLocalizations().updateSuccess());
+}
+
+void StyledEditorBackgroundField::renderButton()
+{
+    const QString choice = profile_ ? storedChoice(profile_->state()) : QStringLiteral("default");
+    button_->setHidden(choice == QLatin1String("default"));
+    // Decided each time the button is shown: whether a picture is there now.
+    const VeluLocalizations l10n;
+    button_->setLabel(QFileInfo(picturePath()).isFile() ? l10n.change() : l10n.import());
+}
+
+QCoro::Task<std::optional<bool>> StyledEditorBackgroundField::importBackground()
+{
+    const std::shared_ptr<FilePicker> picker = PlatformLayers::get().filePicker;
+    const QStringList extensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    const std::optional<QString> picked = co_await picker->pickFile(QStringLiteral("images"), extensions);
+    if (!picked)
+        co_return std::nullopt;
+    const QString folder = Global::dataPath + QStringLiteral("/backgrounds/");
+    if (!QDir().mkpath(folder))
+        throw StoreError(QStringLiteral("Cannot create the backgrounds folder (%1)").arg(folder));
+    QFile source(*picked);
+    if (!source.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("Cannot read the picked picture (%1): %2").arg(*picked, source.errorString()));
+    const QByteArray bytes = source.readAll();
+    source.close();
+    // Written whole or not at all: a failed save keeps the earlier picture.
+    QSaveFile target(picturePath());
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
+        throw StoreError(QStringLiteral("Cannot save the editor background: %1").arg(target.errorString()));
+    co_return true;
+}
+
+QCoro::Task<void> StyledEditorBackgroundField::runImport()
+{
+    QPointer<StyledEditorBackgroundField> self(this);
+    const std::optional<bool> imported = co_await importBackground();
+    if (!self || !imported || !*imported)
+        co_return;
+    StyledToast::success(VeluLocalizations().importSuccess());
+    renderButton();
+}
+
+void StyledEditorBackgroundField::retranslate()
+{
+    const VeluLocalizations l10n;
+    toggle_->label()->setText(l10n.editorBackground());
+    toggle_->setOptions({l10n.defaultString(), l10n.custom()});
+    note_->setText(QStringLiteral("*") + l10n.restartToTakeEffect());
+    renderButton();
+}
+
+void StyledEditorBackgroundField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}

@@ -1,0 +1,88 @@
+// Pictures of the settings dialog's five tabs and of the setting panel, in both looks and
+// both languages, written to <build>/screenshots/ for a person to look at (the "x11" group).
+#include "app/features/setting/setting_fixture.h"
+
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/theme_application.h"
+#include "app/core/theme/theme_cubit.h"
+#include "app/features/setting/setting_panel.h"
+#include "app/l10n/intl.h"
+#include "app/x11/screenshot_checks.h"
+
+#include <QDir>
+
+namespace {
+
+class SettingScreenshot : public SettingFixture, public ::testing::WithParamInterface<std::tuple<const char *, bool>> {
+protected:
+    void TearDown() override
+    {
+        SettingFixture::TearDown();
+        applyTheme(DefaultTheme().lightTheme());
+        Intl::resetForTesting();
+    }
+
+    void startIn()
+    {
+        const auto [language, dark] = GetParam();
+        useOs(PlatformOs::Kind::windows, QStringLiteral("Windows 10 build 19045"));
+        DesktopSetting s;
+        s.fontSize = QStringLiteral("custom");
+        s.customFontSize = 18;
+        s.snapshotInterval = 600000;
+        Profile p;
+        p.user.id = QStringLiteral("u1");
+        p.user.username = QStringLiteral("Ada 洛夫莱斯 with a rather long name");
+        p.accessToken = QStringLiteral("token");
+        p.locale = QString::fromLatin1(language);
+        p.hasFirstSynced = true;
+        p.authenticated = true;
+        p.desktopSetting = s;
+        start(p);
+        Global::appVersion = QStringLiteral("1.4.2");
+        injector.get<ThemeCubit>().changeTheme(dark ? AppThemes::dark : AppThemes::light);
+        settle();
+    }
+
+    void shoot(const QString &what)
+    {
+        const auto [language, dark] = GetParam();
+        settle();
+        const QImage shot = app->window()->grab().toImage();
+        EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 200) << what.toStdString();
+        const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = QStringLiteral("%1/setting_%2_%3_%4.png")
+                                 .arg(folder, what, QString::fromLatin1(language),
+                                      dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        ASSERT_TRUE(shot.save(file));
+    }
+};
+
+TEST_P(SettingScreenshot, EveryTabAndThePanel)
+{
+    startIn();
+    SettingDialog *dialog = open();
+    const char *const tabs[] = {"editor", "slipbox", "system", "account", "about"};
+    for (int i = 0; i < 5; ++i) {
+        dialog->selectTab(i);
+        shoot(QString::fromLatin1(tabs[i]));
+    }
+    // A refused interval shows its message.
+    dialog->selectTab(0);
+    auto *interval = field<StyledTextField>(dialog, "snapshotInterval");
+    interval->lineEdit()->selectAll();
+    QTest::keyClick(interval->lineEdit(), Qt::Key_Backspace);
+    toasts();
+    shoot(QStringLiteral("editor_refused"));
+    StyledDialog::dismiss();
+    settle();
+
+    StyledDialog::show(new SettingPanel, Qt::AlignRight | Qt::AlignVCenter);
+    shoot(QStringLiteral("panel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SettingScreenshot,
+                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+
+}  // namespace
