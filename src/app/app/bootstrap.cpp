@@ -388,10 +388,9 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
         }));
     // 15: SyncCubit, then FontCubit (both built in step 2).
     injector.registerSingleton(syncCubit);
+    injector.registerSingleton(fontCubit);
     // 16
     injector.registerSingleton(std::make_shared<AudioCubit>(uc.download, PlatformLayers::get().audio));
-    injector.registerSingleton(fontCubit);
-    // 16: AudioCubit(DownloadUseCase) is built and registered here (sounds).
 
     // 17
     injector.registerSingleton(std::make_shared<VendorCubit>(uc.uploadImageQiniu, uc.ocr, uc.checkUpdate));

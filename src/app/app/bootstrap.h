@@ -85,8 +85,7 @@ struct HolderUseCases {
     // WritingMarathonBloc, in its order.
     std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> createWritingMarathon;
     std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> updateWritingMarathon;
-    // AudioCubit.
-    // FontCubit.
+    // FontCubit and AudioCubit.
     std::shared_ptr<UseCase<DynamicValue, DownloadParams>> download;
 };
 

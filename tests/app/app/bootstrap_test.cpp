@@ -89,18 +89,10 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "ClearProfileUseCase", "DeleteAccountUseCase", "CreateCardUseCase", "GetTemporaryCardUseCase",
         "SaveTemporaryCardUseCase", "OCRUseCase", "GetCardByTitleUseCase", "CheckUpdateUseCase",
         "CreateWritingMarathonUseCase", "UpdateWritingMarathonUseCase", "AddPageVersionUseCase",
-        // holders (FontCubit, AudioCubit and SlipBoxCubit join at their places)
+        // holders (SlipBoxCubit joins at its place)
         "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
         "NavigationCubit", "AuthenticationBloc",
-        "WritingBloc", "PageTreeBloc", "SyncCubit", "VendorCubit", "WritingMarathonBloc",
-        // holders (FontCubit, SlipBoxCubit and WritingMarathonBloc join at their places)
-        "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
-        "NavigationCubit", "AuthenticationBloc",
-        "WritingBloc", "PageTreeBloc", "SyncCubit", "AudioCubit", "VendorCubit",
-        // holders (AudioCubit, SlipBoxCubit and WritingMarathonBloc join at their places)
-        "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
-        "NavigationCubit", "AuthenticationBloc",
-        "WritingBloc", "PageTreeBloc", "SyncCubit", "FontCubit", "VendorCubit",
+        "WritingBloc", "PageTreeBloc", "SyncCubit", "FontCubit", "AudioCubit", "VendorCubit", "WritingMarathonBloc",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }
