@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int shadowMargin = 12;
+constexpr int panelShadowMargin = 12;
 constexpr qreal cornerRadius = 16;
 
 // One line of text cut with an ellipsis where it does not fit.
@@ -182,9 +182,9 @@ SettingPanel::SettingPanel(ProfileCubit *profile, ThemeCubit *theme, QWidget *pa
     : QWidget(parent), theme_(theme)
 {
     setObjectName(QStringLiteral("settingPanel"));
-    setFixedWidth(panelWidth + shadowMargin);
+    setFixedWidth(panelWidth + panelShadowMargin);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(shadowMargin, 0, 0, 12);
+    column->setContentsMargins(panelShadowMargin, 0, 0, 12);
     column->setSpacing(0);
     column->addSpacing(50);
 
@@ -286,7 +286,7 @@ QUrl SettingPanel::releaseNotesPage() { return webAddress(BuildConfig::current()
 QSize SettingPanel::sizeHint() const
 {
     const int height = parentWidget() ? parentWidget()->height() : int(Global::mediaSize.height());
-    return {panelWidth + shadowMargin, std::max(height, 480)};
+    return {panelWidth + panelShadowMargin, std::max(height, 480)};
 }
 
 void SettingPanel::paintEvent(QPaintEvent *)
@@ -294,8 +294,8 @@ void SettingPanel::paintEvent(QPaintEvent *)
     const ThemeTokens &t = currentTokens();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(shadowMargin, 0, width() - shadowMargin, height());
-    paintSoftShadow(p, box, cornerRadius, t.shadow, shadowMargin - 2, 0);
+    const QRectF box(panelShadowMargin, 0, width() - panelShadowMargin, height());
+    paintSoftShadow(p, box, cornerRadius, t.shadow, panelShadowMargin - 2, 0);
     // Rounded on the left only: the right side meets the window's edge.
     QPainterPath path;
     path.addRoundedRect(box, cornerRadius, cornerRadius);

@@ -18,6 +18,7 @@
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/placeholder/empty_data_place_holder.h"
 #include "app/widgets/placeholder/loading_indicator.h"
+#include "core/platform/delay.h"
 #include "core/platform/platform_services.h"
 #include "domain/usecases/writing/search_page_usecase.h"
 
