@@ -18,6 +18,7 @@
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
+#include "app/features/slip_box/cubit/slip_box_cubit.h"
 #include "app/features/sync/cubit/sync_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
@@ -292,6 +293,10 @@ HolderUseCases Bootstrap::registeredUseCases()
         .firstSync = use<FirstSyncUseCase>(),
         .scheduleSyncStatus = use<ScheduleSyncUseCase>()->status(),
         .firstSyncStatus = use<FirstSyncUseCase>()->status(),
+        .createCard = use<CreateCardUseCase>(),
+        .getTemporaryCard = use<GetTemporaryCardUseCase>(),
+        .saveTemporaryCard = use<SaveTemporaryCardUseCase>(),
+        .getCardByTitle = use<GetCardByTitleUseCase>(),
     };
 }
 
@@ -385,8 +390,9 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     // 17
     injector.registerSingleton(std::make_shared<VendorCubit>(uc.uploadImageQiniu, uc.ocr, uc.checkUpdate));
 
-    // 18: SlipBoxCubit(CreateCardUseCase, GetTemporaryCardUseCase, SaveTemporaryCardUseCase,
-    //     GetCardByTitleUseCase) is built and registered here (slip box).
+    // 18
+    injector.registerSingleton(
+        std::make_shared<SlipBoxCubit>(uc.createCard, uc.getTemporaryCard, uc.saveTemporaryCard, uc.getCardByTitle));
     // 19: WritingMarathonBloc(CreateWritingMarathonUseCase, UpdateWritingMarathonUseCase) is built
     //     and registered here (writing marathons).
 

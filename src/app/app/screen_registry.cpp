@@ -4,6 +4,7 @@
 #include "app/core/di/injector.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/features/auth/pages/login_screen.h"
+#include "app/features/slip_box/slip_box_screens.h"
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
@@ -22,6 +23,7 @@ void registerScreens()
     UiFactories::writingScreen.set([](QWidget *parent) -> QWidget * { return new WritingScreen(parent); });
     tree_dialogs::registerFactories();  // notebook, story and group dialogs of the page tree
     UiFactories::pageTree.set([]() -> QWidget * { return new PageTreeView; });
+    slip_box::registerScreens();  // the quick-capture card window
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,

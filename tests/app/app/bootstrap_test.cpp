@@ -89,11 +89,11 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "ClearProfileUseCase", "DeleteAccountUseCase", "CreateCardUseCase", "GetTemporaryCardUseCase",
         "SaveTemporaryCardUseCase", "OCRUseCase", "GetCardByTitleUseCase", "CheckUpdateUseCase",
         "CreateWritingMarathonUseCase", "UpdateWritingMarathonUseCase", "AddPageVersionUseCase",
-        // holders (FontCubit, AudioCubit, SlipBoxCubit and WritingMarathonBloc join at
+        // holders (FontCubit, AudioCubit and WritingMarathonBloc join at
         // their places)
         "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
         "NavigationCubit", "AuthenticationBloc",
-        "WritingBloc", "PageTreeBloc", "SyncCubit", "VendorCubit",
+        "WritingBloc", "PageTreeBloc", "SyncCubit", "VendorCubit", "SlipBoxCubit",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }

@@ -53,6 +53,7 @@ void UiFixture::installLayers()
         .windowManager = windowManager,
         .hotKey = hotKey,
         .tray = tray,
+        .clipboardWatcher = clipboard,
     });
 }
 

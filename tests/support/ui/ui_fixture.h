@@ -48,6 +48,7 @@ protected:
     std::shared_ptr<FakeWindowManager> windowManager = std::make_shared<FakeWindowManager>();
     std::shared_ptr<FakeSystemHotKey> hotKey = std::make_shared<FakeSystemHotKey>();
     std::shared_ptr<FakeTrayService> tray = std::make_shared<FakeTrayService>();
+    std::shared_ptr<FakeClipboardWatcher> clipboard = std::make_shared<FakeClipboardWatcher>();
 
 private:
     void installLayers();

@@ -1,5 +1,6 @@
 #include "app/core/platform/platform_layers.h"
 
+#include "app/core/platform/clipboard_watcher.h"
 #include "app/core/platform/platform_os.h"
 #include "app/core/platform/process_exit.h"
 #include "app/core/platform/system_appearance.h"
@@ -31,6 +32,7 @@ PlatformLayers PlatformLayers::system()
         .hotKey = SystemHotKey::createForPlatform(),
         .tray = std::make_shared<QtTrayService>(),
         .windowEffect = std::make_shared<NoWindowEffect>(),
+        .clipboardWatcher = std::make_shared<QtClipboardWatcher>(),
     };
 }
 
@@ -59,6 +61,8 @@ void PlatformLayers::install(PlatformLayers layers)
         layers.tray = std::make_shared<QtTrayService>();
     if (!layers.windowEffect)
         layers.windowEffect = std::make_shared<NoWindowEffect>();
+    if (!layers.clipboardWatcher)
+        layers.clipboardWatcher = std::make_shared<QtClipboardWatcher>();
     PlatformOs::install(layers.os);
     std::weak_ptr<SystemAppearance> appearance = layers.appearance;
     PlatformServices::setDarkModeProbe([appearance] {

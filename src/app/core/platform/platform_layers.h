@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class ClipboardWatcher;
 class PlatformOs;
 class ProcessExit;
 class SystemAppearance;
@@ -23,6 +24,7 @@ struct PlatformLayers {
     std::shared_ptr<SystemHotKey> hotKey;
     std::shared_ptr<TrayService> tray;
     std::shared_ptr<WindowEffect> windowEffect;
+    std::shared_ptr<ClipboardWatcher> clipboardWatcher;
 
     // The installed bundle; the system's layers, made on first use, when none is.
     static const PlatformLayers &get();
