@@ -70,7 +70,7 @@ TEST_F(CardFloatWindowTest, TypingTheLetterSTypesItAndOnlyCtrlSSends)
     open();
     field()->setFocus();
     QTest::keyClicks(field(), QStringLiteral("sass"));
-    QTest::keyClick(field(), Qt::Key_S, Qt::ShiftModifier);
+    QTest::keyClick(field(), 'S', Qt::ShiftModifier);
     processEvents();
     EXPECT_EQ(text(), QStringLiteral("sassS"));
     EXPECT_TRUE(createCard->calls.isEmpty());
