@@ -20,6 +20,7 @@
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/font/font_cubit.h"
 #include "app/features/profile/profile_cubit.h"
+#include "app/features/slip_box/cubit/slip_box_cubit.h"
 #include "app/features/sync/cubit/sync_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
@@ -298,6 +299,10 @@ HolderUseCases Bootstrap::registeredUseCases()
         .createWritingMarathon = use<CreateWritingMarathonUseCase>(),
         .updateWritingMarathon = use<UpdateWritingMarathonUseCase>(),
         .download = use<DownloadUseCase>(),
+        .createCard = use<CreateCardUseCase>(),
+        .getTemporaryCard = use<GetTemporaryCardUseCase>(),
+        .saveTemporaryCard = use<SaveTemporaryCardUseCase>(),
+        .getCardByTitle = use<GetCardByTitleUseCase>(),
     };
 }
 
@@ -400,6 +405,11 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     // 19
     injector.registerSingleton(
         std::make_shared<WritingMarathonBloc>(uc.createWritingMarathon, uc.updateWritingMarathon));
+    // 18
+    injector.registerSingleton(
+        std::make_shared<SlipBoxCubit>(uc.createCard, uc.getTemporaryCard, uc.saveTemporaryCard, uc.getCardByTitle));
+    // 19: WritingMarathonBloc(CreateWritingMarathonUseCase, UpdateWritingMarathonUseCase) is built
+    //     and registered here (writing marathons).
 
     // An exit waits for the profile saves already queued.
     const std::weak_ptr<ProfileCubit> profiles = profileCubit;

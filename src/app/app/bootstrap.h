@@ -5,6 +5,7 @@
 #include "core/platform/event_stream.h"
 #include "domain/core/failure.h"
 #include "domain/core/usecase.h"
+#include "domain/entities/card.h"
 #include "domain/entities/image_quota.h"
 #include "domain/entities/page_version.h"
 #include "domain/entities/sync_records.h"
@@ -87,6 +88,11 @@ struct HolderUseCases {
     std::shared_ptr<UseCase<WritingMarathon, WritingMarathonParams>> updateWritingMarathon;
     // FontCubit and AudioCubit.
     std::shared_ptr<UseCase<DynamicValue, DownloadParams>> download;
+    // SlipBoxCubit, in its order.
+    std::shared_ptr<UseCase<Card, CardParams>> createCard;
+    std::shared_ptr<UseCase<Card, QString>> getTemporaryCard;
+    std::shared_ptr<UseCase<void, Card>> saveTemporaryCard;
+    std::shared_ptr<UseCase<Card, CardParams>> getCardByTitle;
 };
 
 // Start-up: the statics of Global, every registration in its fixed order, the

@@ -10,6 +10,7 @@
 #include "app/features/markdown_render/dialogs/preview_dialogs.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/setting/setting_registration.h"
+#include "app/features/slip_box/slip_box_screens.h"
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/features/writing/pages/writing_screen.h"
@@ -40,6 +41,7 @@ void registerScreens()
     audio::registerFactories();  // key sounds, the sound dialog and its button's colour
     zen_mode::registerFactories();  // the zen panel and its text controller
     setting_screens::registerFactories();  // the settings dialog and the setting panel
+    slip_box::registerScreens();  // the quick-capture card window
 
     // The window chrome and the router, for the screens that place or drive them.
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,

@@ -93,6 +93,11 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
         "NavigationCubit", "AuthenticationBloc",
         "WritingBloc", "PageTreeBloc", "SyncCubit", "FontCubit", "AudioCubit", "VendorCubit", "WritingMarathonBloc",
+        // holders (FontCubit, AudioCubit and WritingMarathonBloc join at
+        // their places)
+        "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
+        "NavigationCubit", "AuthenticationBloc",
+        "WritingBloc", "PageTreeBloc", "SyncCubit", "VendorCubit", "SlipBoxCubit",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }

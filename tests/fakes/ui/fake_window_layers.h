@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/core/platform/clipboard_watcher.h"
 #include "app/core/platform/system_hot_key.h"
 #include "app/core/platform/tray_service.h"
 #include "app/core/platform/window_manager.h"
 
 #include <QStringList>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
 // A window that records each call, in order ("setSize(1042x640)", "center", ...), and
 // keeps the state the calls leave.
@@ -58,11 +61,13 @@ public:
     {
         size_ = size;
         record(QStringLiteral("setSize(%1x%2)").arg(size.width()).arg(size.height()));
+        Q_EMIT resized(size);
     }
     void setPosition(QPoint position) override
     {
         position_ = position;
         record(QStringLiteral("setPosition(%1,%2)").arg(position.x()).arg(position.y()));
+        Q_EMIT moved(position);
     }
     void center() override { record("center"); }
     void setTitle(const QString &title) override { record(QStringLiteral("setTitle(%1)").arg(title)); }
@@ -155,4 +160,38 @@ public:
 
 private:
     bool shown_ = false;
+};
+
+// A clipboard a test writes: copy() as another program does, ownCopy() as one of this
+// program's text fields does; readFails makes the next read throw.
+class FakeClipboardWatcher final : public ClipboardWatcher {
+    Q_OBJECT
+public:
+    void copy(std::optional<QString> text) { write(std::move(text), false); }
+    void ownCopy(QString text) { write(std::move(text), true); }
+    bool readFails = false;
+    int startCalls = 0;
+    int stopCalls = 0;
+
+    std::optional<QString> text() const override
+    {
+        if (readFails)
+            throw std::runtime_error("the clipboard cannot be read");
+        return text_;
+    }
+    bool isOwnContent() const override { return own_; }
+
+protected:
+    void startWatching() override { ++startCalls; }
+    void stopWatching() override { ++stopCalls; }
+
+private:
+    void write(std::optional<QString> text, bool own)
+    {
+        text_ = std::move(text);
+        own_ = own;
+        notifyChanged();
+    }
+    std::optional<QString> text_;
+    bool own_ = false;
 };

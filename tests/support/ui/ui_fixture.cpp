@@ -54,6 +54,7 @@ void UiFixture::installLayers()
         .hotKey = hotKey,
         .tray = tray,
         .filePicker = filePicker,
+        .clipboardWatcher = clipboard,
     });
 }
 

@@ -51,6 +51,7 @@ protected:
     std::shared_ptr<FakeSystemHotKey> hotKey = std::make_shared<FakeSystemHotKey>();
     std::shared_ptr<FakeTrayService> tray = std::make_shared<FakeTrayService>();
     std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
+    std::shared_ptr<FakeClipboardWatcher> clipboard = std::make_shared<FakeClipboardWatcher>();
 
 private:
     void installLayers();

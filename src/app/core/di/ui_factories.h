@@ -120,7 +120,7 @@ inline UiFactory<void(RozedizeruBody &, QString path)> pastedImageFromFile{"past
 inline UiFactory<QWidget *(QWidget *parent)> loginScreen{"loginScreen", required};
 inline UiFactory<QWidget *(QWidget *parent)> firstSyncScreen{"firstSyncScreen", required};
 inline UiFactory<QWidget *(QWidget *parent)> writingScreen{"writingScreen", required};
-inline UiFactory<QWidget *(QWidget *parent)> cardFloatScreen{"cardFloatScreen"};
+inline UiFactory<QWidget *(QWidget *parent)> cardFloatScreen{"cardFloatScreen", required};
 
 // Root (app/desktop_app): the dialogs of the application shortcuts (Ctrl+Alt+K; F1 opens
 // keymapDialog below) and of the automatic update check (the latest version, its

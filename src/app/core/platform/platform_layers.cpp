@@ -2,6 +2,7 @@
 
 #include "app/core/platform/audio_backend.h"
 #include "app/core/platform/file_picker.h"
+#include "app/core/platform/clipboard_watcher.h"
 #include "app/core/platform/platform_os.h"
 #include "app/core/platform/process_exit.h"
 #include "app/core/platform/system_appearance.h"
@@ -35,6 +36,7 @@ PlatformLayers PlatformLayers::system()
         .windowEffect = std::make_shared<NoWindowEffect>(),
         .audio = std::make_shared<QtAudioBackend>(),
         .filePicker = std::make_shared<QtFilePicker>(),
+        .clipboardWatcher = std::make_shared<QtClipboardWatcher>(),
     };
 }
 
@@ -67,6 +69,8 @@ void PlatformLayers::install(PlatformLayers layers)
         layers.audio = std::make_shared<QtAudioBackend>();
     if (!layers.filePicker)
         layers.filePicker = std::make_shared<QtFilePicker>();
+    if (!layers.clipboardWatcher)
+        layers.clipboardWatcher = std::make_shared<QtClipboardWatcher>();
     PlatformOs::install(layers.os);
     std::weak_ptr<SystemAppearance> appearance = layers.appearance;
     PlatformServices::setDarkModeProbe([appearance] {

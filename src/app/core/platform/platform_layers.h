@@ -4,6 +4,7 @@
 
 class AudioBackend;
 class FilePicker;
+class ClipboardWatcher;
 class PlatformOs;
 class ProcessExit;
 class SystemAppearance;
@@ -27,6 +28,7 @@ struct PlatformLayers {
     std::shared_ptr<WindowEffect> windowEffect;
     std::shared_ptr<AudioBackend> audio;
     std::shared_ptr<FilePicker> filePicker;
+    std::shared_ptr<ClipboardWatcher> clipboardWatcher;
 
     // The installed bundle; the system's layers, made on first use, when none is.
     static const PlatformLayers &get();

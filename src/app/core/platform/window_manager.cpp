@@ -33,6 +33,10 @@ bool QtWindowManager::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (event->type() == QEvent::WindowActivate) {
             Q_EMIT focusGained();
+        } else if (event->type() == QEvent::Resize) {
+            Q_EMIT resized(window_->size());
+        } else if (event->type() == QEvent::Move) {
+            Q_EMIT moved(window_->pos());
         }
     }
     return WindowManager::eventFilter(watched, event);

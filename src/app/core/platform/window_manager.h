@@ -53,6 +53,9 @@ Q_SIGNALS:
     void maximized();
     void unmaximized();
     void focusGained();
+    // The window's new size or position (a drag by the user or a call above).
+    void resized(QSize size);
+    void moved(QPoint position);
 };
 
 // The window manager of a QWidget top-level window (attached once it exists).
