@@ -1,6 +1,7 @@
 #include "app/features/search/cubit/search_cubit.h"
 
 #include "app/core/state/async.h"
+#include "core/platform/delay.h"
 #include "core/platform/platform_services.h"
 
 SearchState SearchState::copyWith(std::optional<QList<SearchResultItem>> newItems, std::optional<int> newTotal) const
