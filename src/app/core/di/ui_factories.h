@@ -109,11 +109,11 @@ inline UiFactory<void()> playSpace{"playSpace"};
 inline UiFactory<void()> playEnter{"playEnter"};
 // Images: pick and upload one (Ctrl+Alt+I), recognise the text of a screen capture
 // (Ctrl+Alt+C), and the image part of a paste (the text part is the field's own).
-inline UiFactory<void(RozedizeruBody &)> pickImage{"pickImage"};
-inline UiFactory<void(RozedizeruBody &)> ocr{"ocr"};
-inline UiFactory<void(RozedizeruBody &)> handlePasted{"handlePasted"};
+inline UiFactory<void(RozedizeruBody &)> pickImage{"pickImage", required};
+inline UiFactory<void(RozedizeruBody &)> ocr{"ocr", required};
+inline UiFactory<void(RozedizeruBody &)> handlePasted{"handlePasted", required};
 // An image file dropped onto the editor (text files it takes itself).
-inline UiFactory<void(RozedizeruBody &, QString path)> pastedImageFromFile{"pastedImageFromFile"};
+inline UiFactory<void(RozedizeruBody &, QString path)> pastedImageFromFile{"pastedImageFromFile", required};
 
 // Routes (core/routes): the screen each route shows. The route host falls back to a
 // simple screen (product title and route name) while a factory is unset.
@@ -154,7 +154,7 @@ inline UiFactory<int()> marathonWordGoal{"marathonWordGoal"};  // the running ma
 // the edit's time is the clock's last activity, and the count the word count shows now
 // is checked against the goal.
 inline UiFactory<void(QWidget *clock, int count, DateTime editTime)> marathonPageChanged{"marathonPageChanged"};
-inline UiFactory<QWidget *()> searchDialog{"searchDialog"};
+inline UiFactory<QWidget *()> searchDialog{"searchDialog", required};
 inline UiFactory<QWidget *()> settingPanel{"settingPanel"};
 inline UiFactory<QWidget *()> keymapDialog{"keymapDialog", required};
 inline UiFactory<QWidget *()> soundEffectDialog{"soundEffectDialog"};

@@ -21,38 +21,16 @@
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-
-// Receives the portal request's one Response signal.
-class PortalRequest : public QObject {
-    Q_OBJECT
-
-public:
-    bool done = false;
-    uint response = 2;
-    QVariantMap results;
-
-public Q_SLOTS:
-    void onResponse(uint code, const QVariantMap &answer)
-    {
-        done = true;
-        response = code;
-        results = answer;
-        Q_EMIT answered();
-    }
-
-Q_SIGNALS:
-    void answered();
-};
+const QString screenshotPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString screenshotPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 // The request object's path is known before the call (the sender's unique name and
 // our token), so the answer is listened for before it can arrive.
-QString requestPath(const QDBusConnection &bus, const QString &token)
+QString screenshotRequestPath(const QDBusConnection &bus, const QString &token)
 {
     QString sender = bus.baseService().mid(1);
     sender.replace(u'.', u'_');
-    return portalPath + QStringLiteral("/request/") + sender + u'/' + token;
+    return screenshotPortalPath + QStringLiteral("/request/") + sender + u'/' + token;
 }
 
 } // namespace
@@ -60,17 +38,17 @@ QString requestPath(const QDBusConnection &bus, const QString &token)
 QCoro::Task<ScreenCapture::Result> PortalScreenCapture::capture(QString path)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portalService).value())
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(screenshotPortalService).value())
         co_return Result::unavailable;
 
     const QString token = QStringLiteral("velumark%1").arg(QRandomGenerator::global()->generate());
-    const QString handle = requestPath(bus, token);
-    auto request = std::make_unique<PortalRequest>();
-    QPointer<PortalRequest> listener = request.get();
-    bus.connect(portalService, handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+    const QString handle = screenshotRequestPath(bus, token);
+    auto request = std::make_unique<ScreenshotPortalRequest>();
+    QPointer<ScreenshotPortalRequest> listener = request.get();
+    bus.connect(screenshotPortalService, handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
                 request.get(), SLOT(onResponse(uint, QVariantMap)));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
+    QDBusMessage call = QDBusMessage::createMethodCall(screenshotPortalService, screenshotPortalPath,
                                                        QStringLiteral("org.freedesktop.portal.Screenshot"),
                                                        QStringLiteral("Screenshot"));
     QVariantMap options;
@@ -88,13 +66,13 @@ QCoro::Task<ScreenCapture::Result> PortalScreenCapture::capture(QString path)
     // An older portal may answer on another request path.
     const QString answeredPath = reply.value().path();
     if (answeredPath != handle) {
-        bus.disconnect(portalService, handle, QStringLiteral("org.freedesktop.portal.Request"),
+        bus.disconnect(screenshotPortalService, handle, QStringLiteral("org.freedesktop.portal.Request"),
                        QStringLiteral("Response"), request.get(), SLOT(onResponse(uint, QVariantMap)));
-        bus.connect(portalService, answeredPath, QStringLiteral("org.freedesktop.portal.Request"),
+        bus.connect(screenshotPortalService, answeredPath, QStringLiteral("org.freedesktop.portal.Request"),
                     QStringLiteral("Response"), request.get(), SLOT(onResponse(uint, QVariantMap)));
     }
     if (!request->done)
-        co_await qCoro(listener.data(), &PortalRequest::answered);
+        co_await qCoro(listener.data(), &ScreenshotPortalRequest::answered);
     if (request->response != 0)
         co_return Result::cancelled;
     const QUrl uri(request->results.value(QStringLiteral("uri")).toString());
@@ -221,4 +199,3 @@ void RegionSelectOverlay::finish(QRect region)
     Q_EMIT finished(region);
 }
 
-#include "screen_capture.moc"

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QPixmap>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 #include <memory>
 
@@ -15,6 +16,28 @@ public:
     // Writes the captured image to `path` (an image file name); no file is written
     // unless the answer is `captured`.
     virtual QCoro::Task<Result> capture(QString path) = 0;
+};
+
+// Receives one screenshot request's Response signal from the portal.
+class ScreenshotPortalRequest : public QObject {
+    Q_OBJECT
+
+public:
+    bool done = false;
+    uint response = 2;
+    QVariantMap results;
+
+public Q_SLOTS:
+    void onResponse(uint code, const QVariantMap &answer)
+    {
+        done = true;
+        response = code;
+        results = answer;
+        Q_EMIT answered();
+    }
+
+Q_SIGNALS:
+    void answered();
 };
 
 // The desktop portal's screenshot (org.freedesktop.portal.Screenshot), interactive, so

@@ -15,6 +15,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/styled_loading.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/logger.h"
 
@@ -36,7 +37,7 @@ namespace {
 
 // A private folder for one operation's temporary image; removed when the last owner
 // lets go of it.
-std::shared_ptr<QTemporaryDir> makeTemporaryFolder()
+std::shared_ptr<QTemporaryDir> makeImageTemporaryFolder()
 {
     auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velumark-image-XXXXXX"));
     if (!folder->isValid())
@@ -44,7 +45,7 @@ std::shared_ptr<QTemporaryDir> makeTemporaryFolder()
     return folder;
 }
 
-QString signedInUserId()
+QString imageUploaderId()
 {
     return Injector::instance().get<ProfileCubit>().state().user.id;
 }
@@ -136,7 +137,7 @@ void EditorImages::pastedImageFromClipBoard(RozedizeruBody &body, const QByteArr
 {
     if (bytes.isEmpty())
         return;
-    auto folder = makeTemporaryFolder();
+    auto folder = makeImageTemporaryFolder();
     const QString name = temporaryImageName();
     const QString path = folder->filePath(name);
     QFile file(path);
@@ -223,7 +224,7 @@ QCoro::Task<void> EditorImages::handlePastedImage(QPointer<RozedizeruBody> body,
         } else if (answer.data->quotaTotal < answer.data->quotaUsed + length) {
             toast.emplace(ToastType::fail, l10n.imageQuotasInsufficient());
         } else {
-            const QString userId = signedInUserId();
+            const QString userId = imageUploaderId();
             const DataResponse<QString> uploaded =
                 co_await Injector::instance().get<VendorCubit>().uploadImageQiniu(userId, file);
             if (!body)
@@ -262,7 +263,7 @@ void EditorImages::ocr(RozedizeruBody &body)
 
 QCoro::Task<void> EditorImages::recognise(std::shared_ptr<EditorImages> self, QPointer<RozedizeruBody> body)
 {
-    std::shared_ptr<QTemporaryDir> folder = makeTemporaryFolder();
+    std::shared_ptr<QTemporaryDir> folder = makeImageTemporaryFolder();
     const QString path = folder->filePath(temporaryImageName());
     std::optional<LoadingScope> loading;
     try {
@@ -275,7 +276,7 @@ QCoro::Task<void> EditorImages::recognise(std::shared_ptr<EditorImages> self, QP
             co_return;
         const QString base64 = QString::fromLatin1(image.readAll().toBase64());
         image.close();
-        const QString userId = signedInUserId();
+        const QString userId = imageUploaderId();
         const DataResponse<QString> answer = co_await Injector::instance().get<VendorCubit>().ocr(userId, base64);
         folder.reset();
         if (!body || (!answer.success && answer.failure))

@@ -16,7 +16,7 @@
 #include <QUrl>
 
 namespace {
-QStringList localFiles(const QMimeData *source)
+QStringList droppedLocalFiles(const QMimeData *source)
 {
     QStringList paths;
     if (source && source->hasUrls())
@@ -174,7 +174,7 @@ void RozedizeruTextField::contextMenuEvent(QContextMenuEvent *e)
 
 void RozedizeruTextField::dragEnterEvent(QDragEnterEvent *e)
 {
-    if (onFilesDropped && !localFiles(e->mimeData()).isEmpty()) {
+    if (onFilesDropped && !droppedLocalFiles(e->mimeData()).isEmpty()) {
         e->acceptProposedAction();
         return;
     }
@@ -183,7 +183,7 @@ void RozedizeruTextField::dragEnterEvent(QDragEnterEvent *e)
 
 void RozedizeruTextField::dragMoveEvent(QDragMoveEvent *e)
 {
-    if (onFilesDropped && !localFiles(e->mimeData()).isEmpty()) {
+    if (onFilesDropped && !droppedLocalFiles(e->mimeData()).isEmpty()) {
         e->acceptProposedAction();
         return;
     }
@@ -194,7 +194,7 @@ void RozedizeruTextField::dropEvent(QDropEvent *e)
 {
     // Files are the editor's to take (a file manager's drag also carries their paths
     // as text, which is not what the author dropped).
-    const QStringList files = localFiles(e->mimeData());
+    const QStringList files = droppedLocalFiles(e->mimeData());
     if (onFilesDropped && !files.isEmpty()) {
         e->acceptProposedAction();
         onFilesDropped(files);
@@ -217,7 +217,7 @@ void RozedizeruTextField::insertFromMimeData(const QMimeData *source)
         return;
     // A clipboard holding files or an image is the image paste's (Ctrl+V); the text
     // it also carries (a copied file's path, an image's address) is not pasted.
-    if (!dropping_ && (!localFiles(source).isEmpty() || source->hasImage()))
+    if (!dropping_ && (!droppedLocalFiles(source).isEmpty() || source->hasImage()))
         return;
     std::optional<UserEdit> edit;
     if (!dropping_)

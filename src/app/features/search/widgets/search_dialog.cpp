@@ -37,18 +37,18 @@
 
 namespace {
 
-constexpr int shadowMargin = 8;  // room for the soft shadow around a floating box
-constexpr int panelGap = 8;      // between the bar and the hits
-constexpr int idRole = Qt::UserRole + 1;
+constexpr int searchShadowMargin = 8;  // room for the soft shadow around a floating box
+constexpr int searchPanelGap = 8;      // between the bar and the hits
+constexpr int searchIdRole = Qt::UserRole + 1;
 
 // A floating box of the card colour with rounded corners and a soft shadow (the
 // elevation of the bar and of the hit list). It takes the clicks on it, so they do
 // not reach the overlay behind, which closes on a click beside the boxes.
-class FloatingBox : public QWidget {
+class SearchFloatingBox : public QWidget {
 public:
-    FloatingBox(qreal radius, QWidget *parent) : QWidget(parent), radius_(radius)
+    SearchFloatingBox(qreal radius, QWidget *parent) : QWidget(parent), radius_(radius)
     {
-        setContentsMargins(shadowMargin, shadowMargin - 2, shadowMargin, shadowMargin + 2);
+        setContentsMargins(searchShadowMargin, searchShadowMargin - 2, searchShadowMargin, searchShadowMargin + 2);
         connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });
     }
 
@@ -71,7 +71,7 @@ private:
     qreal radius_;
 };
 
-QString oneLine(QString text)
+QString searchTitleLine(QString text)
 {
     for (QChar &c : text)
         if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\t')
@@ -118,7 +118,7 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->fillRect(QRect(row.left() + 16, row.top(), row.width() - 32, 1), tokens.divider);
 
     const QRect textArea = row.adjusted(24, 0, -24, 0);
-    const QString title = oneLine(index.data(Qt::DisplayRole).toString());
+    const QString title = searchTitleLine(index.data(Qt::DisplayRole).toString());
     QFont font = option.font;
     QFontMetrics metrics(font);
     // The bold matches are wider than the regular text: shorten until the line fits.
@@ -168,14 +168,14 @@ SearchDialog::SearchDialog(std::shared_ptr<SearchCubit::SearchPage> searchPage, 
     onLanguageChange(this, [this] { retranslate(); });
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, barTop - (shadowMargin - 2), 0, 0);
-    layout->setSpacing(panelGap - 2 * shadowMargin + 4);
+    layout->setContentsMargins(0, barTop - (searchShadowMargin - 2), 0, 0);
+    layout->setSpacing(searchPanelGap - 2 * searchShadowMargin + 4);
 
-    bar_ = new FloatingBox(barHeight / 2.0, this);
+    bar_ = new SearchFloatingBox(barHeight / 2.0, this);
     bar_->setObjectName(QStringLiteral("searchBar"));
-    bar_->setFixedSize(barWidth + 2 * shadowMargin, barHeight + 2 * shadowMargin);
+    bar_->setFixedSize(barWidth + 2 * searchShadowMargin, barHeight + 2 * searchShadowMargin);
     auto *barRow = new QHBoxLayout(bar_);
-    barRow->setContentsMargins(shadowMargin + 20, shadowMargin - 2, shadowMargin + 12, shadowMargin + 2);
+    barRow->setContentsMargins(searchShadowMargin + 20, searchShadowMargin - 2, searchShadowMargin + 12, searchShadowMargin + 2);
     barRow->setSpacing(8);
     field_ = new QLineEdit(bar_);
     field_->setObjectName(QStringLiteral("searchField"));
@@ -210,11 +210,11 @@ SearchDialog::SearchDialog(std::shared_ptr<SearchCubit::SearchPage> searchPage, 
     placeholder_->setObjectName(QStringLiteral("searchEmpty"));
     layout->addWidget(placeholder_, 0, Qt::AlignHCenter);
 
-    panel_ = new FloatingBox(24, this);
+    panel_ = new SearchFloatingBox(24, this);
     panel_->setObjectName(QStringLiteral("searchPanel"));
-    panel_->setFixedWidth(barWidth + 2 * shadowMargin);
+    panel_->setFixedWidth(barWidth + 2 * searchShadowMargin);
     auto *panelLayout = new QVBoxLayout(panel_);
-    panelLayout->setContentsMargins(shadowMargin, shadowMargin + 10, shadowMargin, shadowMargin + 12);
+    panelLayout->setContentsMargins(searchShadowMargin, searchShadowMargin + 10, searchShadowMargin, searchShadowMargin + 12);
     results_ = new QListView(panel_);
     results_->setObjectName(QStringLiteral("searchResults"));
     results_->setFrameShape(QFrame::NoFrame);
@@ -262,7 +262,7 @@ SearchDialog::~SearchDialog()
 QSize SearchDialog::sizeHint() const
 {
     // As tall as the window lets it be: the hits grow downwards under the bar.
-    return {barWidth + 2 * shadowMargin, 4096};
+    return {barWidth + 2 * searchShadowMargin, 4096};
 }
 
 void SearchDialog::retranslate()
@@ -400,13 +400,13 @@ void SearchDialog::render(const SearchState &state)
         model_->clear();
         for (const SearchResultItem &item : state.items) {
             auto *row = new QStandardItem(item.title);
-            row->setData(item.id, idRole);
+            row->setData(item.id, searchIdRole);
             row->setEditable(false);
             model_->appendRow(row);
         }
         // As tall as the hits, up to the room under the bar.
         const int room = std::max(SearchResultDelegate::rowHeight,
-                                  (height() > 0 ? height() : 600) - (barTop + barHeight + panelGap + 96));
+                                  (height() > 0 ? height() : 600) - (barTop + barHeight + searchPanelGap + 96));
         results_->setFixedHeight(std::min(int(state.items.size()) * SearchResultDelegate::rowHeight, room));
         if (!panel_->isVisible()) {
             auto *fade = static_cast<QGraphicsOpacityEffect *>(panel_->graphicsEffect());
@@ -420,7 +420,7 @@ void SearchDialog::pick(const QModelIndex &index)
 {
     if (closing_ || !index.isValid())
         return;
-    const QString id = index.data(idRole).toString();
+    const QString id = index.data(searchIdRole).toString();
     if (id.isEmpty())
         return;
     PageTreeFetched fetched;
