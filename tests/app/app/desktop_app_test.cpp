@@ -9,6 +9,7 @@
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/core/theme/theme_cubit.h"
+#include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/widgets/overlay/overlay_host.h"
@@ -23,7 +24,11 @@
 
 #include "app/core/localization/locale_cubit.h"
 
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -241,6 +246,29 @@ TEST_F(DesktopAppTest, TheCardRouteWithoutItsWindowLeadsBackToWriting)
     // Escape on the writing route (no dialog) goes on to the focused widget.
     QTest::keyClick(app->window(), Qt::Key_Escape);
     EXPECT_EQ(router().currentPath(), RoutePaths::writing);
+}
+
+// A paused application is silent; a window that only lost the focus keeps playing.
+TEST_F(DesktopAppTest, PausingTheApplicationStopsTheWhiteNoise)
+{
+    startApp(signedInProfile());
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    Global::dataPath = data.path();
+    ASSERT_TRUE(QDir().mkpath(data.path() + QStringLiteral("/white_noises")));
+    QFile rain(AudioCubit::whiteNoisePath(QStringLiteral("rain")));
+    ASSERT_TRUE(rain.open(QIODevice::WriteOnly));
+    rain.close();
+    AudioCubit &audio = injector.get<AudioCubit>();
+    audio.playWhiteNoise();
+    ASSERT_EQ(audio.state().status, AudioStatus::playing);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(audio.state().status, AudioStatus::playing);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationSuspended);
+    EXPECT_EQ(audio.state().status, AudioStatus::stopped);
+    audio.playWhiteNoise();
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(audio.state().status, AudioStatus::stopped);
 }
 
 TEST_F(DesktopAppTest, RootListeners)

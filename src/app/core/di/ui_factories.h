@@ -99,14 +99,14 @@ inline UiFactory<bool()> writingMarathonInProgress{"writingMarathonInProgress"};
 // (flow mode, its own marks; empty: the plain one) and the preview of a tapped image
 // link, each dialog the content to show with StyledDialog::show. The editor's
 // Ctrl+Alt+O opens recentOpenDialog above; Ctrl+Alt+Z the zen panel.
-inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged)> zenModePanel{"zenModePanel"};
-inline UiFactory<TextEditingController *(QString initialText, QObject *parent)> zenController{"zenController"};
+inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged)> zenModePanel{"zenModePanel", required};
+inline UiFactory<TextEditingController *(QString initialText, QObject *parent)> zenController{"zenController", required};
 inline UiFactory<QWidget *(QString url)> imagePreviewDialog{"imagePreviewDialog"};
 // Key sounds (the audio holder): whether they are on, and the three sounds.
-inline UiFactory<bool()> keySoundsOn{"keySoundsOn"};
-inline UiFactory<void()> playKeyDown{"playKeyDown"};
-inline UiFactory<void()> playSpace{"playSpace"};
-inline UiFactory<void()> playEnter{"playEnter"};
+inline UiFactory<bool()> keySoundsOn{"keySoundsOn", required};
+inline UiFactory<void()> playKeyDown{"playKeyDown", required};
+inline UiFactory<void()> playSpace{"playSpace", required};
+inline UiFactory<void()> playEnter{"playEnter", required};
 // Images: pick and upload one (Ctrl+Alt+I), recognise the text of a screen capture
 // (Ctrl+Alt+C), and the image part of a paste (the text part is the field's own).
 inline UiFactory<void(RozedizeruBody &)> pickImage{"pickImage", required};
@@ -157,11 +157,11 @@ inline UiFactory<void(QWidget *clock, int count, DateTime editTime)> marathonPag
 inline UiFactory<QWidget *()> searchDialog{"searchDialog", required};
 inline UiFactory<QWidget *()> settingPanel{"settingPanel"};
 inline UiFactory<QWidget *()> keymapDialog{"keymapDialog", required};
-inline UiFactory<QWidget *()> soundEffectDialog{"soundEffectDialog"};
+inline UiFactory<QWidget *()> soundEffectDialog{"soundEffectDialog", required};
 // Whether white noise plays or key sounds are on: now, and on every change while
 // `context` lives.
 inline UiFactory<bool(QObject *context, std::function<void(bool active)> onChange)> listenSoundsActive{
-    "listenSoundsActive"};
+    "listenSoundsActive", required};
 inline UiFactory<QWidget *(QString id, WritingItemType type)> contentSnapshotDialog{"contentSnapshotDialog"};
 inline UiFactory<QWidget *(QString title, QString content)> markdownPreviewDialog{"markdownPreviewDialog"};
 

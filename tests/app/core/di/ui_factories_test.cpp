@@ -32,7 +32,7 @@ TEST(UiFactoriesTest, RequiredSlotsAreFilledAtStartAndAnEmptyOneIsNamed)
     const QString empty = refusal();
     EXPECT_TRUE(empty.contains(QStringLiteral("loginScreen"))) << empty.toStdString();
     EXPECT_TRUE(empty.contains(QStringLiteral("pageTree"))) << empty.toStdString();
-    EXPECT_FALSE(empty.contains(QStringLiteral("zenModePanel"))) << empty.toStdString();
+    EXPECT_FALSE(empty.contains(QStringLiteral("imagePreviewDialog"))) << empty.toStdString();
 
     ASSERT_NO_THROW(registerScreens());
     QSet<QString> names;

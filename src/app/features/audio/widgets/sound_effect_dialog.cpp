@@ -20,6 +20,7 @@ SoundEffectBody::SoundEffectBody(AudioCubit *audio, QWidget *parent) : QWidget(p
     column->setSpacing(8);
 
     StyledSwitchFieldOptions options;
+    options.label = VeluLocalizations().keyboadSoundEffect();
     options.initialValue = audio_->state().isSoundEffectOn;
     options.width = 64;
     options.height = 28;

@@ -247,6 +247,15 @@ void ZenModePanel::retranslate()
     close_->setTooltipText(l10n.close());
     if (sound_)
         sound_->setTooltipText(l10n.soundEffect());
+    // The column and the field show the panel's own background.
+    for (QWidget *surface : {static_cast<QWidget *>(column_), column_->viewport(), column_->widget(),
+                             static_cast<QWidget *>(editor_->editor()->textField()),
+                             editor_->editor()->textField()->viewport()}) {
+        QPalette palette = surface->palette();
+        palette.setColor(QPalette::Base, currentTokens().dialogBackground);
+        palette.setColor(QPalette::Window, currentTokens().dialogBackground);
+        surface->setPalette(palette);
+    }
     if (QWidget *divider = findChild<QWidget *>(QStringLiteral("zenTitleDivider"))) {
         QPalette palette = divider->palette();
         palette.setColor(QPalette::Window, currentTokens().divider);
