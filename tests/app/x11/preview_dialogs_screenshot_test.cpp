@@ -139,8 +139,9 @@ TEST_P(PreviewDialogsShot, TheMarkdownPreviewOfAPage)
     auto *preview = qobject_cast<MarkdownPreviewDialog *>(host->topDialog());
     ASSERT_NE(preview, nullptr);
     QSignalSpy loaded(preview->render(), &MarkdownRender::imageLoaded);
-    if (preview->render()->pendingImageCount() > 0)
+    if (preview->render()->pendingImageCount() > 0) {
         EXPECT_TRUE(loaded.wait(5000)) << "the web picture arrives";
+    }
     QCoreApplication::processEvents();
     save("markdown_preview");
 }

@@ -101,7 +101,7 @@ inline UiFactory<bool()> writingMarathonInProgress{"writingMarathonInProgress"};
 // Ctrl+Alt+O opens recentOpenDialog above; Ctrl+Alt+Z the zen panel.
 inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged)> zenModePanel{"zenModePanel", required};
 inline UiFactory<TextEditingController *(QString initialText, QObject *parent)> zenController{"zenController", required};
-inline UiFactory<QWidget *(QString url)> imagePreviewDialog{"imagePreviewDialog"};
+inline UiFactory<QWidget *(QString url)> imagePreviewDialog{"imagePreviewDialog", required};
 // Key sounds (the audio holder): whether they are on, and the three sounds.
 inline UiFactory<bool()> keySoundsOn{"keySoundsOn", required};
 inline UiFactory<void()> playKeyDown{"playKeyDown", required};
@@ -162,8 +162,8 @@ inline UiFactory<QWidget *()> soundEffectDialog{"soundEffectDialog", required};
 // `context` lives.
 inline UiFactory<bool(QObject *context, std::function<void(bool active)> onChange)> listenSoundsActive{
     "listenSoundsActive", required};
-inline UiFactory<QWidget *(QString id, WritingItemType type)> contentSnapshotDialog{"contentSnapshotDialog"};
-inline UiFactory<QWidget *(QString title, QString content)> markdownPreviewDialog{"markdownPreviewDialog"};
+inline UiFactory<QWidget *(QString id, WritingItemType type)> contentSnapshotDialog{"contentSnapshotDialog", required};
+inline UiFactory<QWidget *(QString title, QString content)> markdownPreviewDialog{"markdownPreviewDialog", required};
 
 // Writing screen's title bar (features/sync/widgets): the sync status button.
 inline UiFactory<QWidget *(QWidget *parent)> syncButton{"syncButton", required};

@@ -180,10 +180,14 @@ TEST_F(PreviewDialogsTest, APageWithoutVersionsHasNothingToRestore)
     EXPECT_EQ(text->text(), VeluLocalizations().noSnapshot());
     EXPECT_EQ(versions()->findChild<QWidget *>(QStringLiteral("snapshotPager")), nullptr);
 
-    click("snapshotRestore");
+    QTest::mouseClick(versions()->findChild<QAbstractButton *>(QStringLiteral("snapshotRestore")), Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(host->dialogCount(), 1) << "no confirmation opens";
-    EXPECT_EQ(toast(), VeluLocalizations().noRestoreContent());
-    EXPECT_EQ(qobject_cast<StyledToast *>(host->currentToast())->type(), ToastType::success);
+    const auto *shown = qobject_cast<StyledToast *>(host->currentToast());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->message(), VeluLocalizations().noRestoreContent());
+    EXPECT_EQ(shown->type(), ToastType::success);
+    drive();
 
     click("snapshotClose");
     EXPECT_EQ(host->dialogCount(), 0);
@@ -208,27 +212,32 @@ TEST_F(PreviewDialogsTest, ThePreviewShowsThePageTitleAndItsTextRendered)
     ASSERT_TRUE(screen->editor());
     title()->setText(QStringLiteral("Chapter 1"));
     screen->editor()->controller()->setText(QStringLiteral("# Heading\n\nbody #tag"));
-    // The preview key and the tool-column button open the same preview.
-    field()->setFocus();
-    QTest::keySequence(field(), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_P)));
-    drive();
-    auto *preview = qobject_cast<MarkdownPreviewDialog *>(host->topDialog());
-    ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(host->dialogCount(), 1);
-    EXPECT_EQ(preview->titleLabel()->text(), QStringLiteral("Chapter 1"));
-    EXPECT_TRUE(preview->titleLabel()->isVisibleTo(preview));
-    EXPECT_EQ(preview->render()->markdown(), QStringLiteral("# Heading\n\nbody #tag"));
-    EXPECT_EQ(preview->width(), MarkdownPreviewDialog::sheetWidth);
-    const QString html = preview->render()->toHtml();
-    EXPECT_TRUE(html.contains(QLatin1String("Heading")));
-    EXPECT_TRUE(html.contains(QLatin1String("$$tag")));
-    // The render is as tall as its text: the sheet scrolls, not the render.
-    EXPECT_EQ(preview->render()->verticalScrollBar()->maximum(), 0);
-    EXPECT_GT(preview->render()->height(), 20);
-
-    click("previewButton");  // closes the open dialog first
-    ASSERT_EQ(host->dialogCount(), 1);
-    EXPECT_NE(qobject_cast<MarkdownPreviewDialog *>(host->topDialog()), nullptr);
+    // The tool-column button and the preview key open the same preview.
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+Alt+P" : "preview button");
+        if (byKey) {
+            field()->setFocus();
+            QTest::keySequence(field(), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_P)));
+            drive();
+        } else {
+            click("previewButton");
+        }
+        auto *preview = qobject_cast<MarkdownPreviewDialog *>(host->topDialog());
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(host->dialogCount(), 1);
+        EXPECT_EQ(preview->titleLabel()->text(), QStringLiteral("Chapter 1"));
+        EXPECT_TRUE(preview->titleLabel()->isVisibleTo(preview));
+        EXPECT_EQ(preview->render()->markdown(), QStringLiteral("# Heading\n\nbody #tag"));
+        EXPECT_EQ(preview->width(), MarkdownPreviewDialog::sheetWidth);
+        const QString html = preview->render()->toHtml();
+        EXPECT_TRUE(html.contains(QLatin1String("Heading")));
+        EXPECT_TRUE(html.contains(QLatin1String("$$tag")));
+        // The render is as tall as its text: the sheet scrolls, not the render.
+        EXPECT_EQ(preview->render()->verticalScrollBar()->maximum(), 0);
+        EXPECT_GT(preview->render()->height(), 20);
+        host->dismissAllDialogs();
+        drive();
+    }
 }
 
 TEST_F(PreviewDialogsTest, AnEmptyTitleShowsNothingButKeepsTheSpaceBeforeTheText)
@@ -281,7 +290,6 @@ TEST_F(PreviewDialogsTest, TheRenderReadsNoLocalFileOrRelativeAddress)
     ASSERT_TRUE(image.save(picture));
     MarkdownRender render(QStringLiteral("![a](cat.png) ![b](%1)").arg(QUrl::fromLocalFile(picture).toString()));
     render.setSearchPaths({dir.path()});
-    render.setSource(QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.md"))));
     QTextBrowser &browser = render;
     EXPECT_TRUE(browser.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture)).isNull());
     EXPECT_TRUE(browser.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cat.png"))).isNull());

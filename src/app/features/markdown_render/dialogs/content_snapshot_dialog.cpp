@@ -37,7 +37,10 @@ constexpr int snapshotBarInset = 36;
 constexpr int snapshotBarBottom = 12;
 constexpr int snapshotPagerTop = 8;      // the window's 32 px less the overlay's own inset
 constexpr int snapshotPagerBottom = 24;  // and its 48 px
-constexpr int snapshotCardGap = 64;      // free below a card, above the button bar
+// Free below a card: room for the page indicator above the button bar, which rises over
+// the pager's lower edge.
+constexpr int snapshotCardGap = 110;
+constexpr int snapshotIndicatorHeight = 44;
 constexpr qreal snapshotNeighbourScale = 0.95;
 constexpr qreal snapshotNeighbourOpacity = 0.5;
 
@@ -70,6 +73,8 @@ ContentVersionCard::ContentVersionCard(const PageVersion &version, const QString
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // The rounded surface beneath shows through (the look would fill the area).
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     new AdjustableScrollController(scroll);
 
     auto *body = new QWidget;
@@ -323,8 +328,7 @@ void ContentSnapshotDialog::layoutPager()
     const int arrowTop = (cardHeight - 30) / 2;
     back_->setGeometry(0, arrowTop, 30, 30);
     forward_->setGeometry(width - 30, arrowTop, 30, 30);
-    const int indicatorHeight = 48;
-    indicator_->setGeometry(0, area.height() - 10 - indicatorHeight, width, indicatorHeight);
+    indicator_->setGeometry(0, cardHeight + 2, width, snapshotIndicatorHeight);
 }
 
 void ContentSnapshotDialog::layoutBar()

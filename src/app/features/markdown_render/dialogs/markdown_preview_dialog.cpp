@@ -19,6 +19,8 @@ MarkdownPreviewDialog::MarkdownPreviewDialog(QString title, QString content, QWi
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The rounded surface beneath shows through (the look would fill the area).
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     new AdjustableScrollController(scroll_);
 
     auto *body = new QWidget;
