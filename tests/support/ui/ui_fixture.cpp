@@ -1,5 +1,7 @@
 #include "support/ui/ui_fixture.h"
 
+#include "fakes/ui/fake_file_picker.h"
+
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_layers.h"
@@ -53,7 +55,8 @@ void UiFixture::installLayers()
         .windowManager = windowManager,
         .hotKey = hotKey,
         .tray = tray,
-        .filePicker = filePicker,
+        // No test opens a real file dialog; a test that picks files installs its own.
+        .filePicker = std::make_shared<FakeFilePicker>(),
     });
 }
 
