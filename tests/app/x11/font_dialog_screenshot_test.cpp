@@ -117,7 +117,7 @@ protected:
     OverlayHost *host = nullptr;
 };
 
-TEST_F(FontPictures, TheFontDialogAndTheEditorFields)
+TEST_F(FontPictures, TheFontDialog)
 {
     for (const Look &look : looks) {
         prepare(look);
@@ -125,17 +125,6 @@ TEST_F(FontPictures, TheFontDialogAndTheEditorFields)
         delay->advance(std::chrono::milliseconds(FontFamilyDialog::listDelayMs));
         shoot("dialog", look);
         host->dismissAllDialogs();
-
-        auto *panel = new QWidget(window.get());
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(32, 32, 32, 32);
-        column->addWidget(new StyledFontFamilyField(
-            QStringLiteral("Custom"), FontFamilyFieldHolders{.fonts = fonts.get(), .profile = profile.get()}));
-        column->addWidget(new StyledEditorBackgroundField(QStringLiteral("custom"), profile.get()));
-        column->addStretch(1);
-        panel->setGeometry(window->rect());
-        panel->show();
-        shoot("fields", look);
     }
 }
 

@@ -64,5 +64,6 @@ TEST_F(UtilityReposityTest, DownloadGivesTheFinishedAnswerOrNothing)
     EXPECT_TRUE(failed.success);
     EXPECT_FALSE(failed.data);
     EXPECT_FALSE(QFile::exists(missing));
-    EXPECT_EQ(reportTypes(), QList<ErrorType>{ErrorType::common});
+    // The downloader shows its own message: the service's failure toast is not raised.
+    EXPECT_EQ(reportTypes(), QList<ErrorType>{});
 }

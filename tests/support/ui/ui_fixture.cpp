@@ -1,5 +1,7 @@
 #include "support/ui/ui_fixture.h"
 
+#include "fakes/ui/fake_file_picker.h"
+
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_layers.h"
@@ -55,6 +57,8 @@ void UiFixture::installLayers()
         .tray = tray,
         .filePicker = filePicker,
         .clipboardWatcher = clipboard,
+        // No test opens a real file dialog; a test that picks files installs its own.
+        .filePicker = std::make_shared<FakeFilePicker>(),
     });
 }
 

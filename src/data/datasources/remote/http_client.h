@@ -181,7 +181,6 @@ public:
                                      bool intercept = true);
     // A GET whose 2xx body is written to filePath (see HttpRequest::saveToFile);
     // the parent folder is created when missing. The response's body stays empty.
-    // No interceptor runs: nothing is signed or reported, whatever the host.
     QCoro::Task<HttpResponse> download(QUrl url, QString filePath, HttpProgress progress = {});
 
     QNetworkAccessManager &network() const { return *network_; }

@@ -1,5 +1,6 @@
 #include "font_fixture.h"
 
+#include "app/core/theme/theme_application.h"
 #include "app/features/font/font_family_dialog.h"
 #include "app/features/font/font_table.h"
 #include "app/features/profile/profile_cubit.h"

@@ -7,6 +7,8 @@
 #include "app/core/global/global.h"
 #include "app/core/theme/font_registry.h"
 #include "app/features/font/font_cubit.h"
+#include "app/core/platform/platform_layers.h"
+#include "fakes/ui/fake_file_picker.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QDir>
@@ -44,6 +46,9 @@ protected:
         Global::dataPath = data.path();
         FontRegistry::reset();
         fonts = std::make_shared<FontCubit>(host);
+        PlatformLayers layers = PlatformLayers::get();
+        layers.filePicker = filePicker;
+        PlatformLayers::install(layers);
     }
     void TearDown() override
     {
@@ -89,4 +94,5 @@ protected:
     QTemporaryDir elsewhere;
     std::shared_ptr<FakeFontHost> host = std::make_shared<FakeFontHost>();
     std::shared_ptr<FontCubit> fonts;
+    std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
 };

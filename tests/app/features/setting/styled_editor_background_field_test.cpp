@@ -1,4 +1,5 @@
 #include "app/core/global/global.h"
+#include "app/core/platform/platform_layers.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/l10n/velu_localizations.h"
@@ -7,6 +8,7 @@
 #include "app/widgets/form/styled_toggle_field.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "fakes/ui/fake_file_picker.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/ui/ui_fixture.h"
 
@@ -28,6 +30,9 @@ protected:
         overlayHost();
         ASSERT_TRUE(data.isValid());
         Global::dataPath = data.path();
+        PlatformLayers layers = PlatformLayers::get();
+        layers.filePicker = filePicker;
+        PlatformLayers::install(layers);
         profile = std::make_shared<ProfileCubit>(std::make_shared<ScriptedUseCase<Profile, NoParams>>(), saves,
                                                  std::make_shared<ScriptedUseCase<ImageQuota, QString>>());
     }
@@ -75,6 +80,7 @@ protected:
     std::shared_ptr<ScriptedUseCase<void, ProfileParams>> saves =
         std::make_shared<ScriptedUseCase<void, ProfileParams>>();
     std::shared_ptr<ProfileCubit> profile;
+    std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
 };
 
 TEST_F(StyledEditorBackgroundFieldTest, CustomWithoutAPictureOffersAnImportThatTheReadersThenShow)
