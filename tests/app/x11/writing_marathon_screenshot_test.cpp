@@ -9,6 +9,7 @@
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
+#include "app/widgets/form/form.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
