@@ -157,7 +157,6 @@ TEST_F(WritingMarathonPictures, SetUpAndResultDialogs)
         EXPECT_TRUE(movie->isValid());
         EXPECT_GT(movie->frameCount(), 1);
         StyledToast::showWidget(popper, 3000);
-        shoot("clock-and-celebration", look);
         clock->stop();
     }
 }
