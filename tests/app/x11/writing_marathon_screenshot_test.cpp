@@ -9,6 +9,7 @@
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
+#include "app/widgets/form/form.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
@@ -156,7 +157,6 @@ TEST_F(WritingMarathonPictures, SetUpAndResultDialogs)
         EXPECT_TRUE(movie->isValid());
         EXPECT_GT(movie->frameCount(), 1);
         StyledToast::showWidget(popper, 3000);
-        shoot("clock-and-celebration", look);
         clock->stop();
     }
 }

@@ -92,7 +92,7 @@ inline UiFactory<QWidget *(FormType, QString notebookId, std::optional<Story>, s
     storyDialog{"storyDialog", required};
 inline UiFactory<QWidget *(FormType, QString storyId, std::optional<Page> group, std::function<void(Page)> onSuccess)>
     groupDialog{"groupDialog", required};
-inline UiFactory<bool()> writingMarathonInProgress{"writingMarathonInProgress"};
+inline UiFactory<bool()> writingMarathonInProgress{"writingMarathonInProgress", required};
 
 // Editor (features/editor/rozedizeru): the zen panel on a copy of the editor's text
 // (it calls onChanged with every edit of the copy), zen mode's own text controller
@@ -140,20 +140,20 @@ inline UiFactory<QWidget *()> moveBar{"moveBar", required};
 inline UiFactory<QString()> currentLocation{"currentLocation", required};
 inline UiFactory<void(QString path)> replaceRoute{"replaceRoute", required};
 inline UiFactory<void(QObject *strip, std::function<void(int wordGoal, bool started)> apply)> bindMarathonGoal{
-    "bindMarathonGoal"};
+    "bindMarathonGoal", required};
 
 // Side menu (shell/side_menu): what fills its content area on the writing route.
 inline UiFactory<QWidget *()> pageTree{"pageTree", required};
 
 // Writing screen (features/writing/pages): its toolbar and tool column. Dialog contents
 // are shown with StyledDialog::show; the widgets are placed where the screen puts them.
-inline UiFactory<QWidget *(QWidget *parent)> marathonButton{"marathonButton"};
-inline UiFactory<QWidget *(QWidget *parent)> marathonTimerField{"marathonTimerField"};
-inline UiFactory<int()> marathonWordGoal{"marathonWordGoal"};  // the running marathon's goal, 0 when none runs
+inline UiFactory<QWidget *(QWidget *parent)> marathonButton{"marathonButton", required};
+inline UiFactory<QWidget *(QWidget *parent)> marathonTimerField{"marathonTimerField", required};
+inline UiFactory<int()> marathonWordGoal{"marathonWordGoal", required};  // the running marathon's goal, 0 when none runs
 // The change reaction's marathon steps, given the clock that marathonTimerField made:
 // the edit's time is the clock's last activity, and the count the word count shows now
 // is checked against the goal.
-inline UiFactory<void(QWidget *clock, int count, DateTime editTime)> marathonPageChanged{"marathonPageChanged"};
+inline UiFactory<void(QWidget *clock, int count, DateTime editTime)> marathonPageChanged{"marathonPageChanged", required};
 inline UiFactory<QWidget *()> searchDialog{"searchDialog", required};
 inline UiFactory<QWidget *()> settingPanel{"settingPanel"};
 inline UiFactory<QWidget *()> keymapDialog{"keymapDialog", required};

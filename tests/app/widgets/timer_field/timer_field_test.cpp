@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Run {
+struct ClockRun {
     const char *name;
     int minutes;
     bool watchIdle;
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(TimerFieldTest, TicksCountTheClockAndCallBackAtTheRightTick)
 {
-    const std::vector<Run> runs = {
+    const std::vector<ClockRun> runs = {
         {"no minutes count up", 0, false, 1000, 3, "00:00:03", 0, 0, 0, true},
         {"no minutes never finish nor watch", 0, false, 1000, 200, "00:03:20", 0, 0, 0, true},
         {"one minute shows 59 at the first tick", 1, false, 1000, 1, "00:00:59", 0, 0, 0, true},
@@ -70,7 +70,7 @@ TEST_F(TimerFieldTest, TicksCountTheClockAndCallBackAtTheRightTick)
         {"the first tick past 60 s ends the clock", 0, true, 1000, 61, "", 0, 1, 0, false},
         {"a countdown is watched too", 2, true, 400, 61, "", 0, 1, 1, false},
     };
-    for (const Run &run : runs) {
+    for (const ClockRun &run : runs) {
         SCOPED_TRACE(run.name);
         finished = idle = warnings = 0;
         field->start(run.minutes, run.watchIdle);

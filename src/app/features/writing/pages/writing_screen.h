@@ -124,6 +124,7 @@ private:
     QLabel *notSavedMark_ = nullptr;
     std::unique_ptr<Rozedizeru> editor_;
     WordCountText *wordCount_ = nullptr;
+    QPointer<QWidget> marathonClock_;
     HoverIconButton *sideMenuButton_ = nullptr;
     struct Tooltip {
         QPointer<QWidget> button;  // a HoverIconButton; the tool column's go with their editor
@@ -137,7 +138,6 @@ private:
     int snapshotInterval_ = 60000;
     QString backgroundPath_;
     std::optional<DateTime> lastEditTime_;
-    bool goalAchieved_ = false;
     bool initWaiting_ = false;
     bool keepEditorOnLoad_ = false;
     bool showingPulledText_ = false; // the editor's change is the pull's, not an edit

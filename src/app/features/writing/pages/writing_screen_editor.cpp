@@ -1,5 +1,7 @@
 #include "app/features/writing/pages/writing_screen.h"
 
+#include "app/core/di/ui_factories.h"
+
 #include "app/core/platform/platform_os.h"
 #include "app/core/state/binding.h"
 #include "app/core/theme/text_style.h"
@@ -279,6 +281,8 @@ void WritingScreen::onUpdate()
     if (showingPulledText_)
         return;
     lastEditTime_ = PlatformServices::clock().now();
+    // The marathon's steps: the edit is its clock's last activity, the count its goal check's.
+    UiFactories::marathonPageChanged.make(marathonClock_, wordCount_ ? wordCount_->count() : 0, *lastEditTime_);
     // No content: the save reads the editor's text when it is written.
     PageUpdated event;
     event.title = savedTitle();

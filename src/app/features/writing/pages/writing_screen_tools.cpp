@@ -78,8 +78,9 @@ QWidget *WritingScreen::buildToolColumn()
     wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                             : editor_->wordCount());
     column->addWidget(wordCount_, 0, Qt::AlignHCenter);
-    if (QWidget *timer = UiFactories::marathonTimerField.make(tools))
-        column->addWidget(timer, 0, Qt::AlignHCenter);
+    marathonClock_ = UiFactories::marathonTimerField.make(tools);
+    if (marathonClock_)
+        column->addWidget(marathonClock_, 0, Qt::AlignHCenter);
     return tools;
 }
 
