@@ -66,9 +66,9 @@ TEST_F(FontCubitTest, LoadRegistersTheFileItHasAndFetchesOnlyAMissingOne)
 
     // What draws with a key draws in its registered family; an unregistered key stays.
     const TextStyle style{.fontFamily = QStringLiteral("ZhuShiTi")};
-    EXPECT_EQ(style.toFont(QFont()).families().value(0), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(style.toFont(QFont(), {}).families().value(0), QStringLiteral("DejaVu Sans Mono"));
     const TextStyle unknown{.fontFamily = QStringLiteral("LXGWWenKai")};
-    EXPECT_EQ(unknown.toFont(QFont()).families().value(0), QStringLiteral("LXGWWenKai"));
+    EXPECT_EQ(unknown.toFont(QFont(), {}).families().value(0), QStringLiteral("LXGWWenKai"));
 }
 
 TEST_F(FontCubitTest, AFailedOrUnusableDownloadLeavesNoFileSoItIsFetchedAgain)
