@@ -121,7 +121,7 @@ inline UiFactory<QWidget *(QWidget *parent)> cardFloatScreen{"cardFloatScreen"};
 // Root (app/desktop_app): the dialogs of the application shortcuts (Ctrl+Alt+K; F1 opens
 // keymapDialog below) and of the automatic update check (the latest version, its
 // release notes in the user's language and its download address).
-inline UiFactory<QWidget *()> settingDialog{"settingDialog"};
+inline UiFactory<QWidget *()> settingDialog{"settingDialog", required};
 inline UiFactory<QWidget *(QString version, QString notes, QString downloadUrl)> updateDialog{"updateDialog"};
 
 // Main scaffold (shell/scaffold): the window chrome above every screen's content (the
@@ -146,7 +146,7 @@ inline UiFactory<QWidget *(QWidget *parent)> marathonButton{"marathonButton"};
 inline UiFactory<QWidget *(QWidget *parent)> marathonTimerField{"marathonTimerField"};
 inline UiFactory<int()> marathonWordGoal{"marathonWordGoal"};  // the running marathon's goal, 0 when none runs
 inline UiFactory<QWidget *()> searchDialog{"searchDialog"};
-inline UiFactory<QWidget *()> settingPanel{"settingPanel"};
+inline UiFactory<QWidget *()> settingPanel{"settingPanel", required};
 inline UiFactory<QWidget *()> keymapDialog{"keymapDialog"};
 inline UiFactory<QWidget *()> soundEffectDialog{"soundEffectDialog"};
 // Whether white noise plays or key sounds are on: now, and on every change while
