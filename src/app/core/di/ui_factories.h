@@ -125,7 +125,7 @@ inline UiFactory<QWidget *(QWidget *parent)> cardFloatScreen{"cardFloatScreen", 
 // Root (app/desktop_app): the dialogs of the application shortcuts (Ctrl+Alt+K; F1 opens
 // keymapDialog below) and of the automatic update check (the latest version, its
 // release notes in the user's language and its download address).
-inline UiFactory<QWidget *()> settingDialog{"settingDialog"};
+inline UiFactory<QWidget *()> settingDialog{"settingDialog", required};
 inline UiFactory<QWidget *(QString version, QString notes, QString downloadUrl)> updateDialog{"updateDialog",
                                                                                                 required};
 
@@ -155,7 +155,7 @@ inline UiFactory<int()> marathonWordGoal{"marathonWordGoal", required};  // the 
 // is checked against the goal.
 inline UiFactory<void(QWidget *clock, int count, DateTime editTime)> marathonPageChanged{"marathonPageChanged", required};
 inline UiFactory<QWidget *()> searchDialog{"searchDialog", required};
-inline UiFactory<QWidget *()> settingPanel{"settingPanel"};
+inline UiFactory<QWidget *()> settingPanel{"settingPanel", required};
 inline UiFactory<QWidget *()> keymapDialog{"keymapDialog", required};
 inline UiFactory<QWidget *()> soundEffectDialog{"soundEffectDialog", required};
 // Whether white noise plays or key sounds are on: now, and on every change while

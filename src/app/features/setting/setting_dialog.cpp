@@ -344,11 +344,13 @@ QWidget *SettingDialog::buildEditorView()
     const VeluLocalizations l10n;
     snapshot_ = new StyledTextField(
         QStringLiteral("snapshotInterval"),
-        {.initialValue = QString::number(copy_.snapshotInterval),
+        {.hint = l10n.snapshotIntervalHelp(),
+         .initialValue = QString::number(copy_.snapshotInterval),
          .validator = Validators::compose({Validators::required(l10n.requiredField()),
                                            Validators::min(minSnapshotMinutes), Validators::numeric(l10n.numeric()),
                                            Validators::max(maxSnapshotMinutes)}),
          .keyboardType = KeyboardType::number,
+         .suffixText = l10n.minutes(),
          .inputFormatters = {InputFormatter::digitsOnly()},
          .maxWidth = 120});
     form_->registerField(snapshot_);

@@ -1,3 +1,4 @@
+#include "app/core/theme/theme_application.h"
 #include "font_fixture.h"
 
 #include "app/core/theme/theme_application.h"
