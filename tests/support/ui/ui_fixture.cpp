@@ -1,7 +1,5 @@
 #include "support/ui/ui_fixture.h"
 
-#include "fakes/ui/fake_file_picker.h"
-
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_layers.h"
@@ -55,10 +53,9 @@ void UiFixture::installLayers()
         .windowManager = windowManager,
         .hotKey = hotKey,
         .tray = tray,
+        // No test opens a real file dialog: the fake cancels unless a test queues a path.
         .filePicker = filePicker,
         .clipboardWatcher = clipboard,
-        // No test opens a real file dialog; a test that picks files installs its own.
-        .filePicker = std::make_shared<FakeFilePicker>(),
     });
 }
 

@@ -6,6 +6,7 @@
 #include "fakes/manual_delay.h"
 #include "fakes/manual_scheduler.h"
 #include "fakes/recording_crash_reporter.h"
+#include "fakes/ui/fake_file_picker.h"
 #include "fakes/ui/fake_platform_layers.h"
 #include "fakes/ui/fake_window_layers.h"
 #include "support/ui/state_recorder.h"
@@ -19,7 +20,8 @@ class OverlayHost;
 
 // The ground of every UI test: an empty injector, the fake platform layers (Linux, a
 // light zh_CN desktop, a recording url launcher and process exit, a recording window
-// manager, hot keys pressed by hand, a tray with a host), the manual delay,
+// manager, hot keys pressed by hand, a tray with a host, a file picker that cancels
+// unless a path is queued, a fake clipboard), the manual delay,
 // clock and scheduler, a fake connectivity (online), a recording crash reporter and
 // animations off (Motion::scale 0). Everything is put back in TearDown, and the named
 // slots (UiFactories) are emptied.

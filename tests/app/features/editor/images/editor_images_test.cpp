@@ -32,7 +32,7 @@
 namespace {
 
 // Answers the path the test chose, or nothing (cancelled), when the test lets it.
-class FakeFilePicker final : public FilePicker {
+class AnsweringFilePicker final : public FilePicker {
 public:
     QCoro::Task<std::optional<QString>> pickFile(QString groupLabel, QStringList extensions) override
     {
@@ -156,7 +156,7 @@ protected:
     std::shared_ptr<ScriptedUseCase<ImageQuota, QString>> quota = std::make_shared<ScriptedUseCase<ImageQuota, QString>>();
     std::shared_ptr<ScriptedUseCase<QString, UploadParams>> upload = std::make_shared<ScriptedUseCase<QString, UploadParams>>();
     std::shared_ptr<ScriptedUseCase<QString, OCRParams>> recognition = std::make_shared<ScriptedUseCase<QString, OCRParams>>();
-    std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
+    std::shared_ptr<AnsweringFilePicker> picker = std::make_shared<AnsweringFilePicker>();
     std::shared_ptr<FakeScreenCapture> capture = std::make_shared<FakeScreenCapture>();
     std::shared_ptr<ProfileCubit> profiles;
     std::shared_ptr<VendorCubit> vendor;
