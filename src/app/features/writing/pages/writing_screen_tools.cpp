@@ -131,8 +131,9 @@ void WritingScreen::preview()
 void WritingScreen::showSearch()
 {
     StyledDialog::dismiss();
+    // The bar hangs from the top over the window dimmed at 54 %.
     if (QWidget *dialog = UiFactories::searchDialog.make())
-        StyledDialog::show(dialog);
+        StyledDialog::show(dialog, Qt::AlignTop | Qt::AlignHCenter, currentTokens().popupMenuMask);
 }
 
 void WritingScreen::showSoundEffect()

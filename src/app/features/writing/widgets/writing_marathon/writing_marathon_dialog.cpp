@@ -66,6 +66,8 @@ WritingMarathonDialog::WritingMarathonDialog(WritingMarathonBloc *bloc, std::opt
     customTime_ = customField(customTimeName, l10n.minutes());
     mode_ = new StyledToggleField(modeName, {.label = l10n.mode(),
                                              .options = {l10n.freeMode(), l10n.challengeMode(), l10n.survivalMode()},
+                                             // "Challenge Mode" needs more than the usual 100 px.
+                                             .optionWidth = 124,
                                              .onChanged = [this](int mode) { chooseMode(mode); }});
 
     const auto row = [this](StyledToggleField *choice, StyledTextField *custom) {
