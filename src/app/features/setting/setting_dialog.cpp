@@ -28,12 +28,14 @@
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/button/styled_elevated_button.h"
+#include "app/widgets/dialog/legal_dialogs.h"
 #include "app/widgets/form/form.h"
 #include "app/widgets/form/styled_slider_field.h"
 #include "app/widgets/form/styled_switch_field.h"
 #include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
 #include "app/widgets/overlay/dialog_title.h"
+#include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_loading.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "core/utils/helper.h"
@@ -625,6 +627,21 @@ QWidget *SettingDialog::buildAboutView()
     rights->setAlignment(Qt::AlignHCenter);
     rights->setWordWrap(true);
     column->addWidget(rights);
+    column->addWidget(new ThinDivider(32));
+    const auto legalRow = [this, column](const QString &name, std::function<QWidget *()> dialog,
+                                         QString (VeluLocalizationsBase::*text)() const) {
+        auto *icon = new QLabel;
+        icon->setPixmap(glyphPixmap(QStringLiteral("chevron_right"), currentTokens().iconColor, 14, devicePixelRatioF()));
+        auto *row = new SettingEntry(QString(), [dialog] { StyledDialog::show(dialog()); }, icon);
+        row->setObjectName(name);
+        QLabel *label = row->label;
+        tr([label, text] { label->setText((VeluLocalizations().*text)()); });
+        column->addWidget(row);
+    };
+    legalRow(QStringLiteral("privacyEntry"), [] { return PrivacyDialog::withShippedTexts(); },
+             &VeluLocalizationsBase::privacy);
+    legalRow(QStringLiteral("termsOfServiceEntry"), [] { return TOSDialog::withShippedTexts(); },
+             &VeluLocalizationsBase::termsOfService);
     column->addWidget(new ThinDivider(32));
     if (PlatformOs::current().isWindows()) {
         auto *check = new StyledElevatedButton([this] { launch(checkUpdateNow(), QStringLiteral("checking for an update")); },

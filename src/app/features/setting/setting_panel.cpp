@@ -65,53 +65,6 @@ private:
     QString text_;
 };
 
-// A list row: icon, label, an optional trailing element; tapping runs the action.
-class PanelEntry : public QWidget {
-public:
-    PanelEntry(const QString &glyph, std::function<void()> onTap, QWidget *trailing)
-        : glyph_(glyph), onTap_(std::move(onTap))
-    {
-        setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        setAttribute(Qt::WA_Hover);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12 + 16 + 12, 0, 12, 0);
-        row->setSpacing(8);
-        label = new QLabel;
-        label->setTextFormat(Qt::PlainText);
-        QFont f = label->font();
-        f.setPixelSize(12);
-        label->setFont(f);
-        row->addWidget(label, 1);
-        if (trailing)
-            row->addWidget(trailing, 0, Qt::AlignVCenter);
-        setFixedHeight(44);
-    }
-    QLabel *label;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ThemeTokens &t = currentTokens();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (onTap_ && underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(t.hover);
-            p.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 8, 8);
-        }
-        p.drawPixmap(QRect(12, (height() - 16) / 2, 16, 16), glyphPixmap(glyph_, t.iconColor, 16, devicePixelRatioF()));
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
-            onTap_();
-    }
-
-private:
-    QString glyph_;
-    std::function<void()> onTap_;
-};
-
 QUrl webAddress(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -258,7 +211,7 @@ SettingPanel::SettingPanel(ProfileCubit *profile, ThemeCubit *theme, QWidget *pa
 
 QWidget *SettingPanel::entry(const QString &name, const QString &glyph, std::function<void()> onTap, QWidget *trailing)
 {
-    auto *row = new PanelEntry(glyph, std::move(onTap), trailing);
+    auto *row = new SettingEntry(glyph, std::move(onTap), trailing);
     row->setObjectName(name);
     const QString key = name.chopped(5);  // "settingEntry" -> "setting"
     texts_.append({row->label, [key] {

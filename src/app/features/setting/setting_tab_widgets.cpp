@@ -5,6 +5,9 @@
 #include "app/widgets/overlay/motion.h"
 
 #include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -119,4 +122,43 @@ void ThinDivider::paintEvent(QPaintEvent *)
     const qreal y = height() / 2.0;
     p.setPen(QPen(t.divider, thickness));
     p.drawLine(QPointF(indent_, y), QPointF(width() - indent_, y));
+}
+
+SettingEntry::SettingEntry(QString glyph, std::function<void()> onTap, QWidget *trailing, QWidget *parent)
+    : QWidget(parent), glyph_(std::move(glyph)), onTap_(std::move(onTap))
+{
+    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAttribute(Qt::WA_Hover);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(glyph_.isEmpty() ? 16 : 12 + 16 + 12, 0, 12, 0);
+    row->setSpacing(8);
+    label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(12);
+    label->setFont(f);
+    row->addWidget(label, 1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    setFixedHeight(44);
+}
+
+void SettingEntry::paintEvent(QPaintEvent *)
+{
+    const ThemeTokens &t = currentTokens();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (onTap_ && underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.hover);
+        p.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 8, 8);
+    }
+    if (!glyph_.isEmpty())
+        p.drawPixmap(QRect(12, (height() - 16) / 2, 16, 16), glyphPixmap(glyph_, t.iconColor, 16, devicePixelRatioF()));
+}
+
+void SettingEntry::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
+        onTap_();
 }

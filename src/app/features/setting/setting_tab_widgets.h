@@ -4,6 +4,10 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include <functional>
+
+class QLabel;
+
 // The small pieces the settings dialog and panel are drawn with.
 
 // One tab of the settings dialog's vertical tab bar: an 18 point icon with its label,
@@ -62,4 +66,22 @@ protected:
 
 private:
     int indent_;
+};
+
+// A list row: an icon (none when `glyph` is empty), its label, an optional trailing
+// element; tapping runs the action, a row without one does nothing.
+class SettingEntry : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingEntry(QString glyph, std::function<void()> onTap, QWidget *trailing, QWidget *parent = nullptr);
+    QLabel *label;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString glyph_;
+    std::function<void()> onTap_;
 };

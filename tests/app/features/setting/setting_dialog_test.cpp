@@ -482,6 +482,30 @@ TEST_F(SettingDialogTest, UpdateCheckStaysSilentOfflineOrWithoutAnAnswer)
     EXPECT_EQ(toasts(), QStringList());
 }
 
+TEST_F(SettingDialogTest, AboutTabOpensThePrivacyPolicyAndTheTerms)
+{
+    start(withSetting([](DesktopSetting &) {}));
+    SettingDialog *dialog = open();
+    dialog->selectTab(4);
+    settle();
+    const struct {
+        const char *entry;
+        const char *dialog;
+    } rows[] = {{"privacyEntry", "privacyDialog"}, {"termsOfServiceEntry", "tosDialog"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.entry);
+        auto *entry = dialog->findChild<QWidget *>(QString::fromLatin1(row.entry));
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(host().dialogCount(), 2);
+        EXPECT_EQ(host().topDialog()->objectName(), QString::fromLatin1(row.dialog));
+        StyledDialog::dismiss();
+        settle();
+        EXPECT_EQ(host().dialogCount(), 1);
+    }
+}
+
 TEST_F(SettingDialogTest, NoUpdateButtonOutsideWindows)
 {
     start(withSetting([](DesktopSetting &) {}));
