@@ -400,16 +400,12 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     // 17
     injector.registerSingleton(std::make_shared<VendorCubit>(uc.uploadImageQiniu, uc.ocr, uc.checkUpdate));
 
-    // 18: SlipBoxCubit(CreateCardUseCase, GetTemporaryCardUseCase, SaveTemporaryCardUseCase,
-    //     GetCardByTitleUseCase) is built and registered here (slip box).
-    // 19
-    injector.registerSingleton(
-        std::make_shared<WritingMarathonBloc>(uc.createWritingMarathon, uc.updateWritingMarathon));
     // 18
     injector.registerSingleton(
         std::make_shared<SlipBoxCubit>(uc.createCard, uc.getTemporaryCard, uc.saveTemporaryCard, uc.getCardByTitle));
-    // 19: WritingMarathonBloc(CreateWritingMarathonUseCase, UpdateWritingMarathonUseCase) is built
-    //     and registered here (writing marathons).
+    // 19
+    injector.registerSingleton(
+        std::make_shared<WritingMarathonBloc>(uc.createWritingMarathon, uc.updateWritingMarathon));
 
     // An exit waits for the profile saves already queued.
     const std::weak_ptr<ProfileCubit> profiles = profileCubit;

@@ -89,15 +89,10 @@ TEST_F(BootstrapTest, HeadlessStartFromAnEmptyDataFolderRegistersEverythingInOrd
         "ClearProfileUseCase", "DeleteAccountUseCase", "CreateCardUseCase", "GetTemporaryCardUseCase",
         "SaveTemporaryCardUseCase", "OCRUseCase", "GetCardByTitleUseCase", "CheckUpdateUseCase",
         "CreateWritingMarathonUseCase", "UpdateWritingMarathonUseCase", "AddPageVersionUseCase",
-        // holders (SlipBoxCubit joins at its place)
+        // holders
         "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
-        "NavigationCubit", "AuthenticationBloc",
-        "WritingBloc", "PageTreeBloc", "SyncCubit", "FontCubit", "AudioCubit", "VendorCubit", "WritingMarathonBloc",
-        // holders (FontCubit, AudioCubit and WritingMarathonBloc join at
-        // their places)
-        "RouterDelegates", "NetworkCubit", "ProfileCubit", "LocaleCubit", "SideMenuCubit", "ThemeCubit",
-        "NavigationCubit", "AuthenticationBloc",
-        "WritingBloc", "PageTreeBloc", "SyncCubit", "VendorCubit", "SlipBoxCubit",
+        "NavigationCubit", "AuthenticationBloc", "WritingBloc", "PageTreeBloc", "SyncCubit", "FontCubit",
+        "AudioCubit", "VendorCubit", "SlipBoxCubit", "WritingMarathonBloc",
     };
     EXPECT_EQ(injector.registrationOrder(), expected);
 }

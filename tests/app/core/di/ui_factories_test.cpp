@@ -24,15 +24,13 @@ QString refusal()
 }
 
 // Start-up fills every required slot; a required slot left empty is named when the
-// check runs, never met later as a silent null; the slots of parts not built yet stay
-// empty, so their buttons and keys stay away.
+// check runs, never met later as a silent null; a slot that start-up fills is required.
 TEST(UiFactoriesTest, RequiredSlotsAreFilledAtStartAndAnEmptyOneIsNamed)
 {
     clearAllSlots();
     const QString empty = refusal();
     EXPECT_TRUE(empty.contains(QStringLiteral("loginScreen"))) << empty.toStdString();
     EXPECT_TRUE(empty.contains(QStringLiteral("pageTree"))) << empty.toStdString();
-    EXPECT_FALSE(empty.contains(QStringLiteral("imagePreviewDialog"))) << empty.toStdString();
 
     ASSERT_NO_THROW(registerScreens());
     QSet<QString> names;

@@ -166,10 +166,12 @@ TEST_F(CardFloatWindowTest, TheDraftIsKeptAcrossANewWindowAndANewLook)
     EXPECT_EQ(screen->wordCount()->count(), 3);
 
     // A new look builds a new editor that reloads the kept card.
-    Rozedizeru *before = screen->editor();
+    // (The new editor may take the old one's address: the old one is gone.)
+    const QPointer<Rozedizeru> before = screen->editor();
     Q_EMIT ThemeNotifier::instance().changed();
     processEvents();
-    EXPECT_NE(screen->editor(), before);
+    EXPECT_TRUE(before.isNull());
+    ASSERT_NE(screen->editor(), nullptr);
     EXPECT_EQ(text(), QStringLiteral("half a thought"));
 }
 
