@@ -67,6 +67,11 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
+        // A temporary directory of this test's own: tests running beside it make and
+        // remove their own folders in the shared one, which would confuse the count.
+        ASSERT_TRUE(privateTemp.isValid());
+        savedTmpDir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
         Global::isOnline = true;
         profiles = injector.registerSingleton(std::make_shared<ProfileCubit>(
             std::make_shared<ScriptedUseCase<Profile, NoParams>>(), std::make_shared<ScriptedUseCase<void, ProfileParams>>(),
@@ -90,8 +95,15 @@ protected:
     {
         editor.reset();
         QApplication::clipboard()->clear();
+        if (savedTmpDir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpDir);
         UiFixture::TearDown();
     }
+
+    QTemporaryDir privateTemp;
+    QByteArray savedTmpDir;
 
     void make(const QString &text)
     {
