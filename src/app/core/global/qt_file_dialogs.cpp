@@ -23,19 +23,22 @@ QWidget *QtFileDialogs::programWindow()
     return nullptr;
 }
 
-QCoro::Task<std::optional<QString>> QtFileDialogs::getSaveFileName(QString suggestedName, QString extension)
+QFileDialog *QtFileDialogs::dialogFor(QWidget *owner)
 {
-    QWidget *owner = parent_ ? parent_() : nullptr;
     if (owner)
         owner = owner->window();
-    QPointer<QFileDialog> dialog = new QFileDialog(owner);
+    auto *dialog = new QFileDialog(owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    // A window manager keeps a dialog above its window; the flag keeps it there also
-    // where the window itself stays on top of everything.
     const QWindow *handle = owner ? owner->windowHandle() : nullptr;
     const Qt::WindowFlags ownerFlags = handle ? handle->flags() : owner ? owner->windowFlags() : Qt::WindowFlags();
     if (ownerFlags.testFlag(Qt::WindowStaysOnTopHint))
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return dialog;
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::getSaveFileName(QString suggestedName, QString extension)
+{
+    QPointer<QFileDialog> dialog = dialogFor(parent_ ? parent_() : nullptr);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("*.") + extension);

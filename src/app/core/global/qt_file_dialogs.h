@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // The toolkit's save dialog, shown window-modal without blocking the event loop. It is a
@@ -20,6 +21,10 @@ public:
 
     // The window attached to the installed window manager (null before it exists).
     static QWidget *programWindow();
+    // A file dialog belonging to `owner`'s window (none: no owner), kept when closed. A
+    // window manager keeps a dialog above its window; the flag keeps it there also where
+    // the window itself stays on top of everything.
+    static QFileDialog *dialogFor(QWidget *owner);
 
 private:
     std::function<QWidget *()> parent_;

@@ -5,7 +5,6 @@
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
-#include <QWindow>
 
 QtFilePicker::QtFilePicker(std::function<QWidget *()> parent) : parent_(std::move(parent)) {}
 
@@ -19,15 +18,7 @@ QString QtFilePicker::nameFilter(const QString &groupLabel, const QStringList &e
 
 QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QString groupLabel, QStringList extensions)
 {
-    QWidget *owner = parent_ ? parent_() : QtFileDialogs::programWindow();
-    if (owner)
-        owner = owner->window();
-    QPointer<QFileDialog> dialog = new QFileDialog(owner);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    const QWindow *handle = owner ? owner->windowHandle() : nullptr;
-    const Qt::WindowFlags ownerFlags = handle ? handle->flags() : owner ? owner->windowFlags() : Qt::WindowFlags();
-    if (ownerFlags.testFlag(Qt::WindowStaysOnTopHint))
-        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QPointer<QFileDialog> dialog = QtFileDialogs::dialogFor(parent_ ? parent_() : QtFileDialogs::programWindow());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(nameFilter(groupLabel, extensions));
