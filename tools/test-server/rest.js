@@ -447,6 +447,8 @@ function attach({ app, state }) {
     const marathon = { _id: newId(), startAt: null, endAt: null, duration: 0, wordGoal: 0, wordCount: 0, speed: 0, author: user._id, status: 0 };
     const bad = marathonFields(objectBody(req), marathon);
     if (bad) return envelope(res, { success: false, action: 'createMarathon', message: 'bad value for ' + bad, errorCode: 40001 });
+    // As the maker's service does, the start is the service's own clock unless given.
+    if (!marathon.startAt) marathon.startAt = new Date().toISOString();
     state.marathons.set(marathon._id, marathon);
     envelope(res, { success: true, action: 'createMarathon', data: marathon });
   });
@@ -460,6 +462,14 @@ function attach({ app, state }) {
     const copy = Object.assign({}, marathon);
     const bad = marathonFields(objectBody(req), copy);
     if (bad) return envelope(res, { success: false, action: 'updateMarathon', message: 'bad value for ' + bad, errorCode: 40001 });
+    // The result is the service's to fill in: the end (now, unless given), the whole
+    // minutes since the start and the words per minute (per the one minute begun when
+    // under a minute passed).
+    if (!copy.endAt) copy.endAt = new Date().toISOString();
+    if (copy.startAt) {
+      copy.duration = Math.max(0, Math.floor((Date.parse(copy.endAt) - Date.parse(copy.startAt)) / 60000));
+      copy.speed = Math.round(copy.wordCount / Math.max(1, copy.duration));
+    }
     state.marathons.set(marathon._id, copy);
     envelope(res, { success: true, action: 'updateMarathon', data: copy });
   });

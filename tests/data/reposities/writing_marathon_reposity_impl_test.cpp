@@ -47,6 +47,29 @@ TEST_F(WritingMarathonReposityTest, CreateAndUpdateReturnTheServicesMarathon)
     EXPECT_EQ(updated.data->wordCount, 910);
     EXPECT_EQ(updated.data->endAt, finished.endAt);
     EXPECT_EQ(updated.data->status, 1);
+    // The service works out the minutes and the speed.
+    EXPECT_EQ(updated.data->duration, 30);
+    EXPECT_EQ(updated.data->speed, 30);  // 910 words in 30 minutes
+}
+
+// A marathon sent without a start or an end gets the service's own times, as the
+// result dialog shows them.
+TEST_F(WritingMarathonReposityTest, TheServiceTimesAMarathonSentWithoutTimes)
+{
+    const SeededUser user = seedUser();
+    WritingMarathon marathon;
+    marathon.author = User{.id = user.id};
+    const DataResponse<WritingMarathon> created = awaitTask(reposity->create(marathon));
+    ASSERT_TRUE(created.data);
+    ASSERT_TRUE(created.data->startAt);
+    WritingMarathon finished = *created.data;
+    finished.wordCount = 12;
+    const DataResponse<WritingMarathon> updated = awaitTask(reposity->update(finished));
+    ASSERT_TRUE(updated.data);
+    ASSERT_TRUE(updated.data->endAt);
+    EXPECT_FALSE(*updated.data->endAt < *created.data->startAt);
+    EXPECT_EQ(updated.data->duration, 0);
+    EXPECT_EQ(updated.data->speed, 12);
 }
 
 TEST_F(WritingMarathonReposityTest, UnknownMarathonIsAFailureAnswer)

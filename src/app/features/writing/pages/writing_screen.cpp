@@ -289,7 +289,8 @@ void WritingScreen::resizeEvent(QResizeEvent *event)
 
 bool WritingScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == editorArea_ && event->type() == QEvent::Resize)
+    if ((watched == editorArea_ && event->type() == QEvent::Resize) ||
+        (watched == toolColumn_ && event->type() == QEvent::LayoutRequest))
         layOutEditorArea();
     return QWidget::eventFilter(watched, event);
 }

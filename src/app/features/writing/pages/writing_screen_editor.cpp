@@ -169,6 +169,9 @@ void WritingScreen::buildEditor(const Page &page)
 
     toolColumn_ = buildToolColumn();
     toolColumn_->setParent(area);
+    // The column is placed by hand: when what it holds grows or shrinks (the marathon
+    // clock appears, the count gains a digit) it is placed again.
+    toolColumn_->installEventFilter(this);
 
     editorArea_ = area;
     content_->addWidget(area);
@@ -247,7 +250,7 @@ void WritingScreen::layOutEditorArea()
     const int areaHeight = area->height() > 0 ? area->height() : content_->height();
     const int mediaWidth = Global::mediaSize.width() > 0 ? int(Global::mediaSize.width()) : window()->width();
     const QSize hint = toolColumn_ ? toolColumn_->sizeHint() : QSize();
-    const int toolWidth = std::min(50, std::max(hint.width(), 30));
+    const int toolWidth = std::max(hint.width(), 30);
     // However narrow the area (the smallest window beside the open side menu), the text
     // keeps clear of the side menu and the tool column keeps its room: each side of the
     // column is at least the tool column with 8 px on either hand.

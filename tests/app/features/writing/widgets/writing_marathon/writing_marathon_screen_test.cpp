@@ -150,6 +150,12 @@ TEST_F(WritingMarathonScreenTest, ACountdownMarathonRunsFromSetUpToItsResult)
 
     tick();
     EXPECT_EQ(timer()->text(), QStringLiteral("00:00:59"));
+    // The clock shows whole, inside the screen, once it has a time to show.
+    const QRect clock(timer()->mapTo(screen, QPoint()), timer()->size());
+    EXPECT_TRUE(screen->rect().contains(clock)) << "clock at " << clock.x() << "," << clock.y() << " "
+                                                << clock.width() << "x" << clock.height();
+    EXPECT_GE(timer()->width(), timer()->sizeHint().width());
+    EXPECT_GE(timer()->height(), timer()->sizeHint().height());
 
     // The goal reached, lost and reached again: one celebration.
     type(QStringLiteral("one two three"));
