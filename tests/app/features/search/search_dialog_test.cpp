@@ -18,6 +18,7 @@
 namespace {
 
 using SearchUseCase = ScriptedUseCase<DataListResult<Page>, PageListParams>;
+using ReadUseCase = ScriptedUseCase<WritingItem, WritingItemParams>;
 
 QList<Page> pagesTitled(int count, const QString &prefix = QStringLiteral("Page "))
 {
@@ -39,6 +40,7 @@ DataResponse<DataListResult<Page>> hits(QList<Page> pages, int total)
 class SearchCubitTest : public UiFixture {
 protected:
     std::shared_ptr<SearchUseCase> useCase = std::make_shared<SearchUseCase>(hits({}, 0));
+    std::shared_ptr<ReadUseCase> reader = std::make_shared<ReadUseCase>();
 };
 
 class SearchDialogTest : public UiFixture {
@@ -60,7 +62,7 @@ protected:
         overlayHost();
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-        dialog = new SearchDialog(useCase);
+        dialog = new SearchDialog(useCase, reader);
         handle = StyledDialog::show(dialog, Qt::AlignTop | Qt::AlignHCenter);
         processEvents();
         ASSERT_TRUE(dialog->field()->hasFocus());
@@ -91,6 +93,7 @@ protected:
 
     std::shared_ptr<ProfileCubit> profiles;
     std::shared_ptr<SearchUseCase> useCase = std::make_shared<SearchUseCase>();
+    std::shared_ptr<ReadUseCase> reader = std::make_shared<ReadUseCase>();
     QPointer<SearchDialog> dialog;
     DialogHandle handle;
 };
@@ -99,7 +102,7 @@ protected:
 
 TEST_F(SearchCubitTest, LoadingThenTheHitsAfterTheSettlingPause)
 {
-    SearchCubit cubit(useCase);
+    SearchCubit cubit(useCase, reader);
     useCase->queue(hits(pagesTitled(100), 250));
     PageListParams params;
     params.keyword = QStringLiteral("Page");
@@ -130,7 +133,7 @@ TEST_F(SearchCubitTest, LoadingThenTheHitsAfterTheSettlingPause)
 
 TEST_F(SearchCubitTest, ASearchRunningWhenTheHolderClosesEmitsNothingMore)
 {
-    SearchCubit cubit(useCase);
+    SearchCubit cubit(useCase, reader);
     useCase->hold();
     launch(cubit.search(PageListParams{}), QStringLiteral("search"));
     ASSERT_EQ(cubit.state().status, SearchStatus::loading);
