@@ -143,6 +143,38 @@ TEST_F(SearchCubitTest, ASearchRunningWhenTheHolderClosesEmitsNothingMore)
     EXPECT_EQ(cubit.state().status, SearchStatus::loading);
 }
 
+// A picked hit is opened only while its page is still stored outside the recycle bin.
+TEST_F(SearchCubitTest, AHitIsOpenableOnlyWhileItsPageIsStoredOutsideTheBin)
+{
+    const auto pageWithStatus = [](int status) {
+        Page page;
+        page.id = QStringLiteral("p1");
+        page.status = status;
+        return DataResponse<WritingItem>::ok(WritingItem{page});
+    };
+    const struct {
+        const char *name;
+        std::function<void()> answer;
+        bool openable;
+    } cases[] = {
+        {"a stored page", [&] { reader->queue(pageWithStatus(0)); }, true},
+        {"a page in the recycle bin", [&] { reader->queue(pageWithStatus(-1)); }, false},
+        {"no such page", [&] { reader->queue(DataResponse<WritingItem>::ok()); }, false},
+        {"a failed read", [&] { reader->queue(DataResponse<WritingItem>::fail()); }, false},
+        {"a store error", [&] { reader->throwNext(std::runtime_error("disk I/O error")); }, false},
+        {"a story under that id", [&] { reader->queue(DataResponse<WritingItem>::ok(WritingItem{Story{}})); }, false},
+    };
+    SearchCubit cubit(useCase, reader);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.answer();
+        EXPECT_EQ(awaitTask(cubit.isOpenable(QStringLiteral("p1"))), c.openable);
+        ASSERT_FALSE(reader->calls.isEmpty());
+        EXPECT_EQ(reader->calls.last().type, WritingItemType::page);
+        EXPECT_EQ(reader->calls.last().id, QStringLiteral("p1"));
+    }
+}
+
 TEST_F(SearchDialogTest, TheKeywordIsTrimmedAndAnUnchangedOneStartsNoSearch)
 {
     open();
