@@ -41,7 +41,8 @@ set(_velumark_pch_users
   velumark_crash_child velumark_core
   velumark_ui_tests velumark_test_support
   velumark_x11_tests velumark_test_support
-  velumark_keychain_tests velumark_test_support)
+  velumark_keychain_tests velumark_test_support
+  velumark_portal_tests velumark_test_support)
 
 while(_velumark_pch_users)
   list(POP_FRONT _velumark_pch_users target owner)
@@ -74,7 +75,7 @@ endforeach()
 set(VELUMARK_TEST_COMPILE_OPTIONS "-O1;-g1" CACHE STRING
   "Compile options of the test programs' own files")
 foreach(target velumark_test_support velumark_tests velumark_ui_tests velumark_x11_tests
-    velumark_keychain_tests)
+    velumark_keychain_tests velumark_portal_tests)
   if(TARGET ${target})
     target_compile_options(${target} PRIVATE ${VELUMARK_TEST_COMPILE_OPTIONS})
   endif()

@@ -66,7 +66,7 @@ TEST_P(SearchDialogShot, WithHits)
         pages.append(page);
     }
     search->setDefault(DataResponse<DataListResult<Page>>::ok(DataListResult<Page>{pages, int(pages.size())}));
-    auto *dialog = new SearchDialog(search);
+    auto *dialog = new SearchDialog(search, std::make_shared<ScriptedUseCase<WritingItem, WritingItemParams>>());
     StyledDialog::show(dialog, Qt::AlignTop | Qt::AlignHCenter, currentTokens().popupMenuMask);
     processEvents();
     QTest::keyClicks(dialog->field(), QStringLiteral("night"));

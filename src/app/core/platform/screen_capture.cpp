@@ -9,8 +9,10 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +20,8 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +82,12 @@ QCoro::Task<ScreenCapture::Result> PortalScreenCapture::capture(QString path)
     const QUrl uri(request->results.value(QStringLiteral("uri")).toString());
     if (!uri.isLocalFile())
         co_return Result::cancelled;
+    // Only a picture is taken: whatever else the answer names is not sent on as a capture.
+    QImageReader reader(uri.toLocalFile());
+    if (!reader.canRead()) {
+        Logger::error(QStringLiteral("the screenshot portal gave no picture"));
+        co_return Result::cancelled;
+    }
     QFile::remove(path);
     if (!QFile::copy(uri.toLocalFile(), path)) {
         Logger::error(QStringLiteral("the screenshot could not be copied"));
@@ -133,7 +143,10 @@ RegionSelectOverlay::RegionSelectOverlay(QPixmap screen, QWidget *parent)
 
 QRect RegionSelectOverlay::selection() const
 {
-    return QRect(origin_, current_).normalized();
+    // From the pressed pixel to the current one, both included, whichever way the drag
+    // went (QRect::normalized() would drop a row and a column of a drag up or left).
+    return QRect(QPoint(std::min(origin_.x(), current_.x()), std::min(origin_.y(), current_.y())),
+                 QPoint(std::max(origin_.x(), current_.x()), std::max(origin_.y(), current_.y())));
 }
 
 void RegionSelectOverlay::paintEvent(QPaintEvent *)
@@ -183,6 +196,13 @@ void RegionSelectOverlay::mouseReleaseEvent(QMouseEvent *e)
     const QRect region(QPoint(qRound(chosen.left() * scale), qRound(chosen.top() * scale)),
                        QSize(qRound(chosen.width() * scale), qRound(chosen.height() * scale)));
     finish(chosen.width() < 2 || chosen.height() < 2 ? QRect() : region.intersected(screen_.rect()));
+}
+
+void RegionSelectOverlay::closeEvent(QCloseEvent *e)
+{
+    // Closed from outside (the window manager): the capture waiting for it ends too.
+    finish({});
+    QWidget::closeEvent(e);
 }
 
 void RegionSelectOverlay::keyPressEvent(QKeyEvent *e)

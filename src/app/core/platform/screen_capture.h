@@ -48,7 +48,8 @@ public:
 };
 
 // On X11: the screen's picture under a full-screen overlay on which the user drags the
-// region (Escape or a click without a drag cancels). Unavailable on other platforms.
+// region (Escape, a click without a drag or closing the overlay cancels). Unavailable
+// on other platforms.
 class X11RegionCapture final : public ScreenCapture {
 public:
     QCoro::Task<Result> capture(QString path) override;
@@ -82,6 +83,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void finish(QRect region);

@@ -18,6 +18,7 @@
 namespace {
 
 using SearchUseCase = ScriptedUseCase<DataListResult<Page>, PageListParams>;
+using ReadUseCase = ScriptedUseCase<WritingItem, WritingItemParams>;
 
 QList<Page> pagesTitled(int count, const QString &prefix = QStringLiteral("Page "))
 {
@@ -39,6 +40,7 @@ DataResponse<DataListResult<Page>> hits(QList<Page> pages, int total)
 class SearchCubitTest : public UiFixture {
 protected:
     std::shared_ptr<SearchUseCase> useCase = std::make_shared<SearchUseCase>(hits({}, 0));
+    std::shared_ptr<ReadUseCase> reader = std::make_shared<ReadUseCase>();
 };
 
 class SearchDialogTest : public UiFixture {
@@ -60,7 +62,7 @@ protected:
         overlayHost();
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-        dialog = new SearchDialog(useCase);
+        dialog = new SearchDialog(useCase, reader);
         handle = StyledDialog::show(dialog, Qt::AlignTop | Qt::AlignHCenter);
         processEvents();
         ASSERT_TRUE(dialog->field()->hasFocus());
@@ -91,6 +93,7 @@ protected:
 
     std::shared_ptr<ProfileCubit> profiles;
     std::shared_ptr<SearchUseCase> useCase = std::make_shared<SearchUseCase>();
+    std::shared_ptr<ReadUseCase> reader = std::make_shared<ReadUseCase>();
     QPointer<SearchDialog> dialog;
     DialogHandle handle;
 };
@@ -99,7 +102,7 @@ protected:
 
 TEST_F(SearchCubitTest, LoadingThenTheHitsAfterTheSettlingPause)
 {
-    SearchCubit cubit(useCase);
+    SearchCubit cubit(useCase, reader);
     useCase->queue(hits(pagesTitled(100), 250));
     PageListParams params;
     params.keyword = QStringLiteral("Page");
@@ -130,7 +133,7 @@ TEST_F(SearchCubitTest, LoadingThenTheHitsAfterTheSettlingPause)
 
 TEST_F(SearchCubitTest, ASearchRunningWhenTheHolderClosesEmitsNothingMore)
 {
-    SearchCubit cubit(useCase);
+    SearchCubit cubit(useCase, reader);
     useCase->hold();
     launch(cubit.search(PageListParams{}), QStringLiteral("search"));
     ASSERT_EQ(cubit.state().status, SearchStatus::loading);
@@ -138,6 +141,38 @@ TEST_F(SearchCubitTest, ASearchRunningWhenTheHolderClosesEmitsNothingMore)
     useCase->releaseAll();
     delay->advance(std::chrono::milliseconds(300));
     EXPECT_EQ(cubit.state().status, SearchStatus::loading);
+}
+
+// A picked hit is opened only while its page is still stored outside the recycle bin.
+TEST_F(SearchCubitTest, AHitIsOpenableOnlyWhileItsPageIsStoredOutsideTheBin)
+{
+    const auto pageWithStatus = [](int status) {
+        Page page;
+        page.id = QStringLiteral("p1");
+        page.status = status;
+        return DataResponse<WritingItem>::ok(WritingItem{page});
+    };
+    const struct {
+        const char *name;
+        std::function<void()> answer;
+        bool openable;
+    } cases[] = {
+        {"a stored page", [&] { reader->queue(pageWithStatus(0)); }, true},
+        {"a page in the recycle bin", [&] { reader->queue(pageWithStatus(-1)); }, false},
+        {"no such page", [&] { reader->queue(DataResponse<WritingItem>::ok()); }, false},
+        {"a failed read", [&] { reader->queue(DataResponse<WritingItem>::fail()); }, false},
+        {"a store error", [&] { reader->throwNext(std::runtime_error("disk I/O error")); }, false},
+        {"a story under that id", [&] { reader->queue(DataResponse<WritingItem>::ok(WritingItem{Story{}})); }, false},
+    };
+    SearchCubit cubit(useCase, reader);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.answer();
+        EXPECT_EQ(awaitTask(cubit.isOpenable(QStringLiteral("p1"))), c.openable);
+        ASSERT_FALSE(reader->calls.isEmpty());
+        EXPECT_EQ(reader->calls.last().type, WritingItemType::page);
+        EXPECT_EQ(reader->calls.last().id, QStringLiteral("p1"));
+    }
 }
 
 TEST_F(SearchDialogTest, TheKeywordIsTrimmedAndAnUnchangedOneStartsNoSearch)

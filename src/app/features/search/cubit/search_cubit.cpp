@@ -15,8 +15,10 @@ SearchState SearchState::copyWith(std::optional<QList<SearchResultItem>> newItem
     return next;
 }
 
-SearchCubit::SearchCubit(std::shared_ptr<SearchPage> searchPageUseCase, QObject *parent)
-    : Cubit(SearchState(), parent), searchPageUseCase_(std::move(searchPageUseCase))
+SearchCubit::SearchCubit(std::shared_ptr<SearchPage> searchPageUseCase, std::shared_ptr<ItemRead> getWritingItem,
+                         QObject *parent)
+    : Cubit(SearchState(), parent), searchPageUseCase_(std::move(searchPageUseCase)),
+      getWritingItem_(std::move(getWritingItem))
 {
 }
 
@@ -45,4 +47,16 @@ QCoro::Task<void> SearchCubit::search(PageListParams params)
     SearchState empty;
     empty.status = SearchStatus::empty;
     emitState(empty);
+}
+
+QCoro::Task<bool> SearchCubit::isOpenable(QString pageId)
+{
+    WritingItemParams params;
+    params.type = WritingItemType::page;
+    params.id = std::move(pageId);
+    const DataResponse<WritingItem> answer = co_await guarded(getWritingItem_->call(std::move(params)));
+    if (!answer.success || !answer.data || !std::holds_alternative<Page>(*answer.data))
+        co_return false;
+    // Search finds only the pages outside the recycle bin.
+    co_return std::get<Page>(*answer.data).status == 0;
 }

@@ -36,15 +36,23 @@ struct SearchState {
 class SearchCubit : public Cubit<SearchState> {
 public:
     using SearchPage = UseCase<DataListResult<Page>, PageListParams>;
+    using ItemRead = UseCase<WritingItem, WritingItemParams>;
 
-    explicit SearchCubit(std::shared_ptr<SearchPage> searchPageUseCase, QObject *parent = nullptr);
+    // `getWritingItem` reads a hit's page again when it is picked.
+    SearchCubit(std::shared_ptr<SearchPage> searchPageUseCase, std::shared_ptr<ItemRead> getWritingItem,
+                QObject *parent = nullptr);
 
     // loading, then after the answer and a further 300 ms: loaded with the hits, or
     // empty for no hit or a failure.
     QCoro::Task<void> search(PageListParams params);
 
+    // Whether the hit's page can still be opened: the hits may be older than the store
+    // (a page deleted, or moved to the recycle bin, since). False when it cannot be read.
+    QCoro::Task<bool> isOpenable(QString pageId);
+
     static constexpr int settleMs = 300;
 
 private:
     std::shared_ptr<SearchPage> searchPageUseCase_;
+    std::shared_ptr<ItemRead> getWritingItem_;
 };

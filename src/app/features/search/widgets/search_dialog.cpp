@@ -10,16 +10,19 @@
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/l10n/intl.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/soft_shadow.h"
 #include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/placeholder/empty_data_place_holder.h"
 #include "app/widgets/placeholder/loading_indicator.h"
 #include "core/platform/delay.h"
 #include "core/platform/platform_services.h"
+#include "domain/usecases/writing/get_writing_item_usecase.h"
 #include "domain/usecases/writing/search_page_usecase.h"
 
 #include <QEvent>
@@ -70,6 +73,12 @@ protected:
 private:
     qreal radius_;
 };
+
+// The catalogues' text for an item that is gone, read by its key.
+QString itemNotExistText()
+{
+    return Intl::message(QStringLiteral(u"\u9879\u76ee\u4e0d\u5b58\u5728"), QStringLiteral(u"itemNotExist"));
+}
 
 QString searchTitleLine(QString text)
 {
@@ -159,10 +168,14 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
 // --- dialog ----------------------------------------------------------------------------
 
-SearchDialog::SearchDialog() : SearchDialog(Injector::instance().shared<SearchPageUseCase>()) {}
+SearchDialog::SearchDialog()
+    : SearchDialog(Injector::instance().shared<SearchPageUseCase>(), Injector::instance().shared<GetWritingItemUseCase>())
+{
+}
 
-SearchDialog::SearchDialog(std::shared_ptr<SearchCubit::SearchPage> searchPage, QWidget *parent)
-    : QWidget(parent), cubit_(new SearchCubit(std::move(searchPage), this))
+SearchDialog::SearchDialog(std::shared_ptr<SearchCubit::SearchPage> searchPage,
+                           std::shared_ptr<SearchCubit::ItemRead> getWritingItem, QWidget *parent)
+    : QWidget(parent), cubit_(new SearchCubit(std::move(searchPage), std::move(getWritingItem), this))
 {
     setObjectName(QStringLiteral("searchDialog"));
     onLanguageChange(this, [this] { retranslate(); });
@@ -374,12 +387,17 @@ void SearchDialog::onQueryChanged(const QString &query)
     if (query_.isEmpty() || query_ == lastKeyword_)
         return;
     lastKeyword_ = query_;
+    launch(cubit_->search(searchParams()), QStringLiteral("searching pages failed"));
+}
+
+PageListParams SearchDialog::searchParams() const
+{
     PageListParams params;
     params.userId = Injector::instance().get<ProfileCubit>().state().user.id;
-    params.keyword = query_;
+    params.keyword = lastKeyword_;
     params.offset = 0;
     params.limit = pageLimit;
-    launch(cubit_->search(std::move(params)), QStringLiteral("searching pages failed"));
+    return params;
 }
 
 void SearchDialog::clearQuery()
@@ -418,11 +436,31 @@ void SearchDialog::render(const SearchState &state)
 
 void SearchDialog::pick(const QModelIndex &index)
 {
-    if (closing_ || !index.isValid())
+    if (closing_ || opening_ || !index.isValid())
         return;
     const QString id = index.data(searchIdRole).toString();
     if (id.isEmpty())
         return;
+    launch(open(id), QStringLiteral("opening a search hit failed"));
+}
+
+QCoro::Task<void> SearchDialog::open(QString id)
+{
+    QPointer<SearchDialog> self(this);
+    opening_ = true;
+    const bool openable = co_await cubit_->isOpenable(id);
+    if (!self)
+        co_return;
+    opening_ = false;
+    if (closing_)
+        co_return;
+    if (!openable) {
+        // Opening it would show an empty tree and a page that is gone (or one from the
+        // recycle bin, open for editing): the hits are refreshed instead.
+        StyledToast::fail(itemNotExistText());
+        launch(cubit_->search(searchParams()), QStringLiteral("searching pages failed"));
+        co_return;
+    }
     PageTreeFetched fetched;
     fetched.id = id;
     fetched.notebookId = QString();

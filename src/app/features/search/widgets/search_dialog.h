@@ -36,7 +36,8 @@ private:
 
 // The search overlay: a floating bar under the top of the window and, under it, the
 // hits of the query as the user types (after a 300 ms pause). Picking a hit opens its
-// page in the page tree and the editor. Escape, the close button, a pick or losing
+// page in the page tree and the editor; a hit whose page has gone since is said so and
+// the search runs again. Escape, the close button, a pick or losing
 // the focus with an empty query close it; closing ends its holder, so a search still
 // running then changes nothing.
 class SearchDialog : public QWidget {
@@ -44,7 +45,8 @@ class SearchDialog : public QWidget {
 
 public:
     SearchDialog();
-    explicit SearchDialog(std::shared_ptr<SearchCubit::SearchPage> searchPage, QWidget *parent = nullptr);
+    SearchDialog(std::shared_ptr<SearchCubit::SearchPage> searchPage,
+                 std::shared_ptr<SearchCubit::ItemRead> getWritingItem, QWidget *parent = nullptr);
     ~SearchDialog() override;
 
     SearchCubit *cubit() const { return cubit_; }
@@ -77,6 +79,8 @@ private:
     void openBar();
     void clearQuery();
     void pick(const QModelIndex &index);
+    QCoro::Task<void> open(QString pageId);
+    PageListParams searchParams() const;
     void close();
 
     SearchCubit *cubit_;
@@ -95,4 +99,5 @@ private:
     quint64 editSerial_ = 0;
     bool barOpen_ = false;
     bool closing_ = false;
+    bool opening_ = false;  // a picked hit is being checked
 };
