@@ -276,7 +276,6 @@ QWidget *SettingDialog::buildEditorView()
                                                      .refreshPage = holders_.refreshPage});
         form_->registerField(family);
         column->addWidget(family);
-        column->addSpacing(styledFieldGap);
     }
 
     // Font size, and beside it the custom size while "custom" is the profile's size.
@@ -332,7 +331,6 @@ QWidget *SettingDialog::buildEditorView()
     auto *background = new StyledEditorBackgroundField(copy_.editorBackground, holders_.profile);
     form_->registerField(background);
     column->addWidget(background);
-    column->addSpacing(styledFieldGap);
 
     const auto yesNoSwitch = [this](const QString &name, const QString &label, bool initial,
                                     std::function<void(DesktopSetting &, bool)> set) {

@@ -389,7 +389,7 @@ TEST_F(SettingDialogTest, EveryFieldShowsItsLabelAndFitsItsTab)
         int tab;
         const char *view;
         std::vector<const char *> fields;
-    } tabs[] = {{0, "editorView", {"fontSize", "customFontSize", "editorWidth", "autoIndent",
+    } tabs[] = {{0, "editorView", {"fontFamily", "fontSize", "customFontSize", "editorWidth", "editorBackground", "autoIndent",
                                    "isWordCountIncludeToken", "snapshotInterval"}},
                 {1, "slipBoxView", {"enableCardFloatWindowClipboardWatcher"}},
                 {2, "systemView", {"defaultRoute", "defaultCloseBehavior", "enableAlwaysOnTop", "windowOpacity",
