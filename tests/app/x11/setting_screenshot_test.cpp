@@ -10,6 +10,8 @@
 #include "app/x11/screenshot_checks.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -64,12 +66,23 @@ TEST_P(SettingScreenshot, EveryTabAndThePanel)
     startIn();
     SettingDialog *dialog = open();
     const char *const tabs[] = {"editor", "slipbox", "system", "account", "about"};
+    const auto scrollToEnd = [dialog](const char *view) {
+        auto *area = dialog->findChild<QScrollArea *>(QString::fromLatin1(view));
+        ASSERT_NE(area, nullptr) << view;
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    };
     for (int i = 0; i < 5; ++i) {
         dialog->selectTab(i);
         shoot(QString::fromLatin1(tabs[i]));
     }
-    // A refused interval shows its message.
+    // The lower part of the two long tabs.
+    dialog->selectTab(2);
+    scrollToEnd("systemView");
+    shoot(QStringLiteral("system_end"));
     dialog->selectTab(0);
+    scrollToEnd("editorView");
+    shoot(QStringLiteral("editor_end"));
+    // A refused interval shows its message.
     auto *interval = field<StyledTextField>(dialog, "snapshotInterval");
     interval->lineEdit()->selectAll();
     QTest::keyClick(interval->lineEdit(), Qt::Key_Backspace);

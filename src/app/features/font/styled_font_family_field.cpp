@@ -38,7 +38,7 @@ StyledFontFamilyField::StyledFontFamilyField(QString value, QWidget *parent)
 
 StyledFontFamilyField::StyledFontFamilyField(QString value, FontFamilyFieldHolders holders, QWidget *parent)
     : QWidget(parent), FormField(QStringLiteral("fontFamily"), {}, value), holders_(std::move(holders)),
-      key_(std::move(value)), label_(new FieldLabel({}, this)), name_(new QLabel(this)),
+      key_(std::move(value)), label_(new FieldLabel(VeluLocalizations().fontFamily(), this)), name_(new QLabel(this)),
       change_(new StyledElevatedButton([this] { openDialog(); }, {}, std::nullopt, std::nullopt, {}, this))
 {
     setObjectName(name());

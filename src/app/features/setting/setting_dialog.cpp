@@ -96,7 +96,9 @@ QWidget *scrollingColumn(const QString &name, QVBoxLayout *&column)
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    // Narrow side margins: the editor tab's widest row (the five font sizes and the
+    // custom size beside them) needs nearly all of the dialog's width.
+    column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(0);
     area->setWidget(content);
     return area;
@@ -152,7 +154,7 @@ int SettingDialog::minutesOf(qint64 milliseconds)
 SettingDialog::SettingDialog(QWidget *parent) : SettingDialog(SettingDialogHolders::registered(), parent) {}
 
 SettingDialog::SettingDialog(SettingDialogHolders holders, QWidget *parent)
-    : StyledDialog(VeluLocalizations().setting(), new Form, {.maxWidth = 780, .maxHeight = 640}, parent),
+    : StyledDialog(VeluLocalizations().setting(), new Form, {.padding = {16, 24, 16, 24}, .maxWidth = 780, .maxHeight = 640}, parent),
       holders_(std::move(holders)), copy_(SettingWorkingCopy::of(holders_.profile->state()))
 {
     setObjectName(QStringLiteral("settingDialog"));
@@ -163,7 +165,7 @@ SettingDialog::SettingDialog(SettingDialogHolders holders, QWidget *parent)
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(16);
+    rowLayout->setSpacing(12);
 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("settingTabBar"));
@@ -263,6 +265,8 @@ QWidget *SettingDialog::buildEditorView()
 {
     QVBoxLayout *column = nullptr;
     QWidget *view = scrollingColumn(QStringLiteral("editorView"), column);
+    // Each field is made with its label: a label made empty stays hidden.
+    const VeluLocalizations l10n;
 
     // The font family and the editor background store by themselves.
     if (holders_.fonts) {
@@ -272,14 +276,14 @@ QWidget *SettingDialog::buildEditorView()
                                                      .refreshPage = holders_.refreshPage});
         form_->registerField(family);
         column->addWidget(family);
-        column->addSpacing(styledFieldGap);
     }
 
     // Font size, and beside it the custom size while "custom" is the profile's size.
     auto *sizeRow = new QHBoxLayout;
-    sizeRow->setSpacing(24);
+    sizeRow->setSpacing(12);
     auto *fontSize = new StyledToggleField(
-        QStringLiteral("fontSize"), {.options = QStringList(5, QString()),
+        QStringLiteral("fontSize"), {.label = l10n.fontSize(),
+                                     .options = QStringList(5, QString()),
                                      .initialValue = int(fontSizeValues.indexOf(copy_.fontSize)),
                                      .optionWidth = 60,
                                      .onChanged = [this](int i) {
@@ -289,7 +293,8 @@ QWidget *SettingDialog::buildEditorView()
     form_->registerField(fontSize);
     sizeRow->addWidget(fontSize, 0, Qt::AlignTop);
     customFontSize_ = new StyledSliderField(QStringLiteral("customFontSize"),
-                                            {.initialValue = double(copy_.customFontSize),
+                                            {.label = l10n.custom(),
+                                             .initialValue = double(copy_.customFontSize),
                                              .minimum = 14,
                                              .maximum = 28,
                                              .divisions = 14,
@@ -313,7 +318,8 @@ QWidget *SettingDialog::buildEditorView()
     });
 
     auto *width = new StyledToggleField(
-        QStringLiteral("editorWidth"), {.options = QStringList(3, QString()),
+        QStringLiteral("editorWidth"), {.label = l10n.editorWidth(),
+                                        .options = QStringList(3, QString()),
                                         .initialValue = int(editorWidthValues.indexOf(copy_.editorWidth)),
                                         .optionWidth = 60,
                                         .onChanged = [this](int i) {
@@ -325,10 +331,11 @@ QWidget *SettingDialog::buildEditorView()
     auto *background = new StyledEditorBackgroundField(copy_.editorBackground, holders_.profile);
     form_->registerField(background);
     column->addWidget(background);
-    column->addSpacing(styledFieldGap);
 
-    const auto yesNoSwitch = [this](const QString &name, bool initial, std::function<void(DesktopSetting &, bool)> set) {
-        auto *field = new StyledSwitchField(name, {.initialValue = initial,
+    const auto yesNoSwitch = [this](const QString &name, const QString &label, bool initial,
+                                    std::function<void(DesktopSetting &, bool)> set) {
+        auto *field = new StyledSwitchField(name, {.label = label,
+                                                   .initialValue = initial,
                                                    .onChanged = [this, set](bool on) {
                                                        store([set, on](DesktopSetting &s) { set(s, on); }, true);
                                                    },
@@ -336,17 +343,18 @@ QWidget *SettingDialog::buildEditorView()
         form_->registerField(field);
         return field;
     };
-    auto *indent = yesNoSwitch(QStringLiteral("autoIndent"), copy_.isAutoIndent,
+    auto *indent = yesNoSwitch(QStringLiteral("autoIndent"), l10n.isAutoIndent(), copy_.isAutoIndent,
                                [](DesktopSetting &s, bool on) { s.isAutoIndent = on; });
     column->addWidget(indent);
-    auto *tokens = yesNoSwitch(QStringLiteral("isWordCountIncludeToken"), copy_.isWordCountIncludeToken,
+    auto *tokens = yesNoSwitch(QStringLiteral("isWordCountIncludeToken"), l10n.isWordCountIncludeToken(),
+                               copy_.isWordCountIncludeToken,
                                [](DesktopSetting &s, bool on) { s.isWordCountIncludeToken = on; });
     column->addWidget(tokens);
 
-    const VeluLocalizations l10n;
     snapshot_ = new StyledTextField(
         QStringLiteral("snapshotInterval"),
-        {.hint = l10n.snapshotIntervalHelp(),
+        {.label = l10n.snapshotInterval(),
+         .hint = l10n.snapshotIntervalHelp(),
          .initialValue = QString::number(copy_.snapshotInterval),
          .validator = Validators::compose({Validators::required(l10n.requiredField()),
                                            Validators::min(minSnapshotMinutes), Validators::numeric(l10n.numeric()),
@@ -401,9 +409,11 @@ QWidget *SettingDialog::buildSlipBoxView()
 {
     QVBoxLayout *column = nullptr;
     QWidget *view = scrollingColumn(QStringLiteral("slipBoxView"), column);
+    const VeluLocalizations l10n;
     auto *watcher = new StyledSwitchField(
         QStringLiteral("enableCardFloatWindowClipboardWatcher"),
-        {.initialValue = copy_.enableCardFloatWindowClipboardWatcher,
+        {.label = l10n.clipboardWatcher(),
+         .initialValue = copy_.enableCardFloatWindowClipboardWatcher,
          .onChanged = [this](bool on) {
              store([on](DesktopSetting &s) { s.enableCardFloatWindowClipboardWatcher = on; }, false);
          },
@@ -426,9 +436,11 @@ QWidget *SettingDialog::buildSystemView()
 {
     QVBoxLayout *column = nullptr;
     QWidget *view = scrollingColumn(QStringLiteral("systemView"), column);
+    const VeluLocalizations l10n;
 
     auto *route = new StyledToggleField(
-        QStringLiteral("defaultRoute"), {.options = QStringList(2, QString()),
+        QStringLiteral("defaultRoute"), {.label = l10n.defaultRoute(),
+                                         .options = QStringList(2, QString()),
                                          .initialValue = int(routeValues.indexOf(copy_.defaultRoute)),
                                          .optionWidth = 100,
                                          .onChanged = [this](int i) {
@@ -440,7 +452,8 @@ QWidget *SettingDialog::buildSystemView()
 
     auto *close = new StyledToggleField(
         QStringLiteral("defaultCloseBehavior"),
-        {.options = QStringList(2, QString()),
+        {.label = l10n.defaultCloseBehavior(),
+         .options = QStringList(2, QString()),
          .initialValue = int(closeBehaviorValues.indexOf(copy_.defaultCloseBehavior)),
          .optionWidth = 100,
          .onChanged = [this](int i) {
@@ -451,14 +464,16 @@ QWidget *SettingDialog::buildSystemView()
     column->addWidget(close);
 
     auto *onTop = new StyledSwitchField(QStringLiteral("enableAlwaysOnTop"),
-                                        {.initialValue = copy_.enableAlwaysOnTop,
+                                        {.label = l10n.alwaysOnTop(),
+                                         .initialValue = copy_.enableAlwaysOnTop,
                                          .onChanged = [this](bool on) { onAlwaysOnTop(on); },
                                          .width = 62});
     form_->registerField(onTop);
     column->addWidget(onTop);
 
     auto *opacity = new StyledSliderField(QStringLiteral("windowOpacity"),
-                                          {.initialValue = double(copy_.windowOpacity),
+                                          {.label = l10n.opacityModeValue(),
+                                           .initialValue = double(copy_.windowOpacity),
                                            .minimum = 10,
                                            .maximum = 100,
                                            .divisions = 90,
@@ -477,7 +492,8 @@ QWidget *SettingDialog::buildSystemView()
     column->addSpacing(styledFieldGap);
 
     auto *follow = new StyledSwitchField(QStringLiteral("isFollowSystemTheme"),
-                                         {.initialValue = copy_.isFollowSystemTheme,
+                                         {.label = l10n.isFollowSystemTheme(),
+                                          .initialValue = copy_.isFollowSystemTheme,
                                           .onChanged = [this](bool on) { onFollowSystemTheme(on); },
                                           .width = 56});
     form_->registerField(follow);
@@ -485,7 +501,8 @@ QWidget *SettingDialog::buildSystemView()
 
     auto *language = new StyledSwitchField(
         QStringLiteral("lanuage"),
-        {.initialValue = holders_.locale->state().locale.languageCode == QLatin1String("zh"),
+        {.label = l10n.lanuage(),
+         .initialValue = holders_.locale->state().locale.languageCode == QLatin1String("zh"),
          .onChanged = [this](bool on) { onLanguage(on); },
          .onText = QStringLiteral("中"),
          .offText = QStringLiteral("EN"),

@@ -149,7 +149,8 @@ SettingPanel::SettingPanel(ProfileCubit *profile, ThemeCubit *theme, QWidget *pa
     nameRow->setContentsMargins(16, 0, 16, 12);
     nameRow->addWidget(name);
     column->addLayout(nameRow);
-    column->addWidget(new ThinDivider(1, 16));
+    // On the panel's grey gradient a dark-look hairline would vanish: a full pixel there.
+    column->addWidget(new ThinDivider(1, 16, 1.0));
     column->addSpacing(4);
 
     column->addWidget(entry(QStringLiteral("settingEntry"), Glyphs::settings, [] {
@@ -166,7 +167,7 @@ SettingPanel::SettingPanel(ProfileCubit *profile, ThemeCubit *theme, QWidget *pa
     column->addWidget(entry(QStringLiteral("releaseNotesEntry"), QStringLiteral("history"),
                             [] { openPage(releaseNotesPage()); }, linkIcon()));
     column->addSpacing(4);
-    column->addWidget(new ThinDivider(1, 16));
+    column->addWidget(new ThinDivider(1, 16, 1.0));
     column->addSpacing(4);
     switch_ = new ThemeSwitch;
     column->addWidget(entry(QStringLiteral("themeEntry"), QStringLiteral("sun"), {}, switch_));

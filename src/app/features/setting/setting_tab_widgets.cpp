@@ -107,7 +107,8 @@ void TintedPanel::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()), radius_, radius_);
 }
 
-ThinDivider::ThinDivider(int height, int indent, QWidget *parent) : QWidget(parent), indent_(indent)
+ThinDivider::ThinDivider(int height, int indent, qreal darkThickness, QWidget *parent)
+    : QWidget(parent), indent_(indent), darkThickness_(darkThickness)
 {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -118,7 +119,7 @@ void ThinDivider::paintEvent(QPaintEvent *)
     const ThemeTokens &t = currentTokens();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal thickness = t.dark ? 0.2 : 1.0;
+    const qreal thickness = t.dark ? darkThickness_ : 1.0;
     const qreal y = height() / 2.0;
     p.setPen(QPen(t.divider, thickness));
     p.drawLine(QPointF(indent_, y), QPointF(width() - indent_, y));

@@ -53,19 +53,21 @@ private:
     qreal radius_;
 };
 
-// A horizontal divider `height` high: a hairline in the dark look, a 1 px line in the
-// light look, indented on both sides.
+// A horizontal divider `height` high: a 1 px line in the light look and one
+// `darkThickness` thick in the dark look (a faint hairline unless told otherwise),
+// indented on both sides.
 class ThinDivider : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ThinDivider(int height, int indent = 0, QWidget *parent = nullptr);
+    explicit ThinDivider(int height, int indent = 0, qreal darkThickness = 0.2, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     int indent_;
+    qreal darkThickness_;
 };
 
 // A list row: an icon (none when `glyph` is empty), its label, an optional trailing

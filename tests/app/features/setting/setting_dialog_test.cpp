@@ -1,6 +1,8 @@
 #include "app/features/setting/setting_fixture.h"
 
 #include "app/core/localization/locale_cubit.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/core/platform/window_manager.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/core/theme/theme_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
@@ -10,8 +12,10 @@
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/overlay/dialog_title.h"
+#include "app/widgets/form/field_label.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 namespace {
@@ -262,8 +266,39 @@ TEST_F(SettingDialogTest, AlwaysOnTopReachesTheWindowBeforeTheToast)
     EXPECT_EQ(refreshes, 0);
 }
 
-// Disabled: the flag reads off after the switch in this run; not yet understood.
-TEST_F(SettingDialogTest, DISABLED_FollowingTheSystemThemeStaysLocal)
+// The program's window, through the real window layer: it opens at the stored opacity,
+// a new value from the slider is taken at the next switch of the opacity mode, and the
+// open window keeps its opacity when the slider is released.
+TEST_F(SettingDialogTest, TheWindowTakesTheStoredOpacity)
+{
+    PlatformLayers layers = PlatformLayers::get();
+    layers.windowManager = std::make_shared<QtWindowManager>();
+    PlatformLayers::install(layers);
+    start(withSetting([](DesktopSetting &s) {
+        s.enableWindowOpacity = true;
+        s.windowOpacity = 55;
+    }));
+    QWidget *window = app->window();
+    EXPECT_NEAR(window->windowOpacity(), 0.55, 0.01);
+
+    SettingDialog *dialog = open();
+    release(field<StyledSliderField>(dialog, "windowOpacity"), 40 - 10);
+    EXPECT_EQ(setting().windowOpacity, 40);
+    EXPECT_NEAR(window->windowOpacity(), 0.55, 0.01);
+    toasts();
+
+    const struct {
+        bool enabled;
+        double opacity;
+    } toggles[] = {{false, 1.0}, {true, 0.40}};
+    for (const auto &t : toggles) {
+        profile().toggleOpacity();
+        EXPECT_EQ(setting().enableWindowOpacity, t.enabled);
+        EXPECT_NEAR(window->windowOpacity(), t.opacity, 0.01) << t.enabled;
+    }
+}
+
+TEST_F(SettingDialogTest, FollowingTheSystemThemeStaysLocal)
 {
     start(withSetting([](DesktopSetting &) {}));
     SettingDialog *dialog = open();
@@ -341,6 +376,52 @@ TEST_F(SettingDialogTest, TabsMoveBetweenTheFiveViews)
                              "defaultCloseBehavior", "enableAlwaysOnTop", "windowOpacity", "isFollowSystemTheme",
                              "lanuage"})
         EXPECT_NE(dialog->form()->field(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// Every field of the editor, slip-box and system tabs shows its label, and its control
+// lies whole inside its tab, in both languages (the custom font size beside the font
+// size toggle included).
+TEST_F(SettingDialogTest, EveryFieldShowsItsLabelAndFitsItsTab)
+{
+    start(withSetting([](DesktopSetting &s) { s.fontSize = QStringLiteral("custom"); }));
+    SettingDialog *dialog = open();
+    const struct {
+        int tab;
+        const char *view;
+        std::vector<const char *> fields;
+    } tabs[] = {{0, "editorView", {"fontFamily", "fontSize", "customFontSize", "editorWidth", "editorBackground", "autoIndent",
+                                   "isWordCountIncludeToken", "snapshotInterval"}},
+                {1, "slipBoxView", {"enableCardFloatWindowClipboardWatcher"}},
+                {2, "systemView", {"defaultRoute", "defaultCloseBehavior", "enableAlwaysOnTop", "windowOpacity",
+                                   "isFollowSystemTheme", "lanuage"}}};
+    for (const char *locale : {"en_US", "zh_CN"}) {
+        SCOPED_TRACE(locale);
+        injector.get<LocaleCubit>().changeLocale(QString::fromLatin1(locale));
+        settle();
+        for (const auto &t : tabs) {
+            dialog->selectTab(t.tab);
+            settle();
+            auto *view = dialog->findChild<QScrollArea *>(QString::fromLatin1(t.view));
+            ASSERT_NE(view, nullptr) << t.view;
+            const int room = view->viewport()->width();
+            for (const char *name : t.fields) {
+                SCOPED_TRACE(name);
+                auto *field = dynamic_cast<QWidget *>(dialog->form()->field(QString::fromLatin1(name)));
+                ASSERT_NE(field, nullptr);
+                auto *label = field->findChild<FieldLabel *>();
+                ASSERT_NE(label, nullptr);
+                EXPECT_TRUE(label->isVisibleTo(dialog));
+                EXPECT_FALSE(label->text().isEmpty());
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+                for (QWidget *part : field->findChildren<QWidget *>()) {
+                    if (!part->isVisibleTo(dialog))
+                        continue;
+                    const QPoint right = part->mapTo(view->viewport(), QPoint(part->width(), 0));
+                    EXPECT_LE(right.x(), room) << part->objectName().toStdString();
+                }
+            }
+        }
+    }
 }
 
 // ---- account and about ----------------------------------------------------------------

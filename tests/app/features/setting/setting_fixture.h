@@ -42,6 +42,11 @@ protected:
     {
         profiles->profile = profile;
         getProfile->setDefault(DataResponse<Profile>::ok(profile));
+        // The stored profile keeps every save, as the store does: a holder that reads it
+        // back after a change (the theme and locale holders do) sees that change.
+        saveProfile->onCall = [this](const ProfileParams &params) {
+            getProfile->setDefault(DataResponse<Profile>::ok(params.profile));
+        };
         connectivity->setConnected(false);
         HolderUseCases uc = useCases();
         uc.logout = std::make_shared<LogoutUseCase>(profiles, users);

@@ -2,6 +2,7 @@
 
 #include "app/core/theme/theme_cubit.h"
 #include "app/features/setting/setting_panel.h"
+#include "app/features/setting/setting_tab_widgets.h"
 #include "core/utils/build_config.h"
 
 #include <QLabel>
@@ -83,6 +84,27 @@ TEST_F(SettingPanelTest, ThemeSwitchTogglesAndThePanelStays)
     // A change made elsewhere (the shortcut) moves the switch too.
     theme.toggle();
     EXPECT_TRUE(panel->themeSwitch()->isDark());
+}
+
+// The two dividers stand out from the panel's background in both looks.
+TEST_F(SettingPanelTest, DividersShowInBothLooks)
+{
+    SettingPanel *panel = openPanel();
+    const QList<ThinDivider *> dividers = panel->findChildren<ThinDivider *>();
+    ASSERT_EQ(dividers.size(), 2);
+    for (const AppThemes look : {AppThemes::light, AppThemes::dark}) {
+        injector.get<ThemeCubit>().changeTheme(look);
+        settle();
+        const QImage shot = panel->grab().toImage();
+        for (ThinDivider *divider : dividers) {
+            const QPoint line = divider->mapTo(panel, QPoint(divider->width() / 2, 0));
+            const QColor on = shot.pixelColor(line);
+            const QColor beside = shot.pixelColor(line - QPoint(0, 3));
+            const int difference = std::abs(on.red() - beside.red()) + std::abs(on.green() - beside.green()) +
+                                   std::abs(on.blue() - beside.blue());
+            EXPECT_GE(difference, 24) << (look == AppThemes::dark ? "dark" : "light");
+        }
+    }
 }
 
 TEST_F(SettingPanelTest, WebEntriesOpenTheBuildsPagesOnly)
