@@ -49,6 +49,7 @@ TEST_P(DialogsScreenshot, Dialog)
 {
     const auto [dialog, language, dark] = GetParam();
     applyScreenshotLook(language, dark);
+    announceLanguageChange(window.get());
     window->resize(1100, 720);
     Global::mediaSize = QSizeF(window->size());
     QCoreApplication::processEvents();

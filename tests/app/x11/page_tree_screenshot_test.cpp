@@ -22,9 +22,7 @@ TEST_P(PageTreeScreenshot, TreeWithGroupsChildrenAndADownloadRow)
 {
     const auto [language, dark] = GetParam();
     applyScreenshotLook(language, dark);
-    QEvent languageChange(QEvent::LanguageChange);
-    for (QWidget *widget : window->findChildren<QWidget *>())
-        QCoreApplication::sendEvent(widget, &languageChange);
+    announceLanguageChange(window.get());
 
     const Tree t = buildTree();
     putPage(t.story.id, {.title = QStringLiteral("Kept on the server"), .order = 2, .syncStatus = SyncItemStatus::onDemand});

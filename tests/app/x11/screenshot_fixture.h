@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
@@ -32,6 +33,15 @@ inline void applyScreenshotLook(const char *locale, bool dark)
     awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(locale))));
     const DefaultTheme theme;
     applyTheme(dark ? theme.darkTheme() : theme.lightTheme());
+}
+
+// Tells every widget of `window` that the language changed, as the application does when
+// it loads another one: for screens made before the look was put on.
+inline void announceLanguageChange(QWidget *window)
+{
+    QEvent languageChange(QEvent::LanguageChange);
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        QCoreApplication::sendEvent(widget, &languageChange);
 }
 
 // Back to the light theme and the start-up language, for the tests after this one.
@@ -62,7 +72,9 @@ inline QString screenshotFile(const QString &what, const char *locale, bool dark
 inline void saveScreenshot(const QImage &picture, const QString &file, int drawn = 0)
 {
     EXPECT_TRUE(picture.save(file)) << file.toStdString();
-    if (drawn > 0) EXPECT_GT(sampledPixelsUnlikeTheCorner(picture), drawn) << file.toStdString();
+    if (drawn > 0) {
+        EXPECT_GT(sampledPixelsUnlikeTheCorner(picture), drawn) << file.toStdString();
+    }
 }
 
 // The parameters of a parameterised picture test: the locale, and dark or not.
