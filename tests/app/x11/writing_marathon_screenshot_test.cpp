@@ -6,6 +6,8 @@
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"
 #include "app/widgets/form/form.h"
+#include "app/widgets/form/styled_text_field.h"
+#include "app/widgets/form/styled_toggle_field.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/timer_field/timer_field.h"
@@ -15,6 +17,7 @@
 #include "screenshot_fixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMovie>
 #include <QLabel>
 #include <QTest>
@@ -65,6 +68,15 @@ TEST_F(WritingMarathonPictures, SetUpAndResultDialogs)
         auto *setUp = new WritingMarathonDialog(&bloc, std::nullopt);
         StyledDialog::show(setUp, Qt::AlignCenter, currentTokens().dialogMaskDark);
         shoot("set-up", look);
+        // Each custom number stands level with its choice, whatever the language's fonts.
+        for (const auto &[choiceName, customName] : {std::pair{"wordGoal", "customWordGoal"}, {"time", "customTime"}}) {
+            auto *choice = dynamic_cast<StyledToggleField *>(setUp->form()->field(QString::fromLatin1(choiceName)));
+            auto *custom = dynamic_cast<StyledTextField *>(setUp->form()->field(QString::fromLatin1(customName)));
+            ASSERT_TRUE(choice && custom) << choiceName;
+            const int choiceMiddle = choice->control()->mapTo(window.get(), choice->control()->rect().center()).y();
+            const int customMiddle = custom->lineEdit()->mapTo(window.get(), custom->lineEdit()->rect().center()).y();
+            EXPECT_NEAR(customMiddle, choiceMiddle, 1) << choiceName << " in " << look.language;
+        }
         setUp->chooseMode(int(WritingMarathonMode::challenge));
         shoot("set-up-challenge", look);
         setUp->form()->setValue(QStringLiteral("customTime"), QStringLiteral("3x"));
