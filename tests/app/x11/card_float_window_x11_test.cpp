@@ -32,6 +32,7 @@
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
+#include "screenshot_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -150,8 +151,7 @@ protected:
     void TearDown() override
     {
         UiFactories::currentLocation.set({});
-        applyTheme(DefaultTheme().lightTheme());
-        Intl::resetForTesting();
+        resetScreenshotLook();
         UiFixture::TearDown();
     }
 
@@ -170,8 +170,7 @@ TEST_P(CardFloatShot, TheWindowWithADraft)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs the xcb platform";
     const auto [language, dark] = GetParam();
-    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+    applyScreenshotLook(language, dark);
     QWidget frame;
     frame.setWindowFlag(Qt::FramelessWindowHint);
     frame.resize(CardFloatWindow::windowSize);
@@ -181,13 +180,8 @@ TEST_P(CardFloatShot, TheWindowWithADraft)
     ASSERT_TRUE(waitFor([&] { return screen->editor() != nullptr; }));
     QTest::qWait(120);
 
-    const QImage shot = frame.grab().toImage();
-    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = QStringLiteral("%1/card_float_window_%2_%3.png")
-                             .arg(folder, QString::fromLatin1(language),
-                                  dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    EXPECT_TRUE(shot.save(file));
+    const QString file = screenshotFile(QStringLiteral("card_float_window"), language, dark);
+    saveScreenshot(frame.grab().toImage(), file);
     // The add button and the editor lie whole inside the window.
     const QRect button(screen->addButton()->mapTo(&frame, QPoint(0, 0)), screen->addButton()->size());
     EXPECT_TRUE(frame.rect().contains(button)) << file.toStdString();
@@ -195,6 +189,6 @@ TEST_P(CardFloatShot, TheWindowWithADraft)
     EXPECT_TRUE(frame.rect().contains(QRect(text->mapTo(&frame, QPoint(0, 0)), text->size())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, CardFloatShot, ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Looks, CardFloatShot, screenshotLooks());
 
 } // namespace

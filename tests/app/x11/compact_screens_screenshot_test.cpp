@@ -2,21 +2,17 @@
 // written to <build>/screenshots/ for a person to look at (the "x11" test group).
 #include "app/app/screen_registry.h"
 #include "app/core/di/ui_factories.h"
-#include "app/core/theme/default_theme.h"
-#include "app/core/theme/theme_application.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/pages/login_screen.h"
 #include "app/features/auth/widgets/compact_screen_box.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/cubit/sync_cubit.h"
-#include "app/l10n/intl.h"
-#include "app/l10n/velu_localizations.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
+#include "screenshot_fixture.h"
 
-#include <QDir>
 
 namespace {
 
@@ -43,8 +39,7 @@ protected:
     void TearDown() override
     {
         UiFactories::currentLocation.set({});
-        applyTheme(DefaultTheme().lightTheme());
-        Intl::resetForTesting();
+        resetScreenshotLook();
         UiFixture::TearDown();
     }
 
@@ -55,12 +50,8 @@ protected:
         screen.show();
         processEvents();
         const QImage shot = screen.grab().toImage();
-        const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-        EXPECT_TRUE(QDir().mkpath(folder));
-        const QString file = QStringLiteral("%1/%2_%3_%4.png")
-                                 .arg(folder, QString::fromLatin1(name), QString::fromLatin1(language),
-                                      dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(shot.save(file));
+        const QString file = screenshotFile(QString::fromLatin1(name), language, dark);
+        saveScreenshot(shot, file);
         // The box shows in its own colour.
         auto *box = screen.findChild<CompactScreenBox *>();
         const QPoint inside = box->mapTo(&screen, QPoint(box->width() / 2, 6));
@@ -71,8 +62,7 @@ protected:
     void applyLook()
     {
         const auto [language, dark] = GetParam();
-        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-        applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        applyScreenshotLook(language, dark);
     }
 
     std::shared_ptr<ScriptedUseCase<Profile>> getProfile = std::make_shared<ScriptedUseCase<Profile>>();
@@ -107,6 +97,6 @@ TEST_P(CompactScreenShot, FirstSync)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CompactScreenShot,
-                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+                         screenshotLooks());
 
 } // namespace

@@ -4,19 +4,14 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_view_fixture.h"
 
 #include "app/core/global/global.h"
-#include "app/core/theme/default_theme.h"
-#include "app/core/theme/theme_application.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
 #include "app/features/writing/widgets/dialogs/recent_open_dialog.h"
-#include "app/l10n/intl.h"
-#include "app/l10n/velu_localizations.h"
 #include "app/widgets/dialog/keymap_dialog.h"
 #include "app/widgets/dialog/legal_dialogs.h"
 #include "app/widgets/dialog/update_dialog.h"
 #include "app/widgets/overlay/styled_dialog.h"
-#include "screenshot_checks.h"
+#include "screenshot_fixture.h"
 
-#include <QDir>
 
 using namespace writingtree;
 
@@ -28,8 +23,7 @@ protected:
     void TearDown() override
     {
         PageTreeViewFixture::TearDown();
-        applyTheme(DefaultTheme().lightTheme());
-        Intl::resetForTesting();
+        resetScreenshotLook();
         Global::mediaSize = QSizeF(0, 0);
     }
 
@@ -54,8 +48,8 @@ protected:
 TEST_P(DialogsScreenshot, Dialog)
 {
     const auto [dialog, language, dark] = GetParam();
-    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+    applyScreenshotLook(language, dark);
+    announceLanguageChange(window.get());
     window->resize(1100, 720);
     Global::mediaSize = QSizeF(window->size());
     QCoreApplication::processEvents();
@@ -75,14 +69,7 @@ TEST_P(DialogsScreenshot, Dialog)
     drive();
     window->setPalette(currentTheme().palette());
     window->setAutoFillBackground(true);
-    const QImage shot = window->grab().toImage();
-    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString name = QStringLiteral("%1/%2_%3_%4.png")
-                             .arg(folder, QString::fromLatin1(dialog), QString::fromLatin1(language),
-                                  dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    ASSERT_TRUE(shot.save(name));
-    EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
+    saveScreenshot(window->grab().toImage(), screenshotFile(QString::fromLatin1(dialog), language, dark), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DialogsScreenshot,

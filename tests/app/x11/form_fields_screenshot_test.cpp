@@ -1,13 +1,9 @@
 // Pictures of the form fields and the dialogs built on them, in both looks and both
 // languages, written to <build>/screenshots/ for a person to look at (the "x11" group).
 #include "app/core/global/global.h"
-#include "app/core/theme/default_theme.h"
-#include "app/core/theme/theme_application.h"
 #include "app/features/auth/widgets/delete_account_dialog.h"
 #include "app/features/writing/widgets/dialogs/notebook_list_dialog.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
-#include "app/l10n/locale.h"
-#include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/form/emoji_picker.h"
 #include "app/widgets/form/form.h"
@@ -19,17 +15,10 @@
 #include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
 #include "app/widgets/overlay/form_dialog.h"
-#include "app/widgets/overlay/motion.h"
-#include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
-#include "core/platform/platform_services.h"
-#include "fakes/manual_delay.h"
-#include "support/async.h"
-#include "screenshot_checks.h"
+#include "screenshot_fixture.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
@@ -37,77 +26,15 @@
 
 namespace {
 
-struct Look {
-    const char *name;
-    bool dark;
-    const char *language;
-    const char *locale;
-};
-const Look looks[] = {{"light", false, "en", "en_US"}, {"dark", true, "en", "en_US"},
-                      {"light", false, "zh", "zh_CN"}, {"dark", true, "zh", "zh_CN"}};
-
-class FormFieldPictures : public ::testing::Test {
+class FormFieldPictures : public WindowPictures {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            if (!qEnvironmentVariableIsEmpty("CI")) FAIL() << "the x11 group needs an X server (xcb), got "
-                                                            << QGuiApplication::platformName().toStdString();
-            GTEST_SKIP() << "needs an X server; run through the x11 test group";
-        }
-        Motion::scale = 0;
-        PlatformServices::setDelay(std::make_shared<ManualDelay>());
-        dir = QStringLiteral(VELUMARK_BINARY_DIR "/screenshots");
-        QDir().mkpath(dir);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        PlatformServices::reset();
-        Motion::scale = 1;
-        applyTheme(DefaultTheme().lightTheme());
-    }
-
-    void prepare(const Look &look)
-    {
-        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(look.locale))));
-        const DefaultTheme theme;
-        applyTheme(look.dark ? theme.darkTheme() : theme.lightTheme());
-        window = std::make_unique<QWidget>();
-        window->setAutoFillBackground(true);
-        window->resize(1000, 760);
-        window->move(0, 0);
-        host = new OverlayHost(window.get());
-        QCursor::setPos(1275, 795);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    QImage shoot(const QString &scene, const Look &look)
-    {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        const QString path = QStringLiteral("%1/fields-%2-%3-%4.png")
-                                 .arg(dir, scene, QString::fromLatin1(look.name), QString::fromLatin1(look.language));
-        const QImage picture = window->grab().toImage();
-        EXPECT_TRUE(picture.save(path)) << path.toStdString();
-        EXPECT_GT(sampledPixelsUnlikeTheCorner(picture), 500) << path.toStdString();
-        return picture;
-    }
-
-    void closeAll()
-    {
-        host->dismissAllDialogs();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-
-    QString dir;
-    std::unique_ptr<QWidget> window;
-    OverlayHost *host = nullptr;
+    void prepare(const ScreenshotLook &look) { WindowPictures::prepare(look, QSize(1000, 760)); }
+    QImage shoot(const QString &scene, const ScreenshotLook &look) { return WindowPictures::shoot("fields", scene, look); }
 };
 
 TEST_F(FormFieldPictures, DialogsAndFields)
 {
-    for (const Look &look : looks) {
+    for (const ScreenshotLook &look : everyScreenshotLook) {
         prepare(look);
         const VeluLocalizations l10n;
 

@@ -2,12 +2,8 @@
 // written to <build>/screenshots/ for a person to look at (the "x11" test group).
 #include "app/features/writing/widgets/page_tree_view/page_tree_view_fixture.h"
 
-#include "app/core/theme/default_theme.h"
-#include "app/core/theme/theme_application.h"
-#include "app/l10n/intl.h"
-#include "app/l10n/velu_localizations.h"
+#include "app/x11/screenshot_fixture.h"
 
-#include <QDir>
 
 using namespace writingtree;
 
@@ -18,19 +14,15 @@ protected:
     void TearDown() override
     {
         PageTreeViewFixture::TearDown();
-        applyTheme(DefaultTheme().lightTheme());
-        Intl::resetForTesting();
+        resetScreenshotLook();
     }
 };
 
 TEST_P(PageTreeScreenshot, TreeWithGroupsChildrenAndADownloadRow)
 {
     const auto [language, dark] = GetParam();
-    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
-    QEvent languageChange(QEvent::LanguageChange);
-    for (QWidget *widget : window->findChildren<QWidget *>())
-        QCoreApplication::sendEvent(widget, &languageChange);
+    applyScreenshotLook(language, dark);
+    announceLanguageChange(window.get());
 
     const Tree t = buildTree();
     putPage(t.story.id, {.title = QStringLiteral("Kept on the server"), .order = 2, .syncStatus = SyncItemStatus::onDemand});
@@ -43,11 +35,8 @@ TEST_P(PageTreeScreenshot, TreeWithGroupsChildrenAndADownloadRow)
     window->setPalette(currentTheme().palette());
     window->setAutoFillBackground(true);
     const QImage shot = window->grab().toImage();
-    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString name = QStringLiteral("%1/page_tree_%2_%3.png")
-                             .arg(folder, QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    ASSERT_TRUE(shot.save(name));
+    const QString name = screenshotFile(QStringLiteral("page_tree"), language, dark);
+    saveScreenshot(shot, name);
 
     // The selected row is drawn in the tree's highlight colour of the look.
     const QRect selected = tree()->rowRect(t.child1.id);
@@ -56,5 +45,5 @@ TEST_P(PageTreeScreenshot, TreeWithGroupsChildrenAndADownloadRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PageTreeScreenshot,
-                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+                         screenshotLooks());
 

@@ -3,18 +3,13 @@
 // looks and both languages, written to <build>/screenshots/ for a person to look at.
 #include "app/features/writing/pages/writing_screen_fixture.h"
 
-#include "app/core/theme/default_theme.h"
-#include "app/core/theme/theme_application.h"
 #include "app/features/markdown_render/dialogs/content_snapshot_dialog.h"
 #include "app/features/markdown_render/dialogs/markdown_preview_dialog.h"
 #include "app/features/markdown_render/dialogs/preview_dialogs.h"
 #include "app/features/markdown_render/markdown_render.h"
-#include "app/l10n/intl.h"
-#include "app/l10n/velu_localizations.h"
-#include "app/x11/screenshot_checks.h"
+#include "app/x11/screenshot_fixture.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSignalSpy>
@@ -97,28 +92,20 @@ protected:
         UiFactories::contentSnapshotDialog.clear();
         UiFactories::imagePreviewDialog.clear();
         WritingScreenFixture::TearDown();
-        applyTheme(DefaultTheme().lightTheme());
-        Intl::resetForTesting();
+        resetScreenshotLook();
     }
     QString save(const char *what)
     {
         const auto [language, dark] = GetParam();
-        const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-        EXPECT_TRUE(QDir().mkpath(folder));
-        const QString name = QStringLiteral("%1/%2_%3_%4.png")
-                                 .arg(folder, QLatin1String(what), QString::fromLatin1(language),
-                                      dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        const QImage shot = window->grab().toImage();
-        EXPECT_TRUE(shot.save(name));
-        EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
+        const QString name = screenshotFile(QLatin1String(what), language, dark);
+        saveScreenshot(window->grab().toImage(), name, 100);
         return name;
     }
     bool chinese() const { return QString::fromLatin1(std::get<0>(GetParam())).startsWith(QLatin1String("zh")); }
     void useLook()
     {
         const auto [language, dark] = GetParam();
-        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-        applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        applyScreenshotLook(language, dark);
     }
 };
 
@@ -173,4 +160,4 @@ TEST_P(PreviewDialogsShot, ThePageVersions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PreviewDialogsShot,
-                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+                         screenshotLooks());

@@ -1,21 +1,16 @@
 // Pictures of the search dialog with hits over a window, in both looks and both
 // languages, written to <build>/screenshots/ for a person to look at.
 #include "app/core/di/injector.h"
-#include "app/core/theme/default_theme.h"
-#include "app/core/theme/theme_application.h"
 #include "app/core/theme/theme_tokens.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/search/widgets/search_dialog.h"
-#include "app/l10n/intl.h"
-#include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "fakes/ui/scripted_use_case.h"
-#include "screenshot_checks.h"
+#include "screenshot_fixture.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,8 +23,7 @@ class SearchDialogShot : public UiFixture, public ::testing::WithParamInterface<
 protected:
     void TearDown() override
     {
-        applyTheme(DefaultTheme().lightTheme());
-        Intl::resetForTesting();
+        resetScreenshotLook();
         UiFixture::TearDown();
     }
 };
@@ -37,8 +31,7 @@ protected:
 TEST_P(SearchDialogShot, WithHits)
 {
     const auto [language, dark] = GetParam();
-    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+    applyScreenshotLook(language, dark);
     auto profiles = injector.registerSingleton(std::make_shared<ProfileCubit>(
         std::make_shared<ScriptedUseCase<Profile, NoParams>>(), std::make_shared<ScriptedUseCase<void, ProfileParams>>(),
         std::make_shared<ScriptedUseCase<ImageQuota, QString>>()));
@@ -76,12 +69,8 @@ TEST_P(SearchDialogShot, WithHits)
     ASSERT_EQ(dialog->results()->model()->rowCount(), titles.size());
 
     const QImage shot = window().grab().toImage();
-    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = QStringLiteral("%1/search_dialog_%2_%3.png")
-                             .arg(folder, QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    EXPECT_TRUE(shot.save(file));
-    EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 500) << file.toStdString();
+    const QString file = screenshotFile(QStringLiteral("search_dialog"), language, dark);
+    saveScreenshot(shot, file, 500);
     // The bar sits at the top, the hits under it, both in the card colour.
     auto *bar = dialog->findChild<QWidget *>(QStringLiteral("searchBar"));
     const QPoint inBar = bar->mapTo(&window(), QPoint(bar->width() / 2, bar->height() / 2 + 10));
@@ -89,6 +78,6 @@ TEST_P(SearchDialogShot, WithHits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SearchDialogShot,
-                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+                         screenshotLooks());
 
 } // namespace

@@ -2,16 +2,11 @@
 // written to <build>/screenshots/ for a person to look at (the "x11" test group).
 #include "app/features/writing/pages/writing_screen_fixture.h"
 
-#include "app/core/theme/default_theme.h"
-#include "app/core/theme/theme_application.h"
-#include "app/l10n/intl.h"
-#include "app/l10n/velu_localizations.h"
 #include "app/widgets/menu/popup_menu.h"
-#include "app/x11/screenshot_checks.h"
+#include "app/x11/screenshot_fixture.h"
 #include "app/shell/window/move_bar.h"
 #include "app/shell/window/window_title_bar.h"
 
-#include <QDir>
 #include <QMenu>
 #include <QPainter>
 
@@ -42,8 +37,7 @@ protected:
         WritingScreenFixture::TearDown();
         UiFactories::windowTitleBar.set({});
         UiFactories::moveBar.set({});
-        applyTheme(DefaultTheme().lightTheme());
-        Intl::resetForTesting();
+        resetScreenshotLook();
     }
 };
 
@@ -51,8 +45,7 @@ TEST_P(WritingScreenShot, ALongPageInTheFullLayout)
 {
     const auto [language, dark] = GetParam();
     const bool chinese = QString::fromLatin1(language).startsWith(QLatin1String("zh"));
-    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+    applyScreenshotLook(language, dark);
 
     const Notebook notebook = putNotebook({.title = chinese ? QStringLiteral("长篇小说") : QStringLiteral("Novels")});
     const Story story = putStory(notebook.id, {.title = chinese ? QStringLiteral("雨夜") : QStringLiteral("Rainy night")});
@@ -69,11 +62,8 @@ TEST_P(WritingScreenShot, ALongPageInTheFullLayout)
     window->setPalette(currentTheme().palette());
 
     const QImage shot = window->grab().toImage();
-    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString name = QStringLiteral("%1/writing_screen_%2_%3.png")
-                             .arg(folder, QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light"));
-    ASSERT_TRUE(shot.save(name));
+    const QString name = screenshotFile(QStringLiteral("writing_screen"), language, dark);
+    saveScreenshot(shot, name);
 
     // The main screen's own colour shows beside the editor column.
     const QWidget *column = screen->editorColumn();
@@ -82,7 +72,7 @@ TEST_P(WritingScreenShot, ALongPageInTheFullLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, WritingScreenShot,
-                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+                         screenshotLooks());
 
 // The smallest window (720 by 480) with the side menu open and closed, and the open
 // "more" menu at the window's right end, in the application's own title bar.
@@ -90,8 +80,7 @@ TEST_P(WritingScreenShot, TheSmallestWindowAndTheMoreMenu)
 {
     const auto [language, dark] = GetParam();
     const bool chinese = QString::fromLatin1(language).startsWith(QLatin1String("zh"));
-    awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-    applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+    applyScreenshotLook(language, dark);
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
                                        bool showMoveBar) -> QWidget * {
         return new WindowTitleBar(std::move(actions), showWindowButtons, showMaximize, showMoveBar);
@@ -102,20 +91,15 @@ TEST_P(WritingScreenShot, TheSmallestWindowAndTheMoreMenu)
     const Story story = putStory(notebook.id, {.title = chinese ? QStringLiteral("雨夜") : QStringLiteral("Rainy night")});
     putPage(story.id, {.title = chinese ? QStringLiteral("第三章 雨夜") : QStringLiteral("Chapter three"),
                        .content = longPage(chinese), .order = 0, .updated = minutesAgo(1)});
-    const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString suffix = QStringLiteral("%1_%2").arg(QString::fromLatin1(language), dark ? QStringLiteral("dark")
-                                                                                          : QStringLiteral("light"));
     for (const bool sideMenuShown : {true, false}) {
         open(DesktopSetting{}, sideMenuShown, QSize(720, 480));
         ASSERT_EQ(screen->view(), WritingScreen::View::editor);
         window->setPalette(currentTheme().palette());
-        const QImage shot = window->grab().toImage();
-        const QString name = QStringLiteral("%1/writing_screen_720x480_%2_%3.png")
-                                 .arg(folder, sideMenuShown ? QStringLiteral("side_menu") : QStringLiteral("no_side_menu"),
-                                      suffix);
-        ASSERT_TRUE(shot.save(name));
-        EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
+        saveScreenshot(window->grab().toImage(),
+                       screenshotFile(sideMenuShown ? QStringLiteral("writing_screen_720x480_side_menu")
+                                                    : QStringLiteral("writing_screen_720x480_no_side_menu"),
+                                      language, dark),
+                       100);
         if (sideMenuShown) {
             window.reset();
             continue;
@@ -138,8 +122,7 @@ TEST_P(WritingScreenShot, TheSmallestWindowAndTheMoreMenu)
             painter.drawImage(-all.topLeft(), window->grab().toImage());
             painter.drawPixmap(menuRect.topLeft() - all.topLeft(), popup->grab());
         }
-        const QString menuName = QStringLiteral("%1/writing_screen_more_menu_%2.png").arg(folder, suffix);
-        ASSERT_TRUE(composed.save(menuName));
+        saveScreenshot(composed, screenshotFile(QStringLiteral("writing_screen_more_menu"), language, dark));
         more->closeMenu();
         window.reset();
     }

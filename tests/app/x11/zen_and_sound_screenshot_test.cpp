@@ -2,18 +2,14 @@
 // written to <build>/screenshots/ for a person to look at (the "x11" test group).
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
-#include "app/core/theme/default_theme.h"
-#include "app/core/theme/theme_application.h"
 #include "app/features/audio/audio_registry.h"
 #include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
-#include "app/l10n/intl.h"
-#include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "fakes/ui/fake_audio_backend.h"
 #include "fakes/ui/scripted_use_case.h"
-#include "screenshot_checks.h"
+#include "screenshot_fixture.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
 
@@ -33,8 +29,7 @@ protected:
         UiFixture::SetUp();
         Global::dataPath = dataDir.path();
         const auto [language, dark] = GetParam();
-        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language))));
-        applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        applyScreenshotLook(language, dark);
         audio = std::make_shared<AudioCubit>(std::make_shared<ScriptedUseCase<DynamicValue, DownloadParams>>(),
                                              std::make_shared<FakeAudioBackend>());
         injector.registerSingleton(audio);
@@ -49,20 +44,14 @@ protected:
     {
         audio.reset();
         UiFixture::TearDown();
-        applyTheme(DefaultTheme().lightTheme());
-        Intl::resetForTesting();
+        resetScreenshotLook();
     }
     QString save(const QString &what)
     {
         const auto [language, dark] = GetParam();
         processEvents();
-        const QImage shot = window().grab().toImage();
-        const QString folder = QStringLiteral(VELUMARK_BINARY_DIR) + QStringLiteral("/screenshots");
-        EXPECT_TRUE(QDir().mkpath(folder));
-        const QString name = QStringLiteral("%1/%2_%3_%4.png")
-                                 .arg(folder, what, QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        EXPECT_TRUE(shot.save(name));
-        EXPECT_GT(sampledPixelsUnlikeTheCorner(shot), 100) << name.toStdString();
+        const QString name = screenshotFile(what, language, dark);
+        saveScreenshot(window().grab().toImage(), name, 100);
         return name;
     }
 
@@ -96,6 +85,6 @@ TEST_P(ZenAndSoundScreenshot, SoundDialogWithChips)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ZenAndSoundScreenshot,
-                         ::testing::Combine(::testing::Values("zh_CN", "en_US"), ::testing::Bool()));
+                         screenshotLooks());
 
 } // namespace

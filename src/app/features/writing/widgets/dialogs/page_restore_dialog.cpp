@@ -12,6 +12,7 @@
 #include "app/widgets/overlay/confirm_dialog.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "app/widgets/panel/rounded_panel.h"
 #include "app/widgets/placeholder/empty_data_place_holder.h"
 #include "app/widgets/placeholder/loading_indicator.h"
 #include "core/platform/delay.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
@@ -45,23 +45,6 @@ QFont headerFont()
     font.setWeight(QFont::Bold);
     return font;
 }
-
-// The rounded panel around the table: the look's primary colour, a divider border.
-class RestorePanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const ThemeTokens &t = currentTokens();
-        p.setPen(QPen(t.divider, 1));
-        p.setBrush(t.classicPrimary);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-    }
-};
 
 QTableWidgetItem *binCell(const QString &text, std::optional<int> pixelSize = std::nullopt)
 {
@@ -113,7 +96,8 @@ PageRestoreBody::PageRestoreBody(WritingBloc *writing, PageTreeBloc *pageTree, Q
     setObjectName(QStringLiteral("pageRestoreBody"));
     onLanguageChange(this, [this] { retranslate(); });
 
-    auto *panel = new RestorePanel;
+    // The rounded panel around the table: the look's primary colour, a divider border.
+    auto *panel = new RoundedPanel({.radius = 20, .fill = &ThemeTokens::classicPrimary});
     panel->setObjectName(QStringLiteral("pageRestorePanel"));
     clear_ = new StyledElevatedButton([this] { confirmClear(); }, QString());
     clear_->setObjectName(QStringLiteral("clearRestoreButton"));

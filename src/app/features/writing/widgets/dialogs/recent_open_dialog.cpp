@@ -10,6 +10,7 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_environment.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/panel/rounded_panel.h"
 #include "app/widgets/placeholder/empty_data_place_holder.h"
 #include "app/widgets/placeholder/styled_shimmer.h"
 #include "core/platform/delay.h"
@@ -19,7 +20,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -37,31 +37,6 @@ QColor atOpacity(QColor color, qreal opacity)
     color.setAlphaF(color.alphaF() * opacity);
     return color;
 }
-
-// The card the list sits on: the look's primary colour at 80 %, a divider border, its
-// content clipped to the rounded corners.
-class RecentCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const ThemeTokens &t = currentTokens();
-        p.setPen(QPen(t.divider, 1));
-        p.setBrush(atOpacity(t.classicPrimary, 0.8));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), recentCardRadius, recentCardRadius);
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), recentCardRadius, recentCardRadius);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
-};
 
 }  // namespace
 
@@ -125,7 +100,10 @@ void RecentPageRow::paintEvent(QPaintEvent *)
 RecentOpenBody::RecentOpenBody(WritingBloc *writing, PageTreeBloc *pageTree, QString userId, QWidget *parent)
     : QWidget(parent), writing_(writing), pageTree_(pageTree), userId_(std::move(userId)),
       stack_(new QStackedWidget), shimmer_(new ListShimmer), placeholder_(new EmptyDataPlaceHolder),
-      card_(new RecentCard)
+      // The card the list sits on: the look's primary colour at 80 %, a divider border, its
+      // rows cut to the rounded corners.
+      card_(new RoundedPanel({.radius = recentCardRadius, .fill = &ThemeTokens::classicPrimary, .fillOpacity = 0.8,
+                              .clipsContent = true}))
 {
     setObjectName(QStringLiteral("recentOpenBody"));
     shimmer_->setObjectName(QStringLiteral("recentShimmer"));

@@ -48,8 +48,10 @@ int wholeNumber(const Form *form, const QString &name)
 
 } // namespace
 
+// 540 high: the English mode description takes a line more than the Chinese one, and a
+// lower box squeezes the rows above it out of line.
 WritingMarathonDialog::WritingMarathonDialog(WritingMarathonBloc *bloc, std::optional<User> author, QWidget *parent)
-    : StyledDialog(VeluLocalizations().writingMarathon(), new Form, {.maxWidth = 500, .maxHeight = 520}, parent),
+    : StyledDialog(VeluLocalizations().writingMarathon(), new Form, {.maxWidth = 500, .maxHeight = 540}, parent),
       bloc_(bloc), author_(std::move(author)), form_(static_cast<Form *>(child()))
 {
     setObjectName(QStringLiteral("writingMarathonDialog"));
