@@ -1,4 +1,5 @@
 #include "app/core/theme/theme_application.h"
+#include "app/features/editor/rozedizeru/editor_text.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
@@ -6,6 +7,8 @@
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <QTextEdit>
 #include <QTextBlock>
@@ -122,6 +125,86 @@ TEST_F(HighlighterTest, HashtagClosedAcrossLinesRedrawsTheEarlierLine)
     type(9, QStringLiteral(" "));
     EXPECT_EQ(formatAt(doc(), 1).foreground().color(), accent);
     EXPECT_EQ(formatAt(doc(), 7).foreground().color(), accent);
+}
+
+// The marks are drawn before the field lays the page out; that must not make the first
+// key after opening the page a change of the whole page (read, marked and laid out anew).
+TEST_F(HighlighterTest, TheFirstKeyAfterOpeningIsAChangeOfThatKeyAlone)
+{
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("line %1 with **bold**, #tag and ~~old~~ words\n").arg(i);
+    make(text);
+    std::vector<TextChange> changes;
+    std::vector<std::pair<int, int>> marked;
+    QObject::connect(editor->controller()->editorText(), &EditorText::textChanged, field(),
+                     [&](TextChange change, bool) { changes.push_back(change); });
+    QObject::connect(editor->controller()->editorText(), &EditorText::marksChanged, field(),
+                     [&](int from, int to, TextChange) { marked.emplace_back(from, to); });
+
+    const int at = text.indexOf(QStringLiteral("words"), text.indexOf(QStringLiteral("line 20 ")));
+    type(at, QStringLiteral("a"));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].position, at);
+    EXPECT_EQ(changes[0].removed, 0);
+    EXPECT_EQ(changes[0].added, 1);
+    ASSERT_EQ(marked.size(), 1u);
+    const QTextBlock line = doc()->findBlock(at);
+    EXPECT_GE(marked[0].first, line.position());
+    EXPECT_LE(marked[0].second, line.position() + line.length());
+    EXPECT_FALSE(editor->editor()->highlighter()->hasBacklog());
+    EXPECT_EQ(editor->getContent(), QString(text).insert(at, u'a'));
+}
+
+// Where an edit changed the look before its position, found by walking two blocks'
+// format lists side by side: against the format of every offset compared one by one.
+TEST(MarkHighlighterFormatsTest, FirstDifferenceIsTheFirstOffsetWhoseFormatChanged)
+{
+    QTextCharFormat bold;
+    bold.setFontWeight(600);
+    QTextCharFormat tag;
+    tag.setForeground(accent);
+    QTextCharFormat strike;
+    strike.setFontStrikeOut(true);
+    using Ranges = QList<QTextLayout::FormatRange>;
+    auto r = [](int start, int length, const QTextCharFormat &f) { return QTextLayout::FormatRange{start, length, f}; };
+    struct Case {
+        const char *name;
+        Ranges before;
+        Ranges after;
+        int limit;
+        int expected;
+    };
+    const QList<Case> cases = {
+        {"the same marks", {r(0, 4, bold), r(10, 3, tag)}, {r(0, 4, bold), r(10, 3, tag)}, 20, -1},
+        {"none before or after", {}, {}, 20, -1},
+        {"a mark closed: bold from its opening", {}, {r(5, 9, bold)}, 20, 5},
+        {"a mark opened: plain again from it", {r(5, 9, bold)}, {}, 20, 5},
+        {"marks alike up to one that grew", {r(0, 2, tag), r(4, 3, bold)}, {r(0, 2, tag), r(4, 6, bold)}, 20, 7},
+        {"the change at the limit is not before the edit", {r(0, 2, tag)}, {r(0, 2, tag), r(8, 3, bold)}, 8, -1},
+        {"a mark of another kind over the same characters", {r(3, 4, bold)}, {r(3, 4, strike)}, 20, 3},
+        {"ranges that meet", {r(0, 3, bold), r(3, 3, tag)}, {r(0, 3, bold), r(3, 3, bold)}, 20, 3},
+        {"the same look cut into other ranges", {r(0, 6, bold)}, {r(0, 2, bold), r(2, 4, bold)}, 20, -1},
+        {"an empty range", {r(2, 0, bold)}, {}, 20, -1},
+        {"out of order (an input method's formats)", {r(6, 2, tag), r(0, 3, bold)}, {r(0, 3, bold), r(6, 2, strike)}, 20,
+         6},
+        {"overlapping: the first range holding an offset counts", {r(0, 6, bold), r(2, 2, tag)}, {r(0, 6, bold)}, 20, -1},
+    };
+    auto formatAt = [](const Ranges &list, int offset) {
+        for (const auto &range : list)
+            if (offset >= range.start && offset < range.start + range.length)
+                return range.format;
+        return QTextCharFormat();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int oneByOne = -1;
+        for (int offset = 0; offset < c.limit && oneByOne < 0; ++offset)
+            if (formatAt(c.before, offset) != formatAt(c.after, offset))
+                oneByOne = offset;
+        EXPECT_EQ(oneByOne, c.expected) << "the table itself";
+        EXPECT_EQ(MarkHighlighter::firstDifference(c.before, c.after, c.limit), c.expected);
+    }
 }
 
 TEST_F(HighlighterTest, DistantChangesAreDrawnInIdleSlices)

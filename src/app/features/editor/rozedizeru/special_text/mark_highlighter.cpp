@@ -5,10 +5,82 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+
+namespace {
+
+using FormatRanges = QList<QTextLayout::FormatRange>;
+
+// The format `list` gives `offset`: that of its first range holding it.
+QTextCharFormat formatAt(const FormatRanges &list, int offset)
+{
+    for (const auto &r : list)
+        if (offset >= r.start && offset < r.start + r.length)
+            return r.format;
+    return QTextCharFormat();
+}
+
+// Whether the ranges follow each other without overlapping, as the marks give them.
+bool inOrder(const FormatRanges &list)
+{
+    int end = 0;
+    for (const auto &r : list) {
+        if (r.start < end || r.length < 0)
+            return false;
+        end = r.start + r.length;
+    }
+    return true;
+}
+
+} // namespace
+
+// Ranges in order are walked side by side (a block holds hundreds of marks: this runs on
+// every key); others (an input method's own formats among them) are compared at every
+// range boundary.
+int MarkHighlighter::firstDifference(const FormatRanges &before, const FormatRanges &after, int limit)
+{
+    if (inOrder(before) && inOrder(after)) {
+        qsizetype i = 0;
+        qsizetype j = 0;
+        for (int at = 0; at < limit;) {
+            while (i < before.size() && before[i].start + before[i].length <= at)
+                ++i;
+            while (j < after.size() && after[j].start + after[j].length <= at)
+                ++j;
+            const bool inBefore = i < before.size() && before[i].start <= at;
+            const bool inAfter = j < after.size() && after[j].start <= at;
+            const QTextCharFormat none;
+            if ((inBefore ? before[i].format : none) != (inAfter ? after[j].format : none))
+                return at;
+            // The next boundary of either list.
+            int next = INT_MAX;
+            if (i < before.size())
+                next = std::min(next, inBefore ? before[i].start + before[i].length : before[i].start);
+            if (j < after.size())
+                next = std::min(next, inAfter ? after[j].start + after[j].length : after[j].start);
+            at = next;
+        }
+        return -1;
+    }
+    QList<int> bounds;
+    for (const auto &r : before)
+        bounds << r.start << r.start + r.length;
+    for (const auto &r : after)
+        bounds << r.start << r.start + r.length;
+    bounds << 0;
+    std::sort(bounds.begin(), bounds.end());
+    for (int b : std::as_const(bounds)) {
+        if (b >= limit)
+            break;
+        if (b >= 0 && formatAt(before, b) != formatAt(after, b))
+            return b;
+    }
+    return -1;
+}
 
 MarkHighlighter::MarkHighlighter(EditorText *text, VuvuSpecialTextSpanBuilder builder, QTextDocument *document)
     : QSyntaxHighlighter(static_cast<QObject *>(nullptr)), text_(text), builder_(std::move(builder))
@@ -31,6 +103,16 @@ MarkHighlighter::MarkHighlighter(EditorText *text, VuvuSpecialTextSpanBuilder bu
         muted_ = false;
     }
     formatAll();
+    // Before a view lays the document out, the document keeps the change of those
+    // formats pending (no layout to tell) and adds it to the next edit: the first key
+    // would then be reported as a change of the whole page, read, marked and laid out
+    // again in full. An empty edit block ends that change here.
+    const bool modified = document->isModified();
+    QTextCursor flush(document);
+    flush.beginEditBlock();
+    flush.endEditBlock();
+    if (!modified)
+        document->setModified(false);
 }
 
 void MarkHighlighter::setAccent(const QColor &accent)
@@ -190,27 +272,9 @@ void MarkHighlighter::formatEditedBlocks(int from, int to, int editPosition)
         if (start >= editPosition || changedBefore >= 0)
             continue;
         // Before the edit, positions did not move: compare old and new formats there.
-        auto formatAt = [](const QList<QTextLayout::FormatRange> &list, int offset) {
-            for (const auto &r : list)
-                if (offset >= r.start && offset < r.start + r.length)
-                    return r.format;
-            return QTextCharFormat();
-        };
-        QList<int> bounds;
-        for (const auto &r : old)
-            bounds << r.start << r.start + r.length;
-        for (const auto &r : ranges)
-            bounds << r.start << r.start + r.length;
-        bounds << 0;
-        std::sort(bounds.begin(), bounds.end());
-        for (int b : std::as_const(bounds)) {
-            if (start + b >= editPosition)
-                break;
-            if (formatAt(old, b) != formatAt(ranges, b)) {
-                changedBefore = start + b;
-                break;
-            }
-        }
+        const int offset = firstDifference(old, ranges, editPosition - start);
+        if (offset >= 0)
+            changedBefore = start + offset;
     }
     if (changedBefore >= 0)
         doc->markContentsDirty(changedBefore, editPosition - changedBefore);

@@ -38,6 +38,11 @@ public:
     // Formats the whole document again.
     void formatAll();
 
+    // The first offset below `limit` whose format differs between two format lists of
+    // a block (the first range holding an offset gives its format), or -1.
+    static int firstDifference(const QList<QTextLayout::FormatRange> &before,
+                               const QList<QTextLayout::FormatRange> &after, int limit);
+
     // Characters after the edit formatted together with it.
     static constexpr int immediateSpan = 16 * 1024;
     // Characters formatted per idle slice.
