@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -41,10 +42,20 @@ public:
 };
 
 // Qt Multimedia: QSoundEffect for effects, QMediaPlayer with a QAudioOutput for media.
-// The Qt objects are made on the first play, so a player never used costs nothing,
-// and a machine without an audio device stays silent.
+// They live in the sound module, a plugin loaded on the first play (a start that plays
+// nothing never maps the system's sound libraries); the Qt objects are made on that
+// play too, so a player never used costs nothing, and a machine without an audio
+// device stays silent. A module that cannot be loaded makes every play fail with its
+// reason.
 class QtAudioBackend final : public AudioBackend {
 public:
+    // The module beside the program, else the one the build made.
+    QtAudioBackend();
+    // The module at `modulePaths`, the first that loads.
+    explicit QtAudioBackend(QStringList modulePaths);
     std::unique_ptr<AudioPlayer> makeEffectPlayer(const QString &name) override;
     std::unique_ptr<AudioPlayer> makeMediaPlayer(const QString &name) override;
+
+private:
+    QStringList modulePaths_;
 };

@@ -170,4 +170,30 @@ TEST(QtAudioBackendTest, AMissingFileIsAFailure)
     EXPECT_FALSE(reported.isEmpty());
 }
 
+// Without its sound module the real layer plays nothing and says why: each play fails,
+// reported after the call as the module's own failures are, and nothing crashes.
+TEST(QtAudioBackendTest, AModuleThatCannotBeLoadedFailsEveryPlay)
+{
+    QtAudioBackend backend(QStringList{QStringLiteral("/nonexistent/libvelumark_sound.so")});
+    const std::unique_ptr<AudioPlayer> media = backend.makeMediaPlayer(QStringLiteral("white_noise_player"));
+    const std::unique_ptr<AudioPlayer> effect = backend.makeEffectPlayer(QStringLiteral("key_down_player"));
+    for (AudioPlayer *player : {media.get(), effect.get()}) {
+        SCOPED_TRACE(player->name().toStdString());
+        QStringList reported;
+        QObject::connect(player, &AudioPlayer::failed, [&](const QString &error) { reported << error; });
+        EXPECT_EQ(player->status(), AudioPlayer::Status::idle);
+        player->play(QUrl(QStringLiteral("qrc:/sounds/keydown.wav")), false);
+        EXPECT_TRUE(reported.isEmpty()) << "not inside the call";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_TRUE(reported.first().contains(QStringLiteral("sound module"))) << reported.first().toStdString();
+        EXPECT_EQ(player->status(), AudioPlayer::Status::failed);
+        EXPECT_EQ(player->errorText(), reported.first());
+        player->stop();
+        player->play(QUrl(QStringLiteral("qrc:/sounds/keydown.wav")), true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reported.size(), 2) << "a second play fails too";
+    }
+}
+
 } // namespace
