@@ -247,15 +247,22 @@ void ZenModePanel::retranslate()
     close_->setTooltipText(l10n.close());
     if (sound_)
         sound_->setTooltipText(l10n.soundEffect());
-    // The column and the field show the panel's own background.
-    for (QWidget *surface : {static_cast<QWidget *>(column_), column_->viewport(), column_->widget(),
-                             static_cast<QWidget *>(editor_->editor()->textField()),
-                             editor_->editor()->textField()->viewport()}) {
+    // The column shows the panel's own background, and the field lies on the column
+    // without a box of its own.
+    for (QWidget *surface : {static_cast<QWidget *>(column_), column_->viewport(), column_->widget()}) {
         QPalette palette = surface->palette();
         palette.setColor(QPalette::Base, currentTokens().dialogBackground);
         palette.setColor(QPalette::Window, currentTokens().dialogBackground);
         surface->setPalette(palette);
     }
+    for (QWidget *surface : {static_cast<QWidget *>(editor_->editor()->textField()),
+                             editor_->editor()->textField()->viewport()}) {
+        QPalette palette = surface->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Window, Qt::transparent);
+        surface->setPalette(palette);
+    }
+    editor_->editor()->textField()->viewport()->setAutoFillBackground(false);
     if (QWidget *divider = findChild<QWidget *>(QStringLiteral("zenTitleDivider"))) {
         QPalette palette = divider->palette();
         palette.setColor(QPalette::Window, currentTokens().divider);

@@ -149,9 +149,14 @@ TEST_F(ZenModeTest, DimmedLinesAreFaintAndDisappearInFlowMode)
     RozedizeruTextField *field = fieldOf(panel);
     caretAt(field, 13);
     field->clearFocus(); // no caret drawn
-    const QColor background = field->viewport()->grab().toImage().pixelColor(1, 1);
+    // The field has no background of its own: it is seen on the panel.
+    const auto grabField = [&] {
+        return panel->grab(QRect(field->viewport()->mapTo(panel, QPoint()), field->viewport()->size())).toImage();
+    };
+    const QColor background = grabField().pixelColor(1, 1);
+    EXPECT_EQ(background, currentTokens().dialogBackground) << "the field lies on the panel's background";
     const auto inkOfLine = [&](int line) {
-        const QImage shot = field->viewport()->grab().toImage();
+        const QImage shot = grabField();
         const QTextBlock block = field->document()->findBlockByNumber(line);
         QTextCursor at(block);
         const QRect rect = field->cursorRect(at);
