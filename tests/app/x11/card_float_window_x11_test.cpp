@@ -1,6 +1,7 @@
 // The quick-capture window on a real X server: the Ctrl+Alt+X key grab of the whole
 // program opens it, hides it and shows it again with the draft kept; and its pictures
 // in both looks and both languages, written to <build>/screenshots/.
+#include "x11_input.h"
 #include "app/app/desktop_app.h"
 #include "app/app/desktop_window.h"
 #include "app/app/screen_registry.h"
@@ -43,21 +44,6 @@
 
 namespace {
 
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-template <class Done>
-bool waitFor(Done done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return done();
-}
 
 class CardFloatHotKey : public UiFixture {
 protected:

@@ -1,6 +1,7 @@
 // The region capture of X11 on a real X server: a window of colour blocks on the
 // screen, the overlay dragged over with the X server's synthetic input (xdotool), and
 // the picture it writes; Escape or a closed overlay give none.
+#include "x11_input.h"
 #include "app/core/platform/screen_capture.h"
 
 #include <QApplication>
@@ -16,21 +17,6 @@
 
 namespace {
 
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-template <class Done>
-bool waitFor(Done done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return done();
-}
 
 // Four blocks of 100 x 200 side by side: red, green, blue, yellow.
 class ColourBlocks : public QWidget {

@@ -2,6 +2,7 @@
 // NumLock and CapsLock on, and when another program holds the combination), the tray
 // with and without a tray host, and pictures of every route in both looks and both
 // languages, written to <build>/screenshots/.
+#include "x11_input.h"
 #include "app/app/desktop_app.h"
 #include "app/app/desktop_window.h"
 #include "app/app/screen_registry.h"
@@ -39,22 +40,6 @@ bool inCi()
     return !qEnvironmentVariableIsEmpty("CI");
 }
 
-// Runs xdotool with the arguments; false when it could not run.
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-template <class Done>
-bool waitFor(Done done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return done();
-}
 
 class X11HotKeyTest : public ::testing::Test {
 protected:
