@@ -24,6 +24,7 @@
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 
+#include <QPointer>
 #include <QLineEdit>
 
 // The store's update, with every call noted; while `failing`, every write is refused
@@ -172,5 +173,6 @@ public:
     std::shared_ptr<SideMenuCubit> sideMenu;
     std::unique_ptr<QWidget> window;
     WritingScreen *screen = nullptr;
-    OverlayHost *host = nullptr;
+    // Goes with its window: a test that opens the screen again replaces both.
+    QPointer<OverlayHost> host;
 };
