@@ -6,12 +6,16 @@
 #   and the inline code of Qt is compiled once per batch rather than once per file.
 # Included from the top CMakeLists.txt after every target exists. Names in anonymous
 # namespaces, static functions and file-local using-directives must not clash inside a
-# target; a file that cannot share a batch is listed in _velumark_unity_alone below.
+# target. The test programs are batched too (VELUMARK_TEST_UNITY_BATCH_SIZE; CI compiles
+# each as one batch, so a test file's private helper that clashes with another file's fails
+# there whichever batch it would fall into): name a private helper after its file, or share
+# it from tests/support.
 # -DVELUMARK_UNITY_BUILD=OFF compiles file by file (to check that each file includes what it
 # uses, or to find which file breaks a batch).
 
 option(VELUMARK_UNITY_BUILD "Compile the files of each target in batches" ON)
 set(VELUMARK_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch")
+set(VELUMARK_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unity batch of the test programs")
 
 # Everything below the user interface: no Qt Gui or Widgets header.
 set(_velumark_pch_core
@@ -81,13 +85,33 @@ foreach(target velumark_test_support velumark_tests velumark_ui_tests velumark_x
   endif()
 endforeach()
 
+# Every test runs in a process of its own, so the start of a test program is paid about
+# nine hundred times a run. A position-independent executable is relocated by the loader at
+# each start: under the sanitizers the user-interface test program carried six million
+# relative relocations (the checks' source locations and the globals' descriptions), about
+# 1.7 s of its 3 s start. Linked at a fixed address those are resolved by the linker. The
+# code stays position independent, as Qt requires; only the test programs are linked so.
+foreach(target velumark_tests velumark_ui_tests velumark_x11_tests velumark_keychain_tests
+    velumark_portal_tests)
+  if(TARGET ${target})
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endforeach()
+
 if(VELUMARK_UNITY_BUILD)
-  # The libraries only: test files keep many private helpers of the same names, and a
-  # batch that shifts when a file is added would make them clash.
   foreach(target velumark_core velumark_ui)
     if(TARGET ${target})
       set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELUMARK_UNITY_BATCH_SIZE})
+    endif()
+  endforeach()
+  foreach(target velumark_test_support velumark_tests velumark_ui_tests velumark_x11_tests)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELUMARK_TEST_UNITY_BATCH_SIZE})
+      # A test fixture in an anonymous namespace is right in its own file; GCC warns of it
+      # only because the batch includes that file.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
 endif()

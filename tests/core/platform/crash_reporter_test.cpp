@@ -11,12 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 namespace {
 
-QString s(const char16_t *text) { return QString::fromUtf16(text); }
-
-const QString testKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString reportKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 TEST(SentryDsn, ReadsKeyHostAndProjectAndRefusesMalformedOnes)
 {
@@ -25,19 +24,19 @@ TEST(SentryDsn, ReadsKeyHostAndProjectAndRefusesMalformedOnes)
         QString envelopeUrl; // "" when the DSN must be refused
     };
     const QList<Case> cases = {
-        {"https://" + testKey + "@o1.ingest.example.com/42", "https://o1.ingest.example.com/api/42/envelope/"},
-        {"http://" + testKey + "@127.0.0.1:9000/7", "http://127.0.0.1:9000/api/7/envelope/"},
-        {"https://" + testKey + "@example.com/sentry/relay/42/", "https://example.com/sentry/relay/api/42/envelope/"},
-        {"https://" + testKey + ":legacysecret@example.com/42", "https://example.com/api/42/envelope/"},
+        {"https://" + reportKey + "@o1.ingest.example.com/42", "https://o1.ingest.example.com/api/42/envelope/"},
+        {"http://" + reportKey + "@127.0.0.1:9000/7", "http://127.0.0.1:9000/api/7/envelope/"},
+        {"https://" + reportKey + "@example.com/sentry/relay/42/", "https://example.com/sentry/relay/api/42/envelope/"},
+        {"https://" + reportKey + ":legacysecret@example.com/42", "https://example.com/api/42/envelope/"},
         {"", ""},
         {"https://example.com/42", ""},                              // no key
         {"https://0123456789abcdef@example.com/42", ""},             // key too short
-        {"https://" + testKey.left(31) + "g@example.com/42", ""},    // not hexadecimal
-        {"https://" + testKey + "@example.com/", ""},                // no project
-        {"https://" + testKey + "@example.com/project", ""},         // project not a number
-        {"ftp://" + testKey + "@example.com/42", ""},
-        {"https://" + testKey + "@example.com/42?x=1", ""},
-        {"https://" + testKey + "@/42", ""},
+        {"https://" + reportKey.left(31) + "g@example.com/42", ""},    // not hexadecimal
+        {"https://" + reportKey + "@example.com/", ""},                // no project
+        {"https://" + reportKey + "@example.com/project", ""},         // project not a number
+        {"ftp://" + reportKey + "@example.com/42", ""},
+        {"https://" + reportKey + "@example.com/42?x=1", ""},
+        {"https://" + reportKey + "@/42", ""},
         {"not a url at all", ""},
     };
     for (const Case &c : cases) {
@@ -48,7 +47,7 @@ TEST(SentryDsn, ReadsKeyHostAndProjectAndRefusesMalformedOnes)
             continue;
         EXPECT_EQ(dsn->envelopeUrl().toString(), c.envelopeUrl);
         EXPECT_EQ(dsn->authHeader(QStringLiteral("velumark-native/1.2.3")),
-                  "Sentry sentry_version=7, sentry_client=velumark-native/1.2.3, sentry_key=" + testKey.toLatin1());
+                  "Sentry sentry_version=7, sentry_client=velumark-native/1.2.3, sentry_key=" + reportKey.toLatin1());
     }
 }
 
@@ -186,7 +185,7 @@ TEST(CrashEnvelope, StackTextBecomesFramesOldestFirst)
 // auth header and the envelope format and records what it accepted.
 class CrashReporterService : public PlatformFixture {
 protected:
-    QString dsn(const QString &key = testKey) const
+    QString dsn(const QString &key = reportKey) const
     {
         return QStringLiteral("http://%1@127.0.0.1:%2/42").arg(key).arg(server.port());
     }
@@ -246,10 +245,10 @@ TEST_F(CrashReporterService, OnlyA2xxAnswerCountsAsDelivered)
         bool accepted;
     };
     const QList<Case> cases = {
-        {"accepted", testKey, 200, true},
+        {"accepted", reportKey, 200, true},
         {"another project's key", QStringLiteral("ffffffffffffffffffffffffffffffff"), 200, false},
-        {"service overloaded", testKey, 429, false},
-        {"service down", testKey, 503, false},
+        {"service overloaded", reportKey, 429, false},
+        {"service down", reportKey, 503, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,13 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 namespace {
-
-QString s(const char16_t *text)
-{
-    return QString::fromUtf16(text);
-}
 
 // Sets VELUMARK_DATA_DIR for one scope and puts back what was there.
 class NamedDataFolder {

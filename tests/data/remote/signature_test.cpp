@@ -3,15 +3,11 @@
 #include "support/platform_fixture.h"
 
 #include <gtest/gtest.h>
+#include "support/text.h"
 
 namespace {
 
 const QString key = QStringLiteral("test-signing-key-0123456789abcdef01234567");
-
-QString s(const char16_t *text)
-{
-    return QString::fromUtf16(text);
-}
 
 struct DigestCase {
     const char *name;

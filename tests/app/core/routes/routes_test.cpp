@@ -99,7 +99,7 @@ TEST_F(RoutesTest, ARunningMarathonRefusesEveryNavigationWithAToastAndNoWindowCa
     EXPECT_EQ(overlayHost().queuedToastCount(), 2);
 }
 
-DesktopSetting settingWith(bool opacityOn, int opacity, bool onTop)
+DesktopSetting routeSettingWith(bool opacityOn, int opacity, bool onTop)
 {
     DesktopSetting s;
     s.enableWindowOpacity = opacityOn;
@@ -118,22 +118,22 @@ TEST_F(RoutesTest, EachRouteAppliesItsGeometryInCallOrder)
         QPointF cardPosition;
         QStringList calls;
     } cases[] = {
-        {"writing, opacity 87", RoutePaths::writing, settingWith(true, 87, true), {}, {-1, -1},
+        {"writing, opacity 87", RoutePaths::writing, routeSettingWith(true, 87, true), {}, {-1, -1},
          {"setResizable(1)", "setOpacity(0.87)", "setAlwaysOnTop(1)", "setMinimumSize(720x480)", "setSize(1042x640)",
           "center"}},
         {"writing, no desktop settings", RoutePaths::writing, std::nullopt, {}, {-1, -1},
          {"setResizable(1)", "setOpacity(1)", "setAlwaysOnTop(1)", "setMinimumSize(720x480)", "setSize(1042x640)",
           "center"}},
-        {"login ignores the opacity", RoutePaths::login, settingWith(true, 87, false), {}, {-1, -1},
+        {"login ignores the opacity", RoutePaths::login, routeSettingWith(true, 87, false), {}, {-1, -1},
          {"setResizable(1)", "setOpacity(1)", "setAlwaysOnTop(0)", "setMinimumSize(360x360)", "setSize(400x520)",
           "center"}},
-        {"first sync", RoutePaths::firstSync, settingWith(true, 50, true), {}, {-1, -1},
+        {"first sync", RoutePaths::firstSync, routeSettingWith(true, 50, true), {}, {-1, -1},
          {"setResizable(1)", "setOpacity(1)", "setAlwaysOnTop(1)", "setMinimumSize(360x360)", "setSize(400x520)",
           "center"}},
-        {"card, stored size, placed", RoutePaths::cardFloat, settingWith(true, 87, true), {420, 300}, {40, 200},
+        {"card, stored size, placed", RoutePaths::cardFloat, routeSettingWith(true, 87, true), {420, 300}, {40, 200},
          {"setResizable(1)", "setOpacity(0.87)", "setAlwaysOnTop(1)", "setMinimumSize(360x360)", "setSize(420x300)",
           "setPosition(40,200)"}},
-        {"card, width 0 falls back, x -1 centres", RoutePaths::cardFloat, settingWith(false, 87, true), {0, 500},
+        {"card, width 0 falls back, x -1 centres", RoutePaths::cardFloat, routeSettingWith(false, 87, true), {0, 500},
          {-1, 200},
          {"setResizable(1)", "setOpacity(1)", "setAlwaysOnTop(1)", "setMinimumSize(360x360)", "setSize(360x360)",
           "center"}},
@@ -157,7 +157,7 @@ TEST_F(RoutesTest, EachRouteAppliesItsGeometryInCallOrder)
 
 TEST_F(RoutesTest, OfTwoQuickNavigationsOnlyTheLatestSizesTheWindow)
 {
-    getProfile->setDefault(DataResponse<Profile>::ok(signedInProfile(settingWith(true, 87, true))));
+    getProfile->setDefault(DataResponse<Profile>::ok(signedInProfile(routeSettingWith(true, 87, true))));
     NavigationCubit navigation(RoutePaths::login, getProfile);
     getProfile->hold();
     navigation.changeNavigation(RoutePaths::writing);

@@ -24,7 +24,7 @@ namespace {
 constexpr qint64 hourMs = 60LL * 60 * 1000;
 constexpr qint64 dayMs = 24 * hourMs;
 
-User ada()
+User adaUser()
 {
     User u;
     u.id = QStringLiteral("u1");
@@ -84,7 +84,7 @@ protected:
         getProfile, std::make_shared<ScriptedUseCase<void, ProfileParams>>(),
         std::make_shared<ScriptedUseCase<ImageQuota, QString>>());
     std::shared_ptr<ScriptedUseCase<User, LoginParams>> login =
-        std::make_shared<ScriptedUseCase<User, LoginParams>>(DataResponse<User>::ok(ada()));
+        std::make_shared<ScriptedUseCase<User, LoginParams>>(DataResponse<User>::ok(adaUser()));
     std::unique_ptr<AuthenticationBloc> auth = std::make_unique<AuthenticationBloc>(
         std::make_shared<ScriptedUseCase<bool>>(), login, std::make_shared<ScriptedUseCase<bool>>(),
         std::make_shared<ScriptedUseCase<bool, DeleteAccountParams>>());

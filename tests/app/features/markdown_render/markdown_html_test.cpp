@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Case {
+struct HtmlCase {
     const char *name;
     const char *markdown;
     std::vector<const char *> present;  // each must appear in the HTML
@@ -19,7 +19,7 @@ const QString fallback = QStringLiteral("<img src=\"qrc:/assets/imgs/ginger-cat-
 
 TEST(MarkdownHtml, RendersEachSyntaxAsThePreviewShowsIt)
 {
-    const Case cases[] = {
+    const HtmlCase cases[] = {
         {"a hash and a word is a tag link", "see #plot here",
          {"<p>see <a href=\"$$plot\">#plot</a> here</p>"}, {}},
         {"a tag ends at a space, a hash or the line's end", "#one#two end",
@@ -56,7 +56,7 @@ TEST(MarkdownHtml, RendersEachSyntaxAsThePreviewShowsIt)
         {"a code block sits in its own filled cell", "```cpp\nint x = 1 < 2;\n```",
          {"<td class=\"codeblock\"><pre><code class=\"language-cpp\">int x = 1 &lt; 2;\n</code></pre></td>"}, {}},
     };
-    for (const Case &c : cases) {
+    for (const HtmlCase &c : cases) {
         const QString html = markdown_html::render(QString::fromUtf8(c.markdown));
         for (const char *part : c.present)
             EXPECT_TRUE(html.contains(QString::fromUtf8(part))) << c.name << "\nmissing: " << part << "\nin: "

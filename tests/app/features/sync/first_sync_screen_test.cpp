@@ -19,7 +19,7 @@
 
 namespace {
 
-class FirstSyncScreenTest : public UiFixture, protected SyncRig {
+class FirstSyncScreenTest : public UiFixture, protected SyncCubitRig {
 protected:
     void SetUp() override
     {

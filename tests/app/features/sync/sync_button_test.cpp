@@ -15,7 +15,7 @@
 
 namespace {
 
-class SyncButtonTest : public UiFixture, protected SyncRig {
+class SyncButtonTest : public UiFixture, protected SyncCubitRig {
 protected:
     void SetUp() override
     {

@@ -6,7 +6,7 @@
 
 namespace {
 
-class SyncCubitTest : public UiFixture, protected SyncRig {};
+class SyncCubitTest : public UiFixture, protected SyncCubitRig {};
 
 TEST_F(SyncCubitTest, StatusEventsOfBothEnginesBecomeStatesAndRepeatsKeepTheFirstTime)
 {
@@ -40,17 +40,17 @@ TEST_F(SyncCubitTest, ScheduleOutcomes)
 {
     const struct {
         const char *name;
-        std::function<void(SyncRig &)> script;
+        std::function<void(SyncCubitRig &)> script;
         SyncStatus status;
     } cases[] = {
-        {"started", [](SyncRig &) {}, SyncStatus::disconnected},
-        {"success without a task", [](SyncRig &r) { r.schedule->queue(DataResponse<SyncTask>::ok()); }, SyncStatus::error},
-        {"failure", [](SyncRig &r) { r.schedule->queue(DataResponse<SyncTask>::fail()); }, SyncStatus::error},
-        {"throws", [](SyncRig &r) { r.schedule->throwNext(HttpError(QStringLiteral("down"), 500)); }, SyncStatus::error},
+        {"started", [](SyncCubitRig &) {}, SyncStatus::disconnected},
+        {"success without a task", [](SyncCubitRig &r) { r.schedule->queue(DataResponse<SyncTask>::ok()); }, SyncStatus::error},
+        {"failure", [](SyncCubitRig &r) { r.schedule->queue(DataResponse<SyncTask>::fail()); }, SyncStatus::error},
+        {"throws", [](SyncCubitRig &r) { r.schedule->throwNext(HttpError(QStringLiteral("down"), 500)); }, SyncStatus::error},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        SyncRig rig;
+        SyncCubitRig rig;
         c.script(rig);
         auto cubit = rig.make();
         awaitTask(cubit->scheduleSync(SyncType::auto_, QStringLiteral("u1")));

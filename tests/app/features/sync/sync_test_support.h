@@ -7,7 +7,7 @@
 #include <memory>
 
 // The sync holder on scripted use cases and hand-fed status streams.
-struct SyncRig {
+struct SyncCubitRig {
     struct Task final : ScheduledTask {
         void cancel() override { cancelled = true; }
         bool isCancelled() const override { return cancelled; }

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUser = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
+const QString kSocketUser = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
 
 // Holds the test service still (SIGSTOP) and always lets it go on again.
 class PausedServer {
@@ -35,7 +35,7 @@ class SocketIoSocketTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { ASSERT_TRUE(server.isRunning()) << server.errors().toStdString(); }
 
-    SocketIoOptions options(const QString &token, const QString &userId = kUser) const
+    SocketIoOptions options(const QString &token, const QString &userId = kSocketUser) const
     {
         SocketIoOptions o;
         o.url = QUrl(server.baseUrl() + "/sync");
@@ -47,7 +47,7 @@ protected:
     }
     std::shared_ptr<SocketIoSocket> connected(SocketRecorder &recorder)
     {
-        auto socket = SocketIoSocket::create(options(control.token(kUser)));
+        auto socket = SocketIoSocket::create(options(control.token(kSocketUser)));
         recorder.listen(*socket);
         EXPECT_TRUE(waitUntil([&] { return recorder.count("connect") == 1; })) << recorder.names().join(",").toStdString();
         return socket;
@@ -62,12 +62,12 @@ INSTANTIATE_TEST_SUITE_P(EngineIo, SocketIoSocketTest, ::testing::Values(3, 4),
 
 TEST_P(SocketIoSocketTest, ConnectsWithTheQueryAndSurvivesManyPingIntervals)
 {
-    const QString token = control.token(kUser);
+    const QString token = control.token(kSocketUser);
     SocketRecorder recorder;
     auto socket = SocketIoSocket::create(options(token));
     recorder.listen(*socket);
     EXPECT_EQ(socket->nsp(), "/sync");
-    EXPECT_EQ(socket->userId(), kUser);
+    EXPECT_EQ(socket->userId(), kSocketUser);
     EXPECT_FALSE(socket->isConnected());
 
     ASSERT_TRUE(waitUntil([&] { return socket->isConnected(); }));
@@ -78,7 +78,7 @@ TEST_P(SocketIoSocketTest, ConnectsWithTheQueryAndSurvivesManyPingIntervals)
     ASSERT_EQ(connections.size(), 1);
     const QJsonObject c = connections.at(0).toObject();
     EXPECT_EQ(c.value("protocol").toInt(), GetParam());
-    EXPECT_EQ(c.value("userId").toString(), kUser);
+    EXPECT_EQ(c.value("userId").toString(), kSocketUser);
     EXPECT_EQ(c.value("query").toObject().value("token").toString(), token);
     EXPECT_EQ(c.value("keys").toArray(), (QJsonArray{"userId", "token", "EIO", "transport"}));
     EXPECT_EQ(c.value("query").toObject().value("transport").toString(), "websocket");
@@ -125,11 +125,11 @@ TEST_P(SocketIoSocketTest, ServerEventsReachEveryListenerOfTheirNameInOrder)
 
 TEST_P(SocketIoSocketTest, EventsEmittedWhileConnectingGoOutOnceConnected)
 {
-    const QString token = control.token(kUser);
+    const QString token = control.token(kSocketUser);
     auto socket = SocketIoSocket::create(options(token));
     SocketRecorder recorder;
     recorder.listen(*socket, {"pulled", "connect"});
-    socket->emitOrdered("pull", OrderedJsonObject{{"userId", kUser}, {"lastPulledAt", qint64(0)},
+    socket->emitOrdered("pull", OrderedJsonObject{{"userId", kSocketUser}, {"lastPulledAt", qint64(0)},
                                                   {"schemaVersion", QString("1.0.0")}});
     socket->emit("note", QJsonObject{{"n", 1}});
     ASSERT_FALSE(socket->isConnected());
@@ -153,9 +153,9 @@ TEST_P(SocketIoSocketTest, RefusedTokenReportsConnectErrorOnceAndStops)
     };
     const QString other = control.token("0123456789abcdef01234567");
     const Case cases[] = {
-        {"unknown token", "not-a-token", kUser},
-        {"empty token", "", kUser},
-        {"token of another user", other, kUser},
+        {"unknown token", "not-a-token", kSocketUser},
+        {"empty token", "", kSocketUser},
+        {"token of another user", other, kSocketUser},
     };
     for (const Case &c : cases) {
         SocketRecorder recorder;
@@ -189,7 +189,7 @@ TEST_P(SocketIoSocketTest, DroppedConnectionReportsDisconnectAndConnectsAgain)
     // The new connection carries events both ways.
     SocketRecorder answers;
     answers.listen(*socket, {"pulled"});
-    socket->emitOrdered("pull", OrderedJsonObject{{"userId", kUser}, {"lastPulledAt", qint64(0)},
+    socket->emitOrdered("pull", OrderedJsonObject{{"userId", kSocketUser}, {"lastPulledAt", qint64(0)},
                                                   {"schemaVersion", QString("1.0.0")}});
     EXPECT_TRUE(waitUntil([&] { return answers.count("pulled") == 1; }));
 }
@@ -228,7 +228,7 @@ TEST_P(SocketIoSocketTest, DestroyClosesTheConnectionAndSilencesEveryListener)
 
     // Destroyed while still connecting: nothing ever connects.
     SocketRecorder early;
-    auto second = SocketIoSocket::create(options(control.token(kUser)));
+    auto second = SocketIoSocket::create(options(control.token(kSocketUser)));
     early.listen(*second);
     second->destroy();
     runFor(600);
@@ -256,7 +256,7 @@ TEST_P(SocketIoSocketTest, DisposeLeavesTheNamespaceAndForgetsListeners)
 TEST_P(SocketIoSocketTest, ListenerMayDropTheLastReferenceToItsSocket)
 {
     SocketRecorder recorder;
-    auto socket = SocketIoSocket::create(options(control.token(kUser)));
+    auto socket = SocketIoSocket::create(options(control.token(kSocketUser)));
     std::weak_ptr<SocketIoSocket> weak = socket;
     recorder.listen(*socket);
     auto holder = std::make_shared<std::shared_ptr<SocketIoSocket>>(std::move(socket));
@@ -290,7 +290,7 @@ TEST_P(SocketIoSocketTest, ConnectTimeoutWhenTheServerNeverOpensTheSession)
     ASSERT_GT(pid, 0);
     SocketRecorder recorder;
     std::shared_ptr<SocketIoSocket> socket;
-    SocketIoOptions o = options(control.token(kUser));
+    SocketIoOptions o = options(control.token(kSocketUser));
     o.timeout = 300ms;
     {
         PausedServer paused(pid);
@@ -314,7 +314,7 @@ TEST(SocketIoSocketUnreachableTest, ConnectErrorsRepeatWithBackOffUntilDestroyed
 
     SocketIoOptions o;
     o.url = QUrl(QStringLiteral("http://127.0.0.1:%1/sync").arg(port));
-    o.query = {{"userId", kUser}, {"token", "secret-token-value"}};
+    o.query = {{"userId", kSocketUser}, {"token", "secret-token-value"}};
     o.reconnectionDelay = 50ms;
     o.reconnectionDelayMax = 100ms;
     SocketRecorder recorder;

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUser = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
+const QString kClientUser = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
 const QString kOther = QStringLiteral("0123456789abcdef01234567");
 
 // The cookie store as the client sees it: one token, and every renewal written.
@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(server.isRunning()) << server.errors().toStdString();
         savedVersion_ = BuildConfig::current().engineIoVersion;
         BuildConfig::current().engineIoVersion = GetParam();
-        tokens->token = control.token(kUser);
+        tokens->token = control.token(kClientUser);
         SocketIoOptions o;
         o.reconnectionDelay = 100ms;
         o.reconnectionDelayMax = 200ms;
@@ -98,7 +98,7 @@ protected:
     void TearDown() override { BuildConfig::current().engineIoVersion = savedVersion_; }
 
     std::shared_ptr<SyncSocket> start(SyncClient::MessageHandler onPulled, SyncClient::MessageHandler onPushed,
-                                      const QString &userId = kUser)
+                                      const QString &userId = kClientUser)
     {
         auto socket = awaitTask(client.start(std::move(onPulled), std::move(onPushed), userId));
         EXPECT_TRUE(waitUntil([&] { return socket->isConnected(); })) << server.errors().toStdString();
@@ -126,17 +126,17 @@ OrderedJsonObject emptyKind()
 
 TEST_P(SyncClientTest, PullAndPushTravelInTheirWireFormAndTheAnswersReachTheHandlers)
 {
-    control.seed(kUser, QJsonObject{{"notebooks", QJsonArray{QJsonObject{{"_id", "n1"}, {"title", "Drafts"}}}},
+    control.seed(kClientUser, QJsonObject{{"notebooks", QJsonArray{QJsonObject{{"_id", "n1"}, {"title", "Drafts"}}}},
                                     {"pages", QJsonArray{QJsonObject{{"_id", "p1"}, {"content", "中文"}}}}});
     QList<QJsonValue> pulled, pushed;
     start([&](const QJsonValue &m) { pulled.append(m); }, [&](const QJsonValue &m) { pushed.append(m); });
 
-    client.pull(0, "1.0.0", kUser);
+    client.pull(0, "1.0.0", kClientUser);
     ASSERT_TRUE(waitUntil([&] { return pulled.size() == 1; }));
     const QJsonArray pulls = control.events("pull");
     ASSERT_EQ(pulls.size(), 1);
     EXPECT_EQ(pulls.at(0)["keys"].toArray(), (QJsonArray{"userId", "lastPulledAt", "schemaVersion"}));
-    EXPECT_EQ(pulls.at(0)["data"], QJsonObject({{"userId", kUser}, {"lastPulledAt", 0}, {"schemaVersion", "1.0.0"}}));
+    EXPECT_EQ(pulls.at(0)["data"], QJsonObject({{"userId", kClientUser}, {"lastPulledAt", 0}, {"schemaVersion", "1.0.0"}}));
     const QJsonObject answer = pulled.at(0).toObject();
     const qint64 timestamp = answer["timestamp"].toInteger();
     EXPECT_GT(timestamp, 0);
@@ -146,7 +146,7 @@ TEST_P(SyncClientTest, PullAndPushTravelInTheirWireFormAndTheAnswersReachTheHand
     EXPECT_EQ(answer["changes"]["pages"]["created"].toArray().at(0)["content"], "中文");
 
     // Something changes elsewhere between the pull and the push.
-    control.seed(kUser, QJsonObject{{"stories", QJsonArray{QJsonObject{{"_id", "s9"}, {"title", "Elsewhere"}}}}});
+    control.seed(kClientUser, QJsonObject{{"stories", QJsonArray{QJsonObject{{"_id", "s9"}, {"title", "Elsewhere"}}}}});
     OrderedJsonObject notebooks = emptyKind();
     // Quotes, backslashes and control characters of the document are escaped twice on
     // the way: inside the document and in the text that carries it.
@@ -155,7 +155,7 @@ TEST_P(SyncClientTest, PullAndPushTravelInTheirWireFormAndTheAnswersReachTheHand
     OrderedJsonObject pages = emptyKind();
     pages.insert("deleted", OrderedJsonArray{QString("p1")});
     client.push(OrderedJsonObject{{"notebooks", notebooks}, {"stories", emptyKind()}, {"pages", pages}}.toJson(),
-                timestamp, kUser);
+                timestamp, kClientUser);
     ASSERT_TRUE(waitUntil([&] { return pushed.size() == 1; }));
 
     const QJsonArray pushes = control.events("push");
@@ -176,7 +176,7 @@ TEST_P(SyncClientTest, PullAndPushTravelInTheirWireFormAndTheAnswersReachTheHand
     EXPECT_EQ(result["changes"]["pages"]["deleted"].toArray(), QJsonArray{"p1"});
     EXPECT_EQ(result["deltaChanges"]["stories"]["created"].toArray().at(0)["_id"], "s9");
     EXPECT_TRUE(result["deltaChanges"]["notebooks"]["created"].toArray().isEmpty()); // not our own push
-    const QJsonObject stored = control.data(kUser);
+    const QJsonObject stored = control.data(kClientUser);
     EXPECT_EQ(stored["notebooks"].toArray().size(), 2);
     EXPECT_TRUE(stored["pages"].toArray().isEmpty());
 }
@@ -200,9 +200,9 @@ TEST_P(SyncClientTest, EveryStartDestroysThePreviousSocketFirst)
     auto first = start([&](const QJsonValue &) { heard.append("first"); }, {});
     const QString firstSession = std::static_pointer_cast<SocketIoSocket>(first)->sessionId();
 
-    const QString renewed = control.token(kUser, "renewed-token-0001");
+    const QString renewed = control.token(kClientUser, "renewed-token-0001");
     tokens->token = renewed;
-    auto second = awaitTask(client.start([&](const QJsonValue &) { heard.append("second"); }, {}, kUser));
+    auto second = awaitTask(client.start([&](const QJsonValue &) { heard.append("second"); }, {}, kClientUser));
     // Destroyed before the second was made, not after it connected.
     EXPECT_TRUE(std::static_pointer_cast<SocketIoSocket>(first)->isDestroyed());
     EXPECT_EQ(client.socket(), second);
@@ -212,7 +212,7 @@ TEST_P(SyncClientTest, EveryStartDestroysThePreviousSocketFirst)
     const QJsonObject live = control.liveConnections().at(0).toObject();
     EXPECT_EQ(live["query"]["token"], renewed);
     EXPECT_EQ(live["keys"].toArray(), (QJsonArray{"userId", "token", "EIO", "transport"}));
-    EXPECT_EQ(control.emitEvent("pulled", QJsonObject{{"timestamp", 1}}, kUser), 1);
+    EXPECT_EQ(control.emitEvent("pulled", QJsonObject{{"timestamp", 1}}, kClientUser), 1);
     ASSERT_TRUE(waitUntil([&] { return !heard.isEmpty(); }));
     runFor(200);
     EXPECT_EQ(heard, QStringList{"second"});
@@ -229,8 +229,8 @@ TEST_P(SyncClientTest, PullAndPushForAnotherUserNeverReachTheConnection)
     tokens->token = control.token(kOther);
     start([](const QJsonValue &) {}, [](const QJsonValue &) {}, kOther);
 
-    client.push(OrderedJsonObject{}.toJson(), 10, kUser);
-    client.pull(10, "1.0.0", kUser);
+    client.push(OrderedJsonObject{}.toJson(), 10, kClientUser);
+    client.pull(10, "1.0.0", kClientUser);
     client.pull(10, "1.0.0", "");
     client.pull(20, "1.0.0", kOther);
     ASSERT_TRUE(waitUntil([&] { return control.events("pull").size() == 1; }));
@@ -277,7 +277,7 @@ TEST_P(SyncClientTest, UpdateAccessTokenRenewsTheStoredTokenOnly)
     }
     // The open connection keeps the token it connected with; the next one uses the new.
     EXPECT_EQ(control.liveConnections().at(0)["query"]["token"], original);
-    control.token(kUser, "renewed-A");
+    control.token(kClientUser, "renewed-A");
     start([](const QJsonValue &) {}, {});
     ASSERT_TRUE(waitUntil([&] { return control.liveConnections().size() == 1; }));
     EXPECT_EQ(control.liveConnections().at(0)["query"]["token"], "renewed-A");
@@ -303,8 +303,8 @@ TEST_P(SyncClientTest, NothingIsSentBeforeTheFirstStart)
 {
     SyncClient idle(server.baseUrl(), {}, {});
     EXPECT_FALSE(idle.socket());
-    idle.pull(0, "1.0.0", kUser);
-    idle.push(OrderedJsonObject{}.toJson(), 0, kUser);
+    idle.pull(0, "1.0.0", kClientUser);
+    idle.push(OrderedJsonObject{}.toJson(), 0, kClientUser);
     runFor(100);
     EXPECT_TRUE(control.connections().isEmpty());
 }
@@ -313,12 +313,12 @@ TEST_P(SyncClientTest, TheTokenNeverAppearsInALogLine)
 {
     const QString secret = QStringLiteral("s3cr3t-token-9f8e7d6c5b4a");
     const QString renewed = QStringLiteral("r3n3w3d-token-0a1b2c3d4e5f");
-    control.token(kUser, secret);
+    control.token(kClientUser, secret);
     LogCapture log;
 
     // Refused, then accepted, dropped and reconnected, renewed, and an unreachable host.
     tokens->token = "wrong-" + secret;
-    auto refused = awaitTask(client.start([](const QJsonValue &) {}, {}, kUser));
+    auto refused = awaitTask(client.start([](const QJsonValue &) {}, {}, kClientUser));
     SocketRecorder r;
     r.listen(*refused);
     ASSERT_TRUE(waitUntil([&] { return r.count("connect_error") == 1; }));
@@ -336,7 +336,7 @@ TEST_P(SyncClientTest, TheTokenNeverAppearsInALogLine)
     runFor(200);
 
     SyncClient nowhere(QStringLiteral("http://127.0.0.1:1"), [t = tokens] { return readToken(t); }, {});
-    auto lost = awaitTask(nowhere.start([](const QJsonValue &) {}, {}, kUser));
+    auto lost = awaitTask(nowhere.start([](const QJsonValue &) {}, {}, kClientUser));
     SocketRecorder l;
     l.listen(*lost);
     ASSERT_TRUE(waitUntil([&] { return l.count("connect_error") >= 1; }));

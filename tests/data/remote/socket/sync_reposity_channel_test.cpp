@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
+const QString kChannelUser = QStringLiteral("65f1a2b3c4d5e6f708192a3b");
 
 QCoro::Task<QString> fixedToken(QString token)
 {
@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         store = std::make_unique<ObjectStoreDataSource>(
             ObjectStore::open(dir.path(), QUuid::createUuid().toString(QUuid::Id128)));
-        const QString token = control.token(kUser);
+        const QString token = control.token(kChannelUser);
         client = std::make_shared<SyncClient>(
             server.baseUrl(), [token] { return fixedToken(token); }, [](QString t) { return ignoreToken(t); });
         reposity = std::make_unique<SyncReposityImpl>(*store, client);
@@ -61,22 +61,22 @@ TEST_F(SyncReposityChannelTest, ConnectAnswersTheClientsSocketAndPullIsForwarded
 {
     QList<QJsonValue> pulled;
     const auto response =
-        awaitTask(reposity->connect([&](const QJsonValue &m) { pulled.append(m); }, kUser));
+        awaitTask(reposity->connect([&](const QJsonValue &m) { pulled.append(m); }, kChannelUser));
     ASSERT_TRUE(response.success);
     ASSERT_TRUE(response.data && *response.data);
     EXPECT_EQ(*response.data, client->socket());
-    EXPECT_EQ((*response.data)->userId(), kUser);
+    EXPECT_EQ((*response.data)->userId(), kChannelUser);
 
-    awaitTask(reposity->pull(1715000000123LL, "1.0.0", kUser));
+    awaitTask(reposity->pull(1715000000123LL, "1.0.0", kChannelUser));
     ASSERT_TRUE(waitUntil([&] { return pulled.size() == 1; }));
     EXPECT_EQ(control.events("pull").at(0)["data"],
-              QJsonObject({{"userId", kUser}, {"lastPulledAt", 1715000000123LL}, {"schemaVersion", "1.0.0"}}));
+              QJsonObject({{"userId", kChannelUser}, {"lastPulledAt", 1715000000123LL}, {"schemaVersion", "1.0.0"}}));
 }
 
 TEST_F(SyncReposityChannelTest, PushWithoutChangesSendsThreeEmptyListsPerKind)
 {
-    awaitTask(reposity->connect([](const QJsonValue &) {}, kUser, [](const QJsonValue &) {}));
-    awaitTask(reposity->push(42, {}, {}, {}, kUser));
+    awaitTask(reposity->connect([](const QJsonValue &) {}, kChannelUser, [](const QJsonValue &) {}));
+    awaitTask(reposity->push(42, {}, {}, {}, kChannelUser));
     EXPECT_EQ(pushedChanges(), QStringLiteral(R"({"notebooks":{"created":[],"updated":[],"deleted":[]},)"
                                               R"("stories":{"created":[],"updated":[],"deleted":[]},)"
                                               R"("pages":{"created":[],"updated":[],"deleted":[]}})"));
@@ -86,9 +86,9 @@ TEST_F(SyncReposityChannelTest, PushWithoutChangesSendsThreeEmptyListsPerKind)
 TEST_F(SyncReposityChannelTest, PushOrdersTheDocumentNotebooksStoriesPagesWithEachItemAsItsModelJson)
 {
     QList<QJsonValue> pushed;
-    awaitTask(reposity->connect([](const QJsonValue &) {}, kUser, [&](const QJsonValue &m) { pushed.append(m); }));
+    awaitTask(reposity->connect([](const QJsonValue &) {}, kChannelUser, [&](const QJsonValue &m) { pushed.append(m); }));
 
-    const User author{.id = kUser};
+    const User author{.id = kChannelUser};
     const Notebook notebook{.author = author, .title = "Notes", .id = "64b000000000000000000001",
                             .created = DateTime::local(2024, 5, 6, 14, 3, 2, 123, 456),
                             .emojiIcon = QString::fromUtf8("📓"), .syncStatus = SyncItemStatus::created};
@@ -105,7 +105,7 @@ TEST_F(SyncReposityChannelTest, PushOrdersTheDocumentNotebooksStoriesPagesWithEa
     awaitTask(reposity->push(1715000000999LL,
                              SyncChange<Notebook>{.created = {notebook}, .deleted = {"64b0000000000000000000aa"}},
                              SyncChange<Page>{.updated = {group}, .created = {page}},
-                             SyncChange<Story>{.updated = {story}}, kUser));
+                             SyncChange<Story>{.updated = {story}}, kChannelUser));
 
     const auto json = [](const auto &toJson, const auto &item) { return QString::fromUtf8(toJson(item).toJson()); };
     const QString expected =
@@ -127,7 +127,7 @@ TEST_F(SyncReposityChannelTest, PushOrdersTheDocumentNotebooksStoriesPagesWithEa
 
 TEST_F(SyncReposityChannelTest, PushAndPullOfAnotherUserAreDropped)
 {
-    awaitTask(reposity->connect([](const QJsonValue &) {}, kUser, [](const QJsonValue &) {}));
+    awaitTask(reposity->connect([](const QJsonValue &) {}, kChannelUser, [](const QJsonValue &) {}));
     ASSERT_TRUE(waitUntil([&] { return client->socket()->isConnected(); }));
     awaitTask(reposity->push(1, SyncChange<Notebook>{.deleted = {"x"}}, {}, {}, "0123456789abcdef01234567"));
     awaitTask(reposity->pull(1, "1.0.0", "0123456789abcdef01234567"));

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("u1");
+const QString kProfileUser = QStringLiteral("u1");
 
 class ProfileUseCases : public PlatformFixture {
 protected:
@@ -45,10 +45,10 @@ TEST_F(ProfileUseCases, TheSignInStateIsDerivedOnEveryReadNeverTakenAsStored)
         bool hasFirstSynced, authenticated, asksSync;
     };
     const Case cases[] = {
-        {"signed in and first-synced", kUser, QStringLiteral("t"), kUser, true, true, true},
-        {"token and user, no first sync", kUser, QStringLiteral("t"), {}, false, false, true},
-        {"first-synced but no token", kUser, {}, kUser, true, false, true},
-        {"someone else's first sync", kUser, QStringLiteral("t"), QStringLiteral("u2"), false, false, true},
+        {"signed in and first-synced", kProfileUser, QStringLiteral("t"), kProfileUser, true, true, true},
+        {"token and user, no first sync", kProfileUser, QStringLiteral("t"), {}, false, false, true},
+        {"first-synced but no token", kProfileUser, {}, kProfileUser, true, false, true},
+        {"someone else's first sync", kProfileUser, QStringLiteral("t"), QStringLiteral("u2"), false, false, true},
         {"signed out", {}, QStringLiteral("t"), QString(), false, false, false},
     };
     for (const auto &c : cases) {
@@ -83,7 +83,7 @@ TEST_F(ProfileUseCases, TheThemeFollowsTheDesktopSettingsWhenThereAreAny)
 
 TEST_F(ProfileUseCases, AFailedReadGivesTheDefaultProfileAndWritesNothing)
 {
-    profiles->profile = Profile{.user = User{.id = kUser}, .locale = QStringLiteral("en_US")};
+    profiles->profile = Profile{.user = User{.id = kProfileUser}, .locale = QStringLiteral("en_US")};
     for (const bool withoutData : {false, true}) {
         profiles->failOn = withoutData ? QSet<QString>{} : QSet<QString>{QStringLiteral("getProfile")};
         profiles->answerWithoutProfile = withoutData;
@@ -97,8 +97,8 @@ TEST_F(ProfileUseCases, AFailedReadGivesTheDefaultProfileAndWritesNothing)
 
 TEST_F(ProfileUseCases, TheWriteBackIsNotAwaitedAndItsFailureOnlyLogged)
 {
-    profiles->profile = Profile{.user = User{.id = kUser}, .accessToken = QStringLiteral("t")};
-    markFirstSynced(kUser);
+    profiles->profile = Profile{.user = User{.id = kProfileUser}, .accessToken = QStringLiteral("t")};
+    markFirstSynced(kProfileUser);
 
     const auto gate = profiles->hold(QStringLiteral("saveProfile"));
     const auto response = awaitTask(getProfile.call({}));
@@ -142,14 +142,14 @@ TEST_F(ProfileUseCases, SettingsGoToTheServerOnlyWhenAskedAndOnline)
         users->sentSettings.clear();
         profiles->saved.clear();
         connectivity->setConnected(c.online);
-        const Profile profile{.user = User{.id = kUser}, .appTheme = 1};
+        const Profile profile{.user = User{.id = kProfileUser}, .appTheme = 1};
 
         EXPECT_TRUE(awaitTask(saveProfile.call({.profile = profile, .isSyncDesktopSetting = c.ask})).success);
 
         EXPECT_EQ(profiles->saved.size(), 1);
         ASSERT_EQ(users->sentSettings.size(), c.sent ? 1 : 0);
         if (c.sent) {
-            EXPECT_EQ(users->sentSettings.first().first, kUser);
+            EXPECT_EQ(users->sentSettings.first().first, kProfileUser);
             EXPECT_EQ(users->sentSettings.first().second, *profiles->profile->desktopSetting);
         }
     }
@@ -157,7 +157,7 @@ TEST_F(ProfileUseCases, SettingsGoToTheServerOnlyWhenAskedAndOnline)
 
 TEST_F(ProfileUseCases, ARejectedSettingsUpdateStillSucceedsButErrorsReachTheCaller)
 {
-    const ProfileParams params{.profile = Profile{.user = User{.id = kUser}}, .isSyncDesktopSetting = true};
+    const ProfileParams params{.profile = Profile{.user = User{.id = kProfileUser}}, .isSyncDesktopSetting = true};
     users->failOn.insert(QStringLiteral("updateSetting"));
     EXPECT_TRUE(awaitTask(saveProfile.call(params)).success);
 

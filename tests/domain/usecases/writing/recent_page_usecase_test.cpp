@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("u1");
+const QString kRecentUser = QStringLiteral("u1");
 const QString kStoryTitle = QStringLiteral("Untitled story");
 const QString kPageTitle = QStringLiteral("Untitled page");
 
@@ -17,16 +17,16 @@ protected:
     DataResponse<Page> open()
     {
         return awaitTask(useCase.call(
-            {.defaultStoryTitle = kStoryTitle, .defaultPageTitle = kPageTitle, .userId = kUser}));
+            {.defaultStoryTitle = kStoryTitle, .defaultPageTitle = kPageTitle, .userId = kRecentUser}));
     }
     Page page(const char *id, int minutesAgo, int status = 0, PageType type = PageType::page) const
     {
         return Page{.title = QString::fromLatin1(id), .status = status, .type = type, .id = QString::fromLatin1(id),
-                    .author = User{.id = kUser}, .updated = clock->now().addMilliseconds(-60000LL * minutesAgo)};
+                    .author = User{.id = kRecentUser}, .updated = clock->now().addMilliseconds(-60000LL * minutesAgo)};
     }
     Story story(const char *id, int minutesAgo) const
     {
-        return Story{.title = QString::fromLatin1(id), .id = QString::fromLatin1(id), .author = User{.id = kUser},
+        return Story{.title = QString::fromLatin1(id), .id = QString::fromLatin1(id), .author = User{.id = kRecentUser},
                      .updated = clock->now().addMilliseconds(-60000LL * minutesAgo)};
     }
 
@@ -56,7 +56,7 @@ TEST_F(RecentPage, AUserWithStoriesButNoPagesGetsANewPageInTheMostRecentStory)
     const Page &created = repos.pages->items.first();
     EXPECT_EQ(*response.data, created);
     EXPECT_EQ(created.title, kPageTitle);
-    EXPECT_EQ(created.author, User{.id = kUser});
+    EXPECT_EQ(created.author, User{.id = kRecentUser});
     EXPECT_EQ(created.story->id, QStringLiteral("recent"));
     EXPECT_EQ(created.type, PageType::page);
     EXPECT_EQ(created.syncStatus, SyncItemStatus::created);
@@ -73,14 +73,14 @@ TEST_F(RecentPage, ANewUserGetsAStoryInTheDefaultNotebookAndAPageInIt)
     const Page &page = repos.pages->items.first();
 
     EXPECT_EQ(story.title, kStoryTitle);
-    EXPECT_EQ(story.author, User{.id = kUser});
+    EXPECT_EQ(story.author, User{.id = kRecentUser});
     EXPECT_EQ(story.notebook, Notebook());
     EXPECT_EQ(story.status, 0);
     EXPECT_EQ(story.syncStatus, SyncItemStatus::created);
     EXPECT_FALSE(story.id.isEmpty());
 
     EXPECT_EQ(page.title, kPageTitle);
-    EXPECT_EQ(page.author, User{.id = kUser});
+    EXPECT_EQ(page.author, User{.id = kRecentUser});
     EXPECT_EQ(page.story, story);
     EXPECT_EQ(page.content, QString());
     EXPECT_EQ(page.syncStatus, SyncItemStatus::created);
@@ -111,7 +111,7 @@ TEST_F(RecentPage, FailedStepsStillAnswerSuccessWithWhatCouldBeMade)
         GetRecentPageUseCase fresh{repos.pages, repos.stories};
 
         const auto response = awaitTask(fresh.call(
-            {.defaultStoryTitle = kStoryTitle, .defaultPageTitle = kPageTitle, .userId = kUser}));
+            {.defaultStoryTitle = kStoryTitle, .defaultPageTitle = kPageTitle, .userId = kRecentUser}));
 
         ASSERT_TRUE(response.success);
         ASSERT_TRUE(response.data.has_value());

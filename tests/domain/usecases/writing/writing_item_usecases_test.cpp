@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("u1");
+const QString kItemUser = QStringLiteral("u1");
 
 class WritingItemUseCases : public PlatformFixture {
 protected:
@@ -40,10 +40,10 @@ TEST_F(WritingItemUseCases, CreateStoresTheItemInTheRepositoryOfItsType)
         Counts expected;
     };
     const Case cases[] = {
-        {WritingItemType::notebook, Notebook{.author = User{.id = kUser}, .title = QStringLiteral(" Drafts ")},
+        {WritingItemType::notebook, Notebook{.author = User{.id = kItemUser}, .title = QStringLiteral(" Drafts ")},
          {1, 0, 0}},
-        {WritingItemType::story, Story{.title = QStringLiteral("Chapter"), .author = User{.id = kUser}}, {0, 1, 0}},
-        {WritingItemType::page, Page{.title = QStringLiteral("Scene"), .author = User{.id = kUser}}, {0, 0, 1}},
+        {WritingItemType::story, Story{.title = QStringLiteral("Chapter"), .author = User{.id = kItemUser}}, {0, 1, 0}},
+        {WritingItemType::page, Page{.title = QStringLiteral("Scene"), .author = User{.id = kItemUser}}, {0, 0, 1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(enumText(c.type).toStdString());
@@ -85,7 +85,7 @@ TEST_F(WritingItemUseCases, CreateRefusesAnItemOfAnotherKindAndStoresNothing)
 TEST_F(WritingItemUseCases, UpdateHandsAPageItsSnapshotIntervalAndTheOthersNone)
 {
     repos.notebooks->items = {
-        Notebook{.author = User{.id = kUser}, .title = QStringLiteral("N"), .id = QStringLiteral("n1")}};
+        Notebook{.author = User{.id = kItemUser}, .title = QStringLiteral("N"), .id = QStringLiteral("n1")}};
     repos.stories->items = {Story{.title = QStringLiteral("S"), .id = QStringLiteral("s1")}};
     repos.pages->items = {Page{.title = QStringLiteral("P"), .id = QStringLiteral("p1"),
                                .syncStatus = SyncItemStatus::synced}};

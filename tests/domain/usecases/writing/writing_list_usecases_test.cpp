@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("u1");
+const QString kListUser = QStringLiteral("u1");
 
 QStringList idsOf(const QList<Page> &pages)
 {
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         PlatformFixture::SetUp();
-        const User me{.id = kUser};
+        const User me{.id = kListUser};
         const Story s1{.id = QStringLiteral("s1")};
         auto at = [this](int minutes) { return clock->now().addMilliseconds(60000LL * minutes); };
         repos.pages->items = {
@@ -74,14 +74,14 @@ TEST_F(WritingLists, PageListsForwardTheirParamsAndAnswerTheRepositoryList)
               (QStringList{QStringLiteral("p1"), QStringLiteral("p2")}));
     EXPECT_EQ(idsOf(*awaitTask(byParent.call({.parentId = QStringLiteral("p1")})).data),
               (QStringList{QStringLiteral("c1")}));
-    EXPECT_EQ(idsOf(*awaitTask(recent.call(kUser)).data),
+    EXPECT_EQ(idsOf(*awaitTask(recent.call(kListUser)).data),
               (QStringList{QStringLiteral("c1"), QStringLiteral("p2"), QStringLiteral("p1")}));
 
-    const auto found = awaitTask(search.call({.userId = kUser, .keyword = QStringLiteral(" harbour "), .limit = 100}));
+    const auto found = awaitTask(search.call({.userId = kListUser, .keyword = QStringLiteral(" harbour "), .limit = 100}));
     EXPECT_EQ(idsOf(found.data->items), (QStringList{QStringLiteral("p1")}));
     EXPECT_EQ(found.data->total, 1);
 
-    const auto binned = awaitTask(bin.call({.userId = kUser}));
+    const auto binned = awaitTask(bin.call({.userId = kListUser}));
     EXPECT_EQ(idsOf(binned.data->items), (QStringList{QStringLiteral("b1")}));
     EXPECT_EQ(binned.data->total, 1);
 }
@@ -95,9 +95,9 @@ TEST_F(WritingLists, StoryListsChooseTheDefaultNotebookForAnEmptyNotebookId)
             out << s.title;
         return out;
     };
-    EXPECT_EQ(titles(awaitTask(stories.call({.userId = kUser, .notebookId = QStringLiteral("n1")}))),
+    EXPECT_EQ(titles(awaitTask(stories.call({.userId = kListUser, .notebookId = QStringLiteral("n1")}))),
               (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_EQ(titles(awaitTask(stories.call({.userId = kUser}))), (QStringList{QStringLiteral("Loose")}));
+    EXPECT_EQ(titles(awaitTask(stories.call({.userId = kListUser}))), (QStringList{QStringLiteral("Loose")}));
     EXPECT_EQ(repos.stories->calls,
               (QStringList{QStringLiteral("getListByNotebook"), QStringLiteral("getListByDefaultNotebook")}));
     EXPECT_TRUE(awaitTask(stories.call({.userId = QStringLiteral("nobody")})).data->isEmpty());
@@ -110,7 +110,7 @@ TEST_F(WritingLists, NotebooksVersionsAndTheRecycleBinActions)
     RestorePageUseCase restore{repos.pages};
     ClearRestorePageListUseCase clear{repos.pages};
 
-    EXPECT_EQ(awaitTask(notebooks.call(kUser)).data->size(), 1);
+    EXPECT_EQ(awaitTask(notebooks.call(kListUser)).data->size(), 1);
 
     const auto list = awaitTask(versions.call(QStringLiteral("p1")));
     ASSERT_EQ(list.data->size(), 2);
@@ -122,7 +122,7 @@ TEST_F(WritingLists, NotebooksVersionsAndTheRecycleBinActions)
     EXPECT_FALSE(awaitTask(restore.call(QStringLiteral("missing"))).success);
 
     repos.pages->find(QStringLiteral("p2"))->status = -1;
-    EXPECT_TRUE(awaitTask(clear.call(kUser)).success);
+    EXPECT_TRUE(awaitTask(clear.call(kListUser)).success);
     EXPECT_FALSE(repos.pages->stored(QStringLiteral("p2")));
     EXPECT_TRUE(repos.pages->stored(QStringLiteral("b1")));
 }
@@ -148,12 +148,12 @@ TEST_F(WritingLists, RefusalsComeBackAsTheyCameAndErrorsReachTheCaller)
     const Row rows[] = {
         {"getListByStory", [&] { return outcome(awaitTask(byStory.call({}))); }},
         {"getListByParent", [&] { return outcome(awaitTask(byParent.call({}))); }},
-        {"getUserRecentPageList", [&] { return outcome(awaitTask(recent.call(kUser))); }},
+        {"getUserRecentPageList", [&] { return outcome(awaitTask(recent.call(kListUser))); }},
         {"search", [&] { return outcome(awaitTask(search.call({}))); }},
         {"getRestorePageList", [&] { return outcome(awaitTask(bin.call({}))); }},
         {"getVersionList", [&] { return outcome(awaitTask(versions.call(QStringLiteral("p1")))); }},
         {"restore", [&] { return outcome(awaitTask(restore.call(QStringLiteral("b1")))); }},
-        {"clearRestorePageList", [&] { return outcome(awaitTask(clear.call(kUser))); }},
+        {"clearRestorePageList", [&] { return outcome(awaitTask(clear.call(kListUser))); }},
     };
     const auto refusal = makeFailure({.message = QStringLiteral("refused"), .errorCode = 7});
     repos.pages->failure = refusal;

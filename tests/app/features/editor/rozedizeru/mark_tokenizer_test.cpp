@@ -24,7 +24,7 @@ QString describe(const QList<SpecialSpan> &spans, QStringView text)
     return out.join(QStringLiteral(" | "));
 }
 
-struct Case {
+struct TokenCase {
     const char *name;
     QString text;
     QString spans;
@@ -34,7 +34,7 @@ struct Case {
 
 TEST(MarkTokenizer, SplitsTheMarksOfTheWholeText)
 {
-    const QList<Case> cases = {
+    const QList<TokenCase> cases = {
         {"hashtag up to its space", QStringLiteral("#tag more words"), QStringLiteral("tag:#tag ")},
         {"hashtag at the end stays plain", QStringLiteral("see #tag"), QStringLiteral("tag:#tag(plain)")},
         {"hashtag runs across a line break", QStringLiteral("#tag\nnext line"), QStringLiteral("tag:#tag\nnext ")},
