@@ -7,6 +7,7 @@ class FakeConnectivity final : public Connectivity {
 public:
     QCoro::Task<bool> isConnected() override { co_return connected_; }
     ConnectivityResult currentResult() const override { return result_; }
+    void follow() override { ++followCalls; }
     void setConnected(bool connected)
     {
         if (connected_ == connected)
@@ -24,6 +25,8 @@ public:
             Q_EMIT changed(connected);
         Q_EMIT resultChanged(result);
     }
+
+    int followCalls = 0;
 
 private:
     bool connected_ = true;

@@ -91,6 +91,9 @@
 #include "domain/usecases/writing_marathon/update_writing_marathon_usecase.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QThreadPool>
 
 namespace {
 
@@ -203,6 +206,16 @@ bool holdsFirstSyncOf(const ObjectStore &store, const QString &userId)
     return markers > 0;
 }
 
+// The system's font list (fontconfig's configuration and caches) is read on a worker
+// while the start-up goes on: the first text drawn would otherwise wait for it on the
+// way to the first frame. The database is shared and locked by Qt.
+void readFontsInBackground()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+}
+
 QCoro::Task<void> drainProfiles(std::weak_ptr<ProfileCubit> profiles)
 {
     if (const auto cubit = profiles.lock())
@@ -213,6 +226,7 @@ QCoro::Task<void> drainProfiles(std::weak_ptr<ProfileCubit> profiles)
 
 QCoro::Task<void> Bootstrap::initializeDependencies(BootstrapEnvironment env)
 {
+    readFontsInBackground();
     // 1-3: the statics.
     if (env.dataPath.isEmpty())
         env.dataPath = co_await Helper::getDataPath();

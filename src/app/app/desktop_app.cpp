@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -470,6 +471,13 @@ bool DesktopApp::handleShortcut(const QKeyEvent &event)
 
 bool DesktopApp::eventFilter(QObject *watched, QEvent *event)
 {
+    // What the first frame does not need starts once it is on the screen (a paint of
+    // any widget of the window: the screen over it may cover the window itself).
+    if (!firstFrameShown_ && event->type() == QEvent::Paint && window_ && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == window_.get()) {
+        firstFrameShown_ = true;
+        QTimer::singleShot(0, this, [] { PlatformServices::connectivity().follow(); });
+    }
     // Installing Qt's catalogue makes the toolkit announce a language change of its own
     // to every window: the widgets hear the one announceLanguage sends, once.
     if (event->type() == QEvent::LanguageChange && !announcing_)

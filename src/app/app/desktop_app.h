@@ -73,6 +73,7 @@ private:
     std::optional<Locale> qtLocale_;
     bool announcing_ = false;
     bool firstRunDone_ = false;
+    bool firstFrameShown_ = false;
     bool autoLoginRetryPending_ = false;
     int autoLoginRetries_ = 0;
     // While a retry of the automatic login runs, its "no answer" is not shown again.

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -19,7 +20,11 @@ DesktopWindow::DesktopWindow(RouterDelegates *router, QWidget *parent)
 {
     setObjectName(QStringLiteral("desktopWindow"));
     setWindowTitle(ApplicationInfo::productName());
-    setWindowIcon(QIcon(QStringLiteral(":/assets/imgs/logo.png")));
+    // Read as the PNG it is: QIcon's file-name constructor first loads every image
+    // plugin to ask whether it reads the file, at each start.
+    QImageReader logo(QStringLiteral(":/assets/imgs/logo.png"), "png");
+    logo.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(logo.read())));
     setMinimumSize(Global::fullWindowMinimumSize);
     resize(Global::fullWindowSize);
     auto *layout = new QVBoxLayout(this);

@@ -2,8 +2,14 @@
 
 #include <QNetworkInformation>
 
-QtConnectivity::QtConnectivity(QObject *parent) : Connectivity(parent)
+#include <utility>
+
+QtConnectivity::QtConnectivity(QObject *parent) : Connectivity(parent) {}
+
+void QtConnectivity::follow()
 {
+    if (std::exchange(loaded_, true))
+        return;
     hasBackend_ = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     if (hasBackend_) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this, [this] {
@@ -12,6 +18,11 @@ QtConnectivity::QtConnectivity(QObject *parent) : Connectivity(parent)
         });
         connect(QNetworkInformation::instance(), &QNetworkInformation::transportMediumChanged, this,
                 [this] { Q_EMIT resultChanged(currentResult()); });
+    }
+    // Until now the answer was unknown, counted as connected.
+    if (!currentState()) {
+        Q_EMIT changed(false);
+        Q_EMIT resultChanged(ConnectivityResult::none);
     }
 }
 
@@ -44,5 +55,6 @@ bool QtConnectivity::currentState() const
 
 QCoro::Task<bool> QtConnectivity::isConnected()
 {
+    follow();
     co_return currentState();
 }

@@ -84,6 +84,30 @@ TEST_F(DesktopAppTest, StartShowsTheGuardedFirstRouteAndRegistersTheHotKeyOnce)
     EXPECT_EQ(hotKey->registered.size(), 1u);
 }
 
+// The network service is followed once the window's first frame is painted, not
+// before: loading its backend is no part of the way to the first frame.
+TEST_F(DesktopAppTest, TheNetworkIsFollowedOnceAfterTheFirstFrame)
+{
+    startHolders(Profile());
+    app = std::make_unique<DesktopApp>();
+    awaitTask(app->start());
+    processEvents();
+    EXPECT_EQ(connectivity->followCalls, 0);
+
+    app->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+    for (int i = 0; i < 50 && connectivity->followCalls == 0; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(connectivity->followCalls, 1);
+
+    app->window()->repaint();
+    processEvents();
+    EXPECT_EQ(connectivity->followCalls, 1);
+    // The window's icon is the logo, read without asking every image plugin.
+    EXPECT_EQ(app->window()->windowIcon().availableSizes(),
+              QList<QSize>{QImage(QStringLiteral(":/assets/imgs/logo.png")).size()});
+}
+
 TEST_F(DesktopAppTest, ApplicationShortcutsOnLinux)
 {
     startApp(signedInProfile());
