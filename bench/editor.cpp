@@ -14,6 +14,7 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/editor/rozedizeru/special_text/mark_highlighter.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "core/platform/platform_services.h"
 #include "qt_bench_main.h"
@@ -149,9 +150,13 @@ void show(QWidget *w)
 }
 
 // Qt lays a long document out in steps while the loop is idle; the keys are
-// measured on a finished layout.
+// measured on a finished layout, with every mark drawn.
 void finishLayout(QTextEdit *edit)
 {
+    // The marks of a long page past its opening are drawn in idle slices: done first too.
+    if (auto *body = qobject_cast<RozedizeruBody *>(edit->parentWidget()))
+        if (MarkHighlighter *highlighter = body->highlighter())
+            highlighter->formatBacklogNow();
     edit->document()->documentLayout()->documentSize();
     QCoreApplication::processEvents();
 }

@@ -11,6 +11,10 @@ namespace {
 const QString topLevelOfStory = QStringLiteral(
     R"(WHERE "status" = 0 AND "story" = ?1 AND ("parent" IS NULL OR "parent" = '') ORDER BY "order" ASC, "store_id")");
 
+// What the tree's lists leave unread: a long page's text would be read and converted
+// for a title.
+const QStringList treeListLeavesOut{QStringLiteral("content")};
+
 QString storyIdOf(const Page &page)
 {
     return page.story ? page.story->id : QString();
@@ -175,7 +179,8 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::deleteMany(QList<QString> ids,
 
 QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getListByStory(PageListParams params)
 {
-    co_return DataResponse<QList<Page>>::ok(store_.pages().findAll(topLevelOfStory, {params.storyId}));
+    co_return DataResponse<QList<Page>>::ok(
+        store_.pages().findAll(topLevelOfStory, {params.storyId}, treeListLeavesOut));
 }
 
 QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getListByParent(PageListParams params)
@@ -185,7 +190,7 @@ QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getListByParent(PageLis
         co_return DataResponse<QList<Page>>::ok({});
     co_return DataResponse<QList<Page>>::ok(store_.pages().findAll(
         QStringLiteral(R"(WHERE "status" = 0 AND "parent" = ?1 ORDER BY "order" ASC, "store_id")"),
-        {params.parentId}));
+        {params.parentId}, treeListLeavesOut));
 }
 
 QCoro::Task<DataResponse<QList<PageVersion>>> PageReposityImpl::getVersionList(QString pageId)

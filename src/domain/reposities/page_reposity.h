@@ -15,6 +15,8 @@ public:
     virtual QCoro::Task<DataResponse<bool>> update(Page page, std::optional<int> snapshotInterval = std::nullopt) = 0;
     virtual QCoro::Task<DataResponse<bool>> delete_(QString id, bool isSoftDelete) = 0;
     virtual QCoro::Task<DataResponse<bool>> deleteByStories(QList<QString> storyIds, bool isSoftDelete) = 0;
+    // The page tree's lists: live pages in their order, without their text (the content
+    // is left empty; a page's text is read by get).
     virtual QCoro::Task<DataResponse<QList<Page>>> getListByStory(PageListParams params) = 0;
     virtual QCoro::Task<DataResponse<QList<Page>>> getListByParent(PageListParams params) = 0;
     virtual QCoro::Task<DataResponse<DataListResult<Page>>> search(PageListParams params) = 0;

@@ -179,7 +179,10 @@ TEST_F(PageContentJournalTest, ReadsSeeTheJournalWithoutFoldingIt)
     ASSERT_EQ(listed.size(), 2);
     const auto listedTop = std::find_if(listed.cbegin(), listed.cend(), [&](const Page &p) { return p.id == top.id; });
     ASSERT_NE(listedTop, listed.cend());
-    EXPECT_EQ(*listedTop, read);
+    // The tree's lists leave the text out; the rest is the journal's.
+    Page withoutText = read;
+    withoutText.content.clear();
+    EXPECT_EQ(*listedTop, withoutText);
 
     // Switching to the child page folds the top page; the child's journal is then read.
     save(child, QStringLiteral("child, edited"));
@@ -188,7 +191,8 @@ TEST_F(PageContentJournalTest, ReadsSeeTheJournalWithoutFoldingIt)
     ofGroup.parentId = group.id;
     const QList<Page> children = *awaitTask(pages->getListByParent(ofGroup)).data;
     ASSERT_EQ(children.size(), 1);
-    EXPECT_EQ(children.first().content, QStringLiteral("child, edited"));
+    EXPECT_EQ(children.first().updated, now());
+    EXPECT_EQ(awaitTask(pages->get(child.id)).data->content, QStringLiteral("child, edited"));
     EXPECT_EQ(journalRows(child.id), 1);
     EXPECT_EQ(recordContent(child.id), QStringLiteral("child"));
 }

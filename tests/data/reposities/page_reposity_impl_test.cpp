@@ -418,6 +418,48 @@ TEST_F(PageReposityTest, TheChildListHoldsLiveChildrenOfAnyStoryByOrder)
     EXPECT_TRUE(awaitTask(pages->getListByParent(params)).data->isEmpty());
 }
 
+// The tree's lists carry every field but the text, also of a page whose last saves are
+// still in the store's journal; reading the page itself gives its whole text.
+TEST_F(PageReposityTest, TheTreeListsLeaveTheTextOutAndReadingThePageGivesItWhole)
+{
+    const Story story = putStory(QString());
+    const Page group = putGroup(story.id, {.order = 0});
+    const Page top = putPage(story.id, {.title = QStringLiteral("Top"), .content = QStringLiteral("top text"), .order = 1});
+    const Page child =
+        putPage(story.id, {.title = QStringLiteral("Child"), .content = QStringLiteral("child text"), .parent = group.id});
+    // Two saves within one snapshot interval: the second goes to the journal.
+    Page edit = top;
+    edit.title = QStringLiteral("Top, first save");
+    edit.content = QStringLiteral("a long text ").repeated(1000);
+    ASSERT_TRUE(awaitTask(pages->update(edit, 60000)).success);
+    edit.title = QStringLiteral("Top, second save");
+    edit.content += QStringLiteral("and its end");
+    ASSERT_TRUE(awaitTask(pages->update(edit, 60000)).success);
+    ASSERT_GT(store().pageJournal().records(top.id), 0);
+
+    PageListParams byStory;
+    byStory.storyId = story.id;
+    const QList<Page> tops = *awaitTask(pages->getListByStory(byStory)).data;
+    PageListParams byParent;
+    byParent.parentId = group.id;
+    const QList<Page> children = *awaitTask(pages->getListByParent(byParent)).data;
+    ASSERT_EQ(idsOf(tops), (QList<QString>{group.id, top.id}));
+    ASSERT_EQ(idsOf(children), (QList<QString>{child.id}));
+    for (const Page &listed : tops + children) {
+        SCOPED_TRACE(listed.title.toStdString());
+        EXPECT_TRUE(listed.content.isEmpty());
+        const std::optional<Page> read = awaitTask(pages->get(listed.id)).data;
+        ASSERT_TRUE(read);
+        Page whole = *read;
+        whole.content.clear();
+        EXPECT_EQ(listed, whole) << "every other field as the page has it";
+    }
+    EXPECT_EQ(tops[1].title, QStringLiteral("Top, second save"));
+    EXPECT_EQ(awaitTask(pages->get(top.id)).data->content, edit.content);
+    EXPECT_EQ(awaitTask(pages->get(child.id)).data->content, QStringLiteral("child text"));
+    EXPECT_EQ(storedPage(top.id)->content, edit.content);
+}
+
 // --- bulk deletion ---
 
 TEST_F(PageReposityTest, DeleteManyCountsEachIdOnceAndKeepsWhatItFound)

@@ -32,7 +32,9 @@ void RouteHost::show(const QString &path, const QString &pageKey)
         old->hide();
     }
 
-    const int duration = Motion::duration(fadeMs);
+    // A screen shown before the window is (the first one) has nothing to fade from: it
+    // comes with the window's first frame, which the fade would hold back.
+    const int duration = isVisible() ? Motion::duration(fadeMs) : 0;
     if (duration > 0) {
         auto *effect = new QGraphicsOpacityEffect(screen);
         effect->setOpacity(0.0);

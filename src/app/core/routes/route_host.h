@@ -6,9 +6,9 @@
 class RouterDelegates;
 
 // Shows the screen of the router's current route. The same path keeps its screen; a
-// new path builds the new screen (its objectName is the page key), fades it in, and
-// takes the old one off at once (so it hears no more window events) and deletes it
-// after the fade.
+// new path builds the new screen (its objectName is the page key), fades it in (unless
+// the window is not shown yet), and takes the old one off at once (so it hears no more
+// window events) and deletes it after the fade.
 class RouteHost : public QStackedWidget {
     Q_OBJECT
 public:

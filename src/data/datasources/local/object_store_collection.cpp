@@ -209,13 +209,40 @@ QList<StoredRow> ObjectStoreTable::findAll(const QString &clause, const SqlParam
 }
 
 void ObjectStoreTable::findEach(const QString &clause, const SqlParams &params,
-                                const std::function<void(const StoredRow &)> &onRow) const
+                                const std::function<void(const StoredRow &)> &onRow, const QStringList &leftOut) const
 {
     beforeQuery(clause);
-    SqliteStatement statement = store_.database().prepare(withClause(selectColumns_, clause));
+    if (leftOut.isEmpty()) {
+        SqliteStatement statement = store_.database().prepare(withClause(selectColumns_, clause));
+        statement.bindAll(params);
+        while (statement.step())
+            onRow(overlaid(readRow(statement)));
+        return;
+    }
+    // The columns left out are selected as NULL, so that the database neither reads nor
+    // converts them; the overlay may hand back its own copy of a row, so they are
+    // dropped from what it gives too.
+    QStringList columns;
+    QList<qsizetype> dropped;
+    for (qsizetype i = 0; i < schema_.properties.size(); ++i) {
+        const QString &name = schema_.properties[i].name;
+        if (leftOut.contains(name)) {
+            columns << QStringLiteral("NULL");
+            dropped << i;
+        } else {
+            columns << quoted(name);
+        }
+    }
+    SqliteStatement statement = store_.database().prepare(withClause(
+        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quoted(schema_.name)), clause));
     statement.bindAll(params);
-    while (statement.step())
-        onRow(overlaid(readRow(statement)));
+    while (statement.step()) {
+        StoredRow row = overlaid(readRow(statement));
+        for (const qsizetype i : std::as_const(dropped))
+            if (i < row.size())
+                row[i] = std::monostate{};
+        onRow(row);
+    }
 }
 
 std::optional<StoredRow> ObjectStoreTable::findFirst(const QString &clause, const SqlParams &params) const

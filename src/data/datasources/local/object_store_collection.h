@@ -3,6 +3,7 @@
 #include "data/core/sqlite_database.h"
 #include "data/datasources/local/object_store_schema.h"
 
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -55,8 +56,9 @@ public:
     QList<StoredRow> findAll(const QString &clause, const SqlParams &params) const;
     // Hands each match to onRow as it is read, so that a long list is never held as rows
     // and as records at once.
-    void findEach(const QString &clause, const SqlParams &params,
-                  const std::function<void(const StoredRow &)> &onRow) const;
+    // `leftOut` names properties that are not read (they read as absent).
+    void findEach(const QString &clause, const SqlParams &params, const std::function<void(const StoredRow &)> &onRow,
+                  const QStringList &leftOut = {}) const;
     // The first match; the clause must not carry its own LIMIT.
     std::optional<StoredRow> findFirst(const QString &clause, const SqlParams &params) const;
     qint64 count(const QString &clause, const SqlParams &params) const;
@@ -133,10 +135,13 @@ public:
         return records;
     }
 
-    QList<Entity> findAll(const QString &clause = {}, const SqlParams &params = {}) const
+    // `leftOut` names properties not read: those records carry their defaults there.
+    QList<Entity> findAll(const QString &clause = {}, const SqlParams &params = {},
+                          const QStringList &leftOut = {}) const
     {
         QList<Entity> records;
-        table_.findEach(clause, params, [&](const StoredRow &row) { records.append(codec_.deserialize(row)); });
+        table_.findEach(
+            clause, params, [&](const StoredRow &row) { records.append(codec_.deserialize(row)); }, leftOut);
         return records;
     }
     std::optional<Entity> findFirst(const QString &clause = {}, const SqlParams &params = {}) const

@@ -7,9 +7,13 @@
 #include "app/core/routes/router_delegates.h"
 #include "app/core/routes/simple_screen.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
+#include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/l10n/velu_localizations.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -73,6 +77,24 @@ TEST_F(RoutesTest, TheFirstFrameOfASignedOutWritingStartIsTheLoginScreen)
     auto *simple = qobject_cast<SimpleScreen *>(login.data());
     ASSERT_NE(simple, nullptr);
     EXPECT_EQ(simple->path(), QStringLiteral("/login"));
+}
+
+// The window's first screen comes with its first frame: a fade from nothing would hold
+// that frame back and draw the screen through a picture. Screens shown later fade in.
+TEST_F(RoutesTest, TheFirstScreenComesWithTheWindowAndLaterOnesFadeIn)
+{
+    const QScopedValueRollback motion(Motion::scale, 1.0);
+    startHolders(signedInProfile());
+    RouterDelegates router(QStringLiteral("/login"), recordRoutes(), applicationRouteGuards());
+    RouteHost host(&router);
+    router.build();
+    ASSERT_NE(host.currentScreen(), nullptr);
+    EXPECT_EQ(host.currentScreen()->graphicsEffect(), nullptr);
+
+    host.setVisible(true);
+    router.replace(QStringLiteral("/first-sync"));
+    ASSERT_EQ(router.currentPath(), QStringLiteral("/first-sync"));
+    EXPECT_NE(qobject_cast<QGraphicsOpacityEffect *>(host.currentScreen()->graphicsEffect()), nullptr);
 }
 
 TEST_F(RoutesTest, ARunningMarathonRefusesEveryNavigationWithAToastAndNoWindowCall)

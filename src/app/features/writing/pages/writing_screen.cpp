@@ -215,6 +215,9 @@ QCoro::Task<void> WritingScreen::init(quint64 serial)
     writing_->add(PageLoaded{.page = page});
     PageTreeFetched fetched;
     fetched.id = page.id;
+    // The tree needs the page's author and story alone: it does not read the page again.
+    fetched.author = page.author ? page.author->id : QString();
+    fetched.storyId = page.story ? page.story->id : QString();
     pageTree_->add(fetched);
     if (!self || renderCount_ != renders)
         co_return;
@@ -262,7 +265,9 @@ void WritingScreen::show(View view, QWidget *widget)
     const bool changed = content_->currentWidget() != widget;
     view_ = view;
     content_->setCurrentWidget(widget);
-    if (changed && view != View::placeholder && view != View::nothing)
+    // Before the screen is on screen there is nothing to fade from: the view comes with
+    // the window's first frame, which a fade would hold back and draw through a picture.
+    if (changed && view != View::placeholder && view != View::nothing && isVisible())
         fadeIn(widget);
 }
 

@@ -38,7 +38,9 @@ protected:
         editor = std::make_unique<Rozedizeru>(false, text, QStringLiteral("system"), QStringLiteral("medium"), [] {});
         editor->editor()->resize(700, 400);
         editor->editor()->show();
-        QCoreApplication::processEvents(); // the first full pass
+        // The opening is drawn at once, a long page's rest in idle slices.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->editor()->highlighter()->hasBacklog(); }, 5000));
     }
     QTextDocument *doc() const { return editor->controller()->document(); }
     RozedizeruTextField *field() const { return editor->editor()->textField(); }
@@ -294,4 +296,52 @@ TEST(MarkHighlighterPassTest, AnEditIsFormattedWithoutQSyntaxHighlightersOwnPass
     EXPECT_EQ(highlighter.blocksHighlighted, 0) << "QSyntaxHighlighter's own pass ran over the edit";
     EXPECT_EQ(formatAt(controller.document(), at + 2).fontWeight(), 600)
         << "the edit's mark is drawn: " << formatAt(controller.document(), at + 2).fontWeight();
+}
+
+// A long page is drawn from its opening at once and the rest in idle slices; keys typed
+// meanwhile (ahead of the slices and behind them) are kept and drawn, and once the slices
+// are done every block has the formats a single pass over the final text gives it.
+TEST_F(HighlighterTest, APageDrawnInSlicesEndsAsOnePassDrawsIt)
+{
+    QString text;
+    for (int i = 0; i < 6000; ++i) {
+        text += QStringLiteral("line %1 with **bold**, #tag and ~~old~~ words ![cat](https://img.example/%1.png)\n").arg(i);
+        if (i % 500 == 0)
+            text += QStringLiteral("#across\nlines and **unclosed\n");
+    }
+    ASSERT_GT(text.size(), 4 * MarkHighlighter::openingSpan);
+    editor = std::make_unique<Rozedizeru>(false, text, QStringLiteral("system"), QStringLiteral("medium"), [] {});
+    MarkHighlighter *highlighter = editor->editor()->highlighter();
+    ASSERT_TRUE(highlighter->hasBacklog()) << "a long page is not drawn in one go";
+    EXPECT_EQ(formatAt(doc(), text.indexOf(QStringLiteral("bold"))).fontWeight(), 600) << "the opening is drawn";
+    editor->editor()->resize(700, 400);
+    editor->editor()->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(highlighter->hasBacklog());
+
+    // A key near the end (not drawn yet) and one near the start (drawn already), typed as
+    // the author types them while the slices go on.
+    QString expected = text;
+    const int late = text.lastIndexOf(QStringLiteral("words"));
+    type(late, QStringLiteral("**x** "));
+    expected.insert(late, QStringLiteral("**x** "));
+    EXPECT_EQ(formatAt(doc(), late + 2).fontWeight(), 600) << "a key is drawn at once";
+    const int early = text.indexOf(QStringLiteral("words"), text.indexOf(QStringLiteral("line 3 ")));
+    type(early, QStringLiteral("#new "));
+    expected.insert(early, QStringLiteral("#new "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !highlighter->hasBacklog(); }, 10000));
+    EXPECT_EQ(editor->getContent(), expected);
+
+    // One pass over the same text, in a document of its own.
+    TextEditingController reference(expected);
+    MarkHighlighter onePass(reference.editorText(), VuvuSpecialTextSpanBuilder(highlighter->builder()),
+                            reference.document());
+    onePass.formatAll();
+    ASSERT_EQ(doc()->blockCount(), reference.document()->blockCount());
+    int differing = 0;
+    QTextBlock a = doc()->begin();
+    for (QTextBlock b = reference.document()->begin(); b.isValid(); a = a.next(), b = b.next())
+        if (a.layout()->formats() != b.layout()->formats() && differing++ < 3)
+            ADD_FAILURE() << "block " << b.blockNumber() << " differs: " << b.text().toStdString();
+    EXPECT_EQ(differing, 0);
 }

@@ -102,7 +102,13 @@ MarkHighlighter::MarkHighlighter(EditorText *text, VuvuSpecialTextSpanBuilder bu
         rehighlight();
         muted_ = false;
     }
-    formatAll();
+    // The opening of the page is drawn before it is first shown, the rest in idle
+    // slices: on a long page one pass would delay the first paint by the whole text.
+    const int length = document->characterCount();
+    const int opening = std::min(length, openingSpan);
+    formatBlocks(0, opening);
+    if (opening < length)
+        addBacklog(opening, length);
     // Before a view lays the document out, the document keeps the change of those
     // formats pending (no layout to tell) and adds it to the next edit: the first key
     // would then be reported as a change of the whole page, read, marked and laid out
@@ -248,6 +254,10 @@ void MarkHighlighter::formatBlocks(int from, int to, int skipFrom, int skipTo)
         if (ranges == layout->formats())
             continue;
         layout->setFormats(ranges);
+        // A block the view has not laid out yet (a long page is laid out in steps) takes
+        // its formats when it is: telling the layout would lay out everything before it now.
+        if (layout->lineCount() == 0)
+            continue;
         if (dirtyFrom < 0)
             dirtyFrom = start;
         dirtyTo = start + block.length();

@@ -25,7 +25,8 @@ class MarkHighlighter : public QSyntaxHighlighter {
 
 public:
     // `text` must be connected to the document before this highlighter is made.
-    // Formats the whole document before it returns.
+    // Formats the first openingSpan characters before it returns (more than a window
+    // shows of a page opened at its start), the rest in idle slices.
     MarkHighlighter(EditorText *text, VuvuSpecialTextSpanBuilder builder, QTextDocument *document);
 
     const VuvuSpecialTextSpanBuilder &builder() const { return builder_; }
@@ -47,6 +48,8 @@ public:
     static constexpr int immediateSpan = 16 * 1024;
     // Characters formatted per idle slice.
     static constexpr int sliceSpan = 64 * 1024;
+    // Characters formatted when the highlighter is made.
+    static constexpr int openingSpan = 64 * 1024;
 
 protected:
     void highlightBlock(const QString &blockText) override;

@@ -89,6 +89,29 @@ TEST_F(PageTreeBlocStoreTest, APageDecidesTheNotebookAndTheUser)
     EXPECT_TRUE(state.selectedPageId.isEmpty());
 }
 
+// The writing screen hands the tree the author and story of the page it has just read,
+// so the tree does not read that page (its whole text) again: the tree is the one its
+// own read of the page gives.
+TEST_F(PageTreeBlocStoreTest, APageTheSenderHasReadGivesTheTreeItsOwnReadGives)
+{
+    const Tree t = buildTree();
+    for (const Page &page : {t.defaultPage, t.child2, t.otherPage}) {
+        SCOPED_TRACE(page.title.toStdString());
+        const PageTreeState read = fetch(page.id, QString(), QString());
+        PageTreeFetched event;
+        event.id = page.id;
+        event.author = page.author->id;
+        event.storyId = page.story->id;
+        bloc->add(event);
+        settle();
+        const PageTreeState &given = bloc->state();
+        EXPECT_FALSE(given.treeList.isEmpty());
+        EXPECT_EQ(labels(given.treeList), labels(read.treeList));
+        EXPECT_EQ(given.notebook.id, read.notebook.id);
+        EXPECT_EQ(given.selectedPageId, page.id);
+    }
+}
+
 TEST_F(PageTreeBlocStoreTest, ANotebookWithoutStoriesStillNamesTheHeader)
 {
     buildTree();

@@ -134,20 +134,26 @@ QCoro::Task<void> PageTreeBloc::handle(PageTreeFetched event)
     Notebook notebook = blankNotebook(event.notebookId);
     QString userId = event.author;
 
-    if (!event.id.isEmpty()) {
+    // The page is read for its author and story, unless the sender has just read it.
+    QString storyId = event.storyId;
+    bool found = !event.id.isEmpty() && !storyId.isEmpty();
+    if (!event.id.isEmpty() && !found) {
         const std::optional<Page> page = co_await readItem<Page>(WritingItemType::page, event.id);
         if (!alive)
             co_return;
         if (page) {
+            found = true;
             if (page->author)
                 userId = page->author->id;
-            const QString storyId = page->story ? page->story->id : QString();
-            const std::optional<Story> story = co_await readItem<Story>(WritingItemType::story, storyId);
-            if (!alive)
-                co_return;
-            if (story && story->notebook)
-                notebook = *story->notebook;
+            storyId = page->story ? page->story->id : QString();
         }
+    }
+    if (found) {
+        const std::optional<Story> story = co_await readItem<Story>(WritingItemType::story, storyId);
+        if (!alive)
+            co_return;
+        if (story && story->notebook)
+            notebook = *story->notebook;
     }
 
     if (!notebook.id.isEmpty()) {

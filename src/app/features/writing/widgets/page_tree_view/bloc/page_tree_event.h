@@ -19,6 +19,9 @@ struct PageTreeEvent {
 struct PageTreeFetched : PageTreeEvent {
     QString notebookId;
     QString author; // a user id
+    // The page's story, when the sender has just read the page: with `author` as the
+    // page's own author, the page is not read again.
+    QString storyId;
 
     bool operator==(const PageTreeFetched &) const = default;
 };
