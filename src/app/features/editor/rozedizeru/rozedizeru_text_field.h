@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <functional>
 #include <optional>
@@ -76,6 +77,8 @@ private:
     };
 
     QString imageLinkAt(QPoint viewportPosition) const;
+    // Lets the paragraph holding the caret keep its shaped text between layouts.
+    void keepCaretParagraphLayout();
 
     TextEditingController *controller_;
     int userEditDepth_ = 0;
@@ -83,4 +86,6 @@ private:
     std::optional<TextChange> lastUserChange_;
     QPoint pressPosition_;
     QString pressedLink_;
+    // At the start of the paragraph whose layout is kept (null: none).
+    QTextCursor keptLayout_;
 };
