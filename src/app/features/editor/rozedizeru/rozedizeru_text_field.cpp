@@ -91,22 +91,36 @@ void RozedizeruTextField::keepCaretParagraphLayout()
     const QTextBlock block = textCursor().block();
     if (!block.isValid() || !block.layout())
         return;
-    // The kept cursor follows edits; after paragraphs were joined or split it may stand
-    // in a neighbour, which is then only laid out once more.
-    const QTextBlock kept = keptLayout_.isNull() ? QTextBlock() : keptLayout_.block();
-    if (kept == block && block.layout()->cacheEnabled())
+    if (block.layout() == keptLayout_ && block.layout()->cacheEnabled())
         return;
-    if (kept.isValid() && kept != block && kept.layout()) {
-        kept.layout()->setCacheEnabled(false);
-        // Not now: inside a change the document would lay out everything between the two.
-        QTimer::singleShot(0, this, [this, released = keptLayout_] {
-            const QTextBlock b = released.block();
-            if (b.isValid() && b.layout() && !b.layout()->cacheEnabled())
-                document()->markContentsDirty(b.position(), b.length());
-        });
+    if (keptLayout_) {
+        // The kept paragraph is looked for by its layout: a line break at its start or a
+        // join may leave the cursor in the paragraph beside it (or remove it, with its
+        // layout), and a paste at its start beyond that.
+        QTextBlock kept;
+        const auto holds = [&](const QTextBlock &b) {
+            return b.isValid() && b != block && b.layout() == keptLayout_ && b.layout()->cacheEnabled();
+        };
+        const QTextBlock near = keptAt_.block();
+        for (const QTextBlock &b : {near, near.previous(), near.next()})
+            if (holds(b))
+                kept = b;
+        for (QTextBlock b = document()->begin(); !kept.isValid() && b.isValid(); b = b.next())
+            if (holds(b))
+                kept = b;
+        if (kept.isValid()) {
+            kept.layout()->setCacheEnabled(false);
+            // Not now: inside a change the document would lay out everything between the two.
+            QTimer::singleShot(0, this, [this, released = QTextCursor(kept)] {
+                const QTextBlock b = released.block();
+                if (b.isValid() && b.layout() && !b.layout()->cacheEnabled())
+                    document()->markContentsDirty(b.position(), b.length());
+            });
+        }
     }
     block.layout()->setCacheEnabled(true);
-    keptLayout_ = QTextCursor(block);
+    keptLayout_ = block.layout();
+    keptAt_ = QTextCursor(block);
 }
 
 bool RozedizeruTextField::event(QEvent *e)

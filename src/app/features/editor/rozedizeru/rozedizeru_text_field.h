@@ -10,6 +10,7 @@
 #include <optional>
 
 class EditorText;
+class QTextLayout;
 class TextEditingController;
 
 // The editor's text field: plain text only (what is pasted or dropped arrives as
@@ -86,6 +87,8 @@ private:
     std::optional<TextChange> lastUserChange_;
     QPoint pressPosition_;
     QString pressedLink_;
-    // At the start of the paragraph whose layout is kept (null: none).
-    QTextCursor keptLayout_;
+    // The layout of the paragraph that keeps it (compared, never used: the paragraph
+    // may be gone), and a cursor at that paragraph's start.
+    const QTextLayout *keptLayout_ = nullptr;
+    QTextCursor keptAt_;
 };

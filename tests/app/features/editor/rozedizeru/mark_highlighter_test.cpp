@@ -362,6 +362,8 @@ TEST_F(HighlighterTest, TheParagraphTypedInShowsWhatAFreshPageShows)
         {"a mark's closing star removed", [&] { return second + 13; }, QStringLiteral("\b")},
         {"the paragraph split", [&] { return second + 300; }, QStringLiteral("\n")},
         {"typed in another paragraph", [&] { return 5; }, QStringLiteral("q")},
+        {"a line break at that paragraph's start", [&] { return 0; }, QStringLiteral("\n")},
+        {"two paragraphs joined", [&] { return second + 1; }, QStringLiteral("\b")},
         {"typed back in the first half", [&] { return second + 100; }, QStringLiteral("#new ")},
     };
     for (const Edit &edit : edits) {
