@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -72,6 +75,52 @@ RozedizeruTextField::RozedizeruTextField(TextEditingController *controller, QWid
         if (user)
             lastUserChange_ = change;
     });
+    // Before the document lays the edited paragraph out again (it does so right after
+    // telling of the change).
+    connect(document(), &QTextDocument::contentsChange, this, [this] { keepCaretParagraphLayout(); });
+}
+
+// Qt frees a paragraph's shaped text once it has laid it out, then itemizes and shapes
+// the whole paragraph again to paint it, again to draw the caret and again to place it:
+// four passes per key over a long paragraph, each split at every mark. The paragraph
+// being typed in keeps its layout instead. The one typed in before is laid out once more
+// when the loop is idle, which frees what it held: a page edited all over does not end
+// up holding the shaping of every paragraph.
+void RozedizeruTextField::keepCaretParagraphLayout()
+{
+    const QTextBlock block = textCursor().block();
+    if (!block.isValid() || !block.layout())
+        return;
+    if (block.layout() == keptLayout_ && block.layout()->cacheEnabled())
+        return;
+    if (keptLayout_) {
+        // The kept paragraph is looked for by its layout: a line break at its start or a
+        // join may leave the cursor in the paragraph beside it (or remove it, with its
+        // layout), and a paste at its start beyond that.
+        QTextBlock kept;
+        const auto holds = [&](const QTextBlock &b) {
+            return b.isValid() && b != block && b.layout() == keptLayout_ && b.layout()->cacheEnabled();
+        };
+        const QTextBlock near = keptAt_.block();
+        for (const QTextBlock &b : {near, near.previous(), near.next()})
+            if (holds(b))
+                kept = b;
+        for (QTextBlock b = document()->begin(); !kept.isValid() && b.isValid(); b = b.next())
+            if (holds(b))
+                kept = b;
+        if (kept.isValid()) {
+            kept.layout()->setCacheEnabled(false);
+            // Not now: inside a change the document would lay out everything between the two.
+            QTimer::singleShot(0, this, [this, released = QTextCursor(kept)] {
+                const QTextBlock b = released.block();
+                if (b.isValid() && b.layout() && !b.layout()->cacheEnabled())
+                    document()->markContentsDirty(b.position(), b.length());
+            });
+        }
+    }
+    block.layout()->setCacheEnabled(true);
+    keptLayout_ = block.layout();
+    keptAt_ = QTextCursor(block);
 }
 
 bool RozedizeruTextField::event(QEvent *e)

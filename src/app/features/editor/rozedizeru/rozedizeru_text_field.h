@@ -4,11 +4,13 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <functional>
 #include <optional>
 
 class EditorText;
+class QTextLayout;
 class TextEditingController;
 
 // The editor's text field: plain text only (what is pasted or dropped arrives as
@@ -76,6 +78,8 @@ private:
     };
 
     QString imageLinkAt(QPoint viewportPosition) const;
+    // Lets the paragraph holding the caret keep its shaped text between layouts.
+    void keepCaretParagraphLayout();
 
     TextEditingController *controller_;
     int userEditDepth_ = 0;
@@ -83,4 +87,8 @@ private:
     std::optional<TextChange> lastUserChange_;
     QPoint pressPosition_;
     QString pressedLink_;
+    // The layout of the paragraph that keeps it (compared, never used: the paragraph
+    // may be gone), and a cursor at that paragraph's start.
+    const QTextLayout *keptLayout_ = nullptr;
+    QTextCursor keptAt_;
 };

@@ -7,14 +7,20 @@
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -344,4 +350,112 @@ TEST_F(HighlighterTest, APageDrawnInSlicesEndsAsOnePassDrawsIt)
         if (a.layout()->formats() != b.layout()->formats() && differing++ < 3)
             ADD_FAILURE() << "block " << b.blockNumber() << " differs: " << b.text().toStdString();
     EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// What the field shows of the caret's paragraph: its lines, the caret's place at every
+// position, its formats, and the picture of the view.
+struct Shown {
+    std::vector<std::tuple<int, int, qreal>> lines; // start, length, width
+    std::vector<qreal> caretX;
+    QList<QTextLayout::FormatRange> formats;
+    QImage picture;
+};
+
+Shown shownOf(RozedizeruTextField *field)
+{
+    Shown out;
+    const QTextBlock block = field->textCursor().block();
+    const QTextLayout *layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        out.lines.emplace_back(line.textStart(), line.textLength(), line.naturalTextWidth());
+    }
+    for (int offset = 0; offset < block.length(); ++offset)
+        out.caretX.push_back(layout->lineForTextPosition(offset).cursorToX(offset));
+    out.formats = layout->formats();
+    // Without the caret, whose blinking is no part of the comparison.
+    const int caretWidth = field->cursorWidth();
+    field->setCursorWidth(0);
+    out.picture = field->viewport()->grab().toImage();
+    field->setCursorWidth(caretWidth);
+    return out;
+}
+
+} // namespace
+
+// The paragraph being typed in keeps its shaped text from one key to the next: after
+// each edit it must be laid out, drawn and give caret places as a freshly opened page
+// with the same text does; and only that paragraph holds its shaping.
+TEST_F(HighlighterTest, TheParagraphTypedInShowsWhatAFreshPageShows)
+{
+    QString paragraph;
+    for (int i = 0; i < 12; ++i)
+        paragraph += QStringLiteral("The **storm** broke over the #harbour and ~~nobody~~ ran; 雨下得很大。 "
+                                    "![map](https://img.example/m.png) Then quiet. ");
+    const QString text = QStringLiteral("Short first line.\n") + paragraph + u'\n' + paragraph;
+    make(text);
+    const int second = int(text.indexOf(u'\n')) + 1;
+    const int secondEnd = second + int(paragraph.size());
+
+    struct Edit {
+        const char *what;
+        std::function<int()> at; // the caret before the keys
+        QString keys;            // "\b" is Backspace, "\n" Enter
+    };
+    const std::vector<Edit> edits = {
+        {"typed at the paragraph's end", [&] { return secondEnd; }, QStringLiteral("abc")},
+        {"typed in its middle", [&] { return second + 200; }, QStringLiteral("xyz 字")},
+        {"an opened bold pairs every later mark anew", [&] { return second + 40; }, QStringLiteral("**")},
+        {"that mark taken back", [&] { return second + 42; }, QStringLiteral("\b\b")},
+        {"a mark's closing star removed", [&] { return second + 13; }, QStringLiteral("\b")},
+        {"the paragraph split", [&] { return second + 300; }, QStringLiteral("\n")},
+        {"typed in another paragraph", [&] { return 5; }, QStringLiteral("q")},
+        {"a line break at that paragraph's start", [&] { return 0; }, QStringLiteral("\n")},
+        {"two paragraphs joined", [&] { return second + 1; }, QStringLiteral("\b")},
+        {"typed back in the first half", [&] { return second + 100; }, QStringLiteral("#new ")},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.what);
+        QTextCursor c = field()->textCursor();
+        c.setPosition(edit.at());
+        field()->setTextCursor(c);
+        for (QChar ch : edit.keys) {
+            if (ch == u'\b')
+                QTest::keyClick(field(), Qt::Key_Backspace);
+            else if (ch == u'\n')
+                QTest::keyClick(field(), Qt::Key_Return);
+            else {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(field(), &press);
+            }
+        }
+        QCoreApplication::processEvents();
+        field()->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+
+        Rozedizeru fresh(false, editor->getContent(), QStringLiteral("system"), QStringLiteral("medium"), [] {});
+        fresh.editor()->resize(editor->editor()->size());
+        fresh.editor()->show();
+        QCoreApplication::processEvents();
+        QTextCursor fc = fresh.editor()->textField()->textCursor();
+        fc.setPosition(field()->textCursor().position());
+        fresh.editor()->textField()->setTextCursor(fc);
+        fresh.editor()->textField()->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+
+        const Shown typed = shownOf(field());
+        const Shown opened = shownOf(fresh.editor()->textField());
+        EXPECT_EQ(typed.lines, opened.lines);
+        EXPECT_EQ(typed.caretX, opened.caretX);
+        EXPECT_TRUE(typed.formats == opened.formats);
+        EXPECT_TRUE(typed.picture == opened.picture);
+
+        int holding = 0;
+        for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next())
+            holding += b.layout()->cacheEnabled() ? 1 : 0;
+        EXPECT_EQ(holding, 1);
+        EXPECT_TRUE(field()->textCursor().block().layout()->cacheEnabled());
+    }
 }
