@@ -150,7 +150,6 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
     column_->setWidgetResizable(true);
     column_->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -165,6 +164,8 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
     stack->addWidget(editorBox_);
     stack->addWidget(bottomSpace_);
     column_->setWidget(content);
+    // setWidget turns the content's own fill on; the column shows the panel through it.
+    content->setAutoFillBackground(false);
     body->addWidget(column_, 0, Qt::AlignTop);
 
     auto *side = new QWidget(this);

@@ -1,6 +1,7 @@
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
 
 #include "app/core/di/ui_factories.h"
+#include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
@@ -25,6 +26,9 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
+        // The look the application runs with: its style sheet is what may paint over the
+        // palettes the panel sets.
+        applyTheme(DefaultTheme().lightTheme());
         zen_mode::registerFactories();
         overlayHost();
         window().resize(1042, 640);
