@@ -212,29 +212,25 @@ void ObjectStoreTable::findEach(const QString &clause, const SqlParams &params,
                                 const std::function<void(const StoredRow &)> &onRow, const QStringList &leftOut) const
 {
     beforeQuery(clause);
-    if (leftOut.isEmpty()) {
-        SqliteStatement statement = store_.database().prepare(withClause(selectColumns_, clause));
-        statement.bindAll(params);
-        while (statement.step())
-            onRow(overlaid(readRow(statement)));
-        return;
-    }
     // The columns left out are selected as NULL, so that the database neither reads nor
     // converts them; the overlay may hand back its own copy of a row, so they are
     // dropped from what it gives too.
-    QStringList columns;
+    QString select = selectColumns_;
     QList<qsizetype> dropped;
-    for (qsizetype i = 0; i < schema_.properties.size(); ++i) {
-        const QString &name = schema_.properties[i].name;
-        if (leftOut.contains(name)) {
-            columns << QStringLiteral("NULL");
-            dropped << i;
-        } else {
-            columns << quoted(name);
+    if (!leftOut.isEmpty()) {
+        QStringList columns;
+        for (qsizetype i = 0; i < schema_.properties.size(); ++i) {
+            const QString &name = schema_.properties[i].name;
+            if (leftOut.contains(name)) {
+                columns << QStringLiteral("NULL");
+                dropped << i;
+            } else {
+                columns << quoted(name);
+            }
         }
+        select = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quoted(schema_.name));
     }
-    SqliteStatement statement = store_.database().prepare(withClause(
-        QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quoted(schema_.name)), clause));
+    SqliteStatement statement = store_.database().prepare(withClause(select, clause));
     statement.bindAll(params);
     while (statement.step()) {
         StoredRow row = overlaid(readRow(statement));
