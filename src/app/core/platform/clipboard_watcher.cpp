@@ -69,8 +69,10 @@ bool isZeroWord(const QByteArray &bytes)
 bool ClipboardWatcher::isMarkedSecret(const QMimeData &data, const PlatformOs &os)
 {
     switch (os.kind()) {
-    case PlatformOs::Kind::linux_:
-        return data.data(QStringLiteral("x-kde-passwordManagerHint")).trimmed() == "secret";
+    case PlatformOs::Kind::linux_: {
+        const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+        return data.hasFormat(hint) && data.data(hint).trimmed() == "secret";
+    }
     case PlatformOs::Kind::windows: {
         // Present at all: the copy is not for clipboard monitors.
         if (hasAnyFormat(data, {windowsFormat("ExcludeClipboardContentFromMonitorProcessing"),
