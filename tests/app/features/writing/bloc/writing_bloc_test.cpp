@@ -303,6 +303,17 @@ TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, typed);
     EXPECT_EQ(repos.pages->versions.value(t.page.id).size(), 2);
     EXPECT_TRUE(seen.empty()) << "no restored text, no reload";
+
+    // Without an editor the stored text is the one kept.
+    repos.pages->failOn.remove(QStringLiteral("addVersion"));
+    bloc->releaseTextSource(&editor);
+    bloc->add(PageUpdated{.title = QStringLiteral("Older"), .content = QStringLiteral("Older text"),
+                          .pageId = t.page.id, .refetch = true});
+    advance(500ms);
+    EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("Older text"));
+    ASSERT_EQ(repos.pages->versions.value(t.page.id).size(), 3);
+    EXPECT_EQ(repos.pages->versions.value(t.page.id).last().content, typed);
+    EXPECT_EQ(repos.pages->versions.value(t.page.id).last().title, QStringLiteral("Old title"));
 }
 
 TEST_F(WritingBlocTest, PageSwitchWritesTheLastKeysAtOnce)
