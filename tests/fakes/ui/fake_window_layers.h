@@ -163,12 +163,14 @@ private:
 };
 
 // A clipboard a test writes: copy() as another program does, ownCopy() as one of this
-// program's text fields does; readFails makes the next read throw.
+// program's text fields does, secretCopy() as a password manager does; readFails makes
+// the next read throw.
 class FakeClipboardWatcher final : public ClipboardWatcher {
     Q_OBJECT
 public:
     void copy(std::optional<QString> text) { write(std::move(text), false); }
     void ownCopy(QString text) { write(std::move(text), true); }
+    void secretCopy(QString text) { write(std::move(text), false, true); }
     bool readFails = false;
     int startCalls = 0;
     int stopCalls = 0;
@@ -180,18 +182,21 @@ public:
         return text_;
     }
     bool isOwnContent() const override { return own_; }
+    bool isSecret() const override { return secret_; }
 
 protected:
     void startWatching() override { ++startCalls; }
     void stopWatching() override { ++stopCalls; }
 
 private:
-    void write(std::optional<QString> text, bool own)
+    void write(std::optional<QString> text, bool own, bool secret = false)
     {
         text_ = std::move(text);
         own_ = own;
+        secret_ = secret;
         notifyChanged();
     }
     std::optional<QString> text_;
     bool own_ = false;
+    bool secret_ = false;
 };

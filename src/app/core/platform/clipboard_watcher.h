@@ -4,6 +4,9 @@
 #include <QString>
 #include <optional>
 
+class PlatformOs;
+class QMimeData;
+
 // Tells its listeners when the system clipboard's content changes. Watching is
 // counted: every start() needs its stop(), so a screen going away after the next one
 // started (a route change during the fade) does not end the newer one's watch.
@@ -22,6 +25,16 @@ public:
     // Whether this program put the clipboard's present content there (a copy in one of
     // its own text fields).
     virtual bool isOwnContent() const = 0;
+    // Whether the program that put the present content there marked it as secret (a
+    // password manager's copy): such content is never taken into the program.
+    virtual bool isSecret() const = 0;
+
+    // Whether `data` carries the mark of secret content of `os`: "x-kde-passwordManagerHint"
+    // = "secret" on Linux; on Windows the registered formats that keep a copy out of
+    // clipboard monitors and the clipboard history, which Qt names
+    // application/x-qt-windows-mime;value="<format>"; on macOS the concealed pasteboard
+    // type of nspasteboard.org.
+    static bool isMarkedSecret(const QMimeData &data, const PlatformOs &os);
 
 Q_SIGNALS:
     // Sent only while watching.
@@ -45,6 +58,7 @@ public:
 
     std::optional<QString> text() const override;
     bool isOwnContent() const override;
+    bool isSecret() const override;
 
 protected:
     void startWatching() override;

@@ -37,6 +37,18 @@ bool registerFont(const QString &key, const QByteArray &bytes)
     return true;
 }
 
+bool holdsFont(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    if (id < 0)
+        return false;
+    const bool named = !QFontDatabase::applicationFontFamilies(id).isEmpty();
+    QFontDatabase::removeApplicationFont(id);
+    return named;
+}
+
 bool isRegistered(const QString &key)
 {
     return registry().contains(key);

@@ -11,6 +11,8 @@ namespace FontRegistry {
 // Registers the font in `bytes` under `key`, replacing the font the key had. False when
 // the bytes hold no font the renderer accepts; the key then keeps what it had.
 bool registerFont(const QString &key, const QByteArray &bytes);
+// Whether `bytes` hold a font the renderer accepts; nothing is registered.
+bool holdsFont(const QByteArray &bytes);
 bool isRegistered(const QString &key);
 // The family of the key's registered font; the key itself when none is registered.
 QString family(const QString &key);

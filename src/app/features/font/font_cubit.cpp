@@ -102,6 +102,11 @@ QCoro::Task<std::optional<bool>> FontCubit::importFont()
         throw StoreError(QStringLiteral("Cannot read the picked font (%1): %2").arg(*picked, source.errorString()));
     const QByteArray bytes = source.readAll();
     source.close();
+    // A file that holds no font never replaces the custom font chosen before.
+    if (!FontRegistry::holdsFont(bytes)) {
+        Logger::info(QStringLiteral("The picked file %1 holds no usable font").arg(*picked));
+        co_return false;
+    }
     // Written whole or not at all: a failed save keeps the earlier custom font.
     QSaveFile target(filePath(FontTable::customKey));
     if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())

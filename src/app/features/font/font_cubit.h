@@ -31,8 +31,9 @@ public:
     // Whether the key's font can be used without a download ("" counts as usable).
     bool checkFont(const QString &key) const;
     // Lets the user pick a TrueType file, makes it the custom font and registers it;
-    // nothing when the user cancels. The file replaces the earlier custom font only
-    // once it is saved whole. Throws when the folder or the file cannot be written.
+    // nothing when the user cancels, false when the file holds no font (the earlier
+    // custom font stays as it was). The file replaces the earlier custom font only once
+    // it is saved whole. Throws when the folder or the file cannot be written.
     QCoro::Task<std::optional<bool>> importFont();
 
     // "<data folder>/fonts/"

@@ -1,9 +1,13 @@
 #include "app/core/global/global.h"
+#include "app/core/platform/clipboard_watcher.h"
 #include "app/core/shortcuts/custom_single_activator.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 
 namespace {
 
@@ -69,6 +73,47 @@ TEST_F(PlatformLayersTest, CtrlActivatorsNeedTheControlKeyOnLinux)
     EXPECT_EQ(theme.keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+L")));
     useOs(Kind::macos);
     EXPECT_EQ(theme.label(), QStringLiteral("Cmd+Alt+L"));
+}
+
+// What password managers put beside a secret they copy, as Qt shows it on each system;
+// the system's own clipboard watcher reads it on the one it runs on.
+TEST_F(PlatformLayersTest, TheClipboardWatcherKnowsAPasswordManagersSecret)
+{
+    const QString windows = QStringLiteral("application/x-qt-windows-mime;value=\"%1\"");
+    const struct {
+        Kind kind;
+        QString format;
+        QByteArray value;
+        bool secret;
+    } cases[] = {
+        {Kind::linux_, QStringLiteral("x-kde-passwordManagerHint"), "secret", true},
+        {Kind::linux_, QStringLiteral("x-kde-passwordManagerHint"), "other", false},
+        {Kind::linux_, QStringLiteral("text/html"), "secret", false},
+        {Kind::windows, windows.arg(QStringLiteral("ExcludeClipboardContentFromMonitorProcessing")), "", true},
+        {Kind::windows, windows.arg(QStringLiteral("CanIncludeInClipboardHistory")), QByteArray(4, '\0'), true},
+        {Kind::windows, windows.arg(QStringLiteral("CanIncludeInClipboardHistory")), QByteArray("\x01\0\0\0", 4),
+         false},
+        {Kind::windows, QStringLiteral("x-kde-passwordManagerHint"), "secret", false},
+        {Kind::macos, QStringLiteral("org.nspasteboard.ConcealedType"), "", true},
+        {Kind::macos, QStringLiteral("application/x-nspasteboard-concealed-type"), "", true},
+        {Kind::macos, QStringLiteral("org.nspasteboard.TransientType"), "", false},
+        {Kind::macos, QStringLiteral("x-kde-passwordManagerHint"), "secret", false},
+    };
+    QtClipboardWatcher watcher;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format.toStdString());
+        useOs(c.kind);
+        auto *copied = new QMimeData;
+        copied->setText(QStringLiteral("hunter2"));
+        copied->setData(c.format, c.value);
+        EXPECT_EQ(ClipboardWatcher::isMarkedSecret(*copied, PlatformOs::current()), c.secret);
+        QGuiApplication::clipboard()->setMimeData(copied);
+        EXPECT_EQ(watcher.isSecret(), c.secret);
+        EXPECT_EQ(watcher.text(), std::optional<QString>(QStringLiteral("hunter2")));
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
+    EXPECT_FALSE(watcher.isSecret());
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(PlatformLayersTest, LinksOpenOnlyForWebAndMail)

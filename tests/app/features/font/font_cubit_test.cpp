@@ -121,10 +121,18 @@ TEST_F(FontCubitTest, ImportingCopiesThePickedFileAsTheCustomFontAndReplacesAnEa
     EXPECT_EQ(QDir(data.path() + QStringLiteral("/fonts")).entryList(QDir::Files),
               QStringList{QStringLiteral("Custom-Regular.ttf")});
 
-    // A picked file that is no font is kept as the custom font, and reported.
-    filePicker->answers = {outsideFile(QStringLiteral("notes.ttf"), QByteArray("plain text"))};
-    EXPECT_EQ(awaitTask(fonts->importFont()), std::optional<bool>(false));
-    EXPECT_EQ(readFile(fontFile(QStringLiteral("Custom"))), QByteArray("plain text"));
+    // A picked file that is no font is reported and replaces nothing: the custom font
+    // chosen before stays, in its file and registered.
+    filePicker->answers = {outsideFile(QStringLiteral("notes.ttf"), QByteArray("plain text")),
+                           outsideFile(QStringLiteral("empty.ttf"), QByteArray())};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(awaitTask(fonts->importFont()), std::optional<bool>(false));
+        EXPECT_EQ(readFile(fontFile(QStringLiteral("Custom"))), mono());
+        EXPECT_EQ(FontRegistry::family(QStringLiteral("Custom")), QStringLiteral("DejaVu Sans Mono"));
+        EXPECT_EQ(QDir(data.path() + QStringLiteral("/fonts")).entryList(QDir::Files),
+                  QStringList{QStringLiteral("Custom-Regular.ttf")});
+    }
+    EXPECT_TRUE(fonts->checkFont(QStringLiteral("Custom")));
 }
 
 TEST_F(FontCubitTest, AnImportThatCannotBeSavedThrowsAndKeepsTheEarlierFont)

@@ -168,6 +168,39 @@ TEST_F(PreviewDialogsTest, RestoringAVersionSavesItIntoThePageAndClosesBothDialo
     EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("text of two"));
 }
 
+// A sentence typed within the minute of the newest version is in no version yet: the
+// restore keeps it as the newest one, from which it is restored again.
+TEST_F(PreviewDialogsTest, ARestoreCanBeTakenBackFromTheVersions)
+{
+    addVersions({QStringLiteral("one"), QStringLiteral("two")});
+    open();
+    clock->advanceMs(20000);
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" A new sentence."));
+    click("historyButton");
+    ASSERT_EQ(versions()->versions().size(), 2);
+    click("snapshotRestore");
+    ASSERT_NE(confirmation(), nullptr);
+    QTest::mouseClick(confirmation()->confirmButton(), Qt::LeftButton);
+    drive();
+    ASSERT_EQ(screen->editor()->getContent(), QStringLiteral("text of two"));
+    // The editor area before the restore goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    click("historyButton");
+    ASSERT_EQ(versions()->versions().size(), 3);
+    EXPECT_EQ(versions()->indicatorText(), QStringLiteral("1 / 3"));
+    EXPECT_EQ(shownTitle(), QStringLiteral("Notes"));
+    click("snapshotRestore");
+    ASSERT_NE(confirmation(), nullptr);
+    QTest::mouseClick(confirmation()->confirmButton(), Qt::LeftButton);
+    drive();
+    EXPECT_EQ(title()->text(), QStringLiteral("Notes"));
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("Today's words A new sentence."));
+    EXPECT_EQ(awaitTask(pageReposity->get(page.id)).data->content, QStringLiteral("Today's words A new sentence."));
+}
+
 TEST_F(PreviewDialogsTest, APageWithoutVersionsHasNothingToRestore)
 {
     open();

@@ -98,6 +98,51 @@ TEST_F(CardFloatWindowTest, TwoQuickSendsMakeOneCard)
     EXPECT_FALSE(screen->addButton()->isNarrowed());
 }
 
+// Only the sent text goes: what is typed while the card is on its way stays, in the
+// editor and in the kept draft.
+TEST_F(CardFloatWindowTest, TextTypedWhileACardIsSentStays)
+{
+    open();
+    write(QStringLiteral("first thought"));
+    createCard->hold();
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(screen->isBusy());
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" and a second"));
+    processEvents();
+    createCard->releaseAll();
+    processEvents();
+
+    ASSERT_EQ(createCard->calls.size(), 1);
+    EXPECT_EQ(createCard->calls.first().card.content, QStringLiteral("first thought"));
+    EXPECT_EQ(text(), QStringLiteral(" and a second"));
+    EXPECT_EQ(cards->temporaryCards.value(QStringLiteral("u1")).content, QStringLiteral(" and a second"));
+}
+
+TEST(CardFloatWindowText, WhatIsLeftOnceTheSentTextIsTakenOut)
+{
+    const struct {
+        const char *now;
+        const char *sent;
+        const char *left;
+    } cases[] = {
+        {"sent", "sent", ""},
+        {"sent, then more", "sent", ", then more"},
+        {"before: sent", "sent", "before: "},
+        {"se-inside-nt", "sent", "-inside-"},
+        {"aaaa", "aa", "aa"},
+        // The sent text itself was changed meanwhile: all of it stays.
+        {"snt", "sent", "snt"},
+        {"sant more", "sent", "sant more"},
+        {"", "sent", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.now);
+        EXPECT_EQ(CardFloatWindow::textLeftAfterSending(QString::fromUtf8(c.now), QString::fromUtf8(c.sent)),
+                  QString::fromUtf8(c.left));
+    }
+}
+
 TEST_F(CardFloatWindowTest, AFailureKeepsTheTextAndTheTimeStampOfTheFirstTry)
 {
     open();
@@ -192,6 +237,8 @@ TEST_F(CardFloatWindowTest, TheClipboardWatcherAppendsOnlyWhenOnAndOnlyOthersCop
     clipboard->ownCopy(QStringLiteral("notes"));
     clipboard->copy(QString());
     clipboard->copy(std::nullopt);
+    // A password manager's secret.
+    clipboard->secretCopy(QStringLiteral("hunter2"));
     processEvents();
     EXPECT_EQ(text(), QStringLiteral("notes\nfirst\nsecond\n"));
     EXPECT_EQ(cards->temporaryCards.value(QStringLiteral("u1")).content, QStringLiteral("notes\nfirst\nsecond\n"));

@@ -118,6 +118,10 @@ void EditorImages::handlePasted(RozedizeruBody &body)
                 return;
             }
         }
+        // A picture that comes with text (a spreadsheet's cells, an office program's
+        // selection) is a picture of that text: the text field pastes the text.
+        if (clipboard->hasText() && !clipboard->text().isEmpty())
+            return;
         QByteArray bytes;
         if (clipboard->hasImage()) {
             const QImage image = qvariant_cast<QImage>(clipboard->imageData());

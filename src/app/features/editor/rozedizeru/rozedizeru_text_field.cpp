@@ -264,9 +264,10 @@ void RozedizeruTextField::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText())
         return;
-    // A clipboard holding files or an image is the image paste's (Ctrl+V); the text
-    // it also carries (a copied file's path, an image's address) is not pasted.
-    if (!dropping_ && (!droppedLocalFiles(source).isEmpty() || source->hasImage()))
+    // A clipboard holding local files is the image paste's (Ctrl+V): the text it also
+    // carries is their paths. Text beside a picture (cells of a spreadsheet, a selection
+    // of an office program) is pasted as text.
+    if (!dropping_ && !droppedLocalFiles(source).isEmpty())
         return;
     std::optional<UserEdit> edit;
     if (!dropping_)

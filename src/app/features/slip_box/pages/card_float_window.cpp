@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -411,8 +412,9 @@ QCoro::Task<void> CardFloatWindow::addCardFlow(bool hideWindow)
 
     if (added.success) {
         chosenTitle_.clear();
+        // What was typed while the card was on its way stays for the next card.
         if (editor_)
-            editor_->setContent(QString());
+            editor_->setContent(textLeftAfterSending(editor_->getContent(), content));
         if (hideWindow) {
             stopButton();
             if (WindowManager *window = windowManager())
@@ -424,6 +426,25 @@ QCoro::Task<void> CardFloatWindow::addCardFlow(bool hideWindow)
         StyledToast::fail(texts.addFail());
     }
     stopButton();
+}
+
+QString CardFloatWindow::textLeftAfterSending(const QString &now, const QString &sent)
+{
+    if (now == sent)
+        return {};
+    // The sent text still stands, with the new typing inserted in one place: that
+    // typing is what is left.
+    const qsizetype shorter = std::min(now.size(), sent.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && now[prefix] == sent[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == sent[sent.size() - 1 - suffix])
+        ++suffix;
+    if (prefix + suffix == sent.size())
+        return now.mid(prefix, now.size() - sent.size());
+    // The sent text itself was changed meanwhile: nothing is taken away.
+    return now;
 }
 
 void CardFloatWindow::showTitleDialog()
@@ -445,8 +466,9 @@ void CardFloatWindow::onClipboardChanged()
         return;
     try {
         ClipboardWatcher *watcher = clipboardWatcher();
-        // A copy made in this window (its editor, the title field) is already here.
-        if (!watcher || watcher->isOwnContent())
+        // A copy made in this window (its editor, the title field) is already here; a
+        // password manager's secret never goes into a card.
+        if (!watcher || watcher->isOwnContent() || watcher->isSecret())
             return;
         const std::optional<QString> copied = watcher->text();
         if (!copied || copied->isEmpty())

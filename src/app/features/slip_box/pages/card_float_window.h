@@ -22,9 +22,9 @@ class SlipBoxCubit;
 // The quick-capture window on "/slip-box/card-float": one editor for a new slip-box
 // card, its word count and the add button. Every edit is kept as the user's unsaved
 // card, so hiding the window, leaving the route or closing the program loses nothing;
-// adding sends the card and empties the editor. The title bar picks an image, runs text
-// recognition, sets the next card's title, switches the clipboard watcher and leads
-// back to writing.
+// adding sends the card and takes the sent text out of the editor. The title bar picks
+// an image, runs text recognition, sets the next card's title, switches the clipboard
+// watcher and leads back to writing.
 class CardFloatWindow : public QWidget {
     Q_OBJECT
 
@@ -57,6 +57,9 @@ public:
     // The new card and the unsaved card this window sends and keeps.
     static Card newCard(const QString &title, const QString &content, const QString &userId);
     static Card temporaryCard(const QString &content, const QString &userId);
+    // The editor's text `now` once `sent` went out as a card: the text typed while it was
+    // sent (the whole of `now` when the sent text itself was changed meanwhile).
+    static QString textLeftAfterSending(const QString &now, const QString &sent);
 
 protected:
     bool event(QEvent *event) override;

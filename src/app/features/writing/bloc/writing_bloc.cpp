@@ -144,6 +144,43 @@ QCoro::Task<bool> WritingBloc::saveBeforeSwitch()
     co_return co_await saver_->saveBeforeSwitch();
 }
 
+QCoro::Task<bool> WritingBloc::keepOpenPageAsVersion()
+{
+    const LifetimeToken alive = lifetime();
+    const QString pageId = state().currentPage.id;
+    if (pageId.isEmpty() || state().isPageLoadFail() || !addPageVersionUseCase_)
+        co_return false;
+    // The text as the author sees it now; a failing save must not lose it either.
+    std::optional<QString> shown = saver_->currentText(pageId);
+    co_await saver_->flush();
+    if (!alive || state().currentPage.id != pageId)
+        co_return false;
+    Page version;
+    version.id = pageId;
+    version.title = state().currentPage.title;
+    try {
+        if (shown) {
+            version.content = std::move(*shown);
+        } else {
+            // No editor shows the page: the stored text is the one that stands.
+            const WritingItemParams params = itemParams(WritingItemType::page, pageId);
+            const DataResponse<WritingItem> response = co_await getWritingItemUseCase_->call(params);
+            const std::optional<Page> stored = itemOf<Page>(response);
+            if (!alive || !stored)
+                co_return false;
+            version.title = stored->title;
+            version.content = stored->content;
+        }
+        const DataResponse<bool> answer = co_await addPageVersionUseCase_->call(std::move(version));
+        if (!answer.success)
+            Logger::error(QStringLiteral("keeping the page's text as a version was refused"));
+        co_return alive && answer.success;
+    } catch (...) {
+        Logger::error(QStringLiteral("keeping the page's text as a version failed"), std::current_exception());
+        co_return false;
+    }
+}
+
 void WritingBloc::setTextSource(QString pageId, QObject *owner, std::function<QString()> read)
 {
     saver_->setTextSource(std::move(pageId), owner, std::move(read));
@@ -256,11 +293,19 @@ QCoro::Task<void> WritingBloc::handle(PageLoaded event)
 QCoro::Task<void> WritingBloc::handle(PageUpdated event)
 {
     const LifetimeToken alive = lifetime();
-    // A restored version replaces the text only once the edits before it are stored.
+    // A restored version replaces the text only once the edits before it are stored,
+    // and the text it replaces is kept as a version: the restore can be taken back.
     if (event.refetch) {
         const bool saved = co_await saver_->saveBeforeSwitch();
         if (!alive || !saved)
             co_return;
+        const bool kept = co_await keepOpenPageAsVersion();
+        if (!alive)
+            co_return;
+        if (!kept) {
+            Logger::error(QStringLiteral("the restore was not made: the page's text could not be kept"));
+            co_return;
+        }
     }
     // The page saved is always the open one; the event's id does not choose it.
     PageSaver::Edit edit;

@@ -72,6 +72,11 @@ public:
     // screen); false, and a refusal noted in saveStatus(), when an edit stays unsaved.
     QCoro::Task<bool> saveBeforeSwitch();
     bool hasPendingSave() const { return saver_->hasUnsaved(); }
+    // Keeps the open page's text as it stands (the edit waiting to be saved written
+    // first) as a version of the page, so that what replaces it (a restored version, the
+    // emptying of a survival marathon) can be taken back from the versions. True when
+    // the text is kept, or there is none to keep.
+    QCoro::Task<bool> keepOpenPageAsVersion();
     // Whether saves fail now, for the "not saved" mark and its toasts.
     PageSaveStatus *saveStatus() { return saver_->status(); }
 

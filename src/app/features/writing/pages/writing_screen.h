@@ -54,6 +54,7 @@ public:
     DesktopMainScaffold *scaffold() const { return scaffold_; }
     QLineEdit *titleField() const { return titleField_; }
     Rozedizeru *editor() const { return editor_.get(); }
+    WritingBloc *writing() const { return writing_; }
     QWidget *editorColumn() const { return editorColumn_; }
     WordCountText *wordCount() const { return wordCount_; }
     LoadingElevatedButton *retryButton() const { return retry_; }

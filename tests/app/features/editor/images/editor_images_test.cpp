@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -344,6 +345,47 @@ TEST_F(EditorImagesTest, PastingTextOnlyPastesTheTextAndUploadsNothing)
     EXPECT_EQ(toasts(), QStringList());
 }
 
+// Cells copied from a spreadsheet or a selection of an office program bring a picture of
+// the text beside the text: the text is pasted, by Ctrl+V and by the menu, and nothing is
+// uploaded.
+TEST_F(EditorImagesTest, TextThatComesWithAPictureIsPastedAsText)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "menu" : "Ctrl+V");
+        make(QStringLiteral("Sales: "));
+        auto *copied = new QMimeData;
+        copied->setImageData(picture);
+        copied->setText(QStringLiteral("12\t15\r\n"));
+        copied->setHtml(QStringLiteral("<table><tr><td>12</td><td>15</td></tr></table>"));
+        QApplication::clipboard()->setMimeData(copied);
+        field()->setFocus();
+        field()->moveCursor(QTextCursor::End);
+        if (byMenu) {
+            QMenu *menu = field()->menuFactory(QPoint(1, 1));
+            ASSERT_NE(menu, nullptr);
+            QAction *paste = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->objectName() == QLatin1String("edit-paste"))
+                    paste = action;
+            ASSERT_NE(paste, nullptr);
+            EXPECT_TRUE(paste->isEnabled());
+            paste->trigger();
+            delete menu;
+        } else {
+            QTest::keyPress(field(), Qt::Key_Control);
+            QTest::keyClick(field(), Qt::Key_V, Qt::ControlModifier);
+            QTest::keyRelease(field(), Qt::Key_Control);
+        }
+        processEvents();
+        EXPECT_EQ(text(), QStringLiteral("Sales: 12\t15\n"));
+        EXPECT_TRUE(quota->calls.isEmpty());
+        EXPECT_TRUE(upload->calls.isEmpty());
+        EXPECT_FALSE(overlayHost().isLoadingShown());
+    }
+}
+
 // Clipboard bytes go to a temporary file named after the time, in a folder of its own
 // that is gone after the upload, whatever its outcome.
 TEST_F(EditorImagesTest, ClipboardImagesUploadFromAPrivateTemporaryFileThatIsRemoved)
@@ -362,7 +404,6 @@ TEST_F(EditorImagesTest, ClipboardImagesUploadFromAPrivateTemporaryFileThatIsRem
     make(QString());
     auto *copied = new QMimeData;
     copied->setImageData(picture);
-    copied->setText(QStringLiteral("https://example.org/picture.png"));
     QApplication::clipboard()->setMimeData(copied);
     field()->setFocus();
     QTest::keyPress(field(), Qt::Key_Control);
@@ -374,7 +415,7 @@ TEST_F(EditorImagesTest, ClipboardImagesUploadFromAPrivateTemporaryFileThatIsRem
     EXPECT_NE(QFileInfo(uploadedPath).absolutePath(), QDir(QDir::tempPath()).absolutePath())
         << "not a predictable name in the shared temporary directory";
     EXPECT_EQ(text(), QStringLiteral("![image_260304050607.jpg](https://img.example/a.png) "))
-        << "the link shows the whole name; the image's own text is not pasted";
+        << "the link shows the whole name";
     EXPECT_FALSE(QFile::exists(uploadedPath));
 
     // Every other ending removes it too: a refused size, a failed upload, offline.

@@ -266,6 +266,56 @@ TEST_F(WritingBlocTest, RestoredVersionSavesAtOnceThenReloads)
     EXPECT_EQ(bloc->state().currentPage.title, QStringLiteral("Old title"));
 }
 
+// A restore replaces the text only once the edit waiting to be written is stored and
+// the text as it stands is kept as a version; when it cannot be kept, nothing is restored.
+TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
+{
+    const Tree t = storeTree();
+    open(t.page);
+    // A version taken a moment ago: the snapshot interval takes no other of the typing.
+    ASSERT_TRUE(awaitTask(repos.pages->addVersion(t.page.id, t.page.title, t.page.content)).success);
+    QObject editor;
+    QString typed = QStringLiteral("It was a dark night. A sentence typed just now.");
+    bloc->setTextSource(t.page.id, &editor, [&] { return typed; });
+    bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
+    settle();
+    ASSERT_TRUE(bloc->hasPendingSave());
+
+    bloc->add(PageUpdated{.title = QStringLiteral("Old title"), .content = QStringLiteral("Old text"),
+                          .pageId = t.page.id, .refetch = true});
+    settle();
+    EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("Old text"));
+    const QList<PageVersion> versions = repos.pages->versions.value(t.page.id);
+    ASSERT_EQ(versions.size(), 2);
+    EXPECT_EQ(versions.last().title, t.page.title);
+    EXPECT_EQ(versions.last().content, typed) << "the replaced text can be restored again";
+
+    // A store that does not keep the version: the text stays and nothing is read again.
+    typed = QStringLiteral("Old text, and more typing.");
+    bloc->add(PageUpdated{.title = QStringLiteral("Old title"), .pageId = t.page.id});
+    advance(WritingBloc::saveDelay);
+    advance(500ms);
+    repos.pages->failOn.insert(QStringLiteral("addVersion"));
+    seen.clear();
+    bloc->add(PageUpdated{.title = QStringLiteral("Older"), .content = QStringLiteral("Older text"),
+                          .pageId = t.page.id, .refetch = true});
+    advance(500ms);
+    EXPECT_EQ(repos.pages->stored(t.page.id)->content, typed);
+    EXPECT_EQ(repos.pages->versions.value(t.page.id).size(), 2);
+    EXPECT_TRUE(seen.empty()) << "no restored text, no reload";
+
+    // Without an editor the stored text is the one kept.
+    repos.pages->failOn.remove(QStringLiteral("addVersion"));
+    bloc->releaseTextSource(&editor);
+    bloc->add(PageUpdated{.title = QStringLiteral("Older"), .content = QStringLiteral("Older text"),
+                          .pageId = t.page.id, .refetch = true});
+    advance(500ms);
+    EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("Older text"));
+    ASSERT_EQ(repos.pages->versions.value(t.page.id).size(), 3);
+    EXPECT_EQ(repos.pages->versions.value(t.page.id).last().content, typed);
+    EXPECT_EQ(repos.pages->versions.value(t.page.id).last().title, QStringLiteral("Old title"));
+}
+
 TEST_F(WritingBlocTest, PageSwitchWritesTheLastKeysAtOnce)
 {
     const Tree a = storeTree();

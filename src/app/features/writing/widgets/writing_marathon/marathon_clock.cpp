@@ -1,9 +1,11 @@
 #include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
 
+#include "app/core/state/async.h"
 #include "app/core/state/binding.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"
@@ -13,9 +15,11 @@
 #include "app/widgets/timer_field/timer_field.h"
 #include "app/widgets/word_count/word_count_text.h"
 #include "core/utils/helper.h"
+#include "core/utils/logger.h"
 
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,9 +115,26 @@ void MarathonClock::onFinished()
 
 void MarathonClock::onIdle()
 {
-    // The editor reports the emptied text as an edit, so the empty page is saved.
-    if (WritingScreen *host = screen(); host && host->editor())
-        host->editor()->controller()->setText(QString());
+    launch(emptyPageOnIdle(), QStringLiteral("emptying the page of a failed survival marathon"));
+}
+
+QCoro::Task<void> MarathonClock::emptyPageOnIdle()
+{
+    QPointer<MarathonClock> self(this);
+    WritingScreen *host = screen();
+    if (host && host->editor()) {
+        // The page's text is kept as a version first, so the chapter can be restored.
+        QPointer<Rozedizeru> editor(host->editor());
+        WritingBloc *writing = host->writing();
+        const bool kept = co_await writing->keepOpenPageAsVersion();
+        if (!self)
+            co_return;
+        // The editor reports the emptied text as an edit, so the empty page is saved.
+        if (kept && editor)
+            editor->controller()->setText(QString());
+        else if (!kept)
+            Logger::error(QStringLiteral("the page was not emptied: its text could not be kept as a version"));
+    }
     StyledToast::fail(VeluLocalizations().survivalFail());
     bloc_->add(WritingMarathonFinished{.wordCount = 0});
 }

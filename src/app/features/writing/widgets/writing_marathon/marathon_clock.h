@@ -2,6 +2,7 @@
 
 #include "core/utils/date_time.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 class TimerField;
@@ -35,6 +36,7 @@ private:
     void applyGoal(const WritingMarathonState &state);
     void onFinished();
     void onIdle();
+    QCoro::Task<void> emptyPageOnIdle();
     void onIdleWarning();
     WritingScreen *screen() const;
     // The words of the editor's whole text (0 without an editor).

@@ -220,6 +220,11 @@ TEST_F(WritingMarathonScreenTest, SurvivalEmptiesAndSavesThePageAfterAMinuteWith
     ASSERT_FALSE(updates->calls.isEmpty());
     EXPECT_EQ(std::get<Page>(*updates->calls.last().item).content, QString());
     EXPECT_TRUE(toasts.contains(l10n.survivalFail()));
+    // The emptied text is the newest version of the page: the chapter can be restored.
+    const DataResponse<QList<PageVersion>> versions = awaitTask(pageReposity->getVersionList(screen->currentPage().id));
+    ASSERT_TRUE(versions.data && !versions.data->isEmpty());
+    EXPECT_EQ(versions.data->first().content, QStringLiteral("kept so far more"));
+    EXPECT_EQ(versions.data->first().title, QStringLiteral("Sprint"));
     ASSERT_EQ(update->calls.size(), 1);
     EXPECT_EQ(update->calls[0].writingMarathon.wordCount, 0);
     EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
