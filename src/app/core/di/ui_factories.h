@@ -142,8 +142,20 @@ inline UiFactory<void(QString path)> replaceRoute{"replaceRoute", required};
 inline UiFactory<void(QObject *strip, std::function<void(int wordGoal, bool started)> apply)> bindMarathonGoal{
     "bindMarathonGoal", required};
 
-// Side menu (shell/side_menu): what fills its content area on the writing route.
+// The frame a screen puts its content in (shell/scaffold): `child` below the title bar
+// with the screen's `actions` (asked for once, when the frame is made), beside the side
+// menu when `hasSideMenu`, laid out for `location` (empty: the route the window shows).
+inline UiFactory<QWidget *(QWidget *child, bool hasSideMenu, std::function<QList<QWidget *>()> actions,
+                           bool showMaximize, QString location)>
+    mainScaffold{"mainScaffold", required};
+
+// Side menu (shell/side_menu): what fills its content area on the writing route, and
+// whether it is shown: toggleSideMenu flips it, bindSideMenuShown calls render(shown)
+// now and on every change for as long as `context` lives.
 inline UiFactory<QWidget *()> pageTree{"pageTree", required};
+inline UiFactory<void()> toggleSideMenu{"toggleSideMenu", required};
+inline UiFactory<void(QObject *context, std::function<void(bool shown)> render)> bindSideMenuShown{
+    "bindSideMenuShown", required};
 
 // Writing screen (features/writing/pages): its toolbar and tool column. Dialog contents
 // are shown with StyledDialog::show; the widgets are placed where the screen puts them.

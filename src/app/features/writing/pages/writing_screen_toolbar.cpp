@@ -7,7 +7,6 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
-#include "app/shell/side_menu/side_menu_cubit.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/menu/popup_menu.h"
@@ -17,25 +16,20 @@
 
 // The writing toolbar in the title bar, and the keys of the editor area.
 
-QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
+QList<QWidget *> WritingScreen::buildToolbar()
 {
     const VeluLocalizations texts;
     QList<QWidget *> items;
 
-    sideMenuButton_ = new HoverIconButton(QStringLiteral("side_menu"), [this] {
-        if (sideMenu_)
-            sideMenu_->toggle();
-    }, 18);
+    sideMenuButton_ = new HoverIconButton(QStringLiteral("side_menu"), [] { UiFactories::toggleSideMenu.make(); }, 18);
     sideMenuButton_->setObjectName(QStringLiteral("toolbarSideMenuButton"));
-    if (sideMenu_) {
-        HoverIconButton *button = sideMenuButton_;
-        bindState(sideMenu_, button, [button](const SideMenuState &state) {
-            const bool show = !state.isShow;
-            if (show && !button->isVisibleTo(button->parentWidget()))
-                fadeIn(button);
-            button->setVisible(show);
-        });
-    }
+    HoverIconButton *button = sideMenuButton_;
+    UiFactories::bindSideMenuShown.make(button, [button](bool shown) {
+        const bool show = !shown;
+        if (show && !button->isVisibleTo(button->parentWidget()))
+            fadeIn(button);
+        button->setVisible(show);
+    });
     items.append(sideMenuButton_);
 
     QWidget *moveBar = UiFactories::moveBar.make();
