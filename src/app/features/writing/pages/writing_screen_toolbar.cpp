@@ -53,12 +53,9 @@ QList<QWidget *> WritingScreen::buildToolbar()
     });
     settings->setObjectName(QStringLiteral("settingButton"));
     items.append(card);
-    // A button whose part of the program is not provided yet is not shown.
-    search->setVisible(UiFactories::searchDialog.isSet());
     items.append(search);
     if (QWidget *sync = UiFactories::syncButton.make(nullptr))
         items.append(sync);
-    settings->setVisible(UiFactories::settingPanel.isSet());
     items.append(settings);
 
     auto *moreTrigger = new HoverIconButton(Glyphs::more, {});
@@ -69,12 +66,11 @@ QList<QWidget *> WritingScreen::buildToolbar()
                               if (profile)
                                   profile->toggleOpacity();
                           }},
+        PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
+                              if (QWidget *dialog = UiFactories::keymapDialog.make())
+                                  StyledDialog::show(dialog);
+                          }},
     };
-    if (UiFactories::keymapDialog.isSet())
-        moreItems.append(PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
-                                               if (QWidget *dialog = UiFactories::keymapDialog.make())
-                                                   StyledDialog::show(dialog);
-                                           }});
     auto *more = new PopupMenu(moreItems, moreTrigger);
     more->setObjectName(QStringLiteral("moreMenu"));
     items.append(more);
@@ -102,20 +98,13 @@ void WritingScreen::bindShortcuts(QWidget *area)
     const struct {
         CustomSingleActivator activator;
         void (WritingScreen::*run)();
-        const UiSlot *slot;
     } table[] = {
-        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch,
-         &UiFactories::searchDialog},
-        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage, nullptr},
-        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview,
-         &UiFactories::markdownPreviewDialog},
-        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect,
-         &UiFactories::soundEffectDialog},
+        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch},
+        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage},
+        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview},
+        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect},
     };
     for (const auto &entry : table) {
-        // A key whose dialog is not provided yet is not bound.
-        if (entry.slot && !entry.slot->isSet())
-            continue;
         auto *shortcut = new QShortcut(entry.activator.keySequence(), area);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, entry.run);
