@@ -1,5 +1,18 @@
+#include "app/shell/scaffold/desktop_main_scaffold.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Every screen sits in the shell's frame, which it reaches through a named slot; each
+// test starts with that slot filled, as the program has it (UiFixture empties every slot
+// when a test ends).
+class ShellFrameEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { shell_scaffold::registerFactories(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -7,5 +20,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ShellFrameEachTest);
     return RUN_ALL_TESTS();
 }

@@ -86,12 +86,9 @@ WindowManager *windowManager()
     return PlatformLayers::get().windowManager.get();
 }
 
-// A shortcut whose dialog is not provided is not bound: the key goes on, the open
-// dialog stays.
+// Closes the open dialog and shows the factory's.
 bool showFromFactory(const UiFactory<QWidget *()> &factory)
 {
-    if (!factory.isSet())
-        return false;
     StyledDialog::dismiss();
     if (QWidget *dialog = factory.make())
         StyledDialog::show(dialog);
@@ -451,11 +448,6 @@ bool DesktopApp::handleShortcut(const QKeyEvent &event)
             return showFromFactory(UiFactories::settingDialog);
         case Shortcut::closeDialog:
             if (!host_ || host_->dialogCount() == 0) {
-                // Until the card window exists its route is a simple screen: Escape leads back.
-                if (router_->currentPath() == RoutePaths::cardFloat && !UiFactories::cardFloatScreen.isSet()) {
-                    router_->replace(RoutePaths::writing);
-                    return true;
-                }
                 // Without a dialog the key goes on to the focused widget.
                 return false;
             }

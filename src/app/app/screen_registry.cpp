@@ -19,6 +19,7 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "app/shell/dialogs/shell_dialogs.h"
+#include "app/shell/scaffold/desktop_main_scaffold.h"
 #include "app/shell/window/move_bar.h"
 #include "app/shell/window/window_title_bar.h"
 
@@ -44,6 +45,7 @@ void registerScreens()
     slip_box::registerScreens();  // the quick-capture card window
 
     // The window chrome and the router, for the screens that place or drive them.
+    shell_scaffold::registerFactories();  // every screen's frame and the side menu's switch
     UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
                                        bool showMoveBar) -> QWidget * {
         return new WindowTitleBar(std::move(actions), showWindowButtons, showMaximize, showMoveBar);

@@ -19,10 +19,10 @@ class TextEditingController;
 // program provides (a dialog, a panel, a sound): a named slot. The screen asks the
 // slot; the part that provides it sets it at start-up (registerScreens).
 //
-// A slot is required when what fills it exists: start-up checks those once it has set
-// them (UiFactories::checkRequired) and refuses to start with one empty. An optional
-// slot belongs to a part not built yet: while it is empty, make() makes nothing and
-// the screen shows no button and binds no key for it (ask isSet()).
+// Every slot of the program is required: start-up checks them once it has set them
+// (UiFactories::checkRequired) and refuses to start with one empty, so a screen shows
+// each of its buttons and binds each of its keys. (make() on an empty slot makes
+// nothing: a test that builds a screen alone may leave the window chrome out.)
 //
 //   inline UiFactory<QWidget *(QWidget *parent)> settingDialog{"settingDialog"};
 //   if (QWidget *dialog = UiFactories::settingDialog.make(this)) ...
@@ -81,8 +81,7 @@ void checkRequired();
 
 // Page tree (features/writing/widgets/page_tree_view): the dialogs it opens, each the
 // content to show with StyledDialog::show, and whether a writing marathon runs (page
-// taps are refused meanwhile). The recycle bin and the
-// recent pages have no button while their dialogs are not provided.
+// taps are refused meanwhile).
 inline UiFactory<QWidget *()> pageRestoreDialog{"pageRestoreDialog", required};
 inline UiFactory<QWidget *()> recentOpenDialog{"recentOpenDialog", required};
 inline UiFactory<QWidget *()> notebookListDialog{"notebookListDialog", required};
@@ -116,7 +115,7 @@ inline UiFactory<void(RozedizeruBody &)> handlePasted{"handlePasted", required};
 inline UiFactory<void(RozedizeruBody &, QString path)> pastedImageFromFile{"pastedImageFromFile", required};
 
 // Routes (core/routes): the screen each route shows. The route host falls back to a
-// simple screen (product title and route name) while a factory is unset.
+// simple screen (product title and route name) where a test leaves a factory unset.
 inline UiFactory<QWidget *(QWidget *parent)> loginScreen{"loginScreen", required};
 inline UiFactory<QWidget *(QWidget *parent)> firstSyncScreen{"firstSyncScreen", required};
 inline UiFactory<QWidget *(QWidget *parent)> writingScreen{"writingScreen", required};
@@ -142,8 +141,20 @@ inline UiFactory<void(QString path)> replaceRoute{"replaceRoute", required};
 inline UiFactory<void(QObject *strip, std::function<void(int wordGoal, bool started)> apply)> bindMarathonGoal{
     "bindMarathonGoal", required};
 
-// Side menu (shell/side_menu): what fills its content area on the writing route.
+// The frame a screen puts its content in (shell/scaffold): `child` below the title bar
+// with the screen's `actions` (asked for once, when the frame is made), beside the side
+// menu when `hasSideMenu`, laid out for `location` (empty: the route the window shows).
+inline UiFactory<QWidget *(QWidget *child, bool hasSideMenu, std::function<QList<QWidget *>()> actions,
+                           bool showMaximize, QString location)>
+    mainScaffold{"mainScaffold", required};
+
+// Side menu (shell/side_menu): what fills its content area on the writing route, and
+// whether it is shown: toggleSideMenu flips it, bindSideMenuShown calls render(shown)
+// now and on every change for as long as `context` lives.
 inline UiFactory<QWidget *()> pageTree{"pageTree", required};
+inline UiFactory<void()> toggleSideMenu{"toggleSideMenu", required};
+inline UiFactory<void(QObject *context, std::function<void(bool shown)> render)> bindSideMenuShown{
+    "bindSideMenuShown", required};
 
 // Writing screen (features/writing/pages): its toolbar and tool column. Dialog contents
 // are shown with StyledDialog::show; the widgets are placed where the screen puts them.

@@ -10,7 +10,7 @@
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/widgets/context_menu/desktop_context_menu.h"
 #include "app/shell/side_menu/desktop_side_menu.h"
-#include "app/shell/scaffold/editor_background.h"
+#include "app/core/theme/editor_background.h"
 #include "app/shell/scaffold/side_menu_animation.h"
 #include "app/shell/side_menu/desktop_side_menu.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
@@ -114,6 +114,24 @@ DesktopMainScaffold::DesktopMainScaffold(QWidget *child, bool hasSideMenu, Title
 }
 
 DesktopMainScaffold::~DesktopMainScaffold() = default;
+
+void shell_scaffold::registerFactories()
+{
+    UiFactories::mainScaffold.set([](QWidget *child, bool hasSideMenu, std::function<QList<QWidget *>()> actions,
+                                     bool showMaximize, QString location) -> QWidget * {
+        auto *scaffold = new DesktopMainScaffold(
+            child, hasSideMenu,
+            [actions](SideMenuAnimation *) { return actions ? actions() : QList<QWidget *>{}; }, showMaximize);
+        if (!location.isEmpty())
+            scaffold->setLocation(location);
+        return scaffold;
+    });
+    UiFactories::toggleSideMenu.set([] { injector.get<SideMenuCubit>().toggle(); });
+    UiFactories::bindSideMenuShown.set([](QObject *context, std::function<void(bool)> render) {
+        bindState(&injector.get<SideMenuCubit>(), context,
+                  [render](const SideMenuState &state) { render(state.isShow); });
+    });
+}
 
 bool DesktopMainScaffold::isCompactLocation(const QString &location)
 {

@@ -74,6 +74,12 @@ private:
     QWidget *body_;  // side strip and main screen, inside the context-menu overlay
 };
 
+// Fills the slots through which the screens reach their frame and the side menu
+// (mainScaffold, toggleSideMenu, bindSideMenuShown).
+namespace shell_scaffold {
+void registerFactories();
+} // namespace shell_scaffold
+
 // The 2-px bar of a running marathon with a word goal: the open page's words over the
 // goal, capped at 1, in the indicator colour at half opacity. No space otherwise.
 class MarathonProgressStrip : public QWidget {

@@ -11,7 +11,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
-#include "app/shell/scaffold/editor_background.h"
+#include "app/core/theme/editor_background.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/l10n/velu_localizations.h"
-#include "app/shell/scaffold/editor_background.h"
+#include "app/core/theme/editor_background.h"
 #include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/styled_toggle_field.h"
 #include "app/widgets/overlay/overlay_host.h"

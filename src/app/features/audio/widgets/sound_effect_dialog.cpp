@@ -62,12 +62,24 @@ void SoundEffectBody::retranslate()
     help_->setText(l10n.soundEffectHelp());
 }
 
-QWidget *makeSoundEffectDialog(AudioCubit *audio)
+namespace {
+StyledDialogOptions soundEffectOptions()
 {
     StyledDialogOptions options;
     options.maxWidth = 520;
     options.maxHeight = 520;
-    auto *dialog = new StyledDialog(VeluLocalizations().soundEffect(), new SoundEffectBody(audio), options);
-    dialog->setObjectName(QStringLiteral("soundEffectDialog"));
-    return dialog;
+    return options;
+}
+} // namespace
+
+SoundEffectDialog::SoundEffectDialog(AudioCubit *audio, QWidget *parent)
+    : StyledDialog(VeluLocalizations().soundEffect(), new SoundEffectBody(audio), soundEffectOptions(), parent),
+      body_(static_cast<SoundEffectBody *>(child()))
+{
+    setObjectName(QStringLiteral("soundEffectDialog"));
+}
+
+QWidget *makeSoundEffectDialog(AudioCubit *audio)
+{
+    return new SoundEffectDialog(audio);
 }

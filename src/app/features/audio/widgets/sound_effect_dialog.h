@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/widgets/overlay/styled_dialog.h"
+
 #include <QWidget>
 
 class AudioCubit;
@@ -31,4 +33,17 @@ private:
 };
 
 // The sound dialog, 520 wide, to show with StyledDialog::show over the dark mask.
+class SoundEffectDialog final : public StyledDialog {
+    Q_OBJECT
+
+public:
+    explicit SoundEffectDialog(AudioCubit *audio, QWidget *parent = nullptr);
+
+    SoundEffectBody *body() const { return body_; }
+
+private:
+    SoundEffectBody *body_;
+};
+
+// A new SoundEffectDialog.
 QWidget *makeSoundEffectDialog(AudioCubit *audio);

@@ -1,9 +1,8 @@
 #include "app/features/auth/widgets/compact_screen_box.h"
 
+#include "app/core/di/ui_factories.h"
 #include "app/core/theme/theme_application.h"
 #include "app/widgets/overlay/motion.h"
-#include "app/shell/scaffold/desktop_main_scaffold.h"
-#include "app/shell/side_menu/desktop_side_menu.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -35,7 +34,7 @@ void CompactScreenBox::paintEvent(QPaintEvent *)
     p.fillPath(path, boxColor());
 }
 
-DesktopMainScaffold *CompactScreenBox::frame(QWidget *screen, QWidget *content, const QString &location)
+QWidget *CompactScreenBox::frame(QWidget *screen, QWidget *content, const QString &location)
 {
     auto *layout = new QVBoxLayout(screen);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -44,8 +43,7 @@ DesktopMainScaffold *CompactScreenBox::frame(QWidget *screen, QWidget *content, 
     auto *centring = new QVBoxLayout(centre);
     centring->setContentsMargins(0, 0, 0, 0);
     centring->addWidget(content, 0, Qt::AlignCenter);
-    auto *scaffold = new DesktopMainScaffold(centre, false, {}, true, screen);
-    scaffold->setLocation(location);
+    QWidget *scaffold = UiFactories::mainScaffold.make(centre, false, {}, true, location);
     layout->addWidget(scaffold);
     return scaffold;
 }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-class DesktopMainScaffold;
 class QVBoxLayout;
 
 // The rounded box of the compact screens (sign-in, first synchronisation): their content,
@@ -21,7 +20,7 @@ public:
 
     // Puts `content` into the main scaffold of a compact route (no side menu, no
     // title-bar actions, the maximise button shown) filling `screen`.
-    static DesktopMainScaffold *frame(QWidget *screen, QWidget *content, const QString &location);
+    static QWidget *frame(QWidget *screen, QWidget *content, const QString &location);
     // Fades `widget` in over fadeMs (scaled by Motion).
     static void fadeIn(QWidget *widget);
 

@@ -166,7 +166,7 @@ void RozedizeruBody::showEvent(QShowEvent *e)
 
 void RozedizeruBody::playIfOn(const UiFactory<void()> &sound)
 {
-    if (sound.isSet() && UiFactories::keySoundsOn.make())
+    if (UiFactories::keySoundsOn.make())
         sound.make();
 }
 
@@ -178,14 +178,11 @@ const QList<RozedizeruBody::Shortcut> &RozedizeruBody::shortcuts()
         {CustomSingleActivator(Qt::Key_Tab), &RozedizeruBody::insertTab},
         {CustomSingleActivator(Qt::Key_Z, {.control = true, .shift = true}), &RozedizeruBody::redo},
         {CustomSingleActivator(Qt::Key_Z, {.control = true}), &RozedizeruBody::undo},
-        {CustomSingleActivator(Qt::Key_O, {.alt = true, .control = true}), &RozedizeruBody::recentOpen,
-         &UiFactories::recentOpenDialog},
+        {CustomSingleActivator(Qt::Key_O, {.alt = true, .control = true}), &RozedizeruBody::recentOpen},
         {CustomSingleActivator(Qt::Key_E, {.alt = true, .control = true}), &RozedizeruBody::exportCurrent},
-        {CustomSingleActivator(Qt::Key_I, {.alt = true, .control = true}), &RozedizeruBody::pickImage,
-         &UiFactories::pickImage},
-        {CustomSingleActivator(Qt::Key_Z, {.alt = true, .control = true}), &RozedizeruBody::zenMode,
-         &UiFactories::zenModePanel},
-        {CustomSingleActivator(Qt::Key_C, {.alt = true, .control = true}), &RozedizeruBody::ocr, &UiFactories::ocr},
+        {CustomSingleActivator(Qt::Key_I, {.alt = true, .control = true}), &RozedizeruBody::pickImage},
+        {CustomSingleActivator(Qt::Key_Z, {.alt = true, .control = true}), &RozedizeruBody::zenMode},
+        {CustomSingleActivator(Qt::Key_C, {.alt = true, .control = true}), &RozedizeruBody::ocr},
         {CustomSingleActivator(Qt::Key_W, {.alt = true, .control = true}), &RozedizeruBody::toggleClipboardWatcher},
     };
     return table;
@@ -197,9 +194,6 @@ bool RozedizeruBody::handleShortcut(QKeyEvent *e, bool perform)
         // Also asked for the shortcut-override event that precedes the key press.
         if (!shortcut.activator.accepts(e->key(), e->modifiers()))
             continue;
-        // A key whose part of the program is not provided is not bound: it goes on.
-        if (shortcut.slot && !shortcut.slot->isSet())
-            return false;
         if (perform)
             (this->*shortcut.run)();
         return true;

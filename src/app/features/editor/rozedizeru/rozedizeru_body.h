@@ -75,7 +75,6 @@ public:
     struct Shortcut {
         CustomSingleActivator activator;
         void (RozedizeruBody::*run)();
-        const UiSlot *slot = nullptr;  // bound only while this slot is set
     };
     static const QList<Shortcut> &shortcuts();
 

@@ -174,21 +174,17 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
     sideColumn->setContentsMargins(0, 0, 16, 16);
     sideColumn->setSpacing(16);
     sideColumn->addStretch(1);
-    if (UiFactories::soundEffectDialog.isSet()) {
-        sound_ = new HoverIconButton(QStringLiteral("sound"), [] {
-            if (QWidget *dialog = UiFactories::soundEffectDialog.make())
-                StyledDialog::show(dialog, Qt::AlignCenter, currentTokens().dialogMaskDark);
-        });
-        sound_->setObjectName(QStringLiteral("zenSoundButton"));
-        if (UiFactories::listenSoundsActive.isSet()) {
-            const auto paint = [button = sound_](bool active) {
-                button->setColor(active ? std::optional<QColor>(currentTokens().accent) : std::nullopt);
-            };
-            paint(UiFactories::listenSoundsActive.make(sound_, paint));
-        }
-        sideColumn->addWidget(sound_, 0, Qt::AlignRight);
-    }
-    wordGoal_ = UiFactories::marathonWordGoal.isSet() ? UiFactories::marathonWordGoal.make() : 0;
+    sound_ = new HoverIconButton(QStringLiteral("sound"), [] {
+        if (QWidget *dialog = UiFactories::soundEffectDialog.make())
+            StyledDialog::show(dialog, Qt::AlignCenter, currentTokens().dialogMaskDark);
+    });
+    sound_->setObjectName(QStringLiteral("zenSoundButton"));
+    const auto paint = [button = sound_](bool active) {
+        button->setColor(active ? std::optional<QColor>(currentTokens().accent) : std::nullopt);
+    };
+    paint(UiFactories::listenSoundsActive.make(sound_, paint));
+    sideColumn->addWidget(sound_, 0, Qt::AlignRight);
+    wordGoal_ = UiFactories::marathonWordGoal.make();
     wordCount_ = new WordCountText(QString(), wordGoal_, includePunctuation_, side);
     wordCount_->setObjectName(QStringLiteral("zenWordCount"));
     sideColumn->addWidget(wordCount_, 0, Qt::AlignRight);
@@ -196,17 +192,15 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
     page->addLayout(body, 1);
 
     // The marathon's goal: the strip shows the share of the goal written while one runs.
-    if (UiFactories::bindMarathonGoal.isSet()) {
-        QPointer<ZenModePanel> self(this);
-        UiFactories::bindMarathonGoal.make(goalBar_, [self](int goal, bool started) {
-            if (!self)
-                return;
-            self->wordGoal_ = started ? goal : 0;
-            self->marathonStarted_ = started;
-            self->wordCount_->setTarget(self->wordGoal_);
-            self->onUpdate();
-        });
-    }
+    QPointer<ZenModePanel> self(this);
+    UiFactories::bindMarathonGoal.make(goalBar_, [self](int goal, bool started) {
+        if (!self)
+            return;
+        self->wordGoal_ = started ? goal : 0;
+        self->marathonStarted_ = started;
+        self->wordCount_->setTarget(self->wordGoal_);
+        self->onUpdate();
+    });
 
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { retranslate(); });
     bindState(cubit_, this, [this](const ZenModeState &s) {

@@ -21,7 +21,6 @@
 #include "app/features/slip_box/cubit/slip_box_cubit.h"
 #include "app/features/slip_box/widgets/card_float_title_dialog.h"
 #include "app/l10n/velu_localizations.h"
-#include "app/shell/scaffold/desktop_main_scaffold.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/button/loading_elevated_button.h"
@@ -120,9 +119,8 @@ CardFloatWindow::CardFloatWindow(SlipBoxCubit *slipBox, ProfileCubit *profile, Q
     bodyLayout->setContentsMargins(16, 0, 16, 12);
     bodyLayout->setSpacing(0);
 
-    scaffold_ = new DesktopMainScaffold(
-        body_, false, [this](SideMenuAnimation *) { return buildTitleBarActions(); }, false);
-    scaffold_->setLocation(RoutePaths::cardFloat);
+    scaffold_ = UiFactories::mainScaffold.make(body_, false, [this] { return buildTitleBarActions(); }, false,
+                                               RoutePaths::cardFloat);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold_);

@@ -14,7 +14,6 @@
 #include <QWidget>
 #include <memory>
 
-class DesktopMainScaffold;
 class ProfileCubit;
 class Rozedizeru;
 class SlipBoxCubit;
@@ -48,7 +47,7 @@ public:
     PopupMenu *menu() const { return menu_; }
     HoverIconButton *clipboardWatcherButton() const { return watcherButton_; }
     WordCountText *wordCount() const { return wordCount_; }
-    DesktopMainScaffold *scaffold() const { return scaffold_; }
+    QWidget *scaffold() const { return scaffold_; }
     bool isBusy() const { return busy_; }
     QString chosenTitle() const { return chosenTitle_; }
     // Whether the window hears the window's moves, resizes and focus now.
@@ -85,7 +84,7 @@ private:
     ProfileCubit *profile_;
     User user_;
     std::unique_ptr<Rozedizeru> editor_;
-    DesktopMainScaffold *scaffold_ = nullptr;
+    QWidget *scaffold_ = nullptr;
     QWidget *body_ = nullptr;
     QPointer<QWidget> editorArea_;
     QPointer<LoadingElevatedButton> addButton_;

@@ -1,9 +1,11 @@
 #include "app/features/writing/pages/writing_screen.h"
 
 #include "app/core/di/injector.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/localization/language_change.h"
 #include "app/core/state/async.h"
 #include "app/core/state/binding.h"
+#include "app/core/theme/editor_background.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
@@ -12,9 +14,6 @@
 #include "app/features/writing/pages/writing_screen_shimmer.h"
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
 #include "app/l10n/velu_localizations.h"
-#include "app/shell/scaffold/desktop_main_scaffold.h"
-#include "app/shell/scaffold/editor_background.h"
-#include "app/shell/side_menu/side_menu_cubit.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/overlay/motion.h"
@@ -59,14 +58,12 @@ private:
 } // namespace
 
 WritingScreen::WritingScreen(QWidget *parent)
-    : WritingScreen(&injector.get<WritingBloc>(), &injector.get<PageTreeBloc>(), &injector.get<ProfileCubit>(),
-                    &injector.get<SideMenuCubit>(), parent)
+    : WritingScreen(&injector.get<WritingBloc>(), &injector.get<PageTreeBloc>(), &injector.get<ProfileCubit>(), parent)
 {
 }
 
-WritingScreen::WritingScreen(WritingBloc *writing, PageTreeBloc *pageTree, ProfileCubit *profile,
-                             SideMenuCubit *sideMenu, QWidget *parent)
-    : QWidget(parent), writing_(writing), pageTree_(pageTree), profile_(profile), sideMenu_(sideMenu),
+WritingScreen::WritingScreen(WritingBloc *writing, PageTreeBloc *pageTree, ProfileCubit *profile, QWidget *parent)
+    : QWidget(parent), writing_(writing), pageTree_(pageTree), profile_(profile),
       content_(new QStackedWidget), shimmer_(new WritingScreenShimmer), blank_(new QWidget)
 {
     setObjectName(QStringLiteral("/writing"));
@@ -92,8 +89,7 @@ WritingScreen::WritingScreen(WritingBloc *writing, PageTreeBloc *pageTree, Profi
     for (QWidget *w : {static_cast<QWidget *>(shimmer_), failView_, downloadView_, emptyView_, blank_})
         content_->addWidget(w);
 
-    scaffold_ = new DesktopMainScaffold(
-        content_, true, [this](SideMenuAnimation *controller) { return buildToolbar(controller); }, true);
+    scaffold_ = UiFactories::mainScaffold.make(content_, true, [this] { return buildToolbar(); }, true, QString());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold_);

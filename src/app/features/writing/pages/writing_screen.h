@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class DesktopMainScaffold;
 class HoverIconButton;
 class LoadingElevatedButton;
 class PageTreeBloc;
@@ -20,8 +19,6 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class Rozedizeru;
-class SideMenuAnimation;
-class SideMenuCubit;
 class WordCountText;
 class WritingBloc;
 class WritingScreenShimmer;
@@ -41,8 +38,7 @@ public:
 
     // Looks up the holders of the application.
     explicit WritingScreen(QWidget *parent = nullptr);
-    WritingScreen(WritingBloc *writing, PageTreeBloc *pageTree, ProfileCubit *profile, SideMenuCubit *sideMenu,
-                  QWidget *parent = nullptr);
+    WritingScreen(WritingBloc *writing, PageTreeBloc *pageTree, ProfileCubit *profile, QWidget *parent = nullptr);
     ~WritingScreen() override;
 
     // The editor column's width for the `editorWidth` setting in a window `mediaWidth`
@@ -51,7 +47,7 @@ public:
     static int editorWidth(const QString &setting, int mediaWidth);
 
     View view() const { return view_; }
-    DesktopMainScaffold *scaffold() const { return scaffold_; }
+    QWidget *scaffold() const { return scaffold_; }
     QLineEdit *titleField() const { return titleField_; }
     Rozedizeru *editor() const { return editor_.get(); }
     WritingBloc *writing() const { return writing_; }
@@ -92,7 +88,7 @@ private:
     QString savedTitle() const;
     void takeCaret(const QWidget *previousArea);
     QWidget *buildToolColumn();
-    QList<QWidget *> buildToolbar(SideMenuAnimation *controller);
+    QList<QWidget *> buildToolbar();
     void bindShortcuts(QWidget *area);
     void onTitleEdited(const QString &text);
     void onUpdate();
@@ -106,9 +102,8 @@ private:
     WritingBloc *writing_;
     PageTreeBloc *pageTree_;
     ProfileCubit *profile_;
-    SideMenuCubit *sideMenu_;
 
-    DesktopMainScaffold *scaffold_ = nullptr;
+    QWidget *scaffold_ = nullptr;
     QStackedWidget *content_;
     WritingScreenShimmer *shimmer_;
     QWidget *failView_;

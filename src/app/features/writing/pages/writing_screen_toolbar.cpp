@@ -7,7 +7,6 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
-#include "app/shell/side_menu/side_menu_cubit.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/menu/popup_menu.h"
@@ -17,25 +16,20 @@
 
 // The writing toolbar in the title bar, and the keys of the editor area.
 
-QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
+QList<QWidget *> WritingScreen::buildToolbar()
 {
     const VeluLocalizations texts;
     QList<QWidget *> items;
 
-    sideMenuButton_ = new HoverIconButton(QStringLiteral("side_menu"), [this] {
-        if (sideMenu_)
-            sideMenu_->toggle();
-    }, 18);
+    sideMenuButton_ = new HoverIconButton(QStringLiteral("side_menu"), [] { UiFactories::toggleSideMenu.make(); }, 18);
     sideMenuButton_->setObjectName(QStringLiteral("toolbarSideMenuButton"));
-    if (sideMenu_) {
-        HoverIconButton *button = sideMenuButton_;
-        bindState(sideMenu_, button, [button](const SideMenuState &state) {
-            const bool show = !state.isShow;
-            if (show && !button->isVisibleTo(button->parentWidget()))
-                fadeIn(button);
-            button->setVisible(show);
-        });
-    }
+    HoverIconButton *button = sideMenuButton_;
+    UiFactories::bindSideMenuShown.make(button, [button](bool shown) {
+        const bool show = !shown;
+        if (show && !button->isVisibleTo(button->parentWidget()))
+            fadeIn(button);
+        button->setVisible(show);
+    });
     items.append(sideMenuButton_);
 
     QWidget *moveBar = UiFactories::moveBar.make();
@@ -59,12 +53,9 @@ QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
     });
     settings->setObjectName(QStringLiteral("settingButton"));
     items.append(card);
-    // A button whose part of the program is not provided yet is not shown.
-    search->setVisible(UiFactories::searchDialog.isSet());
     items.append(search);
     if (QWidget *sync = UiFactories::syncButton.make(nullptr))
         items.append(sync);
-    settings->setVisible(UiFactories::settingPanel.isSet());
     items.append(settings);
 
     auto *moreTrigger = new HoverIconButton(Glyphs::more, {});
@@ -75,12 +66,11 @@ QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
                               if (profile)
                                   profile->toggleOpacity();
                           }},
+        PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
+                              if (QWidget *dialog = UiFactories::keymapDialog.make())
+                                  StyledDialog::show(dialog);
+                          }},
     };
-    if (UiFactories::keymapDialog.isSet())
-        moreItems.append(PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
-                                               if (QWidget *dialog = UiFactories::keymapDialog.make())
-                                                   StyledDialog::show(dialog);
-                                           }});
     auto *more = new PopupMenu(moreItems, moreTrigger);
     more->setObjectName(QStringLiteral("moreMenu"));
     items.append(more);
@@ -108,20 +98,13 @@ void WritingScreen::bindShortcuts(QWidget *area)
     const struct {
         CustomSingleActivator activator;
         void (WritingScreen::*run)();
-        const UiSlot *slot;
     } table[] = {
-        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch,
-         &UiFactories::searchDialog},
-        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage, nullptr},
-        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview,
-         &UiFactories::markdownPreviewDialog},
-        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect,
-         &UiFactories::soundEffectDialog},
+        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch},
+        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage},
+        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview},
+        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect},
     };
     for (const auto &entry : table) {
-        // A key whose dialog is not provided yet is not bound.
-        if (entry.slot && !entry.slot->isSet())
-            continue;
         auto *shortcut = new QShortcut(entry.activator.keySequence(), area);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, entry.run);

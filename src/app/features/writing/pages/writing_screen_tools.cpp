@@ -52,8 +52,7 @@ QWidget *WritingScreen::buildToolColumn()
     const auto paintSounds = [sounds](bool active) {
         sounds->setColor(active ? std::optional<QColor>(currentTokens().accent) : std::nullopt);
     };
-    if (UiFactories::listenSoundsActive.isSet())
-        paintSounds(UiFactories::listenSoundsActive.make(sounds, paintSounds));
+    paintSounds(UiFactories::listenSoundsActive.make(sounds, paintSounds));
     auto *history = new HoverIconButton(QStringLiteral("history"), [this] {
         if (QWidget *dialog = UiFactories::contentSnapshotDialog.make(currentPage_.id, WritingItemType::page))
             StyledDialog::show(dialog, Qt::AlignCenter, currentTokens().dialogMaskDark);
@@ -63,16 +62,11 @@ QWidget *WritingScreen::buildToolColumn()
     tooltips_.append({previewButton, &VeluLocalizations::preview});
     tooltips_.append({sounds, &VeluLocalizations::soundEffect});
     tooltips_.append({history, &VeluLocalizations::history});
-    // A tool whose part of the program is not provided yet is not shown.
-    zen->setVisible(UiFactories::zenModePanel.isSet());
-    previewButton->setVisible(UiFactories::markdownPreviewDialog.isSet());
-    sounds->setVisible(UiFactories::soundEffectDialog.isSet());
-    history->setVisible(UiFactories::contentSnapshotDialog.isSet());
     for (HoverIconButton *button : {zen, previewButton, sounds, history})
         column->addWidget(button, 0, Qt::AlignHCenter);
     retranslate();
 
-    const int goal = UiFactories::marathonWordGoal.isSet() ? UiFactories::marathonWordGoal.make() : 0;
+    const int goal = UiFactories::marathonWordGoal.make();
     const bool punctuation = profile_ && ProfileCubit::desktopSettingOf(profile_->state()).isWordCountIncludeToken;
     wordCount_ = new WordCountText(QString(), goal, punctuation);
     wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()

@@ -129,35 +129,6 @@ TEST_F(EditorHostTest, ZenShortcutShowsThePanelWhoseEditsComeBack)
     EXPECT_EQ(overlayHost().dialogCount(), 1) << "outside zen mode it closes and opens anew";
 }
 
-// An editor inside a dialog (as zen mode and the card have it): the keys of parts not
-// built yet are not bound, so they leave that dialog open instead of closing it for
-// nothing; once the part fills its slot the key opens it in place.
-TEST_F(EditorHostTest, KeysOfPartsNotBuiltLeaveTheDialogOpen)
-{
-    make(QStringLiteral("draft"));
-    StyledDialog::show(editor->editor());
-    processEvents();
-    field()->setFocus();
-    ASSERT_EQ(overlayHost().dialogCount(), 1);
-    for (const Qt::Key key : {Qt::Key_O, Qt::Key_Z, Qt::Key_I, Qt::Key_C}) {
-        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
-        QTest::keyClick(field(), key, Qt::ControlModifier | Qt::AltModifier);
-        processEvents();
-        ASSERT_EQ(overlayHost().dialogCount(), 1);
-        EXPECT_TRUE(overlayHost().topDialog()->isAncestorOf(field()));
-    }
-
-    UiFactories::recentOpenDialog.set([] {
-        auto *recent = new QWidget;
-        recent->setObjectName(QStringLiteral("recentPages"));
-        return recent;
-    });
-    QTest::keyClick(field(), Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
-    processEvents();
-    ASSERT_EQ(overlayHost().dialogCount(), 1);
-    EXPECT_EQ(overlayHost().topDialog()->objectName(), QStringLiteral("recentPages"));
-}
-
 namespace {
 class EditorSavingTest : public WritingBlocFixture {};
 } // namespace

@@ -143,6 +143,7 @@ public:
         drive();
     }
 
+    DesktopMainScaffold *mainScaffold() const { return qobject_cast<DesktopMainScaffold *>(screen->scaffold()); }
     RozedizeruTextField *field() const { return screen->editor()->editor()->textField(); }
     QLineEdit *title() const { return screen->titleField(); }
     // Toasts go by on the hand-driven clock: each one shown is noted.

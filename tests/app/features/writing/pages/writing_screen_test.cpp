@@ -402,7 +402,7 @@ TEST_F(WritingScreenTest, AtTheSmallestWindowTheTextKeepsAMarginAndTheToolsStayV
         open(DesktopSetting{}, sideMenuShown, QSize(720, 480));
         ASSERT_EQ(screen->view(), WritingScreen::View::editor);
         const auto inWindow = [this](const QWidget *w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
-        const QRect main = inWindow(screen->scaffold()->findChild<QWidget *>(QStringLiteral("mainScreen")));
+        const QRect main = inWindow(mainScaffold()->findChild<QWidget *>(QStringLiteral("mainScreen")));
         EXPECT_EQ(main.left(), sideMenuShown ? 300 : 0);
         const QRect column = inWindow(screen->editorColumn());
         const QRect text = inWindow(field());
@@ -458,7 +458,7 @@ TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown);
         open(DesktopSetting{}, shown);
-        DesktopMainScaffold *scaffold = screen->scaffold();
+        DesktopMainScaffold *scaffold = mainScaffold();
         EXPECT_FALSE(scaffold->isCompact());
         EXPECT_EQ(scaffold->sideMenuStrip()->width(), shown ? 300 : 0);
         EXPECT_EQ(screen->sideMenuButton()->isVisibleTo(window.get()), !shown);
@@ -469,9 +469,9 @@ TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
     // Slowed down, so that a busy machine still draws frames in between.
     Motion::scale = 4;
     sideMenu->toggle();
-    SideMenuAnimation *controller = screen->scaffold()->controller();
+    SideMenuAnimation *controller = mainScaffold()->controller();
     EXPECT_TRUE(controller->isAnimating());
-    const auto stripWidth = [this] { return screen->scaffold()->sideMenuStrip()->width(); };
+    const auto stripWidth = [this] { return mainScaffold()->sideMenuStrip()->width(); };
     QTRY_VERIFY_WITH_TIMEOUT(stripWidth() > 0 && stripWidth() < 300, 3000);
     QTRY_COMPARE_WITH_TIMEOUT(stripWidth(), 0, 5000);
     sideMenu->toggle();
@@ -479,5 +479,5 @@ TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
     // The width rounds to 300 a frame before the slide's offset reaches 0 (a slow
     // build, e.g. under the sanitizers, can stop between the two): the end counts.
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isAnimating(), 5000);
-    EXPECT_EQ(screen->scaffold()->sideMenu()->x(), 0);
+    EXPECT_EQ(mainScaffold()->sideMenu()->x(), 0);
 }

@@ -339,8 +339,8 @@ void PageRestoreBody::resizeEvent(QResizeEvent *event)
     }
 }
 
-namespace writing_dialogs {
-QWidget *pageRestoreDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId)
+namespace {
+StyledDialogOptions pageRestoreOptions()
 {
     QSizeF media = Global::mediaSize;
     if (media.isEmpty())
@@ -349,7 +349,21 @@ QWidget *pageRestoreDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString
     StyledDialogOptions options;
     options.maxWidth = int(media.width());
     options.maxHeight = int(media.height());
-    return new StyledDialog(VeluLocalizations().restorePage(),
-                            new PageRestoreBody(writing, pageTree, std::move(userId)), options);
+    return options;
+}
+} // namespace
+
+PageRestoreDialog::PageRestoreDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId, QWidget *parent)
+    : StyledDialog(VeluLocalizations().restorePage(), new PageRestoreBody(writing, pageTree, std::move(userId)),
+                   pageRestoreOptions(), parent),
+      body_(static_cast<PageRestoreBody *>(child()))
+{
+    setObjectName(QStringLiteral("pageRestoreDialog"));
+}
+
+namespace writing_dialogs {
+QWidget *pageRestoreDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId)
+{
+    return new PageRestoreDialog(writing, pageTree, std::move(userId));
 }
 }  // namespace writing_dialogs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/widgets/overlay/styled_dialog.h"
 #include "domain/entities/writing_item.h"
 
 #include <QCoroTask>
@@ -109,7 +110,20 @@ private:
     quint64 generation_ = 0;
 };
 
-namespace writing_dialogs {
 // The recycle bin titled `restorePage`, as large as the window.
+class PageRestoreDialog final : public StyledDialog {
+    Q_OBJECT
+
+public:
+    PageRestoreDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId, QWidget *parent = nullptr);
+
+    PageRestoreBody *body() const { return body_; }
+
+private:
+    PageRestoreBody *body_;
+};
+
+namespace writing_dialogs {
+// A new PageRestoreDialog.
 QWidget *pageRestoreDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId);
 }  // namespace writing_dialogs

@@ -215,14 +215,28 @@ void RecentOpenBody::choose(const Page &page)
     StyledDialog::dismissContaining(this);
 }
 
+namespace {
+StyledDialogOptions recentOpenOptions()
+{
+    StyledDialogOptions options;
+    options.maxHeight = 580;
+    return options;
+}
+} // namespace
+
+RecentOpenDialog::RecentOpenDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId, QWidget *parent)
+    : StyledDialog(VeluLocalizations().recentOpen(), new RecentOpenBody(writing, pageTree, std::move(userId)),
+                   recentOpenOptions(), parent),
+      body_(static_cast<RecentOpenBody *>(child()))
+{
+    setObjectName(QStringLiteral("recentOpenDialog"));
+}
+
 namespace writing_dialogs {
 
 QWidget *recentOpenDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId)
 {
-    StyledDialogOptions options;
-    options.maxHeight = 580;
-    return new StyledDialog(VeluLocalizations().recentOpen(), new RecentOpenBody(writing, pageTree, std::move(userId)),
-                            options);
+    return new RecentOpenDialog(writing, pageTree, std::move(userId));
 }
 
 void registerFactories()

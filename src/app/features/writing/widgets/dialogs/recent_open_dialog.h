@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/widgets/overlay/styled_dialog.h"
 #include "domain/entities/writing_item.h"
 
 #include <QAbstractButton>
@@ -66,8 +67,21 @@ private:
     bool loading_ = false;
 };
 
-namespace writing_dialogs {
 // The recent pages titled `recentOpen`, at most 580 high.
+class RecentOpenDialog final : public StyledDialog {
+    Q_OBJECT
+
+public:
+    RecentOpenDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId, QWidget *parent = nullptr);
+
+    RecentOpenBody *body() const { return body_; }
+
+private:
+    RecentOpenBody *body_;
+};
+
+namespace writing_dialogs {
+// A new RecentOpenDialog.
 QWidget *recentOpenDialog(WritingBloc *writing, PageTreeBloc *pageTree, QString userId);
 // Sets the recycle bin's and the recent pages' factories over the application's holders.
 void registerFactories();

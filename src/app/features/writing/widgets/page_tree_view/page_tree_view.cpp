@@ -59,9 +59,6 @@ PageTreeView::PageTreeView(PageTreeBloc *pageTree, WritingBloc *writing, PageTre
     restoreButton_->setObjectName(QStringLiteral("restorePageButton"));
     recentButton_ = new HoverIconButton(pageTreeGlyphs::recent(), [] { page_tree_dialogs::showRecentOpenDialog(); });
     recentButton_->setObjectName(QStringLiteral("recentOpenButton"));
-    // The recycle bin and the recent pages show once their dialogs are provided.
-    restoreButton_->setVisible(UiFactories::pageRestoreDialog.isSet());
-    recentButton_->setVisible(UiFactories::recentOpenDialog.isSet());
 
     header_ = new NotebookListItem(&context_);
     tree_ = new PageTree;

@@ -1,4 +1,4 @@
-#include "app/shell/scaffold/editor_background.h"
+#include "app/core/theme/editor_background.h"
 
 #include "app/core/global/global.h"
 #include "domain/entities/profile.h"

@@ -1,0 +1,293 @@
+// The whole application, signed in on a stored story: each button and key of the writing
+// screen, its tool column, the side menu, the More menu and the card window opens what
+// it names (the real dialog of its part of the program, or its route).
+#include "app/app/bootstrap.h"
+#include "app/app/desktop_app.h"
+#include "app/app/desktop_window.h"
+#include "app/app/screen_registry.h"
+#include "app/core/di/injector.h"
+#include "app/core/routes/route_host.h"
+#include "app/core/routes/route_table.h"
+#include "app/core/routes/router_delegates.h"
+#include "app/features/editor/rozedizeru/rozedizeru.h"
+#include "app/features/editor/rozedizeru/rozedizeru_body.h"
+#include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/profile/profile_cubit.h"
+#include "app/features/slip_box/pages/card_float_window.h"
+#include "app/features/writing/pages/writing_screen.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/widgets/button/hover_icon_button.h"
+#include "app/widgets/menu/popup_menu.h"
+#include "app/widgets/overlay/overlay_host.h"
+#include "core/utils/object_id.h"
+#include "data/datasources/local/object_store.h"
+#include "data/datasources/local/preferences_data_source.h"
+#include "data/models/story_model.h"
+#include "data/models/user_model.h"
+#include "data/reposities/profile_reposity_impl.h"
+#include "fakes/fake_credential_store.h"
+#include "fakes/fake_file_dialogs.h"
+#include "fakes/fake_preferences_store.h"
+#include "support/async.h"
+#include "support/ui/ui_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString toolsUserId = QStringLiteral("5f0c1e2d3b4a59687a6b5c4e");
+
+class ToolsOpenTheirDialogs : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        connectivity->setConnected(false);  // a stored profile counts as signed in
+        storeProfileAndPage();
+        run.emplace();
+        awaitTask(Bootstrap::init(BootstrapEnvironment{
+            .dataPath = folder.path() + QStringLiteral("/data"),
+            .credentials = credentials,
+            .preferences = preferences,
+            .apiBaseUrl = QStringLiteral("http://127.0.0.1:1"),
+            .fileDialogs = std::make_shared<FakeFileDialogs>(),
+        }));
+        registerScreens();
+        app = std::make_unique<DesktopApp>();
+        awaitTask(app->start());
+        app->window()->show();
+        app->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(app->window()));
+        settle();
+        screen = app->window()->findChild<WritingScreen *>();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        processEvents();
+        run.reset();
+        UiFixture::TearDown();
+    }
+
+    void storeProfileAndPage()
+    {
+        Profile profile;
+        profile.user.id = toolsUserId;
+        profile.user.username = QStringLiteral("ada");
+        profile.accessToken = QStringLiteral("stored-token");
+        profile.locale = QStringLiteral("en_US");
+        profile.desktopSetting = DesktopSetting{};
+        PreferencesDataSource source(preferences, credentials);
+        ProfileReposityImpl reposity(source);
+        awaitTask(reposity.saveProfile(profile));
+
+        const auto store = ObjectStore::open(folder.path() + QStringLiteral("/data/database"));
+        SyncLog finished;
+        finished.id = QStringLiteral("log1");
+        finished.status = SyncStatus::finished;
+        finished.user = profile.user;
+        Story story;
+        story.id = ObjectId::generate();
+        story.title = QStringLiteral("Drafts");
+        story.author = UserModel::placeholder(toolsUserId);
+        story.syncStatus = SyncItemStatus::synced;
+        story.created = clock->now();
+        story.updated = clock->now();
+        Page page;
+        page.id = ObjectId::generate();
+        page.title = QStringLiteral("Notes");
+        page.content = QStringLiteral("Some words.");
+        page.author = UserModel::placeholder(toolsUserId);
+        page.story = StoryModel::placeholder(story.id);
+        page.syncStatus = SyncItemStatus::synced;
+        page.created = clock->now();
+        page.updated = clock->now();
+        store->writeTxn([&] {
+            store->syncLogs().put(finished);
+            store->stories().put(story);
+            store->pages().put(page);
+        });
+    }
+
+    void settle()
+    {
+        using namespace std::chrono_literals;
+        QElapsedTimer timer;
+        timer.start();
+        int quiet = 0;
+        while (quiet < 3 && timer.elapsed() < 3000) {
+            QCoreApplication::processEvents();
+            if (delay->pendingCount() > 0) {
+                delay->advance(500ms);
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+    }
+
+    OverlayHost &host() { return *app->overlayHost(); }
+    RouterDelegates &router() { return injector.get<RouterDelegates>(); }
+    // The class of the newest dialog ("" when none is open).
+    std::string topDialog()
+    {
+        QWidget *top = host().topDialog();
+        return top ? top->metaObject()->className() : "";
+    }
+    HoverIconButton *button(const char *name)
+    {
+        return app->window()->findChild<HoverIconButton *>(QString::fromLatin1(name));
+    }
+    void click(const char *name)
+    {
+        HoverIconButton *b = button(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isVisibleTo(app->window())) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        settle();
+    }
+    // Opens the menu `menuName` and chooses the entry labelled `label`.
+    void choose(const char *menuName, const QString &label)
+    {
+        auto *menu = app->window()->findChild<PopupMenu *>(QString::fromLatin1(menuName));
+        ASSERT_NE(menu, nullptr) << menuName;
+        QTest::mouseClick(menu->trigger(), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(menu->isOpen()) << menuName;
+        QAbstractButton *chosen = nullptr;
+        for (QAbstractButton *entry : menu->menu()->findChildren<QAbstractButton *>())
+            if (entry->text() == label)
+                chosen = entry;
+        ASSERT_NE(chosen, nullptr) << label.toStdString();
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        settle();
+    }
+    void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier | Qt::AltModifier)
+    {
+        // Keys reach the window that is active (a popup menu that closed leaves none).
+        app->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
+        target->setFocus();
+        QTest::keyClick(target, key, modifiers);
+        settle();
+    }
+    RozedizeruTextField *field() const { return screen->editor()->editor()->textField(); }
+    void closeDialogs()
+    {
+        host().dismissAllDialogs();
+        settle();
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<FakeCredentialStore> credentials = std::make_shared<FakeCredentialStore>();
+    std::shared_ptr<FakePreferencesStore> preferences = std::make_shared<FakePreferencesStore>();
+    std::optional<ScopedInjector> run;
+    std::unique_ptr<DesktopApp> app;
+    WritingScreen *screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(ToolsOpenTheirDialogs, EveryButtonAndKeyOfTheWritingScreenOpensItsDialog)
+{
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    const VeluLocalizations texts;
+    const struct {
+        const char *what;
+        std::function<void()> use;
+        const char *opens;
+    } tools[] = {
+        // the toolbar in the title bar
+        {"search button", [&] { click("searchButton"); }, "SearchDialog"},
+        {"settings button", [&] { click("settingButton"); }, "SettingPanel"},
+        {"marathon button", [&] { click("marathonButton"); }, "WritingMarathonDialog"},
+        {"More: shortcuts", [&] { choose("moreMenu", texts.keyboadShortcuts()); }, "KeymapDialog"},
+        // the tool column
+        {"zen button", [&] { click("zenModeButton"); }, "ZenModePanel"},
+        {"preview button", [&] { click("previewButton"); }, "MarkdownPreviewDialog"},
+        {"sounds button", [&] { click("soundEffectButton"); }, "SoundEffectDialog"},
+        {"versions button", [&] { click("historyButton"); }, "ContentSnapshotDialog"},
+        // the side menu
+        {"recycle bin button", [&] { click("restorePageButton"); }, "PageRestoreDialog"},
+        {"recent pages button", [&] { click("recentOpenButton"); }, "RecentOpenDialog"},
+        // the keys of the editor area, the editor's own and the application's
+        {"Ctrl+Alt+F", [&] { press(field(), Qt::Key_F); }, "SearchDialog"},
+        {"Ctrl+Alt+P", [&] { press(field(), Qt::Key_P); }, "MarkdownPreviewDialog"},
+        {"Ctrl+Alt+S", [&] { press(field(), Qt::Key_S); }, "SoundEffectDialog"},
+        {"Ctrl+Alt+O", [&] { press(field(), Qt::Key_O); }, "RecentOpenDialog"},
+        {"Ctrl+Alt+Z", [&] { press(field(), Qt::Key_Z); }, "ZenModePanel"},
+        {"Ctrl+Alt+K", [&] { press(field(), Qt::Key_K); }, "SettingDialog"},
+        {"F1", [&] { press(field(), Qt::Key_F1, Qt::NoModifier); }, "KeymapDialog"},
+    };
+    for (const auto &tool : tools) {
+        SCOPED_TRACE(tool.what);
+        closeDialogs();
+        ASSERT_EQ(host().dialogCount(), 0);
+        tool.use();
+        EXPECT_EQ(topDialog(), tool.opens);
+        EXPECT_EQ(host().dialogCount(), 1);
+    }
+    closeDialogs();
+
+    // The More menu's other entry dims the window; Ctrl+Alt+N adds a page to the story.
+    const auto dimmed = [] { return ProfileCubit::desktopSettingOf(injector.get<ProfileCubit>().state()).enableWindowOpacity; };
+    const bool wasDimmed = dimmed();
+    choose("moreMenu", texts.toggleOpacity());
+    EXPECT_NE(dimmed(), wasDimmed);
+    const QString before = screen->currentPage().id;
+    press(field(), Qt::Key_N);
+    EXPECT_NE(screen->currentPage().id, before);
+    EXPECT_EQ(screen->currentPage().title, texts.untitledPage());
+
+    // The side-menu button shows once the menu is hidden, and brings it back.
+    injector.get<SideMenuCubit>().toggle(false);
+    settle();
+    click("toolbarSideMenuButton");
+    EXPECT_TRUE(injector.get<SideMenuCubit>().state().isShow);
+}
+
+TEST_F(ToolsOpenTheirDialogs, TheCardWindowButtonOpensTheCardWindowWhoseToolsWork)
+{
+    ASSERT_NE(screen, nullptr);
+    const VeluLocalizations texts;
+    click("cardFloatButton");
+    ASSERT_EQ(router().currentPath(), RoutePaths::cardFloat);
+    auto *card = qobject_cast<CardFloatWindow *>(app->window()->routeHost()->currentScreen());
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->editor(), nullptr);
+
+    click("cardTitleButton");
+    EXPECT_EQ(topDialog(), "CardFloatTitleDialog");
+    closeDialogs();
+
+    // The image button opens the file dialog over the window (text recognition, beside
+    // it, would capture the real screen).
+    click("cardImageButton");
+    QFileDialog *files = nullptr;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            files = dialog;
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(files->nameFilters().join(QString()).contains(QStringLiteral("*.png")));
+    files->reject();
+    settle();
+
+    const auto watching = [] {
+        const Profile &p = injector.get<ProfileCubit>().state();
+        return p.desktopSetting && p.desktopSetting->enableCardFloatWindowClipboardWatcher;
+    };
+    const bool watched = watching();
+    click("clipboardWatcherButton");
+    EXPECT_NE(watching(), watched);
+
+    choose("cardMenu", texts.backToWriting());
+    EXPECT_EQ(router().currentPath(), RoutePaths::writing);
+}
