@@ -13,6 +13,7 @@
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/shell/scaffold/editor_background.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/window/window_buttons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -97,10 +98,13 @@ DesktopSideMenu::DesktopSideMenu(QWidget *parent)
     column->setSpacing(0);
 
     if (os.isMacOS()) {
-        // The caption buttons sit in the window's title bar; this row keeps the move bar
-        // and the toggle button where they belong.
+        // The title bar has no caption buttons beside a side menu: they sit here, with the
+        // move bar and the toggle button.
         auto *caption = new QHBoxLayout;
         caption->setContentsMargins(16, 0, 8, 8);
+        captionButtons_ = new MacOSWindowButtons(true);
+        captionButtons_->setObjectName(QStringLiteral("sideMenuCaptionButtons"));
+        caption->addWidget(captionButtons_, 0, Qt::AlignVCenter);
         if (QWidget *bar = UiFactories::moveBar.make())
             caption->addWidget(bar, 1);
         else
