@@ -92,12 +92,14 @@ DesktopSideMenu::DesktopSideMenu(QWidget *parent)
     const Profile *profile = injector.isRegistered<ProfileCubit>() ? &injector.get<ProfileCubit>().state() : nullptr;
     backgroundPath_ = editor_background::read(profile).path;
 
-    const PlatformOs &os = PlatformOs::current();
+    // Asked once: the caption buttons reach the platform layers, which may install them.
+    const bool macOS = PlatformOs::current().isMacOS();
+    const bool windows = PlatformOs::current().isWindows();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);
 
-    if (os.isMacOS()) {
+    if (macOS) {
         // The title bar has no caption buttons beside a side menu: they sit here, with the
         // move bar and the toggle button.
         auto *caption = new QHBoxLayout;
@@ -133,7 +135,7 @@ DesktopSideMenu::DesktopSideMenu(QWidget *parent)
     header->addWidget(logo);
     header->addWidget(productName_);
     header->addStretch(1);
-    if (os.isWindows()) {
+    if (windows) {
         toggle_ = makeToggleButton();
         header->addWidget(toggle_);
     }
