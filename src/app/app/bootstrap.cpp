@@ -392,10 +392,11 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     injector.registerSingleton(authenticationBloc);
 
     // 13
-    injector.registerSingleton(std::make_shared<WritingBloc>(
+    const auto writingBloc = std::make_shared<WritingBloc>(
         uc.getRecentPage, uc.getWritingItem, uc.updateWritingItem, uc.getRecentPageList, uc.fetchPage,
         uc.getPageVersionList, uc.exportPage, uc.restorePage, uc.getRestorePageList, uc.clearRestorePageList,
-        uc.uploadPage, uc.addPageVersion, uc.pulledPages));
+        uc.uploadPage, uc.addPageVersion, uc.pulledPages);
+    injector.registerSingleton(writingBloc);
     // 14: the page tree; a refresh with no page to go by lists the signed-in user's default notebook.
     const std::weak_ptr<ProfileCubit> signedIn = profileCubit;
     injector.registerSingleton(std::make_shared<PageTreeBloc>(
@@ -418,8 +419,13 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     injector.registerSingleton(
         std::make_shared<SlipBoxCubit>(uc.createCard, uc.getTemporaryCard, uc.saveTemporaryCard, uc.getCardByTitle));
     // 19
-    injector.registerSingleton(
-        std::make_shared<WritingMarathonBloc>(uc.createWritingMarathon, uc.updateWritingMarathon));
+    // A marathon counts from the open page's text at its start, as the goal strip reads it.
+    const std::weak_ptr<WritingBloc> openPage = writingBloc;
+    injector.registerSingleton(std::make_shared<WritingMarathonBloc>(
+        uc.createWritingMarathon, uc.updateWritingMarathon, [openPage] {
+            const auto writing = openPage.lock();
+            return writing ? writing->state().currentPage.content : QString();
+        }));
 
     // An exit waits for the profile saves already queued.
     const std::weak_ptr<ProfileCubit> profiles = profileCubit;

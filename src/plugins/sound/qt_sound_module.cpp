@@ -3,7 +3,9 @@
 // first play, so a machine without an audio device stays silent.
 #include "sound_module.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QSoundEffect>
@@ -12,6 +14,13 @@ namespace {
 
 using Status = SoundModulePlayer::Status;
 using FailedHandler = std::function<void(const QString &)>;
+
+// Without an output the players take every sound and play it to nowhere, reporting
+// nothing.
+QString missingOutput()
+{
+    return QMediaDevices::audioOutputs().isEmpty() ? QStringLiteral("no audio output device") : QString();
+}
 
 class EffectPlayer final : public SoundModulePlayer {
 public:
@@ -60,6 +69,7 @@ public:
     }
 
     QString errorText() const override { return error_; }
+    QString outputError() const override { return missingOutput(); }
 
 private:
     FailedHandler onFailed_;
@@ -121,6 +131,7 @@ public:
     }
 
     QString errorText() const override { return error_; }
+    QString outputError() const override { return missingOutput(); }
 
 private:
     FailedHandler onFailed_;

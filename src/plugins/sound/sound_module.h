@@ -17,6 +17,8 @@ public:
     virtual void stop() = 0;
     virtual Status status() const = 0;
     virtual QString errorText() const = 0;
+    // Why nothing would be heard now (the system has no audio output), empty otherwise.
+    virtual QString outputError() const = 0;
 };
 
 // The plugin's one entry point: a new player of `kind` that calls `onFailed` with the

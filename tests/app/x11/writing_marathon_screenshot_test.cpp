@@ -82,6 +82,11 @@ TEST_F(WritingMarathonPictures, SetUpAndResultDialogs)
         setUp->form()->setValue(QStringLiteral("customTime"), QStringLiteral("3x"));
         setUp->start();
         shoot("set-up-refused", look);
+        // A time the clock cannot count is refused with the same message.
+        setUp->form()->setValue(QStringLiteral("customTime"), QStringLiteral("35791395"));
+        setUp->start();
+        ASSERT_EQ(host->topDialog(), setUp) << "stays open";
+        shoot("set-up-too-long", look);
         closeAll();
 
         StyledDialog::show(new WritingMarathonResultDialog(result(480, 300)));

@@ -4,8 +4,12 @@
 
 #include "app/widgets/menu/popup_menu.h"
 #include "app/x11/screenshot_fixture.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/shell/side_menu/desktop_side_menu.h"
 #include "app/shell/window/move_bar.h"
+#include "app/shell/window/window_buttons.h"
 #include "app/shell/window/window_title_bar.h"
+#include "fakes/ui/fake_platform_layers.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -37,6 +41,7 @@ protected:
         WritingScreenFixture::TearDown();
         UiFactories::windowTitleBar.set({});
         UiFactories::moveBar.set({});
+        PlatformLayers::reset();
         resetScreenshotLook();
     }
 };
@@ -125,5 +130,47 @@ TEST_P(WritingScreenShot, TheSmallestWindowAndTheMoreMenu)
         saveScreenshot(composed, screenshotFile(QStringLiteral("writing_screen_more_menu"), language, dark));
         more->closeMenu();
         window.reset();
+    }
+}
+
+// On macOS the window's round caption buttons sit at the top of the side menu, before its
+// move bar and toggle button, and the title bar has none.
+TEST_P(WritingScreenShot, OnMacOSTheCaptionButtonsLeadTheSideMenu)
+{
+    const auto [language, dark] = GetParam();
+    const bool chinese = QString::fromLatin1(language).startsWith(QLatin1String("zh"));
+    applyScreenshotLook(language, dark);
+    PlatformLayers::install(
+        PlatformLayers{.os = std::make_shared<FakePlatformOs>(PlatformOs::Kind::macos, QStringLiteral("macOS 14"))});
+    UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
+                                       bool showMoveBar) -> QWidget * {
+        return new WindowTitleBar(std::move(actions), showWindowButtons, showMaximize, showMoveBar);
+    });
+    UiFactories::moveBar.set([]() -> QWidget * { return new MoveBar; });
+    const Story story = putStory(QString(), {.title = chinese ? QStringLiteral("雨夜") : QStringLiteral("Rainy night")});
+    putPage(story.id, {.title = chinese ? QStringLiteral("第三章 雨夜") : QStringLiteral("Chapter three"),
+                       .content = longPage(chinese), .order = 0, .updated = minutesAgo(1)});
+    open(DesktopSetting{}, true, QSize(1042, 640));
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    window->setPalette(currentTheme().palette());
+    const QImage shot = window->grab().toImage();
+    saveScreenshot(shot, screenshotFile(QStringLiteral("writing_screen_macos"), language, dark));
+
+    auto *menu = window->findChild<DesktopSideMenu *>();
+    ASSERT_NE(menu, nullptr);
+    auto *buttons = menu->findChild<MacOSWindowButtons *>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(window->findChildren<CaptionButtonRow *>().size(), 1) << "none in the title bar";
+    const QRect menuRect(menu->mapTo(window.get(), QPoint()), menu->size());
+    for (QAbstractButton *button : {buttons->closeButton(), buttons->minimizeButton(), buttons->maximizeButton()}) {
+        ASSERT_NE(button, nullptr);
+        const QRect at(button->mapTo(window.get(), QPoint()), button->size());
+        EXPECT_TRUE(menuRect.contains(at));
+        // Each circle is drawn in its own colour.
+        const QColor drawn = shot.pixelColor(at.center());
+        const QColor meant = qobject_cast<MacOSWindowButton *>(button)->color();
+        EXPECT_LE(std::abs(drawn.red() - meant.red()) + std::abs(drawn.green() - meant.green()) +
+                      std::abs(drawn.blue() - meant.blue()),
+                  24);
     }
 }

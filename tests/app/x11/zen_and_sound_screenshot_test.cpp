@@ -5,8 +5,11 @@
 #include "app/features/audio/audio_registry.h"
 #include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
+#include "app/l10n/velu_localizations.h"
+#include "app/widgets/form/styled_switch_field.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/overlay/styled_toast.h"
 #include "fakes/ui/fake_audio_backend.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "screenshot_fixture.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -31,7 +35,7 @@ protected:
         const auto [language, dark] = GetParam();
         applyScreenshotLook(language, dark);
         audio = std::make_shared<AudioCubit>(std::make_shared<ScriptedUseCase<DynamicValue, DownloadParams>>(),
-                                             std::make_shared<FakeAudioBackend>());
+                                             sounds);
         injector.registerSingleton(audio);
         audio::registerFactories();
         zen_mode::registerFactories();
@@ -56,6 +60,7 @@ protected:
     }
 
     QTemporaryDir dataDir;
+    std::shared_ptr<FakeAudioBackend> sounds = std::make_shared<FakeAudioBackend>();
     std::shared_ptr<AudioCubit> audio;
 };
 
@@ -82,6 +87,27 @@ TEST_P(ZenAndSoundScreenshot, SoundDialogWithChips)
     processEvents();
     delay->advance(300ms);
     save(QStringLiteral("sound_dialog"));
+}
+
+// Switched on without an audio output: the switch stays off and a toast says why.
+TEST_P(ZenAndSoundScreenshot, SoundDialogWithoutAnAudioOutput)
+{
+    sounds->noOutput = QStringLiteral("no audio output device");
+    StyledDialog::show(UiFactories::soundEffectDialog.make(), Qt::AlignCenter, currentTokens().dialogMaskDark);
+    processEvents();
+    delay->advance(300ms);
+    auto *keys = overlayHost().topDialog()->findChild<StyledSwitchField *>(QStringLiteral("soundEffect"));
+    ASSERT_NE(keys, nullptr);
+    QTest::mouseClick(keys->control(), Qt::LeftButton);
+    processEvents();
+    auto *toast = qobject_cast<StyledToast *>(overlayHost().currentToast());
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), VeluLocalizations().soundCannotPlay());
+    EXPECT_FALSE(keys->control()->isOn());
+    save(QStringLiteral("sound_dialog_no_output"));
+    // The toast shows whole inside the window.
+    const QRect at(toast->mapTo(&window(), QPoint()), toast->size());
+    EXPECT_TRUE(window().rect().contains(at));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ZenAndSoundScreenshot,

@@ -11,7 +11,10 @@ class FakeAudioBackend final : public AudioBackend {
 public:
     class Player final : public AudioPlayer {
     public:
-        Player(QString name, QStringList &log) : AudioPlayer(std::move(name)), log_(log) {}
+        Player(QString name, QStringList &log, const QString &unavailable)
+            : AudioPlayer(std::move(name)), log_(log), unavailable_(unavailable)
+        {
+        }
         void play(const QUrl &source, bool loop) override
         {
             log_.append(name() + QStringLiteral(" play ") + source.toString() + (loop ? QStringLiteral(" loop") : QString()));
@@ -24,9 +27,11 @@ public:
         }
         Status status() const override { return status_; }
         QString errorText() const override { return {}; }
+        QString unavailable() override { return unavailable_; }
 
     private:
         QStringList &log_;
+        const QString &unavailable_;
         Status status_ = Status::idle;
     };
 
@@ -38,11 +43,14 @@ public:
 
     QStringList log;
     QStringList made;
+    // Why nothing could be heard (as a machine without an audio output says); empty: a
+    // sound would be heard.
+    QString noOutput;
 
 private:
     std::unique_ptr<AudioPlayer> make(const QString &name)
     {
         made.append(name);
-        return std::make_unique<Player>(name, log);
+        return std::make_unique<Player>(name, log, noOutput);
     }
 };

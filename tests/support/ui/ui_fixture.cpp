@@ -53,6 +53,7 @@ void UiFixture::installLayers()
         .windowManager = windowManager,
         .hotKey = hotKey,
         .tray = tray,
+        .audio = audio,
         // No test opens a real file dialog: the fake cancels unless a test queues a path.
         .filePicker = filePicker,
         .clipboardWatcher = clipboard,

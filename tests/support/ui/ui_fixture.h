@@ -6,6 +6,7 @@
 #include "fakes/manual_delay.h"
 #include "fakes/manual_scheduler.h"
 #include "fakes/recording_crash_reporter.h"
+#include "fakes/ui/fake_audio_backend.h"
 #include "fakes/ui/fake_file_picker.h"
 #include "fakes/ui/fake_platform_layers.h"
 #include "fakes/ui/fake_window_layers.h"
@@ -52,6 +53,8 @@ protected:
     std::shared_ptr<FakeTrayService> tray = std::make_shared<FakeTrayService>();
     std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
     std::shared_ptr<FakeClipboardWatcher> clipboard = std::make_shared<FakeClipboardWatcher>();
+    // No test plays to the machine's sound device, which may not be there.
+    std::shared_ptr<FakeAudioBackend> audio = std::make_shared<FakeAudioBackend>();
 
 private:
     void installLayers();

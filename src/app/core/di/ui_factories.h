@@ -161,6 +161,12 @@ inline UiFactory<void(QObject *context, std::function<void(bool shown)> render)>
 inline UiFactory<QWidget *(QWidget *parent)> marathonButton{"marathonButton", required};
 inline UiFactory<QWidget *(QWidget *parent)> marathonTimerField{"marathonTimerField", required};
 inline UiFactory<int()> marathonWordGoal{"marathonWordGoal", required};  // the running marathon's goal, 0 when none runs
+// The open page's count when the running marathon started (with punctuation runs when
+// asked), 0 when none runs: a marathon counts only what is written during it.
+inline UiFactory<int(bool withPunctuation)> marathonStartCount{"marathonStartCount", required};
+// Whether a marathon can be started where the window is now: only the writing screen
+// keeps one (its clock, its end and its result); zen mode offers the button only then.
+inline UiFactory<bool()> marathonAvailable{"marathonAvailable", required};
 // The change reaction's marathon steps, given the clock that marathonTimerField made:
 // the edit's time is the clock's last activity, and the count the word count shows now
 // is checked against the goal.

@@ -78,19 +78,7 @@ public:
 
     void play(const QUrl &source, bool loop) override
     {
-        if (!player_ && moduleError_.isEmpty()) {
-            const SoundModule &module = soundModule(modulePaths_);
-            if (module.make) {
-                // Reported from the module's own signals, later than this call.
-                QPointer<ModulePlayer> self(this);
-                player_.reset(module.make(int(kind_), [self](const QString &error) {
-                    if (self)
-                        Q_EMIT self->failed(error);
-                }));
-            }
-            if (!player_)
-                moduleError_ = module.make ? QStringLiteral("the sound module made no player") : module.error;
-        }
+        makePlayer();
         if (player_) {
             player_->play(source, loop);
             return;
@@ -115,7 +103,30 @@ public:
 
     QString errorText() const override { return player_ ? player_->errorText() : moduleError_; }
 
+    QString unavailable() override
+    {
+        makePlayer();
+        return player_ ? player_->outputError() : moduleError_;
+    }
+
 private:
+    void makePlayer()
+    {
+        if (player_ || !moduleError_.isEmpty())
+            return;
+        const SoundModule &module = soundModule(modulePaths_);
+        if (module.make) {
+            // Reported from the module's own signals, later than this call.
+            QPointer<ModulePlayer> self(this);
+            player_.reset(module.make(int(kind_), [self](const QString &error) {
+                if (self)
+                    Q_EMIT self->failed(error);
+            }));
+        }
+        if (!player_)
+            moduleError_ = module.make ? QStringLiteral("the sound module made no player") : module.error;
+    }
+
     SoundModulePlayer::Kind kind_;
     QStringList modulePaths_;
     std::unique_ptr<SoundModulePlayer> player_;

@@ -24,6 +24,9 @@ public:
     virtual Status status() const = 0;
     // What went wrong last, empty while nothing did.
     virtual QString errorText() const = 0;
+    // Why a sound played now would not be heard (no audio output, no sound module);
+    // empty when it would be. Plays nothing.
+    virtual QString unavailable() = 0;
 
 Q_SIGNALS:
     void failed(const QString &error);

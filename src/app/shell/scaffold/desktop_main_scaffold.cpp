@@ -101,7 +101,7 @@ DesktopMainScaffold::DesktopMainScaffold(QWidget *child, bool hasSideMenu, Title
                   [strip](const WritingState &state) { strip->setContent(state.currentPage.content); });
     }
     UiFactories::bindMarathonGoal.make(marathon_, [strip = marathon_](int goal, bool started) {
-        strip->applyMarathon(goal, started);
+        strip->applyMarathon(goal, started, UiFactories::marathonStartCount.make(false));
     });
 
     connect(controller_, &SideMenuAnimation::valueChanged, this, &DesktopMainScaffold::layOut);
@@ -217,12 +217,13 @@ MarathonProgressStrip::MarathonProgressStrip(QWidget *parent) : QWidget(parent)
     hide();
 }
 
-void MarathonProgressStrip::applyMarathon(int wordGoal, bool started)
+void MarathonProgressStrip::applyMarathon(int wordGoal, bool started, int startWords)
 {
     if (wordGoal <= 0)
         return;
     goal_ = wordGoal;
     started_ = started;
+    startWords_ = startWords;
     recompute();
 }
 
@@ -235,7 +236,8 @@ void MarathonProgressStrip::setContent(const QString &content)
 void MarathonProgressStrip::recompute()
 {
     // Counting a long page costs time: only while the bar shows.
-    progress_ = isShowing() ? std::min<qreal>(1.0, qreal(Helper::wordCount(content_)) / goal_) : 0;
+    progress_ =
+        isShowing() ? std::min<qreal>(1.0, qreal(std::max(0, Helper::wordCount(content_) - startWords_)) / goal_) : 0;
     setVisible(isShowing());
     update();
 }

@@ -80,16 +80,18 @@ namespace shell_scaffold {
 void registerFactories();
 } // namespace shell_scaffold
 
-// The 2-px bar of a running marathon with a word goal: the open page's words over the
-// goal, capped at 1, in the indicator colour at half opacity. No space otherwise.
+// The 2-px bar of a running marathon with a word goal: the words the marathon added to
+// the open page over the goal, capped at 1, in the indicator colour at half opacity. No
+// space otherwise.
 class MarathonProgressStrip : public QWidget {
     Q_OBJECT
 
 public:
     explicit MarathonProgressStrip(QWidget *parent = nullptr);
 
-    // A marathon state whose word goal is above 0.
-    void applyMarathon(int wordGoal, bool started);
+    // A marathon state whose word goal is above 0; `startWords`: the page's words when
+    // it started.
+    void applyMarathon(int wordGoal, bool started, int startWords = 0);
     // The open page's content (every state of the writing holder).
     void setContent(const QString &content);
     qreal progress() const { return progress_; }
@@ -102,6 +104,7 @@ private:
     void recompute();
     int goal_ = 0;
     bool started_ = false;
+    int startWords_ = 0;
     QString content_;
     qreal progress_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/core/theme/editor_background.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/window/window_buttons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -91,16 +92,21 @@ DesktopSideMenu::DesktopSideMenu(QWidget *parent)
     const Profile *profile = injector.isRegistered<ProfileCubit>() ? &injector.get<ProfileCubit>().state() : nullptr;
     backgroundPath_ = editor_background::read(profile).path;
 
-    const PlatformOs &os = PlatformOs::current();
+    // Asked once: the caption buttons reach the platform layers, which may install them.
+    const bool macOS = PlatformOs::current().isMacOS();
+    const bool windows = PlatformOs::current().isWindows();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);
 
-    if (os.isMacOS()) {
-        // The caption buttons sit in the window's title bar; this row keeps the move bar
-        // and the toggle button where they belong.
+    if (macOS) {
+        // The title bar has no caption buttons beside a side menu: they sit here, with the
+        // move bar and the toggle button.
         auto *caption = new QHBoxLayout;
         caption->setContentsMargins(16, 0, 8, 8);
+        captionButtons_ = new MacOSWindowButtons(true);
+        captionButtons_->setObjectName(QStringLiteral("sideMenuCaptionButtons"));
+        caption->addWidget(captionButtons_, 0, Qt::AlignVCenter);
         if (QWidget *bar = UiFactories::moveBar.make())
             caption->addWidget(bar, 1);
         else
@@ -129,7 +135,7 @@ DesktopSideMenu::DesktopSideMenu(QWidget *parent)
     header->addWidget(logo);
     header->addWidget(productName_);
     header->addStretch(1);
-    if (os.isWindows()) {
+    if (windows) {
         toggle_ = makeToggleButton();
         header->addWidget(toggle_);
     }

@@ -28,8 +28,9 @@ private:
     bool selected_ = false;
 };
 
-// The 300-px menu of the full layout: the logo and product name, the navigation entry
-// and, on the writing route, the page tree (UiFactories::pageTree).
+// The 300-px menu of the full layout: on macOS the window's caption buttons, the move
+// bar and the toggle button; the logo and product name, the navigation entry and, on
+// the writing route, the page tree (UiFactories::pageTree).
 class DesktopSideMenu : public QWidget {
     Q_OBJECT
 
@@ -49,6 +50,8 @@ public:
     QWidget *pageTree() const { return pageTree_; }
     // The toggle button: only on Windows and macOS.
     HoverIconButton *toggleButton() const { return toggle_; }
+    // The window's caption buttons: only on macOS.
+    QWidget *captionButtons() const { return captionButtons_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -60,6 +63,7 @@ private:
     QLabel *productName_;
     SideMenuEntry *entry_;
     HoverIconButton *toggle_ = nullptr;
+    QWidget *captionButtons_ = nullptr;
     QVBoxLayout *content_;
     QWidget *pageTree_ = nullptr;
 };

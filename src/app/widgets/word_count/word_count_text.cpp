@@ -4,6 +4,7 @@
 #include "core/utils/helper.h"
 
 #include <QPainter>
+#include <algorithm>
 
 WordCountText::WordCountText(const QString &text, int target, bool includePunctuation, QWidget *parent)
     : QWidget(parent), target_(target), shownTarget_(target), includeToken_(includePunctuation)
@@ -24,6 +25,7 @@ void WordCountText::updateWordCount(const QString &text)
 {
     count_ = countOf(text, includeToken_);
     shownTarget_ = target_;
+    shownStart_ = start_;
     updateGeometry();
     update();
 }
@@ -32,15 +34,15 @@ void WordCountText::showCount(int count)
 {
     count_ = count;
     shownTarget_ = target_;
+    shownStart_ = start_;
     updateGeometry();
     update();
 }
 
 QString WordCountText::shownText() const
 {
-    QString text = QString::number(count_);
-    if (shownTarget_ != 0) text += QLatin1Char('/') + QString::number(shownTarget_);
-    return text;
+    if (shownTarget_ == 0) return QString::number(count_);
+    return QString::number(std::max(0, count_ - shownStart_)) + QLatin1Char('/') + QString::number(shownTarget_);
 }
 
 QFont WordCountText::labelFont() const

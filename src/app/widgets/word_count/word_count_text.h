@@ -21,6 +21,11 @@ public:
     int target() const { return target_; }
     // A new target shows at the next recount (the label does not recount by itself).
     void setTarget(int target) { target_ = target; }
+    // While a target is shown, the count less `start` is shown against it (never below
+    // 0): what was written towards the target since the count was `start`. Shows at the
+    // next recount, like the target.
+    void setStart(int start) { start_ = start; }
+    int start() const { return start_; }
     QString shownText() const;
 
     // The count the label gives a text.
@@ -35,6 +40,8 @@ private:
     QFont labelFont() const;
     int target_;
     int shownTarget_;
+    int start_ = 0;
+    int shownStart_ = 0;
     bool includeToken_;
     int count_ = 0;
 };

@@ -47,6 +47,24 @@ TEST_F(AudioCubitTest, KeySoundsSwitchToTheValueOrTheOtherWay)
     EXPECT_EQ(audio->state().whiteNoise, QStringLiteral("rain"));
 }
 
+TEST_F(AudioCubitTest, SoundsNobodyWouldHearStayOffAndSayWhy)
+{
+    backend->noOutput = QStringLiteral("no audio output device");
+    putWhiteNoise(QStringLiteral("rain"));
+    EXPECT_EQ(audio->toggleSoundEffect(true), SoundRefusal::noOutput);
+    EXPECT_EQ(audio->playWhiteNoise(), SoundRefusal::noOutput);
+    EXPECT_EQ(audio->playWhiteNoise(QStringLiteral("train")), SoundRefusal::notDownloaded);
+    EXPECT_EQ(audio->state(), AudioState{});
+    EXPECT_TRUE(backend->plays().isEmpty());
+    // Switching off always works.
+    EXPECT_EQ(audio->toggleSoundEffect(false), SoundRefusal::none);
+    backend->noOutput.clear();
+    EXPECT_EQ(audio->toggleSoundEffect(true), SoundRefusal::none);
+    EXPECT_EQ(audio->playWhiteNoise(), SoundRefusal::none);
+    EXPECT_TRUE(audio->state().isSoundEffectOn);
+    EXPECT_EQ(audio->state().status, AudioStatus::playing);
+}
+
 TEST_F(AudioCubitTest, ChecksWhiteNoiseFilesInTheDataFolderOnly)
 {
     putWhiteNoise(QStringLiteral("ocean"));
@@ -151,6 +169,11 @@ TEST(QtAudioBackendTest, PlaysRealSoundsWithOrWithoutADevice)
     media->stop();
     effect->stop();
     EXPECT_NE(media->status(), AudioPlayer::Status::loading);
+    // Without a device the players take every sound and say nothing; asked, they tell.
+    for (AudioPlayer *p : {media.get(), effect.get()}) {
+        const QString reason = p->unavailable();
+        EXPECT_TRUE(reason.isEmpty() || reason == QLatin1String("no audio output device")) << reason.toStdString();
+    }
 }
 
 // A missing file is reported as a failure by the real layer, not as playing.
@@ -193,6 +216,7 @@ TEST(QtAudioBackendTest, AModuleThatCannotBeLoadedFailsEveryPlay)
         player->play(QUrl(QStringLiteral("qrc:/sounds/keydown.wav")), true);
         QCoreApplication::processEvents();
         EXPECT_EQ(reported.size(), 2) << "a second play fails too";
+        EXPECT_TRUE(player->unavailable().contains(QStringLiteral("sound module")));
     }
 }
 

@@ -107,6 +107,47 @@ TEST_F(SoundDialogTest, TheSwitchStaysOffWithoutTheWhiteNoisesFile)
     EXPECT_EQ(audio->state().status, AudioStatus::stopped);
     EXPECT_TRUE(backend->plays().isEmpty());
     EXPECT_FALSE(field->chip(QStringLiteral("rain"))->isAvailable());
+    EXPECT_EQ(toast(), VeluLocalizations().whiteNoiseNotDownloaded());
+}
+
+TEST_F(SoundDialogTest, WithoutAnAudioOutputNoSoundTurnsOnAndAToastSaysWhy)
+{
+    backend->noOutput = QStringLiteral("no audio output device");
+    putWhiteNoise(QStringLiteral("rain"));
+    putWhiteNoise(QStringLiteral("ocean"));
+    WhiteNoiseField *field = open();
+    QObject context;
+    QList<bool> active;
+    EXPECT_FALSE(UiFactories::listenSoundsActive.make(&context, [&](bool on) { active.append(on); }));
+    auto *keys = overlayHost().topDialog()->findChild<StyledSwitchField *>(QStringLiteral("soundEffect"));
+    ASSERT_TRUE(keys);
+
+    const std::function<void()> switchOn[] = {
+        [&] { QTest::mouseClick(keys->control(), Qt::LeftButton); },
+        [&] { QTest::mouseClick(field->toggle(), Qt::LeftButton); },
+        [&] { QTest::mouseClick(field->chip(QStringLiteral("ocean")), Qt::LeftButton); },
+    };
+    for (const auto &turnOn : switchOn) {
+        turnOn();
+        processEvents();
+        EXPECT_EQ(toast(), VeluLocalizations().soundCannotPlay());
+        EXPECT_EQ(toastType(), ToastType::fail);
+        delay->advance(5000ms);
+        processEvents();
+        EXPECT_EQ(toast(), QString()) << "said once";
+    }
+    EXPECT_FALSE(keys->control()->isOn());
+    EXPECT_FALSE(field->toggle()->isOn());
+    EXPECT_FALSE(audio->state().isSoundEffectOn);
+    EXPECT_EQ(audio->state().status, AudioStatus::stopped);
+    EXPECT_TRUE(active.isEmpty()) << "the speaker never turns mint";
+    EXPECT_TRUE(backend->plays().isEmpty());
+
+    // Once there is an output, the same switch works.
+    backend->noOutput.clear();
+    QTest::mouseClick(keys->control(), Qt::LeftButton);
+    EXPECT_TRUE(audio->state().isSoundEffectOn);
+    EXPECT_EQ(active, QList<bool>{true});
 }
 
 TEST_F(SoundDialogTest, ADownloadedWhiteNoisePlaysInALoopFromItsChip)

@@ -3,6 +3,9 @@
 #include "app/core/routes/route_host.h"
 #include "app/core/theme/theme_application.h"
 #include "app/core/routes/router_delegates.h"
+#include "app/features/editor/zen_mode/zen_mode_panel.h"
+#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/word_count/word_count_text.h"
@@ -312,6 +315,24 @@ TEST_F(CardFloatWindowTest, LeavingTheRouteStopsHearingTheWindowBeforeTheNextGeo
     EXPECT_EQ(profile->state().cardFloatWindowHeight, 400);
     EXPECT_EQ(Global::cardFloatWindowPosition, QPointF(10, 20));
     delete host;
+}
+
+TEST_F(CardFloatWindowTest, ZenOverTheCardOffersNoMarathonThatCouldNotRunHere)
+{
+    // Marathons exist, but their clock, end and result live on the writing screen.
+    using MarathonCall = ScriptedUseCase<WritingMarathon, WritingMarathonParams>;
+    injector.registerSingleton(
+        std::make_shared<WritingMarathonBloc>(std::make_shared<MarathonCall>(), std::make_shared<MarathonCall>()));
+    writing_marathon::registerFactories();
+    zen_mode::registerFactories();
+    open();
+    write(QStringLiteral("an idea"));
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    auto *zen = qobject_cast<ZenModePanel *>(OverlayHost::installed()->topDialog());
+    ASSERT_NE(zen, nullptr);
+    EXPECT_EQ(zen->editor()->getContent(), QStringLiteral("an idea"));
+    EXPECT_EQ(zen->findChild<QWidget *>(QStringLiteral("zenMarathonButton")), nullptr);
+    EXPECT_NE(zen->flowButton(), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "app/shell/scaffold/side_menu_animation.h"
 #include "app/shell/side_menu/desktop_side_menu.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/window/move_bar.h"
+#include "app/shell/window/window_buttons.h"
+#include "app/shell/window/window_title_bar.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/ui/ui_fixture.h"
 
@@ -32,6 +35,7 @@ protected:
         UiFactories::pageTree.set({});
         UiFactories::currentLocation.set({});
         UiFactories::bindMarathonGoal.set({});
+        UiFactories::marathonStartCount.set({});
         Global::dataPath.clear();
         UiFixture::TearDown();
     }
@@ -174,5 +178,65 @@ TEST_F(ScaffoldTest, MarathonStripShowsWordsOverTheGoal)
         if (row.shown) {
             EXPECT_EQ(strip->height(), 2);
         }
+    }
+}
+
+TEST_F(ScaffoldTest, MarathonStripCountsOnlyTheWordsWrittenSinceTheStart)
+{
+    std::function<void(int, bool)> apply;
+    UiFactories::bindMarathonGoal.set([&](QObject *, std::function<void(int, bool)> a) { apply = std::move(a); });
+    UiFactories::marathonStartCount.set([](bool withPunctuation) { return withPunctuation ? 130 : 100; });
+    make(QStringLiteral("/writing"));
+    ASSERT_TRUE(apply);
+    MarathonProgressStrip *strip = scaffold->marathonStrip();
+    strip->setContent(QStringLiteral("word ").repeated(100));
+    apply(500, true);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_DOUBLE_EQ(strip->progress(), 0);
+    strip->setContent(QStringLiteral("word ").repeated(350));
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.5);
+    strip->setContent(QStringLiteral("word ").repeated(40));  // fewer words than at the start
+    EXPECT_DOUBLE_EQ(strip->progress(), 0);
+}
+
+TEST_F(ScaffoldTest, OnMacOSTheCaptionButtonsSitInTheSideMenu)
+{
+    UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
+                                       bool showMoveBar) -> QWidget * {
+        return new WindowTitleBar(std::move(actions), showWindowButtons, showMaximize, showMoveBar);
+    });
+    UiFactories::moveBar.set([]() -> QWidget * { return new MoveBar; });
+    registerProfile(QString());  // the side menu stored as shown
+    const struct {
+        PlatformOs::Kind os;
+        bool inSideMenu;
+    } table[] = {{PlatformOs::Kind::macos, true}, {PlatformOs::Kind::linux_, false}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(int(row.os));
+        useOs(row.os);
+        make(QStringLiteral("/writing"));
+        auto *bar = qobject_cast<WindowTitleBar *>(scaffold->titleBar());
+        ASSERT_NE(bar, nullptr);
+        DesktopSideMenu *menu = scaffold->sideMenu();
+        ASSERT_NE(menu, nullptr);
+        const QList<CaptionButtonRow *> inMenu = menu->findChildren<CaptionButtonRow *>();
+        if (!row.inSideMenu) {
+            EXPECT_TRUE(inMenu.isEmpty());
+            EXPECT_NE(bar->windowButtons(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(bar->windowButtons(), nullptr);
+        ASSERT_EQ(inMenu.size(), 1);
+        CaptionButtonRow *buttons = inMenu.first();
+        EXPECT_NE(qobject_cast<MacOSWindowButtons *>(buttons), nullptr);
+        for (QAbstractButton *button : {buttons->closeButton(), buttons->minimizeButton(), buttons->maximizeButton()}) {
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisibleTo(menu));
+            // Whole inside the menu's first row, 16 from its left edge or further.
+            const QRect at(button->mapTo(menu, QPoint()), button->size());
+            EXPECT_TRUE(menu->rect().contains(at));
+            EXPECT_GE(at.left(), 16);
+        }
+        EXPECT_LT(buttons->closeButton()->mapTo(menu, QPoint()).x(), menu->toggleButton()->mapTo(menu, QPoint()).x());
     }
 }

@@ -116,9 +116,29 @@ void AudioCubit::playEnter()
     playEffect(*enter_, "qrc:/sounds/enter.wav", "playEnter error");
 }
 
-void AudioCubit::toggleSoundEffect(std::optional<bool> on)
+bool AudioCubit::canBeHeard(AudioPlayer &player, const char *what)
 {
-    emitState(state().copyWith(std::nullopt, std::nullopt, on.value_or(!state().isSoundEffectOn)));
+    QString reason;
+    try {
+        reason = player.unavailable();
+    } catch (...) {
+        Logger::error(QString::fromLatin1(what), std::current_exception());
+        return false;
+    }
+    if (reason.isEmpty())
+        return true;
+    Logger::error(QString::fromLatin1(what) + QStringLiteral(": ") + reason);
+    return false;
+}
+
+SoundRefusal AudioCubit::toggleSoundEffect(std::optional<bool> on)
+{
+    const bool next = on.value_or(!state().isSoundEffectOn);
+    // Shown as on, they would promise sounds nobody hears.
+    if (next && !state().isSoundEffectOn && !canBeHeard(*keyDown_, "playKeydown error"))
+        return SoundRefusal::noOutput;
+    emitState(state().copyWith(std::nullopt, std::nullopt, next));
+    return SoundRefusal::none;
 }
 
 bool AudioCubit::checkWhiteNoise(const QString &name) const
@@ -153,19 +173,24 @@ QCoro::Task<bool> AudioCubit::loadWhiteNoise(QString name)
     co_return QFileInfo(path).isFile();
 }
 
-void AudioCubit::playWhiteNoise(const QString &whiteNoise)
+SoundRefusal AudioCubit::playWhiteNoise(const QString &whiteNoise)
 {
     const QString name = whiteNoise.isEmpty() ? state().whiteNoise : whiteNoise;
-    if (name.isEmpty() || !checkWhiteNoise(name))
-        return;
+    if (name.isEmpty())
+        return SoundRefusal::none;
+    if (!checkWhiteNoise(name))
+        return SoundRefusal::notDownloaded;
+    if (!canBeHeard(*whiteNoise_, "playWhiteNoise error"))
+        return SoundRefusal::noOutput;
     try {
         whiteNoise_->stop();
         whiteNoise_->play(QUrl::fromLocalFile(whiteNoisePath(name)), true);
     } catch (...) {
         Logger::error(QStringLiteral("playWhiteNoise error"), std::current_exception());
-        return;
+        return SoundRefusal::none;
     }
     emitState(state().copyWith(name, AudioStatus::playing));
+    return SoundRefusal::none;
 }
 
 void AudioCubit::stop()

@@ -16,6 +16,10 @@ class VeluLocalizations;
 
 enum class AudioStatus { playing, stopped };
 
+// Why a sound that was switched on does not play: none, or the white noise's file is
+// not downloaded yet, or nothing could be heard (no audio output).
+enum class SoundRefusal { none, notDownloaded, noOutput };
+
 struct AudioState {
     QString whiteNoise = QStringLiteral("rain");
     AudioStatus status = AudioStatus::stopped;
@@ -46,15 +50,17 @@ public:
     void playKeydown();
     void playSpace();
     void playEnter();
-    // Sets the key sounds on or off; none given: the other way round.
-    void toggleSoundEffect(std::optional<bool> on = std::nullopt);
+    // Sets the key sounds on or off; none given: the other way round. Key sounds that
+    // could not be heard stay off (noOutput; the reason is logged).
+    SoundRefusal toggleSoundEffect(std::optional<bool> on = std::nullopt);
 
     // True for an empty name and for a white noise whose file is present.
     bool checkWhiteNoise(const QString &name) const;
     // Downloads the white noise's file unless it is present; true when it is there afterwards.
     QCoro::Task<bool> loadWhiteNoise(QString name);
-    // Plays the white noise (the current one when none is given) in a loop, when its file is present.
-    void playWhiteNoise(const QString &whiteNoise = {});
+    // Plays the white noise (the current one when none is given) in a loop, when its file
+    // is present (else notDownloaded) and it could be heard (else noOutput, logged).
+    SoundRefusal playWhiteNoise(const QString &whiteNoise = {});
     void stop();
 
     // The file of a white noise, and the address it is downloaded from.
@@ -66,6 +72,8 @@ public:
     AudioPlayer &whiteNoisePlayer() const { return *whiteNoise_; }
 
 private:
+    // Whether `player` could be heard now; logs why not under `what`.
+    static bool canBeHeard(AudioPlayer &player, const char *what);
     void playEffect(AudioPlayer &player, const char *asset, const char *what);
 
     std::shared_ptr<DownloadCall> download_;

@@ -24,7 +24,14 @@ SoundEffectBody::SoundEffectBody(AudioCubit *audio, QWidget *parent) : QWidget(p
     options.initialValue = audio_->state().isSoundEffectOn;
     options.width = 64;
     options.height = 28;
-    options.onChanged = [this](bool on) { audio_->toggleSoundEffect(on); };
+    options.onChanged = [this](bool on) {
+        const SoundRefusal refusal = audio_->toggleSoundEffect(on);
+        // Key sounds nobody would hear stay off.
+        if (refusal != SoundRefusal::none) {
+            showSoundRefusal(refusal);
+            keySounds_->control()->setOn(audio_->state().isSoundEffectOn, true);
+        }
+    };
     keySounds_ = new StyledSwitchField(QStringLiteral("soundEffect"), options, this);
     column->addWidget(keySounds_);
 

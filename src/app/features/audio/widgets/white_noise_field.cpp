@@ -108,6 +108,21 @@ bool storageGranted()
 
 } // namespace
 
+void showSoundRefusal(SoundRefusal refusal)
+{
+    const VeluLocalizations l10n;
+    switch (refusal) {
+    case SoundRefusal::notDownloaded:
+        StyledToast::info(l10n.whiteNoiseNotDownloaded());
+        break;
+    case SoundRefusal::noOutput:
+        StyledToast::fail(l10n.soundCannotPlay());
+        break;
+    case SoundRefusal::none:
+        break;
+    }
+}
+
 // --- chip ----------------------------------------------------------------------------
 
 WhiteNoiseChip::WhiteNoiseChip(QString name, QWidget *parent) : QAbstractButton(parent), name_(std::move(name))
@@ -185,7 +200,7 @@ WhiteNoiseField::WhiteNoiseField(AudioCubit *audio, QWidget *parent) : QWidget(p
     column->addWidget(toggle_, 0, Qt::AlignLeft);
     connect(toggle_, &SwitchControl::toggledByUser, this, [this](bool on) {
         if (on)
-            audio_->playWhiteNoise();
+            showSoundRefusal(audio_->playWhiteNoise());
         else
             audio_->stop();
         // A white noise without its file plays nothing: the switch goes back.
@@ -293,7 +308,7 @@ QCoro::Task<void> WhiteNoiseField::init()
 void WhiteNoiseField::onChip(WhiteNoiseChip *chip)
 {
     if (chip->isAvailable()) {
-        audio_->playWhiteNoise(chip->name());
+        showSoundRefusal(audio_->playWhiteNoise(chip->name()));
         return;
     }
     QPointer<WhiteNoiseField> self(this);
@@ -339,6 +354,6 @@ QCoro::Task<void> WhiteNoiseField::load(QString name)
     if (!self)
         co_return;
     StyledToast::success(l10n.downloadSuccess());
-    audio->playWhiteNoise(name);
+    showSoundRefusal(audio->playWhiteNoise(name));
     launch(init(), QStringLiteral("listing white noises failed"));
 }

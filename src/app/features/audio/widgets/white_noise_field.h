@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+enum class SoundRefusal;
+
 class AudioCubit;
 class LoadingIndicator;
 class QLabel;
@@ -72,3 +74,6 @@ private:
     bool initializing_ = false;
     quint64 initRun_ = 0;
 };
+
+// Tells the author why a sound switched on does not play (nothing for none).
+void showSoundRefusal(SoundRefusal refusal);

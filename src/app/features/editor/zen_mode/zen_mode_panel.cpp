@@ -90,7 +90,7 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
     editorWidthSetting_ = setting.editorWidth;
     includePunctuation_ = setting.isWordCountIncludeToken;
     editor_ = std::make_unique<Rozedizeru>(
-        setting.isAutoIndent, std::move(text), setting.fontFamily, setting.fontSize, [this] { onUpdate(); }, true,
+        setting.isAutoIndent, std::move(text), setting.fontFamily, setting.fontSize, [this] { onEdit(); }, true,
         [this](qreal position, qreal lineHeight) { keepCursorCentered(position, lineHeight); });
     RozedizeruBody *view = editor_->editor();
     view->setObjectName(QStringLiteral("zenEditor"));
@@ -106,9 +106,10 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
     goalBar_ = goalBar;
     page->addWidget(goalBar_);
 
-    // Title bar: the marathon button (when marathons exist), flow mode, a divider, close.
+    // Title bar: the marathon button (where a marathon can run), flow mode, a divider, close.
     QList<QWidget *> actions;
-    if (QWidget *marathon = UiFactories::marathonButton.make(nullptr)) {
+    QWidget *marathon = UiFactories::marathonAvailable.make() ? UiFactories::marathonButton.make(nullptr) : nullptr;
+    if (marathon) {
         marathon->setObjectName(QStringLiteral("zenMarathonButton"));
         actions.append(marathon);
     }
@@ -198,8 +199,11 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
             return;
         self->wordGoal_ = started ? goal : 0;
         self->marathonStarted_ = started;
+        self->startWords_ = UiFactories::marathonStartCount.make(false);
         self->wordCount_->setTarget(self->wordGoal_);
-        self->onUpdate();
+        self->wordCount_->setStart(UiFactories::marathonStartCount.make(self->includePunctuation_));
+        // A change of the marathon is no edit: the opener's text stays as it is.
+        self->showCount();
     });
 
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { retranslate(); });
@@ -324,16 +328,20 @@ void ZenModePanel::afterLayout()
     });
 }
 
-void ZenModePanel::onUpdate()
+void ZenModePanel::onEdit()
 {
-    const QString text = editor_->getContent();
     if (onChange_)
-        onChange_(text);
+        onChange_(editor_->getContent());
+    showCount();
+}
+
+void ZenModePanel::showCount()
+{
     const int count = includePunctuation_ ? editor_->wordCount() + editor_->tokenCount() : editor_->wordCount();
     wordCount_->showCount(count);
     auto *bar = static_cast<GoalBar *>(goalBar_);
     if (marathonStarted_ && wordGoal_ > 0)
-        bar->setValue(std::min(1.0, qreal(editor_->wordCount()) / wordGoal_));
+        bar->setValue(std::min(1.0, qreal(std::max(0, editor_->wordCount() - startWords_)) / wordGoal_));
     else
         bar->setValue(std::nullopt);
 }

@@ -43,7 +43,10 @@ private:
     void retranslate();
     void relayout();
     void afterLayout();
-    void onUpdate();
+    // An edit of the zen text: it goes back to the opener, and the count follows.
+    void onEdit();
+    // The word count and the goal bar of the present text and marathon.
+    void showCount();
     void keepCursorCentered(qreal position, qreal lineHeight);
     void scrollColumnTo(int value, int ms, bool fastOutSlowIn);
 
@@ -54,6 +57,7 @@ private:
     bool includePunctuation_ = false;
     qreal lastCaret_ = 0;
     int wordGoal_ = 0;
+    int startWords_ = 0;  // the page's words when the running marathon started
     bool marathonStarted_ = false;
 
     QWidget *goalBar_;

@@ -69,6 +69,7 @@ QWidget *WritingScreen::buildToolColumn()
     const int goal = UiFactories::marathonWordGoal.make();
     const bool punctuation = profile_ && ProfileCubit::desktopSettingOf(profile_->state()).isWordCountIncludeToken;
     wordCount_ = new WordCountText(QString(), goal, punctuation);
+    wordCount_->setStart(UiFactories::marathonStartCount.make(punctuation));
     wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                             : editor_->wordCount());
     column->addWidget(wordCount_, 0, Qt::AlignHCenter);

@@ -27,6 +27,12 @@ namespace {
 constexpr int celebrationSize = 70;
 constexpr int celebrationMs = 3000;
 
+QList<MarathonClock *> &liveClocks()
+{
+    static QList<MarathonClock *> clocks;
+    return clocks;
+}
+
 } // namespace
 
 MarathonClock::MarathonClock(WritingMarathonBloc *bloc, QWidget *parent)
@@ -41,6 +47,21 @@ MarathonClock::MarathonClock(WritingMarathonBloc *bloc, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(timer_, 0, Qt::AlignHCenter);
     listenState(bloc_, this, [this](const WritingMarathonState &state) { onMarathon(state); });
+    liveClocks().append(this);
+}
+
+MarathonClock::~MarathonClock()
+{
+    liveClocks().removeOne(this);
+}
+
+bool MarathonClock::anyOnShownScreen()
+{
+    // The screen a route leaves is hidden at once and deleted after the next one faded in.
+    for (const MarathonClock *clock : liveClocks())
+        if (clock->isVisibleTo(clock->window()))
+            return true;
+    return false;
 }
 
 void MarathonClock::onMarathon(const WritingMarathonState &state)
@@ -79,9 +100,12 @@ void MarathonClock::applyGoal(const WritingMarathonState &state)
     if (!words)
         return;
     const int target = state.isStarted() ? state.currentWritingMarathon.wordGoal : 0;
-    if (words->target() == target)
+    // Against the goal the label counts what this marathon wrote.
+    const int start = target > 0 ? bloc_->startCount(words->includesPunctuation()) : 0;
+    if (words->target() == target && words->start() == start)
         return;
     words->setTarget(target);
+    words->setStart(start);
     words->showCount(words->count());
 }
 
@@ -90,7 +114,11 @@ void MarathonClock::pageChanged(int count, DateTime editTime)
     timer_->setLastActiveTime(editTime);
     const WritingMarathonState &state = bloc_->state();
     const int goal = state.currentWritingMarathon.wordGoal;
-    if (goalAchieved_ || !state.isStarted() || goal == 0 || count < goal)
+    if (goalAchieved_ || !state.isStarted() || goal == 0)
+        return;
+    WritingScreen *host = screen();
+    const bool withPunctuation = host && host->wordCount() && host->wordCount()->includesPunctuation();
+    if (bloc_->writtenCount(count, withPunctuation) < goal)
         return;
     goalAchieved_ = true;
     StyledToast::showWidget(celebration(), celebrationMs);

@@ -20,13 +20,19 @@ class MarathonClock : public QWidget {
 
 public:
     MarathonClock(WritingMarathonBloc *bloc, QWidget *parent = nullptr);
+    ~MarathonClock() override;
 
     TimerField *timer() const { return timer_; }
     bool goalAchieved() const { return goalAchieved_; }
 
     // The marathon's part of the screen's change reaction: the edit is the last
-    // activity, and `count` (what the word count shows) is checked against the goal.
+    // activity, and what the marathon wrote of the page's `count` (counted as the word
+    // count counts) is checked against the goal.
     void pageChanged(int count, DateTime editTime);
+
+    // Whether a clock stands on the screen the window shows (not on one being replaced):
+    // only there can a marathon run, end and show its result.
+    static bool anyOnShownScreen();
 
     // The picture of a reached goal.
     static QWidget *celebration();

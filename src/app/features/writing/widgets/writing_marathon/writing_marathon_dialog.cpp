@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <limits>
 
 namespace {
 
@@ -23,16 +24,23 @@ const QString modeName = QStringLiteral("mode");
 const QString defaultWordGoal = QStringLiteral("480");
 const QString defaultMinutes = QStringLiteral("30");
 
-Validator wholeNumberValidator()
+// The clock counts seconds and the marathon keeps its numbers in 32 bits: a greater
+// number would wrap round (a goal to 0, a time to an end at the first tick).
+constexpr int largestWordGoal = std::numeric_limits<int>::max();
+constexpr int largestMinutes = std::numeric_limits<int>::max() / 60;
+
+Validator wholeNumberValidator(int largest)
 {
-    return Validators::compose({Validators::min(0), Validators::integer(VeluLocalizations().numeric())});
+    const QString numeric = VeluLocalizations().numeric();
+    return Validators::compose(
+        {Validators::min(0), Validators::integer(numeric), Validators::max(double(largest), numeric)});
 }
 
-StyledTextField *customField(const QString &name, const QString &suffix)
+StyledTextField *customField(const QString &name, const QString &suffix, int largest)
 {
     const VeluLocalizations l10n;
     return new StyledTextField(name, {.hint = l10n.custom(),
-                                      .validator = wholeNumberValidator(),
+                                      .validator = wholeNumberValidator(largest),
                                       .keyboardType = KeyboardType::number,
                                       .suffixText = suffix,
                                       .inputFormatters = {InputFormatter::digitsOnly()},
@@ -61,11 +69,11 @@ WritingMarathonDialog::WritingMarathonDialog(WritingMarathonBloc *bloc, std::opt
     wordGoal_ = new StyledToggleField(wordGoalName, {.label = l10n.wordGoal(),
                                                      .options = freeOrCustom,
                                                      .onChanged = [this](int choice) { chooseWordGoal(choice); }});
-    customWordGoal_ = customField(customWordGoalName, l10n.wordString());
+    customWordGoal_ = customField(customWordGoalName, l10n.wordString(), largestWordGoal);
     time_ = new StyledToggleField(timeName, {.label = l10n.time(),
                                              .options = freeOrCustom,
                                              .onChanged = [this](int choice) { chooseTime(choice); }});
-    customTime_ = customField(customTimeName, l10n.minutes());
+    customTime_ = customField(customTimeName, l10n.minutes(), largestMinutes);
     mode_ = new StyledToggleField(modeName, {.label = l10n.mode(),
                                              .options = {l10n.freeMode(), l10n.challengeMode(), l10n.survivalMode()},
                                              // "Challenge Mode" needs more than the usual 100 px.

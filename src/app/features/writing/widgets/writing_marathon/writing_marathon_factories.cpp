@@ -32,6 +32,11 @@ void registerFactories()
         const WritingMarathonBloc *bloc = registeredBloc();
         return bloc && bloc->isInProgress() ? bloc->state().currentWritingMarathon.wordGoal : 0;
     });
+    UiFactories::marathonStartCount.set([](bool withPunctuation) {
+        const WritingMarathonBloc *bloc = registeredBloc();
+        return bloc && bloc->isInProgress() ? bloc->startCount(withPunctuation) : 0;
+    });
+    UiFactories::marathonAvailable.set([] { return registeredBloc() && MarathonClock::anyOnShownScreen(); });
     UiFactories::writingMarathonInProgress.set([] {
         const WritingMarathonBloc *bloc = registeredBloc();
         return bloc && bloc->isInProgress();

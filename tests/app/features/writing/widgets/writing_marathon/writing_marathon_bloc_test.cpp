@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        bloc = std::make_shared<WritingMarathonBloc>(create, update);
+        bloc = std::make_shared<WritingMarathonBloc>(create, update, [this] { return pageText; });
         injector.registerSingleton(bloc);
         writing_marathon::registerFactories();
     }
@@ -55,6 +55,7 @@ protected:
     std::shared_ptr<MarathonCall> create = std::make_shared<MarathonCall>();
     std::shared_ptr<MarathonCall> update = std::make_shared<MarathonCall>();
     std::shared_ptr<WritingMarathonBloc> bloc;
+    QString pageText;  // the open page's text
 };
 
 TEST_F(WritingMarathonBlocTest, AnAcceptedStartKeepsTheChosenModeAndCountdown)
@@ -132,5 +133,28 @@ TEST_F(WritingMarathonBlocTest, AFinishWhoseSendingFailsStillEndsTheMarathon)
         EXPECT_EQ(bloc->state().status, WritingMarathonStatus::finished);
         EXPECT_EQ(bloc->state().currentWritingMarathon, asStarted);
         EXPECT_FALSE(UiFactories::writingMarathonInProgress.make());
+    }
+}
+
+TEST_F(WritingMarathonBlocTest, AMarathonCountsFromThePagesCountAtItsStart)
+{
+    const struct {
+        int pageWordsAtEnd;
+        int sent;
+    } rows[] = {{11, 8}, {3, 0}, {1, 0}};  // a page shorter than at the start sends 0
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.pageWordsAtEnd);
+        pageText = QStringLiteral("alpha, beta gamma");  // 3 words and a punctuation run
+        startOne();
+        pageText = QStringLiteral("changed later");  // read once, at the start
+        EXPECT_EQ(UiFactories::marathonStartCount.make(false), 3);
+        EXPECT_EQ(UiFactories::marathonStartCount.make(true), 4);
+        EXPECT_EQ(bloc->writtenCount(10), 7);
+        EXPECT_EQ(bloc->writtenCount(10, true), 6);
+        update->calls.clear();
+        awaitTask(bloc->addAndWait(WritingMarathonFinished{.wordCount = row.pageWordsAtEnd}));
+        ASSERT_EQ(update->calls.size(), 1);
+        EXPECT_EQ(update->calls[0].writingMarathon.wordCount, row.sent);
+        EXPECT_EQ(UiFactories::marathonStartCount.make(false), 0) << "none runs";
     }
 }

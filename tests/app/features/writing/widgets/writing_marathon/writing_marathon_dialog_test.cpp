@@ -131,3 +131,47 @@ TEST_F(WritingMarathonDialogTest, ANonNumericCustomValueIsRefusedAndTheDialogSta
         EXPECT_EQ(dialog->customTimeField()->errorText(), VeluLocalizations().numeric());
     }
 }
+
+TEST_F(WritingMarathonDialogTest, NumbersTheClockOrTheMarathonCannotHoldAreRefused)
+{
+    // The clock counts seconds in 32 bits and the goal is a 32-bit number.
+    const struct {
+        const char *field;
+        const char *typed;
+        bool starts;
+    } table[] = {
+        {"customWordGoal", "2147483648", false},
+        {"customWordGoal", "99999999999999999999", false},
+        {"customTime", "35791395", false},
+        {"customTime", "4294967296", false},
+        {"customTime", "35791394", true},
+        {"customWordGoal", "2147483647", true},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(std::string(row.field) + " " + row.typed);
+        if (!dialog) {
+            writing_marathon::showStartDialog(bloc.get());
+            settle();
+            dialog = qobject_cast<WritingMarathonDialog *>(host->topDialog());
+            ASSERT_NE(dialog, nullptr);
+        }
+        const QString name = QString::fromLatin1(row.field);
+        StyledTextField *field =
+            name == QLatin1String("customTime") ? dialog->customTimeField() : dialog->customWordGoalField();
+        dialog->form()->setValue(QStringLiteral("customTime"), QString());
+        dialog->form()->setValue(QStringLiteral("customWordGoal"), QString());
+        QTest::keyClicks(field->lineEdit(), QString::fromLatin1(row.typed));
+        const qsizetype before = create->calls.size();
+        pressStart();
+        if (!row.starts) {
+            EXPECT_EQ(create->calls.size(), before);
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(field->errorText(), VeluLocalizations().numeric());
+            continue;
+        }
+        ASSERT_EQ(create->calls.size(), before + 1);
+        const WritingMarathon &sent = create->calls.last().writingMarathon;
+        EXPECT_EQ(name == QLatin1String("customTime") ? sent.countdown : sent.wordGoal,
+                  QString::fromLatin1(row.typed).toInt());
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
@@ -26,6 +27,9 @@ using MarathonCall = ScriptedUseCase<WritingMarathon, WritingMarathonParams>;
 
 class WritingMarathonScreenTest : public WritingScreenFixture {
 protected:
+    // The text of the page the screen opens with.
+    virtual QString pageText() const { return QString(); }
+
     void SetUp() override
     {
         WritingScreenFixture::SetUp();
@@ -47,11 +51,14 @@ protected:
             m.speed = m.wordCount;
             return DataResponse<WritingMarathon>::ok(m);
         });
-        marathons = std::make_shared<WritingMarathonBloc>(create, update);
+        // The marathon counts from the open page's text, as start-up wires it.
+        marathons = std::make_shared<WritingMarathonBloc>(
+            create, update, [this] { return writing ? writing->state().currentPage.content : QString(); });
         injector.registerSingleton(marathons);
         writing_marathon::registerFactories();
+        zen_mode::registerFactories();
         const Story story = putStory(QString());
-        putPage(story.id, {.title = QStringLiteral("Sprint"), .content = QString()});
+        putPage(story.id, {.title = QStringLiteral("Sprint"), .content = pageText()});
         open();
         ASSERT_EQ(screen->view(), WritingScreen::View::editor);
     }
@@ -267,4 +274,85 @@ TEST_F(WritingMarathonScreenTest, AStartTheServerRefusesShowsNothingAndStartsNoC
     EXPECT_EQ(scheduler->liveCount(), 0);
     EXPECT_EQ(host->dialogCount(), 0);
     EXPECT_FALSE(UiFactories::writingMarathonInProgress.make());
+}
+
+TEST_F(WritingMarathonScreenTest, StoppingAMarathonTheCountdownEndedSendsNoSecondResult)
+{
+    startMarathon(int(WritingMarathonMode::freeStyle), QString(), QStringLiteral("1"));
+    QTest::mouseClick(marathonButton(), Qt::LeftButton);
+    run();
+    const QPointer<ConfirmDialog> confirm = topDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+
+    // The countdown runs out while the author still thinks it over.
+    tick(61);
+    ASSERT_EQ(update->calls.size(), 1);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
+    ASSERT_TRUE(confirm);
+    confirm->confirmButton()->click();
+    run();
+
+    EXPECT_EQ(update->calls.size(), 1);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
+    EXPECT_EQ(window->findChildren<WritingMarathonResultDialog *>().size(), 1);
+    EXPECT_EQ(toasts.count(l10n.writingMarathonClosed()), 1);
+}
+
+TEST_F(WritingMarathonScreenTest, ZenLeavesTheEmptiedPageEmptyWhenTheMarathonChanges)
+{
+    type(QStringLiteral("kept so far"));
+    startMarathon(int(WritingMarathonMode::survival), QStringLiteral("5"), QString());
+    QTest::mouseClick(window->findChild<QAbstractButton *>("zenModeButton"), Qt::LeftButton);
+    run();
+    auto *zen = window->findChild<ZenModePanel *>("zenModePanel");
+    ASSERT_NE(zen, nullptr);
+    // Over the writing screen, whose clock keeps the marathon, zen offers its button.
+    EXPECT_NE(zen->findChild<QWidget *>("zenMarathonButton"), nullptr);
+    updates->calls.clear();
+
+    tick(62);
+    ASSERT_EQ(marathons->state().status, WritingMarathonStatus::finished);
+    EXPECT_TRUE(toasts.contains(l10n.survivalFail()));
+    EXPECT_EQ(screen->editor()->getContent(), QString());
+    flush();
+    ASSERT_FALSE(updates->calls.isEmpty());
+    EXPECT_EQ(std::get<Page>(*updates->calls.last().item).content, QString());
+}
+
+// A page that has words before the marathon starts.
+class WritingMarathonOnAWrittenPageTest : public WritingMarathonScreenTest {
+protected:
+    QString pageText() const override
+    {
+        return QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
+    }
+};
+
+TEST_F(WritingMarathonOnAWrittenPageTest, OnlyTheWordsWrittenDuringTheMarathonCount)
+{
+    ASSERT_EQ(screen->wordCount()->shownText(), QStringLiteral("12"));
+    startMarathon(int(WritingMarathonMode::freeStyle), QStringLiteral("5"), QString());
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("0/5"));
+    EXPECT_EQ(celebrations, 0);
+
+    type(QStringLiteral(" a b c d"));
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("4/5"));
+    EXPECT_EQ(celebrations, 0);
+    type(QStringLiteral(" e f g h"));
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("8/5"));
+    EXPECT_EQ(celebrations, 1);
+
+    QTest::mouseClick(marathonButton(), Qt::LeftButton);
+    run();
+    auto *confirm = topDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    run();
+    ASSERT_EQ(update->calls.size(), 1);
+    EXPECT_EQ(update->calls[0].writingMarathon.wordCount, 8);
+    auto *result = topDialog<WritingMarathonResultDialog>();
+    ASSERT_NE(result, nullptr);
+    // The server reckons the speed from the words sent (its fake: words in one minute).
+    EXPECT_EQ(result->values().mid(4), (QStringList{QStringLiteral("8"), QStringLiteral("8/") + l10n.min()}));
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("20"));
 }

@@ -10,7 +10,8 @@ struct WritingMarathonStarted {
 // The author confirmed to stop the running marathon.
 struct WritingMarathonStopped {};
 
-// The marathon ends with this many words written.
+// The marathon ends on a page of this many words (the marathon's words are what the
+// page gained since the start).
 struct WritingMarathonFinished {
     int wordCount = 0;
 };
