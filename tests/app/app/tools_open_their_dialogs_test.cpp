@@ -267,6 +267,10 @@ TEST_F(ToolsOpenTheirDialogs, TheCardWindowButtonOpensTheCardWindowWhoseToolsWor
     click("cardTitleButton");
     EXPECT_EQ(topDialog(), "CardFloatTitleDialog");
     closeDialogs();
+    RozedizeruTextField *cardField = card->editor()->editor()->textField();
+    press(cardField, Qt::Key_T);
+    EXPECT_EQ(topDialog(), "CardFloatTitleDialog") << "Ctrl+Alt+T";
+    closeDialogs();
 
     // The image button opens the file dialog over the window (text recognition, beside
     // it, would capture the real screen).
@@ -287,6 +291,13 @@ TEST_F(ToolsOpenTheirDialogs, TheCardWindowButtonOpensTheCardWindowWhoseToolsWor
     const bool watched = watching();
     click("clipboardWatcherButton");
     EXPECT_NE(watching(), watched);
+    press(cardField, Qt::Key_W);
+    EXPECT_EQ(watching(), watched) << "Ctrl+Alt+W switches it back";
+
+    const auto dimmed = [] { return ProfileCubit::desktopSettingOf(injector.get<ProfileCubit>().state()).enableWindowOpacity; };
+    const bool wasDimmed = dimmed();
+    choose("cardMenu", texts.toggleOpacity());
+    EXPECT_NE(dimmed(), wasDimmed);
 
     choose("cardMenu", texts.backToWriting());
     EXPECT_EQ(router().currentPath(), RoutePaths::writing);

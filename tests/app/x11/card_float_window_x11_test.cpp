@@ -168,11 +168,7 @@ TEST_P(CardFloatShot, TheWindowWithADraft)
 
     const QString file = screenshotFile(QStringLiteral("card_float_window"), language, dark);
     saveScreenshot(frame.grab().toImage(), file);
-    // The add button and the editor lie whole inside the window.
-    const QRect button(screen->addButton()->mapTo(&frame, QPoint(0, 0)), screen->addButton()->size());
-    EXPECT_TRUE(frame.rect().contains(button)) << file.toStdString();
-    QWidget *text = screen->editor()->editor();
-    EXPECT_TRUE(frame.rect().contains(QRect(text->mapTo(&frame, QPoint(0, 0)), text->size())));
+    expectPictureLooksRight(&frame, file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CardFloatShot, screenshotLooks());

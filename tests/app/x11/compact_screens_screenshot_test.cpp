@@ -52,6 +52,7 @@ protected:
         const QImage shot = screen.grab().toImage();
         const QString file = screenshotFile(QString::fromLatin1(name), language, dark);
         saveScreenshot(shot, file);
+        expectPictureLooksRight(&screen, file);
         // The box shows in its own colour.
         auto *box = screen.findChild<CompactScreenBox *>();
         const QPoint inside = box->mapTo(&screen, QPoint(box->width() / 2, 6));

@@ -69,7 +69,9 @@ TEST_P(DialogsScreenshot, Dialog)
     drive();
     window->setPalette(currentTheme().palette());
     window->setAutoFillBackground(true);
-    saveScreenshot(window->grab().toImage(), screenshotFile(QString::fromLatin1(dialog), language, dark), 100);
+    const QString file = screenshotFile(QString::fromLatin1(dialog), language, dark);
+    saveScreenshot(window->grab().toImage(), file, 100);
+    expectPictureLooksRight(window.get(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DialogsScreenshot,

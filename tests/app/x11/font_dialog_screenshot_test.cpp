@@ -25,6 +25,8 @@ namespace {
 
 class FontPictures : public WindowPictures {
 protected:
+    FontPictures() : WindowPictures("fonts", QSize(1042, 640)) {}
+
     void SetUp() override
     {
         WindowPictures::SetUp();
@@ -58,8 +60,6 @@ protected:
         WindowPictures::TearDown();
     }
 
-    void prepare(const ScreenshotLook &look) { WindowPictures::prepare(look, QSize(1042, 640)); }
-
     QTemporaryDir data;
     std::shared_ptr<FontCubit> fonts;
     std::shared_ptr<ProfileCubit> profile;
@@ -71,7 +71,7 @@ TEST_F(FontPictures, TheFontDialog)
         prepare(look);
         StyledDialog::show(FontFamilyDialog::dialog(fonts.get(), profile.get(), {}));
         delay->advance(std::chrono::milliseconds(FontFamilyDialog::listDelayMs));
-        shoot("fonts", "dialog", look);
+        shoot("dialog", look);
         host->dismissAllDialogs();
     }
 }

@@ -28,8 +28,7 @@ namespace {
 
 class FormFieldPictures : public WindowPictures {
 protected:
-    void prepare(const ScreenshotLook &look) { WindowPictures::prepare(look, QSize(1000, 760)); }
-    QImage shoot(const QString &scene, const ScreenshotLook &look) { return WindowPictures::shoot("fields", scene, look); }
+    FormFieldPictures() : WindowPictures("fields", QSize(1000, 760)) {}
 };
 
 TEST_F(FormFieldPictures, DialogsAndFields)
@@ -104,7 +103,8 @@ TEST_F(FormFieldPictures, DialogsAndFields)
         for (QWidget *w : cards->findChildren<QAbstractButton *>()) w->setFixedSize(200, 200);
         cards->setGeometry(40, 40, 900, 240);
         cards->show();
-        shoot("notebook-cards", look);
+        // A title too long for two lines is shortened on purpose.
+        shoot("notebook-cards", look, {.mayElide = {QStringLiteral("notebookCardTitle")}});
         delete cards;
         window.reset();
     }

@@ -37,6 +37,7 @@ TEST_P(PageTreeScreenshot, TreeWithGroupsChildrenAndADownloadRow)
     const QImage shot = window->grab().toImage();
     const QString name = screenshotFile(QStringLiteral("page_tree"), language, dark);
     saveScreenshot(shot, name);
+    expectPictureLooksRight(window.get(), name);
 
     // The selected row is drawn in the tree's highlight colour of the look.
     const QRect selected = tree()->rowRect(t.child1.id);

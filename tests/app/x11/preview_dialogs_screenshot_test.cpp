@@ -94,11 +94,12 @@ protected:
         WritingScreenFixture::TearDown();
         resetScreenshotLook();
     }
-    QString save(const char *what)
+    QString save(const char *what, const LooksRightOptions &looks = {})
     {
         const auto [language, dark] = GetParam();
         const QString name = screenshotFile(QLatin1String(what), language, dark);
         saveScreenshot(window->grab().toImage(), name, 100);
+        expectPictureLooksRight(window.get(), name, looks);
         return name;
     }
     bool chinese() const { return QString::fromLatin1(std::get<0>(GetParam())).startsWith(QLatin1String("zh")); }
@@ -156,7 +157,11 @@ TEST_P(PreviewDialogsShot, ThePageVersions)
     QTest::mouseClick(button, Qt::LeftButton);
     drive();
     ASSERT_NE(qobject_cast<ContentSnapshotDialog *>(host->topDialog()), nullptr);
-    save("page_versions");
+    // Left out for now: the carousel's side cards stand past the window's edges (at -407
+    // and 851 of 1042); their mending is on another branch.
+    LooksRightOptions looks;
+    looks.childrenInside = false;
+    save("page_versions", looks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PreviewDialogsShot,

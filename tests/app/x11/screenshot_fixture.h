@@ -13,6 +13,7 @@
 #include "core/platform/platform_services.h"
 #include "fakes/manual_delay.h"
 #include "support/async.h"
+#include "support/ui/looks_right.h"
 #include "screenshot_checks.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,16 @@ inline void saveScreenshot(const QImage &picture, const QString &file, int drawn
     }
 }
 
+// Checks a picture of `window` as a person looks at it (expectLooksRight): what lies on
+// top, the loading overlay or else the newest dialog, when one shows; else the whole
+// window.
+inline void expectPictureLooksRight(QWidget *window, const QString &file, const LooksRightOptions &looks = {})
+{
+    const auto *host = window->findChild<OverlayHost *>();
+    QWidget *top = !host ? nullptr : host->isLoadingShown() ? host->loadingWidget() : host->topDialog();
+    expectLooksRight(top ? top : window, file, looks);
+}
+
 // The parameters of a parameterised picture test: the locale, and dark or not.
 inline auto screenshotLooks()
 {
@@ -96,9 +107,12 @@ inline constexpr ScreenshotLook everyScreenshotLook[] = {{"light", false, "en", 
                                                          {"dark", true, "zh", "zh_CN"}};
 
 // A plain top-level window per look on a real X server (skipped elsewhere, failed in CI),
-// with animations still and a manual delay, so the pictures do not depend on timing.
+// with animations still and a manual delay, so the pictures do not depend on timing. A
+// test names its pictures' prefix and its window's size once, in its constructor.
 class WindowPictures : public ::testing::Test {
 protected:
+    WindowPictures(const char *prefix = "window", QSize size = QSize(1000, 700)) : prefix_(prefix), size_(size) {}
+
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -133,6 +147,7 @@ protected:
         QCursor::setPos(1275, 795);
     }
     // makeWindow with an overlay host for dialogs, shown.
+    void prepare(const ScreenshotLook &look) { prepare(look, size_); }
     void prepare(const ScreenshotLook &look, QSize size)
     {
         makeWindow(look, size);
@@ -142,8 +157,15 @@ protected:
     }
 
     // <dir>/<prefix>-<scene>-<light|dark>-<en|zh>.png of the whole window, shown first
-    // if it is not yet; `settle` rounds of events let it lay out and paint.
-    QImage shoot(const char *prefix, const QString &scene, const ScreenshotLook &look, int settle = 5)
+    // if it is not yet; `settle` rounds of events let it lay out and paint. The picture
+    // is checked as a person looks at it: the newest dialog when one is open, else the
+    // whole window.
+    QImage shoot(const QString &scene, const ScreenshotLook &look, const LooksRightOptions &looks = {})
+    {
+        return shoot(prefix_, scene, look, 5, looks);
+    }
+    QImage shoot(const char *prefix, const QString &scene, const ScreenshotLook &look, int settle = 5,
+                 const LooksRightOptions &looks = {})
     {
         if (!window->isVisible()) {
             window->show();
@@ -156,18 +178,26 @@ protected:
                                       QString::fromLatin1(look.language));
         const QImage picture = window->grab().toImage();
         saveScreenshot(picture, path, 500);
+        expectPictureLooksRight(window.get(), path, looks);
         return picture;
     }
 
+    // Closes every dialog and lets them go (deferred deletes included: a closed dialog
+    // must not linger under the next scene).
     void closeAll()
     {
         host->dismissAllDialogs();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     std::shared_ptr<ManualDelay> delay = std::make_shared<ManualDelay>();
     QString dir;
     std::unique_ptr<QWidget> window;
     OverlayHost *host = nullptr;
+
+private:
+    const char *prefix_;
+    QSize size_;
 };

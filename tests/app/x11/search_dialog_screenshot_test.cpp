@@ -71,6 +71,7 @@ TEST_P(SearchDialogShot, WithHits)
     const QImage shot = window().grab().toImage();
     const QString file = screenshotFile(QStringLiteral("search_dialog"), language, dark);
     saveScreenshot(shot, file, 500);
+    expectPictureLooksRight(&window(), file);
     // The bar sits at the top, the hits under it, both in the card colour.
     auto *bar = dialog->findChild<QWidget *>(QStringLiteral("searchBar"));
     const QPoint inBar = bar->mapTo(&window(), QPoint(bar->width() / 2, bar->height() / 2 + 10));

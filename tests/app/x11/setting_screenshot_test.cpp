@@ -7,7 +7,7 @@
 #include "app/core/theme/theme_cubit.h"
 #include "app/features/setting/setting_panel.h"
 #include "app/l10n/intl.h"
-#include "app/x11/screenshot_checks.h"
+#include "app/x11/screenshot_fixture.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -58,6 +58,8 @@ protected:
                                  .arg(folder, what, QString::fromLatin1(language),
                                       dark ? QStringLiteral("dark") : QStringLiteral("light"));
         ASSERT_TRUE(shot.save(file));
+        // The user's long name is shortened on purpose.
+        expectPictureLooksRight(app->window(), file, {.mayElide = {QStringLiteral("panelUsername")}});
     }
 };
 

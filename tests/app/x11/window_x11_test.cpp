@@ -2,6 +2,7 @@
 // NumLock and CapsLock on, and when another program holds the combination), the tray
 // with and without a tray host, and pictures of every route in both looks and both
 // languages, written to <build>/screenshots/.
+#include "app/x11/screenshot_fixture.h"
 #include "x11_input.h"
 #include "app/app/desktop_app.h"
 #include "app/app/desktop_window.h"
@@ -209,6 +210,7 @@ TEST_F(RouteScreenshots, EveryRouteInBothLooksAndLanguages)
                                       look == AppThemes::dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                       QString::fromLatin1(locale));
         EXPECT_TRUE(app.window()->grab().toImage().save(name)) << name.toStdString();
+        expectPictureLooksRight(app.window(), name);
         // The window took the route's size.
         const QSize expected = route.path == RoutePaths::writing     ? Global::fullWindowSize
                                : route.path == RoutePaths::cardFloat ? RouteWindowSizes::cardFloat

@@ -38,11 +38,7 @@ protected:
         PlatformServices::setScheduler(scheduler);
     }
 
-    void prepare(const ScreenshotLook &look) { WindowPictures::prepare(look, QSize(1000, 700)); }
-    QImage shoot(const QString &scene, const ScreenshotLook &look)
-    {
-        return WindowPictures::shoot("marathon", scene, look);
-    }
+    WritingMarathonPictures() : WindowPictures("marathon", QSize(1000, 700)) {}
 
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
 };

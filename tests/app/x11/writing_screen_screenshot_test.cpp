@@ -69,6 +69,7 @@ TEST_P(WritingScreenShot, ALongPageInTheFullLayout)
     const QImage shot = window->grab().toImage();
     const QString name = screenshotFile(QStringLiteral("writing_screen"), language, dark);
     saveScreenshot(shot, name);
+    expectPictureLooksRight(window.get(), name);
 
     // The main screen's own colour shows beside the editor column.
     const QWidget *column = screen->editorColumn();
@@ -100,11 +101,11 @@ TEST_P(WritingScreenShot, TheSmallestWindowAndTheMoreMenu)
         open(DesktopSetting{}, sideMenuShown, QSize(720, 480));
         ASSERT_EQ(screen->view(), WritingScreen::View::editor);
         window->setPalette(currentTheme().palette());
-        saveScreenshot(window->grab().toImage(),
-                       screenshotFile(sideMenuShown ? QStringLiteral("writing_screen_720x480_side_menu")
-                                                    : QStringLiteral("writing_screen_720x480_no_side_menu"),
-                                      language, dark),
-                       100);
+        const QString file = screenshotFile(sideMenuShown ? QStringLiteral("writing_screen_720x480_side_menu")
+                                                          : QStringLiteral("writing_screen_720x480_no_side_menu"),
+                                            language, dark);
+        saveScreenshot(window->grab().toImage(), file, 100);
+        expectPictureLooksRight(window.get(), file);
         if (sideMenuShown) {
             window.reset();
             continue;
@@ -127,7 +128,9 @@ TEST_P(WritingScreenShot, TheSmallestWindowAndTheMoreMenu)
             painter.drawImage(-all.topLeft(), window->grab().toImage());
             painter.drawPixmap(menuRect.topLeft() - all.topLeft(), popup->grab());
         }
-        saveScreenshot(composed, screenshotFile(QStringLiteral("writing_screen_more_menu"), language, dark));
+        const QString menuFile = screenshotFile(QStringLiteral("writing_screen_more_menu"), language, dark);
+        saveScreenshot(composed, menuFile);
+        expectLooksRight(popup, menuFile);
         more->closeMenu();
         window.reset();
     }

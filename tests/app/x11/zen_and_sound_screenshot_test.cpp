@@ -56,6 +56,7 @@ protected:
         processEvents();
         const QString name = screenshotFile(what, language, dark);
         saveScreenshot(window().grab().toImage(), name, 100);
+        expectPictureLooksRight(&window(), name);
         return name;
     }
 

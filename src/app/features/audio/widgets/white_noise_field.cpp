@@ -33,7 +33,9 @@
 namespace {
 
 constexpr int chipGlyph = 12;
-constexpr int chipLabelWidth = 80;
+// Beyond this a label is cut with an ellipsis; every name of the catalogue fits whole in
+// both languages ("Pure whitenoise" and "Thunderstorm" are the widest).
+constexpr int chipLabelWidth = 120;
 constexpr int chipPadding = 10;
 constexpr int chipHeight = 28;
 constexpr int chipGap = 12;

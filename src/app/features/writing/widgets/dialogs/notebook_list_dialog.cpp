@@ -59,6 +59,7 @@ NotebookCard::NotebookCard(Notebook notebook, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    title_->setObjectName(QStringLiteral("notebookCardTitle"));
     fullTitle_ = notebook_.title.isEmpty() ? VeluLocalizations().defaultNotebook() : notebook_.title;
     // A title from the server is text, never markup.
     title_->setTextFormat(Qt::PlainText);
@@ -80,7 +81,10 @@ NotebookCard::NotebookCard(Notebook notebook, QWidget *parent)
 
 QColor NotebookCard::fillColor() const
 {
-    return Global::style(notebook_.style.isEmpty() ? QStringLiteral("mint") : notebook_.style);
+    // A style this program does not know (a newer one's) is drawn as an absent one: the
+    // white title needs a fill under it.
+    const QColor fill = Global::style(notebook_.style);
+    return fill.isValid() ? fill : Global::style(QStringLiteral("mint"));
 }
 
 void NotebookCard::resizeEvent(QResizeEvent *event)
