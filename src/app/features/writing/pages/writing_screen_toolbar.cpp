@@ -105,25 +105,29 @@ QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
 
 void WritingScreen::bindShortcuts(QWidget *area)
 {
+    // The search and the preview close an open dialog and show theirs: they act while the
+    // screen is shown, whatever has the focus in the window (a dialog's field included).
     const struct {
         CustomSingleActivator activator;
         void (WritingScreen::*run)();
         const UiSlot *slot;
+        Qt::ShortcutContext context;
     } table[] = {
         {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch,
-         &UiFactories::searchDialog},
-        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage, nullptr},
+         &UiFactories::searchDialog, Qt::WindowShortcut},
+        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage, nullptr,
+         Qt::WidgetWithChildrenShortcut},
         {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview,
-         &UiFactories::markdownPreviewDialog},
+         &UiFactories::markdownPreviewDialog, Qt::WindowShortcut},
         {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect,
-         &UiFactories::soundEffectDialog},
+         &UiFactories::soundEffectDialog, Qt::WidgetWithChildrenShortcut},
     };
     for (const auto &entry : table) {
         // A key whose dialog is not provided yet is not bound.
         if (entry.slot && !entry.slot->isSet())
             continue;
         auto *shortcut = new QShortcut(entry.activator.keySequence(), area);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(entry.context);
         connect(shortcut, &QShortcut::activated, this, entry.run);
     }
     // The area is laid out by hand: follow its size.
