@@ -247,11 +247,17 @@ TEST_F(KeysOnTheRealWindow, TheCardWindowOpenedFromTheWritingScreenTakesTheFirst
         })) << (cardWindow() && cardWindow()->editor() ? cardWindow()->editor()->getContent().toStdString() : "")
             << " / focus: "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
-        EXPECT_TRUE(filePicker->offers.isEmpty()) << "a file dialog was opened";
+        // No file dialog (a typed space would press the image button) nor anything else.
+        QStringList others;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != app_->window() && w->isVisible() && w->windowType() != Qt::ToolTip) {
+                others << QString::fromLatin1(w->metaObject()->className());
+                w->close();
+            }
+        EXPECT_TRUE(others.isEmpty()) << others.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(host().dialogCount(), 0);
         ASSERT_NE(cardWindow(), nullptr);
         cardWindow()->editor()->setContent(QString());
-        filePicker->offers.clear();
     }
 }
 
