@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -441,14 +442,14 @@ void OverlayHost::closeEntry(DialogEntry *entry)
     updateVisibility();
 }
 
-void OverlayHost::focusTop()
+void OverlayHost::focusTop(bool first)
 {
     if (entries_.empty()) return;
     DialogEntry *top = entries_.back();
     QWidget *focus = QApplication::focusWidget();
     if (focus && isInside(focus, top)) return;
     QWidget *target = nullptr;
-    if (QWidget *last = top->lastFocus(); last && last->isVisibleTo(top) && last->isEnabled()) target = last;
+    if (QWidget *last = top->lastFocus(); !first && last && last->isVisibleTo(top) && last->isEnabled()) target = last;
     if (!target && top->content()->focusProxy()) target = top->content()->focusProxy();
     if (!target) {
         // The first widget in the content's chain that takes the keyboard.
@@ -476,12 +477,14 @@ void OverlayHost::onFocusChanged(QWidget *, QWidget *now)
         return;
     }
     if (isInside(now, loading_)) return;
-    // A widget beneath that takes the focus while a dialog is open (an editor built anew
-    // under the settings) is where the author types once the dialogs close.
-    if (!isInside(now, this) && now->focusPolicy() != Qt::NoFocus) focusBeforeDialogs_ = now;
+    // Tab and Backtab past the dialog's ends wrap round to its first field.
+    const bool tabbed = lastFocusReason_ == Qt::TabFocusReason || lastFocusReason_ == Qt::BacktabFocusReason;
+    // A text field beneath that takes the focus while a dialog is open (an editor built
+    // anew under the settings) is where the author types once the dialogs close.
+    if (!tabbed && !isInside(now, this) && now->testAttribute(Qt::WA_InputMethodEnabled)) focusBeforeDialogs_ = now;
     // The focus trap: focus never rests beneath the newest dialog; it goes back to the
     // field of the dialog that had it.
-    QTimer::singleShot(0, this, [this] { focusTop(); });
+    QTimer::singleShot(0, this, [this, tabbed] { focusTop(tabbed); });
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
@@ -500,6 +503,7 @@ bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (event->type() == QEvent::FocusIn) lastFocusReason_ = static_cast<QFocusEvent *>(event)->reason();
     if (entries_.empty() && !isLoadingShown()) return false;
     switch (event->type()) {
     case QEvent::KeyPress:
