@@ -12,6 +12,7 @@
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/platform_os.h"
 #include "app/core/platform/system_hot_key.h"
+#include "app/core/platform/tray_service.h"
 #include "app/core/platform/window_effect.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/routes/route_table.h"
@@ -297,8 +298,14 @@ void DesktopApp::onHotKey()
     WindowManager *window = windowManager();
     if (!window)
         return;
-    if (window->isVisible() && router_->currentPath() == RoutePaths::cardFloat) {
-        window->hide();
+    if (window->isVisible() && !window->isMinimized() && router_->currentPath() == RoutePaths::cardFloat) {
+        // Without a tray host a hidden window could not be reached but by the hot key:
+        // it is minimised instead, as the close button does.
+        const std::shared_ptr<TrayService> tray = PlatformLayers::get().tray;
+        if (tray && tray->isAvailable())
+            window->hide();
+        else
+            window->minimize();
         return;
     }
     router_->replace(RoutePaths::cardFloat);

@@ -8,6 +8,7 @@
 #include "app/shell/window/window_actions.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QPainter>
@@ -38,6 +39,16 @@ void DesktopWindow::closeEvent(QCloseEvent *event)
     // The window goes at once; the process ends when the saves are written.
     event->accept();
     WindowActions::exitApp();
+}
+
+void DesktopWindow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The window itself takes no keys: they go to where the author types on the current
+    // screen (its focus proxy), once that is on screen.
+    QWidget *screen = routeHost_->currentScreen();
+    if (QWidget *typing = screen ? screen->focusProxy() : nullptr; typing && typing->isVisible())
+        screen->setFocus(event->reason());
 }
 
 void DesktopWindow::resizeEvent(QResizeEvent *event)

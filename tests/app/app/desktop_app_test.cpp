@@ -203,6 +203,31 @@ TEST_F(DesktopAppTest, TheHotKeyTogglesTheQuickCaptureWindow)
               (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
 }
 
+// Without a tray host the hot key does not hide the window away (nothing would be left
+// to click): it minimises it, and the next press brings the card back.
+TEST_F(DesktopAppTest, TheHotKeyMinimisesTheCardWindowWhenThereIsNoTrayHost)
+{
+    startApp(signedInProfile());
+    tray->available = false;
+    const auto press = [this] { return hotKey->press(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier); };
+    ASSERT_TRUE(press());
+    ASSERT_EQ(router().currentPath(), RoutePaths::cardFloat);
+
+    windowManager->calls.clear();
+    press();
+    EXPECT_EQ(windowManager->calls, QStringList{QStringLiteral("minimize")});
+    EXPECT_TRUE(windowManager->isVisible());
+    EXPECT_TRUE(windowManager->isMinimized());
+
+    windowManager->calls.clear();
+    press();
+    EXPECT_EQ(router().currentPath(), RoutePaths::cardFloat);
+    EXPECT_FALSE(windowManager->isMinimized());
+    EXPECT_FALSE(windowManager->calls.contains(QStringLiteral("hide")));
+    EXPECT_EQ(windowManager->calls.mid(windowManager->calls.size() - 2),
+              (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+}
+
 // A paused application is silent; a window that only lost the focus keeps playing.
 TEST_F(DesktopAppTest, PausingTheApplicationStopsTheWhiteNoise)
 {

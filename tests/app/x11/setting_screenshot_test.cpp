@@ -7,9 +7,11 @@
 #include "app/core/theme/theme_cubit.h"
 #include "app/features/setting/setting_panel.h"
 #include "app/l10n/intl.h"
+#include "app/widgets/form/validators.h"
 #include "app/x11/screenshot_fixture.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -90,6 +92,15 @@ TEST_P(SettingScreenshot, EveryTabAndThePanel)
     QTest::keyClick(interval->lineEdit(), Qt::Key_Backspace);
     toasts();
     shoot(QStringLiteral("editor_refused"));
+    // A number out of range shows the range accepted, whole beside the narrow field.
+    QTest::keyClick(interval->lineEdit(), Qt::Key_0);
+    toasts();
+    auto *message = interval->findChild<QLabel *>(QStringLiteral("snapshotIntervalError"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), FormMessages::range(QStringLiteral("1"), QStringLiteral("1440")));
+    EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->width()) << message->width();
+    shoot(QStringLiteral("editor_out_of_range"));
     StyledDialog::dismiss();
     settle();
 

@@ -351,14 +351,18 @@ QWidget *SettingDialog::buildEditorView()
                                [](DesktopSetting &s, bool on) { s.isWordCountIncludeToken = on; });
     column->addWidget(tokens);
 
+    // A number outside the range is refused with the whole range, whichever bound it passed.
+    const QString snapshotRange =
+        FormMessages::range(QString::number(minSnapshotMinutes), QString::number(maxSnapshotMinutes));
     snapshot_ = new StyledTextField(
         QStringLiteral("snapshotInterval"),
         {.label = l10n.snapshotInterval(),
          .hint = l10n.snapshotIntervalHelp(),
          .initialValue = QString::number(copy_.snapshotInterval),
          .validator = Validators::compose({Validators::required(l10n.requiredField()),
-                                           Validators::min(minSnapshotMinutes), Validators::numeric(l10n.numeric()),
-                                           Validators::max(maxSnapshotMinutes)}),
+                                           Validators::min(minSnapshotMinutes, snapshotRange),
+                                           Validators::numeric(l10n.numeric()),
+                                           Validators::max(maxSnapshotMinutes, snapshotRange)}),
          .keyboardType = KeyboardType::number,
          .suffixText = l10n.minutes(),
          .inputFormatters = {InputFormatter::digitsOnly()},

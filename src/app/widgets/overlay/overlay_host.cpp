@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,6 +63,10 @@ public:
 
     QWidget *content() const { return content_; }
     const std::shared_ptr<DialogRecord> &record() const { return record_; }
+    // The widget of this dialog that had the focus last: where the focus goes back to
+    // when it strayed (a screen beneath took it, a loading overlay came and went).
+    QWidget *lastFocus() const { return lastFocus_; }
+    void setLastFocus(QWidget *widget) { lastFocus_ = widget; }
     bool closing() const { return closing_; }
 
     void layoutContent()
@@ -199,6 +204,7 @@ private:
     qreal progress_ = 1.0;
     QPoint restPos_;
     bool closing_ = false;
+    QPointer<QWidget> lastFocus_;
 };
 
 // The loading overlay: its mask takes every click and does nothing with it. Its body
@@ -426,6 +432,8 @@ void OverlayHost::closeEntry(DialogEntry *entry)
     if (entries_.empty()) {
         QPointer<QWidget> previous = focusBeforeDialogs_;
         focusBeforeDialogs_ = nullptr;
+        // Gone or hidden meanwhile (an editor replaced by a new one): the window gives
+        // the focus to where the author types on its current screen.
         if (previous && previous->isVisible()) previous->setFocus(Qt::OtherFocusReason);
         else if (window_) window_->setFocus(Qt::OtherFocusReason);
     } else if (wasTop) {
@@ -434,13 +442,15 @@ void OverlayHost::closeEntry(DialogEntry *entry)
     updateVisibility();
 }
 
-void OverlayHost::focusTop()
+void OverlayHost::focusTop(bool first)
 {
     if (entries_.empty()) return;
     DialogEntry *top = entries_.back();
     QWidget *focus = QApplication::focusWidget();
     if (focus && isInside(focus, top)) return;
-    QWidget *target = top->content()->focusProxy() ? top->content()->focusProxy() : nullptr;
+    QWidget *target = nullptr;
+    if (QWidget *last = top->lastFocus(); !first && last && last->isVisibleTo(top) && last->isEnabled()) target = last;
+    if (!target && top->content()->focusProxy()) target = top->content()->focusProxy();
     if (!target) {
         // The first widget in the content's chain that takes the keyboard.
         for (QWidget *w : top->content()->findChildren<QWidget *>()) {
@@ -462,9 +472,19 @@ bool OverlayHost::insideTop(const QObject *object) const
 void OverlayHost::onFocusChanged(QWidget *, QWidget *now)
 {
     if (entries_.empty() || !now || !window_ || now->window() != window_) return;
-    if (insideTop(now)) return;
-    // The focus trap: focus never rests beneath the newest dialog.
-    QTimer::singleShot(0, this, [this] { focusTop(); });
+    if (isInside(now, entries_.back())) {
+        entries_.back()->setLastFocus(now);
+        return;
+    }
+    if (isInside(now, loading_)) return;
+    // Tab and Backtab past the dialog's ends wrap round to its first field.
+    const bool tabbed = lastFocusReason_ == Qt::TabFocusReason || lastFocusReason_ == Qt::BacktabFocusReason;
+    // A text field beneath that takes the focus while a dialog is open (an editor built
+    // anew under the settings) is where the author types once the dialogs close.
+    if (!tabbed && !isInside(now, this) && now->testAttribute(Qt::WA_InputMethodEnabled)) focusBeforeDialogs_ = now;
+    // The focus trap: focus never rests beneath the newest dialog; it goes back to the
+    // field of the dialog that had it.
+    QTimer::singleShot(0, this, [this, tabbed] { focusTop(tabbed); });
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
@@ -483,6 +503,7 @@ bool OverlayHost::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (event->type() == QEvent::FocusIn) lastFocusReason_ = static_cast<QFocusEvent *>(event)->reason();
     if (entries_.empty() && !isLoadingShown()) return false;
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -624,6 +645,7 @@ void OverlayHost::hideLoadingNow()
     QPointer<QWidget> previous = std::exchange(focusBeforeLoading_, nullptr);
     if (!entries_.empty()) focusTop();
     else if (wasShown && previous && previous->isVisible()) previous->setFocus(Qt::OtherFocusReason);
+    else if (wasShown && window_) window_->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlayHost::enqueueToast(QWidget *body, int displayMs)

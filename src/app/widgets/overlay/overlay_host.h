@@ -87,7 +87,9 @@ private:
     void updateVisibility();
     void raiseLayers();
     void closeEntry(DialogEntry *entry);
-    void focusTop();
+    // Gives the focus to the newest dialog: to its widget that had it last, or (with
+    // `first`, or when there is none) to its first field.
+    void focusTop(bool first = false);
     void onFocusChanged(QWidget *old, QWidget *now);
     bool insideTop(const QObject *object) const;
     void applyLoading();
@@ -102,6 +104,8 @@ private:
     quint64 nextId_ = 0;
     QPointer<QWidget> focusBeforeDialogs_;
     QPointer<QWidget> focusBeforeLoading_;
+    // How the focus came to the widget that has it now (read by the focus trap).
+    Qt::FocusReason lastFocusReason_ = Qt::OtherFocusReason;
 
     // Loading bookkeeping: raw show/dismiss and scopes.
     std::vector<std::pair<quint64, QString>> loadingScopes_;

@@ -158,7 +158,8 @@ TEST_F(SettingDialogTest, ValueOutsideTheChoicesSelectsNoItemUntilOneIsChosen)
 }
 
 // The snapshot interval is typed in minutes and stored in milliseconds; what the
-// checks refuse stores nothing and shows the check's message.
+// checks refuse stores nothing and shows the check's message (a number out of range:
+// the whole range accepted).
 TEST_F(SettingDialogTest, SnapshotIntervalStoresValidMinutesOnly)
 {
     start(withSetting([](DesktopSetting &s) { s.snapshotInterval = 600000; }));
@@ -167,6 +168,8 @@ TEST_F(SettingDialogTest, SnapshotIntervalStoresValidMinutesOnly)
     EXPECT_EQ(interval->lineEdit()->text(), QStringLiteral("10"));
     const VeluLocalizations l10n;
     const QString success = l10n.updateSuccess();
+    const QString range = FormMessages::range(QString::number(SettingDialog::minSnapshotMinutes),
+                                              QString::number(SettingDialog::maxSnapshotMinutes));
     const struct {
         const char *text;
         std::optional<int> stored;  // none: nothing stored
@@ -174,13 +177,13 @@ TEST_F(SettingDialogTest, SnapshotIntervalStoresValidMinutesOnly)
     } cases[] = {
         {"5", 300000, {}},
         {"", std::nullopt, l10n.requiredField()},
-        {"0", std::nullopt, FormMessages::min(1)},
+        {"0", std::nullopt, range},
         {"1", 60000, {}},
         {"1440", 86400000, {}},
-        {"1441", std::nullopt, FormMessages::max(1440)},
+        {"1441", std::nullopt, range},
         // Taken literally this would overflow the stored interval to a negative one.
-        {"35792", std::nullopt, FormMessages::max(1440)},
-        {"99999999999999999999", std::nullopt, FormMessages::max(1440)},
+        {"35792", std::nullopt, range},
+        {"99999999999999999999", std::nullopt, range},
         {"007", 420000, {}},
     };
     for (const auto &c : cases) {
@@ -220,7 +223,7 @@ TEST_F(SettingDialogTest, SnapshotIntervalStoresValidMinutesOnly)
     QTest::keyClicks(interval->lineEdit(), QStringLiteral("0000000000"));
     EXPECT_EQ(setting().snapshotInterval, 150 * 60000);  // "150" was the last valid text
     toasts();
-    EXPECT_EQ(interval->errorText(), FormMessages::max(1440));
+    EXPECT_EQ(interval->errorText(), range);
     interval->lineEdit()->setText(QStringLiteral("15"));
     // Letters never reach the field.
     QTest::keyClicks(interval->lineEdit(), QStringLiteral("x"));

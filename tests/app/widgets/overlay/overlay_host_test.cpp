@@ -421,4 +421,43 @@ TEST_F(OverlayHostTest, KeysAndClicksStayInsideTheTopDialog)
     EXPECT_EQ(beneath->text(), "ok");
 }
 
+// Focus that strays beneath an open dialog comes back to the dialog's field that had it
+// (Tab past the last field wraps round to the first); a text field beneath that took the
+// focus meanwhile (the editor built anew for the one the author typed in) gets it when
+// the dialog closes.
+TEST_F(OverlayHostTest, StrayFocusReturnsToTheFieldThatHadItAndClosingToTheNewEditor)
+{
+    auto *typedIn = new QLineEdit(window);
+    typedIn->setGeometry(10, 10, 200, 30);
+    typedIn->show();
+    host->raise();
+    typedIn->setFocus();
+    auto *body = new QWidget;
+    body->setFixedSize(300, 120);
+    auto *first = new QLineEdit(body);
+    first->setGeometry(10, 10, 200, 30);
+    auto *second = new QLineEdit(body);
+    second->setGeometry(10, 50, 200, 30);
+    StyledDialog::show(body);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    second->setFocus(Qt::MouseFocusReason);
+
+    auto *builtAnew = new QLineEdit(window);
+    builtAnew->setGeometry(10, 10, 200, 30);
+    builtAnew->show();
+    host->raise();
+    delete typedIn;
+    builtAnew->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    QTest::keyClick(second, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    StyledDialog::dismiss();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), builtAnew);
+}
+
 }  // namespace

@@ -343,7 +343,16 @@ void CardFloatWindow::showEditor(const QString &content)
     editor->setContent(content);
     wordCount_->showCount(wordCount_->includesPunctuation() ? editor->wordCount() + editor->tokenCount()
                                                             : editor->wordCount());
-    editor->focus();
+    setFocusProxy(editor->editor()->textField());
+    focusEditor();
+}
+
+void CardFloatWindow::focusEditor()
+{
+    // Given also while the editor's area is not on screen yet (it shows later in this
+    // turn): the window's first button would have the keys typed as the card comes.
+    if (editor_)
+        editor_->editor()->textField()->setFocus(Qt::OtherFocusReason);
 }
 
 void CardFloatWindow::onUpdate()
@@ -483,8 +492,11 @@ bool CardFloatWindow::event(QEvent *event)
     // geometry applies: from then on the window's size and place are not this route's.
     if (event->type() == QEvent::HideToParent)
         detachWindowListeners();
-    else if (event->type() == QEvent::ShowToParent)
+    else if (event->type() == QEvent::ShowToParent) {
         attachWindowListeners();
+        // Each time the route shows the card, its editor has the keys.
+        focusEditor();
+    }
     return QWidget::event(event);
 }
 

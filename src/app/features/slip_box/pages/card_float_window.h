@@ -71,6 +71,7 @@ private:
     void build();
     QCoro::Task<void> load(quint64 serial);
     void showEditor(const QString &content);
+    void focusEditor();
     void onUpdate();
     QCoro::Task<void> addCardFlow(bool hideWindow);
     void stopButton();

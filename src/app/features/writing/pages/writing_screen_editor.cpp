@@ -178,6 +178,9 @@ void WritingScreen::buildEditor(const Page &page)
     bindShortcuts(area);
     show(View::editor, area);
     layOutEditorArea();
+    // Where the keys go when the window gets the focus back (a closed dialog whose
+    // widget that had the focus went with the editor it replaced).
+    setFocusProxy(editor_->editor()->textField());
     takeCaret(previousArea);
     if (previousArea) {
         content_->removeWidget(previousArea);

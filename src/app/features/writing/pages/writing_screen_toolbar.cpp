@@ -95,18 +95,25 @@ QList<QWidget *> WritingScreen::buildToolbar()
 
 void WritingScreen::bindShortcuts(QWidget *area)
 {
+    // The search and the preview close an open dialog and show theirs: they act while the
+    // screen is shown, whatever has the focus in the window (a dialog's field included).
     const struct {
         CustomSingleActivator activator;
         void (WritingScreen::*run)();
+        Qt::ShortcutContext context;
     } table[] = {
-        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch},
-        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage},
-        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview},
-        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect},
+        {CustomSingleActivator(Qt::Key_F, {.alt = true, .control = true}), &WritingScreen::showSearch,
+         Qt::WindowShortcut},
+        {CustomSingleActivator(Qt::Key_N, {.alt = true, .control = true}), &WritingScreen::addPage,
+         Qt::WidgetWithChildrenShortcut},
+        {CustomSingleActivator(Qt::Key_P, {.alt = true, .control = true}), &WritingScreen::preview,
+         Qt::WindowShortcut},
+        {CustomSingleActivator(Qt::Key_S, {.alt = true, .control = true}), &WritingScreen::showSoundEffect,
+         Qt::WidgetWithChildrenShortcut},
     };
     for (const auto &entry : table) {
         auto *shortcut = new QShortcut(entry.activator.keySequence(), area);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(entry.context);
         connect(shortcut, &QShortcut::activated, this, entry.run);
     }
     // The area is laid out by hand: follow its size.
