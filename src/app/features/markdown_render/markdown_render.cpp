@@ -12,10 +12,19 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -31,7 +40,7 @@ MarkdownStyleSheet lookStyleSheet()
 }  // namespace
 
 MarkdownRender::MarkdownRender(QString markdown, QWidget *parent)
-    : QTextBrowser(parent), markdown_(std::move(markdown)), sheet_(lookStyleSheet())
+    : QTextBrowser(parent), markdown_(std::move(markdown)), sheet_(lookStyleSheet()), bar_(markdownQuoteBar(sheet_))
 {
     setObjectName(QStringLiteral("markdownRender"));
     setFrameShape(QFrame::NoFrame);
@@ -46,14 +55,111 @@ MarkdownRender::MarkdownRender(QString markdown, QWidget *parent)
     setOpenExternalLinks(false);
     setSearchPaths({});
     setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { followMarkdownLink(url.toString()); });
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { followMarkdownLink(url.toString(QUrl::FullyEncoded)); });
 
     document()->setDocumentMargin(0);
     document()->setDefaultStyleSheet(markdownCss(sheet_, currentTokens().divider));
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &MarkdownRender::fitHeight);
-    setHtml(markdown_html::render(markdown_));
+    pieces_ = markdown_html::renderPieces(markdown_, pieceBytes);
+    QString first;
+    while (nextPiece_ < pieces_.size() && first.size() < firstScreenBytes)
+        first += std::exchange(pieces_[nextPiece_++], QString());
+    setHtml(first);
     fitHeight();
+    if (!isComplete())
+        QTimer::singleShot(0, this, &MarkdownRender::fillSlice);
+}
+
+void MarkdownRender::appendPiece(const QString &html)
+{
+    // A fragment inserted at the end merges its first block into the last one, losing
+    // that block's format. So the piece follows a block of its own, and what is copied
+    // starts at the end of that block: the line break carries the first real block's
+    // format. The pictures of the piece load through this view.
+    QTextDocument piece(this);
+    piece.setDefaultStyleSheet(document()->defaultStyleSheet());
+    piece.setHtml(QStringLiteral("<p>.</p>") + html);
+    QTextCursor source(&piece);
+    source.setPosition(1);
+    source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertFragment(source.selection());
+}
+
+void MarkdownRender::fillSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!isComplete()) {
+        appendPiece(std::exchange(pieces_[nextPiece_++], QString()));
+        fitHeight();  // lays the piece out now, inside this slice
+        if (clock.elapsed() >= sliceMs)
+            break;
+    }
+    if (!isComplete()) {
+        QTimer::singleShot(0, this, &MarkdownRender::fillSlice);
+        return;
+    }
+    pieces_.clear();
+    nextPiece_ = 0;
+    Q_EMIT completed();
+}
+
+void MarkdownRender::paintEvent(QPaintEvent *event)
+{
+    if (bar_.width > 0)
+        paintQuoteBars(event->rect());
+    QTextBrowser::paintEvent(event);
+}
+
+// The bars of block quotes: a block indented by n levels has n bars at its left, from
+// its top margin to its bottom margin, so the bars of a quote's blocks join; a table
+// inside a quote has them beside its frame.
+void MarkdownRender::paintQuoteBars(const QRect &area)
+{
+    QTextDocument *doc = document();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF shown = QRectF(area).translated(scrolled);
+    // The last block that starts above the area (blocks lie in document order).
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (layout->blockBoundingRect(doc->findBlockByNumber(middle)).top() <= shown.top())
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    QPainter painter(viewport());
+    painter.translate(-scrolled);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(bar_.color);
+    const auto drawBars = [&](qreal leftMargin, qreal top, qreal bottom) {
+        const int depth = qMin(markdown_html::maxQuoteDepth, qRound(leftMargin / bar_.indent));
+        for (int level = 0; level < depth; ++level)
+            painter.drawRect(QRectF(level * bar_.indent, top, bar_.width, bottom - top));
+    };
+    for (QTextBlock block = doc->findBlockByNumber(qMax(0, low - 1)); block.isValid(); block = block.next()) {
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            while (QTextTable *outer = qobject_cast<QTextTable *>(table->parentFrame()))
+                table = outer;
+            const QRectF frame = layout->frameBoundingRect(table);
+            if (frame.top() > shown.bottom())
+                break;
+            const QTextFrameFormat format = table->frameFormat();
+            drawBars(format.leftMargin(), frame.top() - format.topMargin(), frame.bottom() + format.bottomMargin());
+            block = doc->findBlock(table->lastPosition());
+            continue;
+        }
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QTextBlockFormat format = block.blockFormat();
+        if (rect.top() - format.topMargin() > shown.bottom())
+            break;
+        drawBars(format.leftMargin(), rect.top() - format.topMargin(), rect.bottom() + format.bottomMargin());
+    }
 }
 
 QSize MarkdownRender::sizeHint() const
