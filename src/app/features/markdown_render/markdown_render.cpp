@@ -12,15 +12,19 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
+#include <QPointer>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -57,54 +61,104 @@ MarkdownRender::MarkdownRender(QString markdown, QWidget *parent)
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { followMarkdownLink(url.toString(QUrl::FullyEncoded)); });
 
-    document()->setDocumentMargin(0);
     document()->setDefaultStyleSheet(markdownCss(sheet_, currentTokens().divider));
+    const QStringList pieces = markdown_html::renderPieces(markdown_, firstScreenBytes);
+    setHtml(pieces.value(0));
+    watchLayout();
+    fitHeight();
+    if (pieces.size() > 1)
+        readWholeApart(pieces.join(QString()));
+}
+
+MarkdownRender::~MarkdownRender()
+{
+    if (dropped_)
+        dropped_->store(true);
+}
+
+void MarkdownRender::watchLayout()
+{
+    document()->setDocumentMargin(0);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &MarkdownRender::fitHeight);
-    pieces_ = markdown_html::renderPieces(markdown_, pieceBytes);
-    QString first;
-    while (nextPiece_ < pieces_.size() && first.size() < firstScreenBytes)
-        first += std::exchange(pieces_[nextPiece_++], QString());
-    setHtml(first);
-    fitHeight();
-    if (!isComplete())
-        QTimer::singleShot(0, this, &MarkdownRender::fillSlice);
 }
 
-void MarkdownRender::appendPiece(const QString &html)
+// The worker reads the HTML into a document of its own (no layout, no pictures: those
+// come on this thread), hands it to the main thread and posts it to the application
+// object, which outlives the pool's threads; the view, if it is still there, takes it.
+void MarkdownRender::readWholeApart(QString html)
 {
-    // A fragment inserted at the end merges its first block into the last one, losing
-    // that block's format. So the piece follows a block of its own, and what is copied
-    // starts at the end of that block: the line break carries the first real block's
-    // format. The pictures of the piece load through this view.
-    QTextDocument piece(this);
-    piece.setDefaultStyleSheet(document()->defaultStyleSheet());
-    piece.setHtml(QStringLiteral("<p>.</p>") + html);
-    QTextCursor source(&piece);
-    source.setPosition(1);
-    source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertFragment(source.selection());
+    filling_ = true;
+    dropped_ = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> dropped = dropped_;
+    const QPointer<MarkdownRender> self(this);
+    QThread *mainThread = thread();
+    const QString styleSheet = document()->defaultStyleSheet();
+    QThreadPool::globalInstance()->start([html = std::move(html), styleSheet, dropped, self, mainThread] {
+        if (dropped->load())
+            return;
+        auto whole = std::make_shared<std::unique_ptr<QTextDocument>>(std::make_unique<QTextDocument>());
+        (*whole)->setDefaultStyleSheet(styleSheet);
+        (*whole)->setHtml(html);
+        (*whole)->moveToThread(mainThread);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [whole, dropped, self] {
+            if (!dropped->load() && self)
+                self->takeWhole(whole->release());
+        }, Qt::QueuedConnection);
+    });
 }
 
-void MarkdownRender::fillSlice()
+void MarkdownRender::takeWhole(QTextDocument *whole)
 {
+    // The first screen's document belongs to the text control, which deletes it now.
+    whole->setParent(this);
+    setDocument(whole);
+    watchLayout();
+    for (auto it = downloaded_.cbegin(); it != downloaded_.cend(); ++it)
+        whole->addResource(QTextDocument::ImageResource, it.key(), prepared(it.value()));
+    // Qt lays a new document out lazily, in steps that double up to 200000 characters
+    // (a good part of a second each); the steps are ours instead, a few milliseconds each.
+    document()->documentLayout()->installEventFilter(this);
+    slicing_ = true;
+    laidOut_ = 0;
+    dropped_.reset();
+    QTimer::singleShot(0, this, &MarkdownRender::layOutSlice);
+}
+
+void MarkdownRender::layOutSlice()
+{
+    QTextDocument *doc = document();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const int end = doc->characterCount();
     QElapsedTimer clock;
     clock.start();
-    while (!isComplete()) {
-        appendPiece(std::exchange(pieces_[nextPiece_++], QString()));
-        fitHeight();  // lays the piece out now, inside this slice
-        if (clock.elapsed() >= sliceMs)
-            break;
+    qreal bottom = 0;
+    while (laidOut_ < end && clock.elapsed() < sliceMs) {
+        laidOut_ = qMin(end, laidOut_ + layoutStepCharacters);
+        const QTextBlock block = doc->findBlock(laidOut_ - 1);
+        bottom = layout->blockBoundingRect(block).bottom() + block.blockFormat().bottomMargin();
     }
-    if (!isComplete()) {
-        QTimer::singleShot(0, this, &MarkdownRender::fillSlice);
+    if (laidOut_ < end) {
+        // As tall as what is laid out, never shorter than the first screen was.
+        const int h = int(std::ceil(bottom)) + 2 * frameWidth();
+        if (h > height())
+            setFixedHeight(h);
+        QTimer::singleShot(0, this, &MarkdownRender::layOutSlice);
         return;
     }
-    pieces_.clear();
-    nextPiece_ = 0;
+    layout->removeEventFilter(this);
+    slicing_ = false;
+    filling_ = false;
+    fitHeight();
     Q_EMIT completed();
+}
+
+bool MarkdownRender::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt's own lazy steps come on a timer of the layout: while ours run, they are dropped.
+    if (slicing_ && watched == document()->documentLayout() && event->type() == QEvent::Timer)
+        return true;
+    return QTextBrowser::eventFilter(watched, event);
 }
 
 void MarkdownRender::paintEvent(QPaintEvent *event)
@@ -116,16 +170,19 @@ void MarkdownRender::paintEvent(QPaintEvent *event)
 
 // The bars of block quotes: a block indented by n levels has n bars at its left, from
 // its top margin to its bottom margin, so the bars of a quote's blocks join; a table
-// inside a quote has them beside its frame.
+// inside a quote has them beside it, from the block above it to the block below. Only
+// blocks already laid out are asked for their place (asking for one further down would
+// lay the document out up to it).
 void MarkdownRender::paintQuoteBars(const QRect &area)
 {
     QTextDocument *doc = document();
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRectF shown = QRectF(area).translated(scrolled);
+    const int lastLaidOut = slicing_ ? doc->findBlock(qMax(0, laidOut_ - 1)).blockNumber() : doc->blockCount() - 1;
     // The last block that starts above the area (blocks lie in document order).
     int low = 0;
-    int high = doc->blockCount() - 1;
+    int high = qMax(0, lastLaidOut);
     while (low < high) {
         const int middle = (low + high + 1) / 2;
         if (layout->blockBoundingRect(doc->findBlockByNumber(middle)).top() <= shown.top())
@@ -139,19 +196,26 @@ void MarkdownRender::paintQuoteBars(const QRect &area)
     painter.setBrush(bar_.color);
     const auto drawBars = [&](qreal leftMargin, qreal top, qreal bottom) {
         const int depth = qMin(markdown_html::maxQuoteDepth, qRound(leftMargin / bar_.indent));
-        for (int level = 0; level < depth; ++level)
+        for (int level = 0; level < depth && bottom > top; ++level)
             painter.drawRect(QRectF(level * bar_.indent, top, bar_.width, bottom - top));
     };
-    for (QTextBlock block = doc->findBlockByNumber(qMax(0, low - 1)); block.isValid(); block = block.next()) {
+    for (QTextBlock block = doc->findBlockByNumber(qMax(0, low - 1)); block.isValid() && block.blockNumber() <= lastLaidOut;
+         block = block.next()) {
         if (QTextTable *table = QTextCursor(block).currentTable()) {
             while (QTextTable *outer = qobject_cast<QTextTable *>(table->parentFrame()))
                 table = outer;
-            const QRectF frame = layout->frameBoundingRect(table);
-            if (frame.top() > shown.bottom())
+            const QTextBlock before = doc->findBlock(table->firstPosition() - 1);
+            const QTextBlock after = doc->findBlock(table->lastPosition() + 1);
+            const qreal top = before.isValid() && before.position() < table->firstPosition() - 1
+                                  ? layout->blockBoundingRect(before).bottom() + before.blockFormat().bottomMargin()
+                                  : 0;
+            if (top > shown.bottom())
                 break;
-            const QTextFrameFormat format = table->frameFormat();
-            drawBars(format.leftMargin(), frame.top() - format.topMargin(), frame.bottom() + format.bottomMargin());
-            block = doc->findBlock(table->lastPosition());
+            if (!after.isValid() || after.blockNumber() > lastLaidOut)
+                break;
+            const qreal bottom = layout->blockBoundingRect(after).top() - after.blockFormat().topMargin();
+            drawBars(table->frameFormat().leftMargin(), top, bottom);
+            block = after.previous();
             continue;
         }
         const QRectF rect = layout->blockBoundingRect(block);
@@ -174,6 +238,8 @@ QSize MarkdownRender::minimumSizeHint() const
 
 void MarkdownRender::fitHeight()
 {
+    if (slicing_)
+        return;  // the slices set the height while they lay out
     const int h = int(std::ceil(document()->size().height())) + 2 * frameWidth();
     if (h != height())
         setFixedHeight(h);
@@ -182,6 +248,9 @@ void MarkdownRender::fitHeight()
 void MarkdownRender::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
+    // A new width lays the document out anew, from its start.
+    if (slicing_ && event->size().width() != event->oldSize().width())
+        laidOut_ = 0;
     // Pictures wider than the view are drawn at its width: fit them again.
     if (!downloaded_.isEmpty() && viewport()->width() != fittedWidth_) {
         fittedWidth_ = viewport()->width();

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -92,17 +93,23 @@ cmark_node *HashTagSyntax::match(cmark_inline_parser *inlineParser)
 {
     const int start = cmark_inline_parser_get_offset(inlineParser);
     cmark_inline_parser_advance_offset(inlineParser);
-    const std::string rest = takeWhile(inlineParser, isTagByte, std::string::npos);
-    if (rest.empty()) {
+    std::string shown = "#" + takeWhile(inlineParser, isTagByte, std::string::npos);
+    if (shown.size() == 1) {
         cmark_inline_parser_set_offset(inlineParser, start);
         return nullptr;
     }
-    const QString shown = (QLatin1Char('#') + QString::fromUtf8(rest.data(), qsizetype(rest.size()))).trimmed();
-    QString target = shown;
-    target.remove(QLatin1Char('#'));
+    // Shown trimmed; the address is the shown text without its hash signs (the match
+    // holds none after the first). Only a match that may end in white space (an ASCII
+    // one, or any character beyond ASCII) needs the full trim.
+    const unsigned char last = static_cast<unsigned char>(shown.back());
+    if (last >= 0x80 || std::isspace(last))
+        shown = QString::fromUtf8(shown.data(), qsizetype(shown.size())).trimmed().toStdString();
+    const std::string target = markdown_html::tagLinkPrefix + shown.substr(1);
     cmark_node *link = cmark_node_new(CMARK_NODE_LINK);
-    cmark_node_set_url(link, (QByteArray(markdown_html::tagLinkPrefix) + target.toUtf8()).constData());
-    cmark_node_append_child(link, textNode(shown.toUtf8()));
+    cmark_node_set_url(link, target.c_str());
+    cmark_node *text = cmark_node_new(CMARK_NODE_TEXT);
+    cmark_node_set_literal(text, shown.c_str());
+    cmark_node_append_child(link, text);
     return link;
 }
 

@@ -356,8 +356,8 @@ TEST_F(PreviewDialogsTest, DeeplyNestedQuotesLayOutAtOnceWithABarPerLevel)
     EXPECT_NE(picture.pixelColor(int(bar.indent + bar.width / 2), int(first.center().y())), bar.color);
 }
 
-// A long page shows its first screen at once and fills in the rest on later turns of
-// the event loop; Escape closes the preview meanwhile.
+// A long page shows its first screen at once; the rest comes in a moment later, while
+// the event loop goes on answering (a close meanwhile included).
 TEST_F(PreviewDialogsTest, ALongPageFillsInWhileTheDialogAnswers)
 {
     QString content;
@@ -375,15 +375,15 @@ TEST_F(PreviewDialogsTest, ALongPageFillsInWhileTheDialogAnswers)
     EXPECT_FALSE(render->toPlainText().contains(QStringLiteral("The last words.")));
 
     QSignalSpy completed(render, &MarkdownRender::completed);
-    for (int turn = 0; turn < 10000 && !render->isComplete(); ++turn)
-        QCoreApplication::processEvents();
+    EXPECT_TRUE(completed.wait(20000));
     ASSERT_TRUE(render->isComplete());
     EXPECT_EQ(completed.size(), 1);
     const QString text = render->toPlainText();
-    EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("a quote near the end\nThe last words."))) << text.right(80).replace(QLatin1Char(0x0a), QLatin1String("<NL>")).toStdString();
+    EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("a quote near the end\nThe last words.")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nParagraph 2999 of a long chapter, with #tag and emphasis in it.\n")));
-    // The blocks keep their formats across the pieces: every paragraph is one block.
-    EXPECT_EQ(render->document()->blockCount(), 3002);
+    EXPECT_EQ(render->document()->blockCount(), 3002) << "one block a paragraph";
+    EXPECT_EQ(render->height(), int(std::ceil(render->document()->size().height())));
+    EXPECT_EQ(render->verticalScrollBar()->maximum(), 0) << "the sheet scrolls, not the render";
     host->dismissAllDialogs();
     drive();
 
@@ -394,7 +394,7 @@ TEST_F(PreviewDialogsTest, ALongPageFillsInWhileTheDialogAnswers)
     QPointer<MarkdownRender> filling = again->render();
     QCoreApplication::processEvents();
     ASSERT_FALSE(filling->isComplete());
-    // What the event loop is asked between two slices is answered before the next.
+    // What the event loop is asked while the rest is on its way is answered at once.
     QMetaObject::invokeMethod(host.data(), [] { StyledDialog::dismiss(); }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     EXPECT_EQ(host->dialogCount(), 0);
