@@ -16,6 +16,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
@@ -123,10 +124,14 @@ void BM_PreviewFirstScreen(benchmark::State &state)
 {
     const QString text = QString::fromUtf8(page());
     for (auto _ : state) {
-        PreviewSheet sheet(text);
-        benchmark::DoNotOptimize(sheet.area.grab());
+        auto sheet = std::make_unique<PreviewSheet>(text);
+        benchmark::DoNotOptimize(sheet->area.grab());
         state.PauseTiming();
-        state.counters["filled_in"] = sheet.render->isComplete() ? 1 : 0;
+        state.counters["filled_in"] = sheet->render->isComplete() ? 1 : 0;
+        // The worker reading the rest would compete with the next opening.
+        sheet.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     setBytes(state);

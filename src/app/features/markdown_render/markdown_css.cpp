@@ -102,14 +102,16 @@ QString markdownCss(const MarkdownStyleSheet &sheet, const QColor &tableRule)
     mdAdd(css, QStringLiteral("pre"), {QStringLiteral("margin: 0px")});
 
     // Block quotes: each level indents its blocks past the bar the view draws at its
-    // left (the decoration's left side), then the padding; no margins of their own above
-    // and below, so a quote cut between its blocks looks whole.
+    // left (the decoration's left side), then the padding; below, the spacing of other
+    // blocks (Qt takes the larger of a block's margin and its quote's, so a quote cut
+    // between its blocks looks whole).
     const MarkdownQuoteBar bar = markdownQuoteBar(sheet);
     const EdgeInsets padding = sheet.blockquotePadding.value_or(EdgeInsets{8, 0, 0, 0});
     mdAdd(css, QStringLiteral("blockquote"),
         mdTextRules(sheet.blockquote, {}) << QStringLiteral("margin-left: ") + mdPx(bar.indent)
                                           << QStringLiteral("margin-right: ") + mdPx(padding.right)
-                                          << QStringLiteral("margin-top: 0px") << QStringLiteral("margin-bottom: 0px"));
+                                          << QStringLiteral("margin-top: 0px")
+                                          << QStringLiteral("margin-bottom: ") + mdPx(spacing));
 
     // Tables: thin rules between the cells.
     QColor rule = tableRule;
