@@ -111,6 +111,8 @@ void MarkdownRender::readWholeApart(QString html)
 void MarkdownRender::takeWhole(QTextDocument *whole)
 {
     // The first screen's document belongs to the text control, which deletes it now.
+    whole->setDefaultFont(document()->defaultFont());
+    whole->setDefaultTextOption(document()->defaultTextOption());
     whole->setParent(this);
     setDocument(whole);
     watchLayout();

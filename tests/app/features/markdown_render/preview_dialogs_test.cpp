@@ -373,6 +373,7 @@ TEST_F(PreviewDialogsTest, ALongPageFillsInWhileTheDialogAnswers)
     EXPECT_FALSE(render->isComplete());
     EXPECT_TRUE(render->toPlainText().startsWith(QStringLiteral("Paragraph 0 of a long chapter")));
     EXPECT_FALSE(render->toPlainText().contains(QStringLiteral("The last words.")));
+    const QFont firstFont = QTextCursor(render->document()->findBlockByNumber(1)).charFormat().font();
 
     QSignalSpy completed(render, &MarkdownRender::completed);
     EXPECT_TRUE(completed.wait(20000));
@@ -382,6 +383,8 @@ TEST_F(PreviewDialogsTest, ALongPageFillsInWhileTheDialogAnswers)
     EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("a quote near the end\nThe last words.")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nParagraph 2999 of a long chapter, with #tag and emphasis in it.\n")));
     EXPECT_EQ(render->document()->blockCount(), 3002) << "one block a paragraph";
+    EXPECT_EQ(QTextCursor(render->document()->findBlockByNumber(1)).charFormat().font(), firstFont)
+        << "the whole looks as the first screen did";
     EXPECT_EQ(render->height(), int(std::ceil(render->document()->size().height())));
     EXPECT_EQ(render->verticalScrollBar()->maximum(), 0) << "the sheet scrolls, not the render";
     host->dismissAllDialogs();
