@@ -6,6 +6,7 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -31,12 +32,65 @@ cmark_node *textNode(const char *literal, std::size_t length)
     return node;
 }
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// An http or https address of the plainest kind, decided without parsing it into a QUrl
+// (a 1 MB page holds thousands): a host of letters, digits, dots and dashes, an optional
+// port, then only characters that need no encoding, or valid escapes. Every such address
+// is one QUrl takes as a web address; anything else is asked of QUrl.
+bool isPlainWebAddress(std::string_view url)
+{
+    std::size_t at;
+    if (url.starts_with("https://"))
+        at = 8;
+    else if (url.starts_with("http://"))
+        at = 7;
+    else
+        return false;
+    const std::size_t hostStart = at;
+    while (at < url.size() && (std::isalnum(static_cast<unsigned char>(url[at])) || url[at] == '.' || url[at] == '-'))
+        ++at;
+    if (at == hostStart)
+        return false;
+    if (at < url.size() && url[at] == ':') {
+        const std::size_t portStart = ++at;
+        while (at < url.size() && std::isdigit(static_cast<unsigned char>(url[at])))
+            ++at;
+        if (at == portStart)
+            return false;
+    }
+    if (at < url.size() && url[at] != '/' && url[at] != '?' && url[at] != '#')
+        return false;
+    static constexpr std::string_view plain = "-._~/?#@!$&'()*+,;=:";
+    for (; at < url.size(); ++at) {
+        const char c = url[at];
+        if (c == '%') {
+            if (at + 2 >= url.size() || !isHexDigit(url[at + 1]) || !isHexDigit(url[at + 2]))
+                return false;
+            at += 2;
+        } else if (!std::isalnum(static_cast<unsigned char>(c)) && plain.find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether a click on a link to `url` (as the page wrote it) will open it: the view
 // hands the click on encoded, as the HTML carries the address.
 bool opensOnClick(const char *url)
 {
+    if (url && isPlainWebAddress(url))
+        return true;
     const QUrl parsed(QString::fromUtf8(url ? url : ""));
     return markdownLinkAction(parsed.toString(QUrl::FullyEncoded)) == MarkdownLinkAction::open;
+}
+
+bool mayLoadPicture(const char *url)
+{
+    return (url && isPlainWebAddress(url)) || isWebAddress(QUrl(QString::fromUtf8(url ? url : "")));
 }
 
 // Raw HTML of the page shown as the text it is, line by line.
@@ -104,7 +158,7 @@ void rewrite(cmark_node *document)
     cmark_iter_free(iter);
 
     for (cmark_node *image : images)
-        if (!isWebAddress(QUrl(QString::fromUtf8(cmark_node_get_url(image)))))
+        if (!mayLoadPicture(cmark_node_get_url(image)))
             cmark_node_set_url(image, fallbackImage);
     for (cmark_node *node : html)
         replaceByText(node);
@@ -154,46 +208,49 @@ private:
         static constexpr std::string_view paragraphImage = "<p><img ";
         static constexpr std::string_view fallbackSrc = "<img src=\"qrc:/assets/imgs/ginger-cat-sleep.png\"";
 
-        if (startsWith(tag, end, quoteOpen)) {
+        const char first = tag + 1 < end ? tag[1] : 0;
+        const char second = tag + 2 < end ? tag[2] : 0;
+        if (first == 'b' && startsWith(tag, end, quoteOpen)) {
             if (++quoteDepth_ <= maxQuoteDepth)
                 out.append(quoteOpen.data(), qsizetype(quoteOpen.size()));
             return quoteOpen.size();
         }
-        if (startsWith(tag, end, quoteClose)) {
+        if (first == '/' && second == 'b' && startsWith(tag, end, quoteClose)) {
             if (quoteDepth_-- <= maxQuoteDepth)
                 out.append(quoteClose.data(), qsizetype(quoteClose.size()));
             return quoteClose.size();
         }
-        if (startsWith(tag, end, pre) && tag + pre.size() < end && (tag[pre.size()] == '>' || tag[pre.size()] == ' ')) {
+        if (first == 'p' && second == 'r' && startsWith(tag, end, pre) && tag + pre.size() < end &&
+            (tag[pre.size()] == '>' || tag[pre.size()] == ' ')) {
             out.append("<table class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
                        "<td class=\"codeblock\"><pre");
             return pre.size();
         }
-        if (startsWith(tag, end, preClose)) {
+        if (first == '/' && second == 'p' && startsWith(tag, end, preClose)) {
             out.append("</pre></td></tr></table>");
             return preClose.size();
         }
-        if (startsWith(tag, end, table)) {
+        if (first == 't' && startsWith(tag, end, table)) {
             out.append("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"6\">");
             return table.size();
         }
-        if (startsWith(tag, end, del)) {
+        if (first == 'd' && startsWith(tag, end, del)) {
             out.append("<s>");
             return del.size();
         }
-        if (startsWith(tag, end, delClose)) {
+        if (first == '/' && second == 'd' && startsWith(tag, end, delClose)) {
             out.append("</s>");
             return delClose.size();
         }
-        if (startsWith(tag, end, fallbackSrc)) {
+        if (first == 'i' && startsWith(tag, end, fallbackSrc)) {
             out.append(fallbackSrc.data(), qsizetype(fallbackSrc.size()));
             out.append(" height=\"" + QByteArray::number(fallbackImageHeight) + '"');
             return fallbackSrc.size();
         }
         // A picture standing alone in its paragraph is centred.
-        if (startsWith(tag, end, paragraphImage)) {
-            const char *imageEnd =
-                static_cast<const char *>(std::memchr(tag + paragraphImage.size(), '>', std::size_t(end - tag) - paragraphImage.size()));
+        if (first == 'p' && second == '>' && startsWith(tag, end, paragraphImage)) {
+            const char *imageEnd = static_cast<const char *>(
+                std::memchr(tag + paragraphImage.size(), '>', std::size_t(end - tag) - paragraphImage.size()));
             if (imageEnd && startsWith(imageEnd + 1, end, "</p>")) {
                 out.append("<p align=\"center\">");
                 return 3;
