@@ -49,7 +49,7 @@ public:
     static constexpr int imageCornerRadius = 5;
     // The HTML shown at once when the view is made; a text whose HTML is longer comes
     // whole from the worker.
-    static constexpr qsizetype firstScreenBytes = 24 * 1024;
+    static constexpr qsizetype firstScreenBytes = 12 * 1024;
     // The whole text's document is laid out in slices of about this many milliseconds,
     // this many characters at a time.
     static constexpr int sliceMs = 8;
