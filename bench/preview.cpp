@@ -1,6 +1,11 @@
 // The markdown preview of a 1 MB page: our HTML (cmark-gfm with our inline syntaxes and
 // the shaping for the text browser) against cmark-gfm alone on the same text with the
-// same extensions and options, and the whole view (HTML, style sheet, layout).
+// same extensions and options (target: at most 1.5x); the view's first screen (HTML,
+// style sheet, the first piece laid out and painted; target: 200 ms) and the rest filled
+// in on later turns of the event loop (the longest turn is what typing waits for).
+// Beside it the two texts that used to freeze the view: a 4 MiB paragraph of tags and
+// colons (our HTML against cmark-gfm alone) and forty levels of nested quotes laid out
+// and painted (target: milliseconds).
 #include "app/features/markdown_render/markdown_html.h"
 #include "app/features/markdown_render/markdown_render.h"
 #include "qt_bench_main.h"
@@ -8,10 +13,17 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QScrollArea>
+#include <QThreadPool>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 
 namespace {
 
@@ -39,9 +51,23 @@ const QByteArray &page()
     return text;
 }
 
+// One paragraph of 4 MiB: "#a :b: " over and over (a tag, then a colon pair that is no
+// emoji).
+const QByteArray &tagsAndColons()
+{
+    static const QByteArray text = QByteArray("#a :b: ").repeated(4 * 1024 * 1024 / 7);
+    return text;
+}
+
+const QByteArray &benchText(const benchmark::State &state)
+{
+    return state.range(0) == 0 ? page() : tagsAndColons();
+}
+
 void setBytes(benchmark::State &state)
 {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(benchText(state).size()));
+    state.SetLabel(state.range(0) == 0 ? "1 MB page" : "4 MiB paragraph of tags and colons");
 }
 
 void BM_CmarkGfmAlone(benchmark::State &state)
@@ -52,7 +78,7 @@ void BM_CmarkGfmAlone(benchmark::State &state)
         cmark_parser *parser = cmark_parser_new(options);
         for (const char *name : {"table", "strikethrough", "autolink", "tagfilter"})
             cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-        cmark_parser_feed(parser, page().constData(), size_t(page().size()));
+        cmark_parser_feed(parser, benchText(state).constData(), size_t(benchText(state).size()));
         cmark_node *document = cmark_parser_finish(parser);
         char *html = cmark_render_html(document, options, cmark_parser_get_syntax_extensions(parser));
         benchmark::DoNotOptimize(html);
@@ -65,30 +91,109 @@ void BM_CmarkGfmAlone(benchmark::State &state)
 
 void BM_PreviewHtml(benchmark::State &state)
 {
-    const QString text = QString::fromUtf8(page());
+    const QString text = QString::fromUtf8(benchText(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(markdown_html::render(text));
     setBytes(state);
 }
 
-// What opening the preview costs on top: the text browser takes the HTML and lays it out
-// at the sheet's width (pictures are not fetched: nothing answers on this machine).
-void BM_PreviewShown(benchmark::State &state)
+// The preview's sheet: the render in a scrolling area 600 px wide, 700 px tall.
+struct PreviewSheet {
+    QScrollArea area;
+    MarkdownRender *render;
+
+    explicit PreviewSheet(const QString &text)
+    {
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(24, 24, 24, 24);
+        render = new MarkdownRender(text);
+        column->addWidget(render);
+        column->addStretch(1);
+        area.setWidget(body);
+        area.resize(600, 700);
+        area.show();
+    }
+};
+
+// From the text to its first screen painted; no turn of the event loop in between, so
+// nothing of the rest is filled in yet.
+void BM_PreviewFirstScreen(benchmark::State &state)
 {
     const QString text = QString::fromUtf8(page());
     for (auto _ : state) {
-        MarkdownRender render(text);
-        render.resize(552, render.height());
-        benchmark::DoNotOptimize(render.height());
+        auto sheet = std::make_unique<PreviewSheet>(text);
+        benchmark::DoNotOptimize(sheet->area.grab());
+        state.PauseTiming();
+        state.counters["filled_in"] = sheet->render->isComplete() ? 1 : 0;
+        // The worker reading the rest would compete with the next opening.
+        sheet.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
     }
     setBytes(state);
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// After the first screen: the turns of the event loop until the whole page is in (the
+// time: until it is all there; the CPU time: this thread's, what the worker reading the
+// HTML takes is beside it). longest_turn_ms is the CPU time of the longest turn, the
+// longest a key would wait.
+void BM_PreviewFillIn(benchmark::State &state)
+{
+    const QString text = QString::fromUtf8(page());
+    double longest = 0;
+    double turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sheet = std::make_unique<PreviewSheet>(text);
+        sheet->area.grab();
+        state.ResumeTiming();
+        while (!sheet->render->isComplete()) {
+            const double start = threadCpuMs();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longest = std::max(longest, threadCpuMs() - start);
+            ++turns;
+        }
+        benchmark::DoNotOptimize(sheet->render->height());
+        state.PauseTiming();
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
+    setBytes(state);
+}
+
+// Forty levels of quoting, each line one level deeper, laid out and painted.
+void BM_NestedQuotes(benchmark::State &state)
+{
+    QString text;
+    for (int level = 1; level <= state.range(0); ++level)
+        text += QString(QStringLiteral("> ")).repeated(level) + QStringLiteral("level %1\n").arg(level);
+    for (auto _ : state) {
+        PreviewSheet sheet(text);
+        benchmark::DoNotOptimize(sheet.render->document()->size());
+        benchmark::DoNotOptimize(sheet.area.grab());
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_CmarkGfmAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreviewHtml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreviewShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CmarkGfmAlone)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_PreviewHtml)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_PreviewFirstScreen)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(10);
+BENCHMARK(BM_PreviewFillIn)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(3);
+BENCHMARK(BM_NestedQuotes)->Unit(benchmark::kMillisecond)->Arg(40);
 
 int main(int argc, char **argv)
 {

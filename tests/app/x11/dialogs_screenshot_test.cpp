@@ -4,6 +4,7 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_view_fixture.h"
 
 #include "app/core/global/global.h"
+#include "app/features/markdown_render/markdown_render.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
 #include "app/features/writing/widgets/dialogs/recent_open_dialog.h"
 #include "app/widgets/dialog/keymap_dialog.h"
@@ -41,7 +42,8 @@ protected:
             return PrivacyDialog::withShippedTexts();
         return new UpdateDialog(QStringLiteral("2.1.0"),
                                 QStringLiteral("## 2.1.0\n\n- Faster sync\n- **Recycle bin** pages\n- 修复导出"),
-                                QStringLiteral("https://example.com/setup.exe"), {});
+                                QStringLiteral("https://example.com/setup.exe"), {},
+                                [](const QString &markdown) { return new MarkdownRender(markdown); });
     }
 };
 

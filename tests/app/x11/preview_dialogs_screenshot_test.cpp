@@ -62,7 +62,7 @@ QString samplePage(bool chinese, const PictureServer &server)
                    "# 第三章 雨夜\n\n雨从傍晚开始下，一直没有停。她把窗户推开一条缝，听见楼下的自行车铃声。#长篇 #草稿 :tada:\n"
                    "第二行紧跟着第一行。\n\n"
                    "## 人物\n\n| 人物 | 字数 | 状态 |\n|---|:-:|--:|\n| 林雨 | 1200 | 草稿 |\n| 陈默 | 800 | ~~删除~~ 完成 |\n\n"
-                   "> 她说：“今晚一定要把第三章写完。”\n\n"
+                   "> 她说：“今晚一定要把第三章写完。”\n>\n> > 他回信：“<好的>，我等你。”\n> >\n> > > 更早的一封信。\n>\n> ```\n> 引文里的代码\n> ```\n\n"
                    "```\nint words = 3000;\n```\n\n行内 `代码` 与 **加粗** 和 *斜体*。\n\n"
                    "![封面](%1)\n\n![本地图片](pics/local.png)\n")
             .arg(server.address("cover.png"));
@@ -70,7 +70,7 @@ QString samplePage(bool chinese, const PictureServer &server)
                "# Chapter three: the rainy night\n\nThe rain had started in the evening and never stopped. "
                "She pushed the window open a crack. #novel #draft :tada:\nA second line right below the first.\n\n"
                "## Characters\n\n| name | words | state |\n|---|:-:|--:|\n| Lin | 1200 | draft |\n| Chen | 800 | ~~cut~~ done |\n\n"
-               "> \"Finish chapter three tonight,\" she said.\n\n"
+               "> \"Finish chapter three tonight,\" she said.\n>\n> > He wrote back: \"<fine>, I'll wait.\"\n> >\n> > > An older letter.\n>\n> ```\n> code inside the quote\n> ```\n\n"
                "```\nint words = 3000;\n```\n\nInline `code`, **bold** and *italic*; see https://example.com.\n\n"
                "![cover](%1)\n\n![local picture](pics/local.png)\n")
         .arg(server.address("cover.png"));

@@ -313,3 +313,12 @@ QString emojiForShortcode(std::string_view name)
         return {};
     return QString::fromUtf8(it->emoji.data(), qsizetype(it->emoji.size()));
 }
+
+std::size_t longestShortcodeName()
+{
+    static const std::size_t longest = std::max_element(std::begin(shortcodes), std::end(shortcodes),
+                                                        [](const Shortcode &a, const Shortcode &b) {
+                                                            return a.name.size() < b.name.size();
+                                                        })->name.size();
+    return longest;
+}

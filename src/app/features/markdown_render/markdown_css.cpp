@@ -1,5 +1,7 @@
 #include "app/features/markdown_render/markdown_css.h"
 
+#include "app/features/markdown_render/velumark_extension_set.h"
+
 #include <QStringList>
 
 namespace {
@@ -68,7 +70,7 @@ QString markdownCss(const MarkdownStyleSheet &sheet, const QColor &tableRule)
     if (body.isEmpty())
         body << QStringLiteral("font-family: ") + mdFamilies(std::nullopt, text);
     mdAdd(css, QStringLiteral("body"), body);
-    mdAdd(css, QStringLiteral("p, ul, ol, table.grid, table.quote, table.codeblock"),
+    mdAdd(css, QStringLiteral("p, ul, ol, table.grid, table.codeblock"),
         {QStringLiteral("margin-top: 0px"), QStringLiteral("margin-bottom: ") + mdPx(spacing)});
     mdAdd(css, QStringLiteral("li"), {QStringLiteral("margin-bottom: 2px")});
     const char *headings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
@@ -92,20 +94,24 @@ QString markdownCss(const MarkdownStyleSheet &sheet, const QColor &tableRule)
         block << QStringLiteral("background-color: ") + mdCssColor(*sheet.code->backgroundColor);
     if (sheet.codeblockDecoration && sheet.codeblockDecoration->color)
         block = {QStringLiteral("background-color: ") + mdCssColor(*sheet.codeblockDecoration->color)};
+    const EdgeInsets inset = CodePaddingBuilder::getPadding();
+    block << QStringLiteral("padding-left: ") + mdPx(inset.left) << QStringLiteral("padding-top: ") + mdPx(inset.top)
+          << QStringLiteral("padding-right: ") + mdPx(inset.right)
+          << QStringLiteral("padding-bottom: ") + mdPx(inset.bottom);
     mdAdd(css, QStringLiteral("td.codeblock"), block);
     mdAdd(css, QStringLiteral("pre"), {QStringLiteral("margin: 0px")});
 
-    // Block quotes: a bar on the left (the decoration's left side), then the text.
-    QStringList bar;
-    if (sheet.blockquoteDecoration && sheet.blockquoteDecoration->left)
-        bar << QStringLiteral("background-color: ") + mdCssColor(sheet.blockquoteDecoration->left->color);
-    mdAdd(css, QStringLiteral("td.quote-bar"), bar);
-    QStringList quote = mdTextRules(sheet.blockquote, {});
+    // Block quotes: each level indents its blocks past the bar the view draws at its
+    // left (the decoration's left side), then the padding; below, the spacing of other
+    // blocks (Qt takes the larger of a block's margin and its quote's, so a quote cut
+    // between its blocks looks whole).
+    const MarkdownQuoteBar bar = markdownQuoteBar(sheet);
     const EdgeInsets padding = sheet.blockquotePadding.value_or(EdgeInsets{8, 0, 0, 0});
-    quote << QStringLiteral("padding-left: ") + mdPx(padding.left) << QStringLiteral("padding-top: ") + mdPx(padding.top)
-          << QStringLiteral("padding-right: ") + mdPx(padding.right)
-          << QStringLiteral("padding-bottom: ") + mdPx(padding.bottom);
-    mdAdd(css, QStringLiteral("td.quote"), quote);
+    mdAdd(css, QStringLiteral("blockquote"),
+        mdTextRules(sheet.blockquote, {}) << QStringLiteral("margin-left: ") + mdPx(bar.indent)
+                                          << QStringLiteral("margin-right: ") + mdPx(padding.right)
+                                          << QStringLiteral("margin-top: 0px")
+                                          << QStringLiteral("margin-bottom: ") + mdPx(spacing));
 
     // Tables: thin rules between the cells.
     QColor rule = tableRule;
@@ -122,4 +128,15 @@ QString markdownCss(const MarkdownStyleSheet &sheet, const QColor &tableRule)
             {QStringLiteral("background-color: ") + mdCssColor(sheet.horizontalRuleDecoration->top->color),
              QStringLiteral("height: ") + mdPx(sheet.horizontalRuleDecoration->top->width)});
     return css;
+}
+
+MarkdownQuoteBar markdownQuoteBar(const MarkdownStyleSheet &sheet)
+{
+    MarkdownQuoteBar bar;
+    if (sheet.blockquoteDecoration && sheet.blockquoteDecoration->left) {
+        bar.width = sheet.blockquoteDecoration->left->width;
+        bar.color = sheet.blockquoteDecoration->left->color;
+    }
+    bar.indent = qMax<qreal>(1, bar.width + sheet.blockquotePadding.value_or(EdgeInsets{8, 0, 0, 0}).left);
+    return bar;
 }

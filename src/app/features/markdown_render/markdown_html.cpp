@@ -1,24 +1,21 @@
 #include "app/features/markdown_render/markdown_html.h"
 
-#include "app/features/markdown_render/emoji_shortcodes.h"
+#include "app/features/markdown_render/markdown_links.h"
+#include "app/features/markdown_render/velumark_extension_set.h"
 
-#include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
-#include <QRegularExpression>
-
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace markdown_html {
 namespace {
-
-// Line breaks inside a paragraph are hard breaks; "~x~" stays text; the default safe
-// mode stays on (no CMARK_OPT_UNSAFE).
-constexpr int parseOptions = CMARK_OPT_HARDBREAKS | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE | CMARK_OPT_VALIDATE_UTF8;
 
 struct ParserDeleter {
     void operator()(cmark_parser *p) const { cmark_parser_free(p); }
@@ -27,103 +24,116 @@ struct NodeDeleter {
     void operator()(cmark_node *n) const { cmark_node_free(n); }
 };
 
-// Bytes of multi-byte characters are never ASCII, so the scans work on UTF-8 directly.
-int isTagByte(int c)
-{
-    return c != '#' && c != ' ' && c != '\n';
-}
-
-int isShortcodeByte(int c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '+' || c == '-';
-}
-
-struct Taken {
-    explicit Taken(char *text) : text(text) {}
-    ~Taken() { std::free(text); }
-    Taken(const Taken &) = delete;
-    Taken &operator=(const Taken &) = delete;
-    char *text;
-    bool empty() const { return !text || !*text; }
-};
-
-cmark_node *textNode(const QByteArray &utf8)
+cmark_node *textNode(const char *literal, std::size_t length)
 {
     cmark_node *node = cmark_node_new(CMARK_NODE_TEXT);
-    cmark_node_set_literal(node, utf8.constData());
+    const std::string text(literal, length);
+    cmark_node_set_literal(node, text.c_str());
     return node;
 }
 
-// "#" and one or more bytes other than "#", space and line feed: a link showing the
-// match trimmed, to "$$" and the match without its hash signs.
-cmark_node *matchTag(cmark_inline_parser *inline_parser)
+bool isHexDigit(char c)
 {
-    const int start = cmark_inline_parser_get_offset(inline_parser);
-    cmark_inline_parser_advance_offset(inline_parser);
-    const Taken rest(cmark_inline_parser_take_while(inline_parser, isTagByte));
-    if (rest.empty()) {
-        cmark_inline_parser_set_offset(inline_parser, start);
-        return nullptr;
-    }
-    const QString shown = (QStringLiteral("#") + QString::fromUtf8(rest.text)).trimmed();
-    QString target = shown;
-    target.remove(QLatin1Char('#'));
-    cmark_node *link = cmark_node_new(CMARK_NODE_LINK);
-    cmark_node_set_url(link, (QByteArray(tagLinkPrefix) + target.toUtf8()).constData());
-    cmark_node_append_child(link, textNode(shown.toUtf8()));
-    return link;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// ":name:" of a known emoji; anything else is left to the other syntaxes (the
-// autolinks also start at ":").
-cmark_node *matchEmoji(cmark_inline_parser *inline_parser)
+// An http or https address of the plainest kind, decided without parsing it into a QUrl
+// (a 1 MB page holds thousands): a host of letters, digits, dots and dashes, an optional
+// port, then only characters that need no encoding, or valid escapes. Every such address
+// is one QUrl takes as a web address; anything else is asked of QUrl.
+bool isPlainWebAddress(std::string_view url)
 {
-    const int start = cmark_inline_parser_get_offset(inline_parser);
-    cmark_inline_parser_advance_offset(inline_parser);
-    const Taken name(cmark_inline_parser_take_while(inline_parser, isShortcodeByte));
-    if (!name.empty() && cmark_inline_parser_peek_char(inline_parser) == ':') {
-        const QString emoji = emojiForShortcode(name.text);
-        if (!emoji.isEmpty()) {
-            cmark_inline_parser_advance_offset(inline_parser);
-            return textNode(emoji.toUtf8());
+    std::size_t at;
+    if (url.starts_with("https://"))
+        at = 8;
+    else if (url.starts_with("http://"))
+        at = 7;
+    else
+        return false;
+    const std::size_t hostStart = at;
+    while (at < url.size() && (std::isalnum(static_cast<unsigned char>(url[at])) || url[at] == '.' || url[at] == '-'))
+        ++at;
+    if (at == hostStart)
+        return false;
+    if (at < url.size() && url[at] == ':') {
+        const std::size_t portStart = ++at;
+        while (at < url.size() && std::isdigit(static_cast<unsigned char>(url[at])))
+            ++at;
+        if (at == portStart)
+            return false;
+    }
+    if (at < url.size() && url[at] != '/' && url[at] != '?' && url[at] != '#')
+        return false;
+    static constexpr std::string_view plain = "-._~/?#@!$&'()*+,;=:";
+    for (; at < url.size(); ++at) {
+        const char c = url[at];
+        if (c == '%') {
+            if (at + 2 >= url.size() || !isHexDigit(url[at + 1]) || !isHexDigit(url[at + 2]))
+                return false;
+            at += 2;
+        } else if (!std::isalnum(static_cast<unsigned char>(c)) && plain.find(c) == std::string_view::npos) {
+            return false;
         }
     }
-    cmark_inline_parser_set_offset(inline_parser, start);
-    return nullptr;
+    return true;
 }
 
-cmark_node *matchInline(cmark_syntax_extension *, cmark_parser *, cmark_node *, unsigned char character,
-                        cmark_inline_parser *inline_parser)
+// Whether a click on a link to `url` (as the page wrote it) will open it: the view
+// hands the click on encoded, as the HTML carries the address.
+bool opensOnClick(const char *url)
 {
-    if (character == '#')
-        return matchTag(inline_parser);
-    if (character == ':')
-        return matchEmoji(inline_parser);
-    return nullptr;
+    if (url && isPlainWebAddress(url))
+        return true;
+    const QUrl parsed(QString::fromUtf8(url ? url : ""));
+    return markdownLinkAction(parsed.toString(QUrl::FullyEncoded)) == MarkdownLinkAction::open;
 }
 
-// Our inline syntaxes as one cmark-gfm extension, made once and kept for the process.
-cmark_syntax_extension *ourInlines()
+bool mayLoadPicture(const char *url)
 {
-    static cmark_syntax_extension *extension = [] {
-        cmark_syntax_extension *ext = cmark_syntax_extension_new("velumark-inlines");
-        cmark_mem *mem = cmark_get_default_mem_allocator();
-        cmark_llist *chars = nullptr;
-        chars = cmark_llist_append(mem, chars, reinterpret_cast<void *>(static_cast<uintptr_t>('#')));
-        chars = cmark_llist_append(mem, chars, reinterpret_cast<void *>(static_cast<uintptr_t>(':')));
-        cmark_syntax_extension_set_special_inline_chars(ext, chars);
-        cmark_syntax_extension_set_match_inline_func(ext, matchInline);
-        return ext;
-    }();
-    return extension;
+    return (url && isPlainWebAddress(url)) || isWebAddress(QUrl(QString::fromUtf8(url ? url : "")));
 }
 
-// Images that may not load point at the fallback picture; a tag inside a link's text
-// becomes plain text again (a link cannot hold a link).
+// Raw HTML of the page shown as the text it is, line by line.
+void replaceByText(cmark_node *html)
+{
+    const char *literal = cmark_node_get_literal(html);
+    std::string_view rest(literal ? literal : "");
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r'))
+        rest.remove_suffix(1);
+    if (cmark_node_get_type(html) == CMARK_NODE_HTML_INLINE) {
+        cmark_node_insert_before(html, textNode(rest.data(), rest.size()));
+    } else {
+        cmark_node *paragraph = cmark_node_new(CMARK_NODE_PARAGRAPH);
+        for (bool first = true; first || !rest.empty(); first = false) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size());
+            std::string_view line = rest.substr(0, end);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!first)
+                cmark_node_append_child(paragraph, cmark_node_new(CMARK_NODE_LINEBREAK));
+            cmark_node_append_child(paragraph, textNode(line.data(), line.size()));
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+        cmark_node_insert_before(html, paragraph);
+    }
+    cmark_node_free(html);
+}
+
+void unwrap(cmark_node *node)
+{
+    while (cmark_node *child = cmark_node_first_child(node))
+        cmark_node_insert_before(node, child);
+    cmark_node_free(node);
+}
+
+// Images that may not load point at the fallback picture; raw HTML becomes its text;
+// a link a click would not open, and a tag inside a link's text (a link cannot hold a
+// link), become plain text again.
 void rewrite(cmark_node *document)
 {
     std::vector<cmark_node *> images;
-    std::vector<cmark_node *> nestedTags;
+    std::vector<cmark_node *> html;
+    std::vector<cmark_node *> unwrapped;
     std::vector<cmark_node *> links;  // the links entered and not yet left
     cmark_iter *iter = cmark_iter_new(document);
     for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
@@ -131,11 +141,14 @@ void rewrite(cmark_node *document)
         const cmark_node_type type = cmark_node_get_type(node);
         if (type == CMARK_NODE_IMAGE && ev == CMARK_EVENT_ENTER) {
             images.push_back(node);
+        } else if (type == CMARK_NODE_HTML_INLINE || type == CMARK_NODE_HTML_BLOCK) {
+            html.push_back(node);
         } else if (type == CMARK_NODE_LINK) {
             if (ev == CMARK_EVENT_ENTER) {
                 const char *url = cmark_node_get_url(node);
-                if (!links.empty() && url && std::string_view(url).starts_with(tagLinkPrefix))
-                    nestedTags.push_back(node);
+                const bool tag = url && std::string_view(url).starts_with(tagLinkPrefix);
+                if (tag ? !links.empty() : !opensOnClick(url))
+                    unwrapped.push_back(node);
                 links.push_back(node);
             } else {
                 links.pop_back();
@@ -145,37 +158,130 @@ void rewrite(cmark_node *document)
     cmark_iter_free(iter);
 
     for (cmark_node *image : images)
-        if (!isWebAddress(QUrl(QString::fromUtf8(cmark_node_get_url(image)))))
+        if (!mayLoadPicture(cmark_node_get_url(image)))
             cmark_node_set_url(image, fallbackImage);
-    for (cmark_node *tag : nestedTags) {
-        while (cmark_node *child = cmark_node_first_child(tag))
-            cmark_node_insert_before(tag, child);
-        cmark_node_free(tag);
-    }
+    for (cmark_node *node : html)
+        replaceByText(node);
+    // Outer links come first: each is taken apart before the tags inside it.
+    for (cmark_node *link : unwrapped)
+        unwrap(link);
 }
 
-// cmark's HTML in the shapes QTextDocument can draw. The tags replaced here come from
-// cmark only: text of the page reaches the HTML escaped, raw HTML is dropped.
-QString forTextDocument(QString html)
+bool startsWith(const char *at, const char *end, std::string_view what)
 {
-    html.replace(QLatin1String("<table>"),
-                 QLatin1String("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"6\">"));
-    html.replace(QLatin1String("<blockquote>"),
-                 QLatin1String("<table class=\"quote\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                               "<td class=\"quote-bar\" width=\"4\"></td><td class=\"quote\">"));
-    html.replace(QLatin1String("</blockquote>"), QLatin1String("</td></tr></table>"));
-    static const QRegularExpression pre(QStringLiteral("<pre( [^>]*)?>"));
-    html.replace(pre, QStringLiteral("<table class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"8\">"
-                                     "<tr><td class=\"codeblock\"><pre\\1>"));
-    html.replace(QLatin1String("</pre>"), QLatin1String("</pre></td></tr></table>"));
-    html.replace(QLatin1String("<del>"), QLatin1String("<s>"));
-    html.replace(QLatin1String("</del>"), QLatin1String("</s>"));
-    const QString fallbackSrc = QStringLiteral("<img src=\"%1\"").arg(QLatin1String(fallbackImage));
-    html.replace(fallbackSrc, fallbackSrc + QStringLiteral(" height=\"%1\"").arg(fallbackImageHeight));
-    // A picture standing alone in its paragraph is centred.
-    static const QRegularExpression lonePicture(QStringLiteral("<p>(<img [^>]*>)</p>"));
-    html.replace(lonePicture, QStringLiteral("<p align=\"center\">\\1</p>"));
-    return html;
+    return std::size_t(end - at) >= what.size() && std::memcmp(at, what.data(), what.size()) == 0;
+}
+
+// cmark's HTML in the shapes QTextDocument can draw, in one pass. Every "<" in cmark's
+// output opens one of its own tags: the page's text reaches it escaped. Block quotes
+// stay block quotes (their bars are drawn by the view beside the indented blocks), at
+// most maxQuoteDepth deep; a code block sits in a one-cell table for its fill and inset,
+// and nothing else of ours nests tables.
+class TextDocumentShaper {
+public:
+    void shape(const char *html, std::size_t length, QByteArray &out)
+    {
+        const char *at = html;
+        const char *end = html + length;
+        while (at < end) {
+            const char *tag = static_cast<const char *>(std::memchr(at, '<', std::size_t(end - at)));
+            if (!tag) {
+                out.append(at, end - at);
+                return;
+            }
+            out.append(at, tag - at);
+            at = tag + shapeTag(tag, end, out);
+        }
+    }
+
+private:
+    // Writes the shaped tag at `tag`; gives how many bytes of the input it stood for.
+    std::size_t shapeTag(const char *tag, const char *end, QByteArray &out)
+    {
+        static constexpr std::string_view quoteOpen = "<blockquote>";
+        static constexpr std::string_view quoteClose = "</blockquote>";
+        static constexpr std::string_view pre = "<pre";
+        static constexpr std::string_view preClose = "</pre>";
+        static constexpr std::string_view table = "<table>";
+        static constexpr std::string_view del = "<del>";
+        static constexpr std::string_view delClose = "</del>";
+        static constexpr std::string_view paragraphImage = "<p><img ";
+        static constexpr std::string_view fallbackSrc = "<img src=\"qrc:/assets/imgs/ginger-cat-sleep.png\"";
+
+        const char first = tag + 1 < end ? tag[1] : 0;
+        const char second = tag + 2 < end ? tag[2] : 0;
+        if (first == 'b' && startsWith(tag, end, quoteOpen)) {
+            if (++quoteDepth_ <= maxQuoteDepth)
+                out.append(quoteOpen.data(), qsizetype(quoteOpen.size()));
+            return quoteOpen.size();
+        }
+        if (first == '/' && second == 'b' && startsWith(tag, end, quoteClose)) {
+            if (quoteDepth_-- <= maxQuoteDepth)
+                out.append(quoteClose.data(), qsizetype(quoteClose.size()));
+            return quoteClose.size();
+        }
+        if (first == 'p' && second == 'r' && startsWith(tag, end, pre) && tag + pre.size() < end &&
+            (tag[pre.size()] == '>' || tag[pre.size()] == ' ')) {
+            out.append("<table class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                       "<td class=\"codeblock\"><pre");
+            return pre.size();
+        }
+        if (first == '/' && second == 'p' && startsWith(tag, end, preClose)) {
+            out.append("</pre></td></tr></table>");
+            return preClose.size();
+        }
+        if (first == 't' && startsWith(tag, end, table)) {
+            out.append("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"6\">");
+            return table.size();
+        }
+        if (first == 'd' && startsWith(tag, end, del)) {
+            out.append("<s>");
+            return del.size();
+        }
+        if (first == '/' && second == 'd' && startsWith(tag, end, delClose)) {
+            out.append("</s>");
+            return delClose.size();
+        }
+        if (first == 'i' && startsWith(tag, end, fallbackSrc)) {
+            out.append(fallbackSrc.data(), qsizetype(fallbackSrc.size()));
+            out.append(" height=\"" + QByteArray::number(fallbackImageHeight) + '"');
+            return fallbackSrc.size();
+        }
+        // A picture standing alone in its paragraph is centred.
+        if (first == 'p' && second == '>' && startsWith(tag, end, paragraphImage)) {
+            const char *imageEnd = static_cast<const char *>(
+                std::memchr(tag + paragraphImage.size(), '>', std::size_t(end - tag) - paragraphImage.size()));
+            if (imageEnd && startsWith(imageEnd + 1, end, "</p>")) {
+                out.append("<p align=\"center\">");
+                return 3;
+            }
+        }
+        out.append('<');
+        return 1;
+    }
+
+    int quoteDepth_ = 0;
+};
+
+// The document's blocks in the order they show, each with the quotes around it that
+// were opened above it: a large quote is taken apart into its blocks, so that pieces
+// can end inside it.
+struct Unit {
+    cmark_node *node;
+    int quotes;
+};
+
+void collectUnits(cmark_node *parent, int quotes, std::vector<Unit> &units)
+{
+    // Quotes longer than this many lines are cut between their blocks.
+    constexpr int largeQuoteLines = 200;
+    for (cmark_node *node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
+        if (cmark_node_get_type(node) == CMARK_NODE_BLOCK_QUOTE &&
+            cmark_node_get_end_line(node) - cmark_node_get_start_line(node) > largeQuoteLines)
+            collectUnits(node, quotes + 1, units);
+        else
+            units.push_back({node, quotes});
+    }
 }
 
 }  // namespace
@@ -186,29 +292,51 @@ bool isWebAddress(const QUrl &url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-QString render(const QString &markdown)
+QStringList renderPieces(const QString &markdown, qsizetype pieceBytes)
 {
-    static const bool registered = [] {
-        cmark_gfm_core_extensions_ensure_registered();
-        return true;
-    }();
-    (void)registered;
-
-    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(parseOptions));
-    // Ours first: at ":" an emoji is tried before an autolink.
-    cmark_parser_attach_syntax_extension(parser.get(), ourInlines());
-    for (const char *name : {"table", "strikethrough", "autolink", "tagfilter"})
-        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    const VelumarkExtensionSet &set = VelumarkExtensionSet::instance();
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(set.options()));
+    set.attachTo(parser.get());
     const QByteArray utf8 = markdown.toUtf8();
     cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
     rewrite(document.get());
 
-    char *html = cmark_render_html(document.get(), parseOptions, cmark_parser_get_syntax_extensions(parser.get()));
-    QString out = QString::fromUtf8(html);
-    std::free(html);
-    return forTextDocument(std::move(out));
+    std::vector<Unit> units;
+    collectUnits(document.get(), 0, units);
+    cmark_llist *extensions = cmark_parser_get_syntax_extensions(parser.get());
+    QStringList pieces;
+    QByteArray piece;
+    piece.reserve(std::min<qsizetype>(pieceBytes, utf8.size() * 2) + 256);
+    for (const Unit &unit : units) {
+        char *html = cmark_render_html(unit.node, set.options(), extensions);
+        TextDocumentShaper shaper;
+        QByteArray wrapped;
+        for (int i = 0; i < unit.quotes; ++i)
+            wrapped += "<blockquote>\n";
+        if (unit.quotes) {
+            wrapped += html;
+            for (int i = 0; i < unit.quotes; ++i)
+                wrapped += "</blockquote>\n";
+            shaper.shape(wrapped.constData(), std::size_t(wrapped.size()), piece);
+        } else {
+            shaper.shape(html, std::strlen(html), piece);
+        }
+        std::free(html);
+        if (piece.size() >= pieceBytes) {
+            pieces.append(QString::fromUtf8(piece));
+            piece.clear();
+        }
+    }
+    if (!piece.isEmpty())
+        pieces.append(QString::fromUtf8(piece));
+    return pieces;
+}
+
+QString render(const QString &markdown)
+{
+    const QStringList pieces = renderPieces(markdown, std::numeric_limits<qsizetype>::max());
+    return pieces.isEmpty() ? QString() : pieces.first();
 }
 
 }  // namespace markdown_html

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
-// Markdown to the HTML the preview shows. GitHub Flavored Markdown through cmark-gfm in
-// its safe mode (raw HTML is dropped, script and file links are emptied): tables,
-// strikethrough with two tildes, autolinks, and every line break inside a paragraph a
-// hard break. On top of it, our own inline syntaxes, tried at each position before the
-// standard ones (so never inside code spans or after an escape): "#word" becomes a tag
-// link to "$$word", ":name:" a known emoji.
-// An image whose address is not http or https shows the fallback picture instead.
-// The HTML is shaped for QTextDocument's subset (block quotes and code blocks become
-// one-cell tables so they can carry a bar and a fill).
+// Markdown to the HTML the preview shows, parsed with VelumarkExtensionSet: GitHub
+// Flavored Markdown through cmark-gfm in its safe mode (tables, strikethrough with two
+// tildes, autolinks, every line break inside a paragraph a hard break) and our own
+// inline syntaxes, tried at each position before the standard ones (so never inside
+// code spans or after an escape): "#word" becomes a tag link to "$$word", ":name:" a
+// known emoji.
+// Raw HTML in the page shows as the text it is, never as markup. A link shows as a link
+// only when a click opens it (markdownLinkAction); an image whose address is not http
+// or https shows the fallback picture instead.
+// The HTML is shaped for QTextDocument's subset: block quotes are indented blocks whose
+// bars the view draws (at most maxQuoteDepth deep; deeper quotes share the deepest
+// indent), a code block is a one-cell table for its fill; no tables are nested.
 namespace markdown_html {
 
 // The picture shown for an image that may not be loaded, and its height.
@@ -20,7 +24,14 @@ inline constexpr int fallbackImageHeight = 100;
 // The address prefix of tag links.
 inline constexpr char tagLinkPrefix[] = "$$";
 
+// Block quotes deeper than this are drawn at this depth.
+inline constexpr int maxQuoteDepth = 8;
+
 QString render(const QString &markdown);
+// The same HTML in pieces that each end between two blocks, each at least `pieceBytes`
+// of UTF-8 long but the last (a block is never cut, a large block quote is cut between
+// its blocks): a view fills itself piece by piece. Together they are render(markdown).
+QStringList renderPieces(const QString &markdown, qsizetype pieceBytes);
 
 // Whether pictures may be loaded from `url`: http and https addresses with a host.
 bool isWebAddress(const QUrl &url);

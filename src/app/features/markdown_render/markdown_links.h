@@ -4,7 +4,9 @@
 
 // What a click on a link of rendered markdown does. Tag links ("$$" and the tag) do
 // nothing; web and mail addresses (http, https, mailto) open in the user's programs;
-// anything else (javascript:, file:, a custom scheme from the page's text) is refused.
+// anything else (javascript:, file:, ftp:, a custom scheme from the page's text) is
+// refused. `href` is the address in its encoded form, as the HTML carries it ("%20"
+// stays "%20": a decoded space would not parse).
 enum class MarkdownLinkAction { ignore, open };
 
 MarkdownLinkAction markdownLinkAction(const QString &href);

@@ -12,10 +12,23 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QPointer>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -31,7 +44,7 @@ MarkdownStyleSheet lookStyleSheet()
 }  // namespace
 
 MarkdownRender::MarkdownRender(QString markdown, QWidget *parent)
-    : QTextBrowser(parent), markdown_(std::move(markdown)), sheet_(lookStyleSheet())
+    : QTextBrowser(parent), markdown_(std::move(markdown)), sheet_(lookStyleSheet()), bar_(markdownQuoteBar(sheet_))
 {
     setObjectName(QStringLiteral("markdownRender"));
     setFrameShape(QFrame::NoFrame);
@@ -46,14 +59,173 @@ MarkdownRender::MarkdownRender(QString markdown, QWidget *parent)
     setOpenExternalLinks(false);
     setSearchPaths({});
     setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { followMarkdownLink(url.toString()); });
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { followMarkdownLink(url.toString(QUrl::FullyEncoded)); });
 
-    document()->setDocumentMargin(0);
     document()->setDefaultStyleSheet(markdownCss(sheet_, currentTokens().divider));
+    const QStringList pieces = markdown_html::renderPieces(markdown_, firstScreenBytes);
+    setHtml(pieces.value(0));
+    watchLayout();
+    fitHeight();
+    if (pieces.size() > 1)
+        readWholeApart(pieces.join(QString()));
+}
+
+MarkdownRender::~MarkdownRender()
+{
+    if (dropped_)
+        dropped_->store(true);
+}
+
+void MarkdownRender::watchLayout()
+{
+    document()->setDocumentMargin(0);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &MarkdownRender::fitHeight);
-    setHtml(markdown_html::render(markdown_));
+}
+
+// The worker reads the HTML into a document of its own (no layout, no pictures: those
+// come on this thread), hands it to the main thread and posts it to the application
+// object, which outlives the pool's threads; the view, if it is still there, takes it.
+void MarkdownRender::readWholeApart(QString html)
+{
+    filling_ = true;
+    dropped_ = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> dropped = dropped_;
+    const QPointer<MarkdownRender> self(this);
+    QThread *mainThread = thread();
+    const QString styleSheet = document()->defaultStyleSheet();
+    QThreadPool::globalInstance()->start([html = std::move(html), styleSheet, dropped, self, mainThread] {
+        if (dropped->load())
+            return;
+        auto whole = std::make_shared<std::unique_ptr<QTextDocument>>(std::make_unique<QTextDocument>());
+        (*whole)->setDefaultStyleSheet(styleSheet);
+        (*whole)->setHtml(html);
+        (*whole)->moveToThread(mainThread);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [whole, dropped, self] {
+            if (!dropped->load() && self)
+                self->takeWhole(whole->release());
+        }, Qt::QueuedConnection);
+    });
+}
+
+void MarkdownRender::takeWhole(QTextDocument *whole)
+{
+    // The first screen's document belongs to the text control, which deletes it now.
+    whole->setDefaultFont(document()->defaultFont());
+    whole->setDefaultTextOption(document()->defaultTextOption());
+    whole->setParent(this);
+    setDocument(whole);
+    watchLayout();
+    for (auto it = downloaded_.cbegin(); it != downloaded_.cend(); ++it)
+        whole->addResource(QTextDocument::ImageResource, it.key(), prepared(it.value()));
+    // Qt lays a new document out lazily, in steps that double up to 200000 characters
+    // (a good part of a second each); the steps are ours instead, a few milliseconds each.
+    document()->documentLayout()->installEventFilter(this);
+    slicing_ = true;
+    laidOut_ = 0;
+    dropped_.reset();
+    QTimer::singleShot(0, this, &MarkdownRender::layOutSlice);
+}
+
+void MarkdownRender::layOutSlice()
+{
+    QTextDocument *doc = document();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const int end = doc->characterCount();
+    QElapsedTimer clock;
+    clock.start();
+    qreal bottom = 0;
+    while (laidOut_ < end && clock.elapsed() < sliceMs) {
+        laidOut_ = qMin(end, laidOut_ + layoutStepCharacters);
+        const QTextBlock block = doc->findBlock(laidOut_ - 1);
+        bottom = layout->blockBoundingRect(block).bottom() + block.blockFormat().bottomMargin();
+    }
+    if (laidOut_ < end) {
+        // As tall as what is laid out, never shorter than the first screen was.
+        const int h = int(std::ceil(bottom)) + 2 * frameWidth();
+        if (h > height())
+            setFixedHeight(h);
+        QTimer::singleShot(0, this, &MarkdownRender::layOutSlice);
+        return;
+    }
+    layout->removeEventFilter(this);
+    slicing_ = false;
+    filling_ = false;
     fitHeight();
+    Q_EMIT completed();
+}
+
+bool MarkdownRender::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt's own lazy steps come on a timer of the layout: while ours run, they are dropped.
+    if (slicing_ && watched == document()->documentLayout() && event->type() == QEvent::Timer)
+        return true;
+    return QTextBrowser::eventFilter(watched, event);
+}
+
+void MarkdownRender::paintEvent(QPaintEvent *event)
+{
+    if (bar_.width > 0)
+        paintQuoteBars(event->rect());
+    QTextBrowser::paintEvent(event);
+}
+
+// The bars of block quotes: a block indented by n levels has n bars at its left, from
+// its top margin to its bottom margin, so the bars of a quote's blocks join; a table
+// inside a quote has them beside it, from the block above it to the block below. Only
+// blocks already laid out are asked for their place (asking for one further down would
+// lay the document out up to it).
+void MarkdownRender::paintQuoteBars(const QRect &area)
+{
+    QTextDocument *doc = document();
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    const QPointF scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF shown = QRectF(area).translated(scrolled);
+    const int lastLaidOut = slicing_ ? doc->findBlock(qMax(0, laidOut_ - 1)).blockNumber() : doc->blockCount() - 1;
+    // The last block that starts above the area (blocks lie in document order).
+    int low = 0;
+    int high = qMax(0, lastLaidOut);
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (layout->blockBoundingRect(doc->findBlockByNumber(middle)).top() <= shown.top())
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    QPainter painter(viewport());
+    painter.translate(-scrolled);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(bar_.color);
+    const auto drawBars = [&](qreal leftMargin, qreal top, qreal bottom) {
+        const int depth = qMin(markdown_html::maxQuoteDepth, qRound(leftMargin / bar_.indent));
+        for (int level = 0; level < depth && bottom > top; ++level)
+            painter.drawRect(QRectF(level * bar_.indent, top, bar_.width, bottom - top));
+    };
+    for (QTextBlock block = doc->findBlockByNumber(qMax(0, low - 1)); block.isValid() && block.blockNumber() <= lastLaidOut;
+         block = block.next()) {
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            while (QTextTable *outer = qobject_cast<QTextTable *>(table->parentFrame()))
+                table = outer;
+            const QTextBlock before = doc->findBlock(table->firstPosition() - 1);
+            const QTextBlock after = doc->findBlock(table->lastPosition() + 1);
+            const qreal top = before.isValid() && before.position() < table->firstPosition() - 1
+                                  ? layout->blockBoundingRect(before).bottom() + before.blockFormat().bottomMargin()
+                                  : 0;
+            if (top > shown.bottom())
+                break;
+            if (!after.isValid() || after.blockNumber() > lastLaidOut)
+                break;
+            const qreal bottom = layout->blockBoundingRect(after).top() - after.blockFormat().topMargin();
+            drawBars(table->frameFormat().leftMargin(), top, bottom);
+            block = after.previous();
+            continue;
+        }
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QTextBlockFormat format = block.blockFormat();
+        if (rect.top() - format.topMargin() > shown.bottom())
+            break;
+        drawBars(format.leftMargin(), rect.top() - format.topMargin(), rect.bottom() + format.bottomMargin());
+    }
 }
 
 QSize MarkdownRender::sizeHint() const
@@ -68,6 +240,8 @@ QSize MarkdownRender::minimumSizeHint() const
 
 void MarkdownRender::fitHeight()
 {
+    if (slicing_)
+        return;  // the slices set the height while they lay out
     const int h = int(std::ceil(document()->size().height())) + 2 * frameWidth();
     if (h != height())
         setFixedHeight(h);
@@ -76,6 +250,9 @@ void MarkdownRender::fitHeight()
 void MarkdownRender::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
+    // A new width lays the document out anew, from its start.
+    if (slicing_ && event->size().width() != event->oldSize().width())
+        laidOut_ = 0;
     // Pictures wider than the view are drawn at its width: fit them again.
     if (!downloaded_.isEmpty() && viewport()->width() != fittedWidth_) {
         fittedWidth_ = viewport()->width();

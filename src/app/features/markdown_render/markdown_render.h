@@ -1,12 +1,16 @@
 #pragma once
 
 #include "app/core/theme/markdown_style_sheet.h"
+#include "app/features/markdown_render/markdown_css.h"
 
 #include <QHash>
 #include <QImage>
 #include <QSet>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -15,17 +19,27 @@ class QNetworkReply;
 // taken once when the view is made. The view is as tall as its content and does not
 // scroll by itself: callers put it in a scrolling area. The text can be selected and
 // copied. Pictures load only from http and https addresses; nothing is read from a
-// local file or a relative address. Link clicks follow markdownLinkAction.
+// local file or a relative address. Link clicks follow markdownLinkAction, with the
+// address as the HTML carries it.
+// A long text shows its first screen's worth at once; the whole text's document is read
+// from the HTML on a worker thread (Qt's HTML reader takes about 0.6 s for a 1 MB page,
+// and inserting it piece by piece costs Qt several times that: bench/preview), takes the
+// first one's place when it is ready and is laid out in slices of a few milliseconds, so
+// keys and a close are answered meanwhile.
+// The bars of block quotes are drawn beside their indented blocks.
 class MarkdownRender : public QTextBrowser {
     Q_OBJECT
 
 public:
     explicit MarkdownRender(QString markdown, QWidget *parent = nullptr);
+    ~MarkdownRender() override;
 
     const QString &markdown() const { return markdown_; }
     const MarkdownStyleSheet &styleSheetUsed() const { return sheet_; }
     // Web pictures being downloaded now.
     int pendingImageCount() const { return int(pending_.size()); }
+    // Whether the whole text is in the view (a long one comes in a moment later).
+    bool isComplete() const { return !filling_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -33,16 +47,32 @@ public:
     // The largest picture download accepted, and the rounding of web pictures.
     static constexpr qint64 maxImageBytes = 20 * 1024 * 1024;
     static constexpr int imageCornerRadius = 5;
+    // The HTML shown at once when the view is made; a text whose HTML is longer comes
+    // whole from the worker.
+    static constexpr qsizetype firstScreenBytes = 12 * 1024;
+    // The whole text's document is laid out in slices of about this many milliseconds,
+    // this many characters at a time.
+    static constexpr int sliceMs = 8;
+    static constexpr int layoutStepCharacters = 2000;
 
 Q_SIGNALS:
     // A web picture arrived and is drawn (tests wait for it).
     void imageLoaded(const QUrl &url);
+    // The whole of a long text is in.
+    void completed();
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void readWholeApart(QString html);
+    void takeWhole(QTextDocument *whole);
+    void watchLayout();
+    void layOutSlice();
+    void paintQuoteBars(const QRect &area);
     void fitHeight();
     void fetchImage(const QUrl &url);
     void imageArrived(QNetworkReply *reply, const QUrl &url);
@@ -50,6 +80,11 @@ private:
 
     QString markdown_;
     MarkdownStyleSheet sheet_;
+    MarkdownQuoteBar bar_;
+    bool filling_ = false;  // the whole text is on its way or being laid out
+    bool slicing_ = false;  // the whole text is being laid out in slices
+    int laidOut_ = 0;  // characters of the whole document laid out by the slices
+    std::shared_ptr<std::atomic<bool>> dropped_;  // the worker's read is no longer wanted
     QNetworkAccessManager *network_ = nullptr;
     QSet<QUrl> pending_;
     QHash<QUrl, QImage> downloaded_;  // as received, before fitting to the width

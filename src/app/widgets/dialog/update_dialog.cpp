@@ -13,10 +13,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 constexpr int pictureWidth = 100;
@@ -24,11 +27,11 @@ constexpr int bodyInsetX = 32;
 }  // namespace
 
 UpdateDialog::UpdateDialog(QString version, QString content, QString windowsDownloadUrl,
-                           std::function<void(QString)> onDismissVersion, QWidget *parent)
+                           std::function<void(QString)> onDismissVersion, NotesView makeNotes, QWidget *parent)
     : DialogSurface(20, &ThemeTokens::dialogBackground, parent), version_(std::move(version)),
       content_(std::move(content)), windowsDownloadUrl_(std::move(windowsDownloadUrl)),
-      onDismissVersion_(std::move(onDismissVersion)), heading_(new QLabel), versionLabel_(new QLabel),
-      notes_(new QTextBrowser)
+      onDismissVersion_(std::move(onDismissVersion)), makeNotes_(std::move(makeNotes)), heading_(new QLabel),
+      versionLabel_(new QLabel), notesArea_(new QScrollArea)
 {
     setObjectName(QStringLiteral("updateDialog"));
     setFixedWidth(dialogWidth);
@@ -54,14 +57,15 @@ UpdateDialog::UpdateDialog(QString version, QString content, QString windowsDown
     versionLabel_->setTextFormat(Qt::PlainText);  // from the server
     versionLabel_->setText(QStringLiteral("V") + version_);
 
-    notes_->setObjectName(QStringLiteral("updateNotes"));
-    notes_->setFrameShape(QFrame::NoFrame);
-    notes_->setOpenLinks(false);
-    notes_->setOpenExternalLinks(false);
-    notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    notes_->viewport()->setAutoFillBackground(false);
-    notes_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-    new AdjustableScrollController(notes_);
+    notesArea_->setObjectName(QStringLiteral("updateNotesArea"));
+    notesArea_->setFrameShape(QFrame::NoFrame);
+    notesArea_->setWidgetResizable(true);
+    notesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notesArea_->viewport()->setAutoFillBackground(false);
+    // The dialog's surface shows through (the look would fill the area).
+    notesArea_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    new AdjustableScrollController(notesArea_);
 
     const ThemeTokens &t = currentTokens();
     dismiss_ = LoadingTextButton::withText(
@@ -91,7 +95,7 @@ UpdateDialog::UpdateDialog(QString version, QString content, QString windowsDown
     headingRow->addStretch(1);
     headingRow->addWidget(versionLabel_);
     body->addLayout(headingRow);
-    body->addWidget(notes_);
+    body->addWidget(notesArea_);
     layout->addLayout(body);
 
     auto *divider = new QWidget;
@@ -129,15 +133,26 @@ void UpdateDialog::retranslate()
 
 void UpdateDialog::renderNotes()
 {
-    // Release notes come from the server: markdown without raw HTML.
     const QString markdown = content_.isEmpty() ? VeluLocalizations().confirmUpdate() : content_;
-    notes_->document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
-                                                                              QTextDocument::MarkdownNoHTML));
+    if (notes_ && !content_.isEmpty())
+        return;  // the notes do not change with the language
+    delete notes_;
+    notes_ = makeNotes_ ? makeNotes_(markdown) : nullptr;
+    if (!notes_)
+        return;
+    notes_->setObjectName(QStringLiteral("updateNotes"));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(notes_);
+    column->addStretch(1);
+    notesArea_->setWidget(body);
     // The area grows with the notes from 200 up to 300 px, then scrolls.
     QTextDocument *document = notes_->document();
     document->setTextWidth(dialogWidth - 2 * bodyInsetX - 2 * notes_->frameWidth());
-    const int needed = int(document->size().height()) + 2 * notes_->frameWidth() + 2;
-    notes_->setFixedHeight(std::clamp(needed, notesMinHeight, notesMaxHeight));
+    const int needed = int(std::ceil(document->size().height())) + 2 * notes_->frameWidth();
+    notesArea_->setFixedHeight(std::clamp(needed, notesMinHeight, notesMaxHeight));
 }
 
 void UpdateDialog::download()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 namespace {
 
 struct HtmlCase {
@@ -45,14 +47,34 @@ TEST(MarkdownHtml, RendersEachSyntaxAsThePreviewShowsIt)
         {"a known shortcode is its emoji", "done :tada: :+1:", {"<p>done 🎉 👍</p>"}, {":tada:"}},
         {"an unknown shortcode stays text", ":not_an_emoji: :smile:", {":not_an_emoji: 😄"}, {}},
         {"a shortcode inside code stays text", "`:tada:`", {"<code>:tada:</code>"}, {"🎉"}},
-        {"raw HTML is dropped", "<script>alert(1)</script>\n\n<b onclick=\"x()\">bold</b>",
-         {"raw HTML omitted"}, {"<script", "<b ", "onclick"}},
-        {"a script link loses its address", "[x](javascript:alert(1))", {"<a href=\"\">x</a>"}, {"javascript"}},
+        {"raw HTML shows as its text", "<script>alert(1)</script>\n\n<b onclick=\"x()\">bold</b>",
+         {"<p>&lt;script&gt;alert(1)&lt;/script&gt;</p>", "<p>&lt;b onclick=&quot;x()&quot;&gt;bold&lt;/b&gt;</p>"},
+         {"<script", "<b ", "omitted", "<!--"}},
+        {"a paragraph opened by a tag keeps its words", "<note>\nkept words\n</note>",
+         {"<p>&lt;note&gt;<br />\nkept words<br />\n&lt;/note&gt;</p>"}, {"<note", "omitted"}},
+        {"a div block is text too", "<div>\nsaid\n</div>\n\nnext", {"<p>&lt;div&gt;<br />\nsaid<br />\n&lt;/div&gt;</p>\n<p>next</p>"}, {"<div"}},
+        {"a tag inside a sentence stays", "say <hello> there", {"<p>say &lt;hello&gt; there</p>"}, {"<hello"}},
+        {"the words around inline markup stay apart", "a <b>c</b> d", {"<p>a &lt;b&gt;c&lt;/b&gt; d</p>"}, {"<b>"}},
+        {"a script link is text", "[x](javascript:alert(1))", {"<p>x</p>"}, {"<a", "javascript"}},
+        {"an ftp autolink is text", "see ftp://example.com/file now", {"<p>see ftp://example.com/file now</p>"}, {"<a"}},
+        {"a relative link is text", "[notes](chapter.md)", {"<p>notes</p>"}, {"<a"}},
+        {"a mail address is a link", "write someone@example.com", {"<a href=\"mailto:someone@example.com\">"}, {}},
+        {"a www address is a link", "at www.example.com today", {"<a href=\"http://www.example.com\">"}, {}},
+        {"a link with an encoded space is a link", "[x](https://example.com/a%20b)",
+         {"<a href=\"https://example.com/a%20b\">x</a>"}, {}},
+        {"a port, a query and a fragment", "[x](https://example.com:8080/a?b=c#d)",
+         {"<a href=\"https://example.com:8080/a?b=c#d\">x</a>"}, {}},
+        {"an upper-case scheme is a link", "[x](HTTPS://example.com/)", {"<a href=\"HTTPS://example.com/\">x</a>"}, {}},
+        {"a stray percent sign is a link", "[x](https://example.com/%zz)", {"<a href=\"https://example.com/%zz\">x</a>"}, {}},
+        {"an address without a host is text", "[x](https://)", {"<p>x</p>"}, {"<a"}},
+        {"a picture from a host beyond ASCII is kept", "![p](https://例子.com/p.png)", {"<img src=\"https://"}, {"ginger-cat"}},
         {"a web address becomes a link", "see https://example.com/a now",
          {"<a href=\"https://example.com/a\">https://example.com/a</a>"}, {}},
         {"a table", "| a | b |\n|---|:-:|\n| 1 | 2 |",
          {"<table class=\"grid\"", "<th>a</th>", "<td align=\"center\">2</td>"}, {"<table>"}},
-        {"a quote carries its bar", "> quoted", {"<td class=\"quote-bar\"", "<p>quoted</p>"}, {"<blockquote>"}},
+        {"a quote is an indented block, no table", "> quoted\n>\n> > inner", {"<blockquote>\n<p>quoted</p>\n<blockquote>\n<p>inner</p>\n</blockquote>\n</blockquote>"}, {"<table"}},
+        {"a code block in a quote is the one table", "> ```\n> x\n> ```",
+         {"<blockquote>\n<table class=\"codeblock\""}, {"<table class=\"quote"}},
         {"a code block sits in its own filled cell", "```cpp\nint x = 1 < 2;\n```",
          {"<td class=\"codeblock\"><pre><code class=\"language-cpp\">int x = 1 &lt; 2;\n</code></pre></td>"}, {}},
     };
@@ -87,4 +109,54 @@ TEST(MarkdownHtml, EmptyAndPlainTextsRenderWithoutSurprises)
     EXPECT_TRUE(html.contains(QLatin1String("<code>&lt;pre&gt;</code>"))) << html.toStdString();
     EXPECT_FALSE(html.contains(QLatin1String("quote-bar"))) << html.toStdString();
     EXPECT_FALSE(html.contains(QLatin1String("codeblock"))) << html.toStdString();
+}
+
+// E-mail style quoting: each level is one more indent (up to the deepest drawn), never a
+// table inside a table, whose layout time doubles per level.
+TEST(MarkdownHtml, DeeplyNestedQuotesAreIndentsCappedAtTheDeepestDrawn)
+{
+    const QString markdown = QString(QStringLiteral("> ")).repeated(40) + QStringLiteral("the reply");
+    const QString html = markdown_html::render(markdown);
+    EXPECT_EQ(html.count(QLatin1String("<blockquote>")), markdown_html::maxQuoteDepth);
+    EXPECT_EQ(html.count(QLatin1String("</blockquote>")), markdown_html::maxQuoteDepth);
+    EXPECT_TRUE(html.contains(QLatin1String("<p>the reply</p>")));
+    EXPECT_FALSE(html.contains(QLatin1String("<table")));
+}
+
+// Our inline syntaxes read what they consume, not the rest of the paragraph: a 4 MiB
+// paragraph of tags and colons takes about as long as cmark-gfm alone (the benchmark
+// has the figure; the bound here only catches a return of the quadratic scan).
+TEST(MarkdownHtml, AFourMegabyteParagraphOfTagsAndColonsRendersInProportion)
+{
+    const QString unit = QStringLiteral("#a :b: ");
+    const QString markdown = unit.repeated(4 * 1024 * 1024 / unit.size());
+    QElapsedTimer clock;
+    clock.start();
+    const QString html = markdown_html::render(markdown);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(html.count(QLatin1String("<a href=\"$$a\">#a</a> :b:")), markdown.size() / unit.size());
+}
+
+// A view fills itself piece by piece: the pieces end between blocks, a long quote is
+// cut between its blocks, and together they are the whole HTML.
+TEST(MarkdownHtml, PiecesEndBetweenBlocksAndMakeTheWhole)
+{
+    QString markdown;
+    for (int i = 0; i < 300; ++i)
+        markdown += QStringLiteral("Paragraph %1 with #tag and *emphasis*.\n\n").arg(i);
+    for (int i = 0; i < 300; ++i)
+        markdown += QStringLiteral("> quoted line %1\n>\n").arg(i);
+    markdown += QStringLiteral("\nthe end");
+    const QStringList pieces = markdown_html::renderPieces(markdown, 2048);
+    ASSERT_GT(pieces.size(), 10);
+    EXPECT_EQ(pieces.join(QString()), markdown_html::render(markdown));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString &piece = pieces.at(i);
+        if (i + 1 < pieces.size())
+            EXPECT_GE(piece.toUtf8().size(), 2048) << i;
+        EXPECT_EQ(piece.count(QLatin1String("<blockquote>")), piece.count(QLatin1String("</blockquote>"))) << i;
+        EXPECT_EQ(piece.count(QLatin1String("<p>")), piece.count(QLatin1String("</p>"))) << i;
+    }
+    EXPECT_TRUE(pieces.last().endsWith(QLatin1String("<p>the end</p>\n")));
+    EXPECT_EQ(markdown_html::renderPieces(QString(), 2048), QStringList());
 }

@@ -9,6 +9,8 @@
 #include "app/features/markdown_render/dialogs/image_preview_dialog.h"
 #include "app/features/markdown_render/dialogs/markdown_preview_dialog.h"
 #include "app/features/markdown_render/dialogs/preview_dialogs.h"
+#include "app/features/markdown_render/markdown_css.h"
+#include "app/features/markdown_render/markdown_html.h"
 #include "app/features/markdown_render/markdown_render.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/confirm_dialog.h"
@@ -18,7 +20,11 @@
 #include "fakes/ui/fake_platform_layers.h"
 #include "fakes/ui/fake_window_layers.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTextBlock>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
@@ -26,6 +32,16 @@
 using namespace writingtree;
 
 namespace {
+
+// Where the first link of a rendered document starts; -1 without one.
+int previewAnchorPosition(QTextDocument *document)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                return it.fragment().position();
+    return -1;
+}
 
 class PreviewDialogsTest : public WritingScreenFixture {
 protected:
@@ -286,31 +302,142 @@ TEST_F(PreviewDialogsTest, AnEmptyTitleShowsNothingButKeepsTheSpaceBeforeTheText
     EXPECT_EQ(top, 2 * MarkdownPreviewDialog::padding) << "the padding and the 24 px space";
 }
 
+// A click on a rendered link reaches the launcher with the address as the page wrote it,
+// encoded characters kept; an address no click opens is not drawn as a link at all.
 TEST_F(PreviewDialogsTest, RenderedLinksOpenOnlyWebAndMailAddresses)
 {
-    MarkdownRender render(QStringLiteral("text"));
     struct Case {
-        const char *href;
-        bool opened;
+        const char *destination;  // as written in the page
+        const char *opened;       // what the launcher gets, encoded; null: refused
     } cases[] = {
-        {"$$plot", false},  // a tag link
-        {"$$%E4%BA%BA%E7%89%A9", false},
-        {"https://example.com/a?b=1", true},
-        {"http://example.com", true},
-        {"mailto:someone@example.com", true},
-        {"javascript:alert(1)", false},
-        {"file:///etc/passwd", false},
-        {"velumark-unknown://do-something", false},
-        {"notes/chapter.md", false},
-        {"", false},
+        {"https://example.com/a%20b", "https://example.com/a%20b"},
+        {"https://example.com/%E4%B8%AD%E6%96%87", "https://example.com/%E4%B8%AD%E6%96%87"},
+        {"<https://example.com/中文 页>", "https://example.com/%E4%B8%AD%E6%96%87%20%E9%A1%B5"},
+        {"https://example.com/find?q=a%20b&lang=zh", "https://example.com/find?q=a%20b&lang=zh"},
+        {"https://example.com/page#part%202", "https://example.com/page#part%202"},
+        {"http://example.com", "http://example.com"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"javascript:alert(1)", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"ftp://example.com/file", nullptr},
+        {"velumark-unknown://do-something", nullptr},
+        {"notes/chapter.md", nullptr},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.destination);
         launcher->opened.clear();
-        Q_EMIT render.anchorClicked(QUrl(QString::fromLatin1(c.href)));
-        EXPECT_EQ(launcher->opened.size(), c.opened ? 1 : 0) << c.href;
-        if (c.opened && !launcher->opened.isEmpty())
-            EXPECT_EQ(launcher->opened.first(), QUrl(QString::fromLatin1(c.href))) << c.href;
+        MarkdownRender render(QStringLiteral("see [the link](%1) here").arg(QString::fromUtf8(c.destination)));
+        render.resize(400, render.height());
+        render.show();
+        QCoreApplication::processEvents();
+        const int at = previewAnchorPosition(render.document());
+        if (!c.opened) {
+            EXPECT_LT(at, 0) << "drawn as plain text";
+            Q_EMIT render.anchorClicked(QUrl(QString::fromUtf8(c.destination)));
+            EXPECT_TRUE(launcher->opened.isEmpty());
+            continue;
+        }
+        ASSERT_GE(at, 0) << "drawn as a link";
+        QTextCursor cursor(render.document());
+        cursor.setPosition(at + 1);
+        QTest::mouseClick(render.viewport(), Qt::LeftButton, {}, render.cursorRect(cursor).center());
+        ASSERT_EQ(launcher->opened.size(), 1);
+        EXPECT_EQ(launcher->opened.first().toString(QUrl::FullyEncoded), QString::fromUtf8(c.opened));
     }
+    // Tag links do nothing.
+    for (const char *tag : {"$$plot", "$$%E4%BA%BA%E7%89%A9"}) {
+        MarkdownRender render(QStringLiteral("text"));
+        Q_EMIT render.anchorClicked(QUrl(QString::fromLatin1(tag)));
+        EXPECT_TRUE(launcher->opened.isEmpty()) << tag;
+    }
+}
+
+// Forty levels of e-mail quoting lay out at once and draw a bar per level (up to the
+// deepest drawn) beside the indented text.
+TEST_F(PreviewDialogsTest, DeeplyNestedQuotesLayOutAtOnceWithABarPerLevel)
+{
+    QString markdown;
+    for (int level = 1; level <= 40; ++level)
+        markdown += QString(QStringLiteral("> ")).repeated(level) + QStringLiteral("level %1\n").arg(level);
+    QElapsedTimer clock;
+    clock.start();
+    MarkdownRender render(markdown);
+    render.resize(560, render.height());
+    render.show();
+    QCoreApplication::processEvents();
+    const qreal height = render.document()->size().height();
+    QImage picture = render.grab().toImage();
+    EXPECT_LT(clock.elapsed(), 5000) << "nested tables took seconds per level";
+    EXPECT_GT(height, 40 * 10);
+
+    const MarkdownQuoteBar bar = markdownQuoteBar(render.styleSheetUsed());
+    ASSERT_GT(bar.width, 0);
+    // The last line is quoted forty times: every drawn level has its bar, the text
+    // starts after the deepest.
+    const QTextBlock last = render.document()->lastBlock();
+    const QRectF line = render.document()->documentLayout()->blockBoundingRect(last);
+    EXPECT_EQ(last.text().trimmed(), QStringLiteral("level 40"));
+    EXPECT_DOUBLE_EQ(last.blockFormat().leftMargin(), markdown_html::maxQuoteDepth * bar.indent);
+    const int y = int(line.center().y());
+    for (int level = 0; level < markdown_html::maxQuoteDepth; ++level) {
+        EXPECT_EQ(picture.pixelColor(int(level * bar.indent + bar.width / 2), y), bar.color) << level;
+        EXPECT_NE(picture.pixelColor(int(level * bar.indent + bar.width + 2), y), bar.color) << level;
+    }
+    // The first line is quoted once.
+    const QRectF first = render.document()->documentLayout()->blockBoundingRect(render.document()->firstBlock());
+    EXPECT_EQ(picture.pixelColor(int(bar.width / 2), int(first.center().y())), bar.color);
+    EXPECT_NE(picture.pixelColor(int(bar.indent + bar.width / 2), int(first.center().y())), bar.color);
+}
+
+// A long page shows its first screen at once; the rest comes in a moment later, while
+// the event loop goes on answering (a close meanwhile included).
+TEST_F(PreviewDialogsTest, ALongPageFillsInWhileTheDialogAnswers)
+{
+    QString content;
+    for (int i = 0; i < 3000; ++i)
+        content += QStringLiteral("Paragraph %1 of a long chapter, with #tag and *emphasis* in it.\n\n").arg(i);
+    content += QStringLiteral("> a quote near the end\n\nThe last words.");
+    open();
+    QWidget *made = UiFactories::markdownPreviewDialog.make(QStringLiteral("Long"), content);
+    StyledDialog::show(made);
+    auto *preview = qobject_cast<MarkdownPreviewDialog *>(made);
+    ASSERT_NE(preview, nullptr);
+    MarkdownRender *render = preview->render();
+    EXPECT_FALSE(render->isComplete());
+    EXPECT_TRUE(render->toPlainText().startsWith(QStringLiteral("Paragraph 0 of a long chapter")));
+    EXPECT_FALSE(render->toPlainText().contains(QStringLiteral("The last words.")));
+    const QFont firstFont = QTextCursor(render->document()->findBlockByNumber(1)).charFormat().font();
+
+    QSignalSpy completed(render, &MarkdownRender::completed);
+    EXPECT_TRUE(completed.wait(20000));
+    ASSERT_TRUE(render->isComplete());
+    EXPECT_EQ(completed.size(), 1);
+    const QString text = render->toPlainText();
+    EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("a quote near the end\nThe last words.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nParagraph 2999 of a long chapter, with #tag and emphasis in it.\n")));
+    EXPECT_EQ(render->document()->blockCount(), 3002) << "one block a paragraph";
+    EXPECT_EQ(QTextCursor(render->document()->findBlockByNumber(1)).charFormat().font(), firstFont)
+        << "the whole looks as the first screen did";
+    EXPECT_EQ(render->height(), int(std::ceil(render->document()->size().height())));
+    EXPECT_EQ(render->verticalScrollBar()->maximum(), 0) << "the sheet scrolls, not the render";
+    host->dismissAllDialogs();
+    drive();
+
+    // Closed while it fills in.
+    StyledDialog::show(UiFactories::markdownPreviewDialog.make(QStringLiteral("Long"), content));
+    auto *again = qobject_cast<MarkdownPreviewDialog *>(host->topDialog());
+    ASSERT_NE(again, nullptr);
+    QPointer<MarkdownRender> filling = again->render();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(filling->isComplete());
+    // What the event loop is asked while the rest is on its way is answered at once.
+    QMetaObject::invokeMethod(host.data(), [] { StyledDialog::dismiss(); }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host->dialogCount(), 0);
+    ASSERT_FALSE(filling.isNull());
+    EXPECT_FALSE(filling->isComplete());
+    drive();
+    EXPECT_TRUE(filling.isNull());
 }
 
 TEST_F(PreviewDialogsTest, TheRenderReadsNoLocalFileOrRelativeAddress)

@@ -1,8 +1,13 @@
 #include "app/app/desktop_app.h"
 #include "app/app/desktop_window.h"
 #include "app/app/shell_fixture.h"
+#include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
+#include "app/core/theme/theme_application.h"
 #include "app/core/theme/theme_cubit.h"
+#include "app/features/markdown_render/markdown_css.h"
+#include "app/features/markdown_render/markdown_html.h"
+#include "app/features/markdown_render/markdown_render.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/shell/dialogs/shell_dialogs.h"
@@ -13,13 +18,21 @@
 #include "app/widgets/overlay/styled_dialog.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
 
 namespace {
 
 const QString downloadPage = QStringLiteral("https://example.com/velumark/setup.exe");
+
+// The update dialog as the shell makes it.
+UpdateDialog *shellUpdateDialog(const QString &notes, const QString &url)
+{
+    return qobject_cast<UpdateDialog *>(UiFactories::updateDialog.make(QStringLiteral("3.0.0"), notes, url));
+}
 
 class ShellDialogsTest : public ShellFixture {
 protected:
@@ -121,6 +134,8 @@ TEST_F(ShellDialogsTest, TheReleaseNotesArea)
 {
     useOs(PlatformOs::Kind::windows);
     overlayHost();
+    window().resize(1000, 800);
+    window().show();
     QString longNotes;
     for (int i = 0; i < 60; ++i)
         longNotes += QStringLiteral("- change %1\n").arg(i);
@@ -136,24 +151,58 @@ TEST_F(ShellDialogsTest, TheReleaseNotesArea)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto *dialog = new UpdateDialog(QStringLiteral("3.0.0"), c.notes, downloadPage, {});
+        auto *dialog = shellUpdateDialog(c.notes, downloadPage);
         StyledDialog::show(dialog);
         processEvents();
-        EXPECT_EQ(dialog->notes()->height(), c.height);
-        EXPECT_EQ(dialog->notes()->verticalScrollBar()->maximum() > 0, c.scrolls);
+        EXPECT_EQ(dialog->notesArea()->height(), c.height);
+        EXPECT_EQ(dialog->notesArea()->verticalScrollBar()->maximum() > 0, c.scrolls);
+        EXPECT_EQ(dialog->notes()->verticalScrollBar()->maximum(), 0) << "the area scrolls, not the notes";
         if (c.notes.isEmpty())
             EXPECT_EQ(dialog->notes()->toPlainText().trimmed(), VeluLocalizations().confirmUpdate());
         StyledDialog::dismiss();
         processEvents();
     }
-    auto *markup = new UpdateDialog(QStringLiteral("3.0.0"), QStringLiteral("<img src=\"file:///etc/x.png\"> ok"),
-                                    QStringLiteral("file:///etc/passwd"), {});
+    auto *markup = shellUpdateDialog(QStringLiteral("<img src=\"file:///etc/x.png\"> ok"), QStringLiteral("file:///etc/passwd"));
     StyledDialog::show(markup);
     processEvents();
     EXPECT_TRUE(markup->notes()->toHtml().indexOf(QStringLiteral("<img")) < 0);
+    EXPECT_TRUE(markup->notes()->toPlainText().contains(QStringLiteral("<img src=\"file:///etc/x.png\"> ok")))
+        << "shown as the text it is";
     QTest::mouseClick(markup->downloadButton(), Qt::LeftButton);
     EXPECT_TRUE(urlLauncher->opened.isEmpty()) << "only a web address is opened";
     EXPECT_EQ(overlayHost().dialogCount(), 1);
+}
+
+// The notes are the program's markdown render: the look's markdown style sheet, no
+// picture from a local, relative, resource or share address, and links that open
+// through the one click rule.
+TEST_F(ShellDialogsTest, TheReleaseNotesAreTheMarkdownRender)
+{
+    useOs(PlatformOs::Kind::windows);
+    overlayHost();
+    const QString notes = QStringLiteral(
+        "Pictures ![a](/etc/x.png) ![b](file:///etc/x.png) ![c](pics/x.png) ![d](qrc:/assets/imgs/logo.png) "
+        "![e](file://host/share/x.png)\n\n[the page](https://example.com/notes%20today) and ftp://example.com/x");
+    auto *dialog = shellUpdateDialog(notes, downloadPage);
+    StyledDialog::show(dialog);
+    processEvents();
+    auto *render = qobject_cast<MarkdownRender *>(dialog->notes());
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(render->document()->defaultStyleSheet(), markdownCss(render->styleSheetUsed(), currentTokens().divider));
+    EXPECT_FALSE(render->document()->defaultStyleSheet().isEmpty());
+    const QString html = render->toHtml();
+    for (const char *address : {"/etc/x.png", "pics/x.png", "logo.png", "host/share"})
+        EXPECT_FALSE(html.contains(QLatin1String(address))) << address;
+    EXPECT_EQ(html.count(QLatin1String(markdown_html::fallbackImage)), 5);
+    EXPECT_FALSE(html.contains(QLatin1String("href=\"ftp"))) << "an address no click opens is no link";
+    EXPECT_TRUE(html.contains(QLatin1String("ftp://example.com/x"))) << "but its text stays";
+
+    const int at = render->toPlainText().indexOf(QStringLiteral("the page")) + 2;
+    QTextCursor cursor(render->document());
+    cursor.setPosition(at);
+    QTest::mouseClick(render->viewport(), Qt::LeftButton, {}, render->cursorRect(cursor).center());
+    ASSERT_EQ(urlLauncher->opened.size(), 1);
+    EXPECT_EQ(urlLauncher->opened.first().toString(QUrl::FullyEncoded), QStringLiteral("https://example.com/notes%20today"));
 }
 
 // F1 closes the open dialog and shows the keymap; Ctrl+Alt+K does not open it. The
