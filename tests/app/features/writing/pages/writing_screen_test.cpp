@@ -2,14 +2,18 @@
 // saves while the author types, and its page shortcut.
 #include "writing_screen_fixture.h"
 
+#include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 
 using namespace writingtree;
@@ -480,4 +484,73 @@ TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
     // build, e.g. under the sanitizers, can stop between the two): the end counts.
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isAnimating(), 5000);
     EXPECT_EQ(screen->scaffold()->sideMenu()->x(), 0);
+}
+
+namespace {
+// The pixels of a view that differ clearly from its background: its text and caret.
+int writingScreenInkOf(QWidget *view)
+{
+    const QImage picture = view->grab().toImage();
+    const QColor background = picture.pixelColor(picture.width() - 2, picture.height() - 2);
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (std::abs(picture.pixelColor(x, y).lightness() - background.lightness()) > 60)
+                ++ink;
+    return ink;
+}
+} // namespace
+
+// A change of look or language keeps the page drawn as it was, marks and caret included,
+// without a key typed first.
+TEST_F(WritingScreenTest, TheTextAndCaretStayDrawnAcrossAChangeOfLookOrLanguage)
+{
+    const QString paragraph = QStringLiteral("The rain had started in the evening and never stopped; the page held "
+                                             "a single line: **finish chapter three tonight.** #novel 雨夜 ~~no~~\n\n");
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = paragraph.repeated(12)});
+    open();
+    Rozedizeru *editor = screen->editor();
+    field()->setFocus();
+    QTextCursor caret = field()->textCursor();
+    caret.setPosition(int(paragraph.size()) + 10);
+    field()->setTextCursor(caret);
+    QTest::keyClicks(field(), QStringLiteral("de"));
+    pass(WritingBloc::saveDelay);
+    const int drawn = writingScreenInkOf(field()->viewport());
+    ASSERT_GT(drawn, 1000);
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {
+        {"dark", [] { applyTheme(DefaultTheme().darkTheme()); }},
+        {"light", [] { applyTheme(DefaultTheme().lightTheme()); }},
+        {"Chinese",
+         [this] {
+             awaitTask(VeluLocalizations::load(Locale::fromName(QStringLiteral("zh_CN"))));
+             QEvent change(QEvent::LanguageChange);
+             QCoreApplication::sendEvent(screen, &change);
+         }},
+        {"dark again", [] { applyTheme(DefaultTheme().darkTheme()); }},
+    };
+    for (const auto &row : changes) {
+        SCOPED_TRACE(row.what);
+        const int position = field()->textCursor().position();
+        row.change();
+        drive();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(screen->editor(), editor);
+        EXPECT_EQ(screen->view(), WritingScreen::View::editor);
+        EXPECT_TRUE(field()->hasFocus());
+        EXPECT_EQ(field()->textCursor().position(), position);
+        // Every paragraph in view keeps its lines, the caret's among them.
+        for (QTextBlock block = field()->document()->begin(); block.isValid() && block.blockNumber() < 6;
+             block = block.next())
+            EXPECT_GT(block.layout()->lineCount(), 0) << "paragraph " << block.blockNumber();
+        EXPECT_GT(field()->textCursor().block().layout()->lineCount(), 0);
+        EXPECT_GT(writingScreenInkOf(field()->viewport()), drawn / 2);
+    }
+    applyTheme(DefaultTheme().lightTheme());
+    Intl::resetForTesting();
 }
