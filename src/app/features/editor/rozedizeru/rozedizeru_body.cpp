@@ -141,6 +141,10 @@ void RozedizeruBody::applyFont()
         style.fontFamily = fontFamily_;
     const QFont font = style.toFont(field_->font(), defaultFontFamilies());
     field_->setFont(font);
+    // Over the application style sheet, which gives every widget the interface's families.
+    field_->setStyleSheet(style.fontFamily
+                              ? QStringLiteral("QTextEdit { %1 }").arg(fontFamilyDeclaration(font.families()))
+                              : QString());
     controller_->document()->setDefaultFont(font);
 }
 

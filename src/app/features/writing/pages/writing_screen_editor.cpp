@@ -136,8 +136,12 @@ void WritingScreen::buildEditor(const Page &page)
     titleStyle.fontWeight = QFont::DemiBold;
     if (!setting.fontFamily.isEmpty() && setting.fontFamily != QLatin1String("system"))
         titleStyle.fontFamily = setting.fontFamily;
-    titleField_->setFont(titleStyle.toFont(font(), defaultFontFamilies()));
-    titleField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    const QFont titleFont = titleStyle.toFont(font(), defaultFontFamilies());
+    titleField_->setFont(titleFont);
+    // The editor's family over the application style sheet's.
+    const QString titleFamily = titleStyle.fontFamily ? fontFamilyDeclaration(titleFont.families()) : QString();
+    titleField_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; %1 }").arg(titleFamily));
     titleField_->setMinimumHeight(QFontMetrics(titleField_->font()).height() * 2);
     titleField_->setPlaceholderText(VeluLocalizations().untitledPage());
     titleField_->setText(page.title);

@@ -3,14 +3,18 @@
 #include "writing_screen_fixture.h"
 
 #include "app/core/theme/default_theme.h"
+#include "app/core/theme/font_registry.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/l10n/intl.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBlock>
@@ -553,4 +557,61 @@ TEST_F(WritingScreenTest, TheTextAndCaretStayDrawnAcrossAChangeOfLookOrLanguage)
     }
     applyTheme(DefaultTheme().lightTheme());
     Intl::resetForTesting();
+}
+
+namespace {
+// The family a widget's font really resolves to, once the style sheets had their say.
+std::string writingScreenResolvedFamily(QWidget *widget)
+{
+    widget->ensurePolished();
+    return QFontInfo(widget->font()).family().toStdString();
+}
+} // namespace
+
+// The title, the editor and zen mode draw in the family registered for the setting's font
+// key, over the application style sheet: when the page opens (as after a restart) and at
+// once when the setting changes.
+TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInTheSettingsFont)
+{
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the test font is missing (fonts-dejavu-core)";
+    const QString key = QStringLiteral("LXGWWenKai");
+    ASSERT_TRUE(FontRegistry::registerFont(key, file.readAll()));
+    const std::string family = FontRegistry::family(key).toStdString();
+    ASSERT_EQ(family, "DejaVu Serif");
+    applyTheme(DefaultTheme().lightTheme());
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("Some **words** 写作")});
+
+    DesktopSetting setting;
+    setting.fontFamily = QStringLiteral("system");
+    open(setting);
+    EXPECT_NE(writingScreenResolvedFamily(field()), family);
+
+    const auto expectSettingsFont = [&] {
+        EXPECT_EQ(writingScreenResolvedFamily(field()), family);
+        EXPECT_EQ(QFontInfo(field()->document()->defaultFont()).family().toStdString(), family);
+        EXPECT_EQ(writingScreenResolvedFamily(title()), family);
+        EXPECT_EQ(title()->font().weight(), QFont::DemiBold);
+        ZenModePanel zen(screen->editor()->getContent(), [](QString) {});
+        zen.resize(800, 600);
+        zen.show();
+        EXPECT_EQ(writingScreenResolvedFamily(zen.editor()->editor()->textField()), family);
+    };
+    {
+        SCOPED_TRACE("chosen in the settings");
+        profiles->updateDesktopSetting([&](DesktopSetting &s) { s.fontFamily = key; });
+        writing->add(PageRefreshed{});
+        drive();
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        expectSettingsFont();
+    }
+    {
+        SCOPED_TRACE("the page opened with it");
+        setting.fontFamily = key;
+        open(setting);
+        expectSettingsFont();
+    }
+    FontRegistry::reset();
 }
