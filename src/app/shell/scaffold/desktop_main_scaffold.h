@@ -84,8 +84,8 @@ public:
 
     // A marathon state whose word goal is above 0.
     void applyMarathon(int wordGoal, bool started);
-    // The open page's content (every state of the writing holder).
-    void setContent(const QString &content);
+    // The open page's word count, as its editor counts it.
+    void setWordCount(int words);
     qreal progress() const { return progress_; }
     bool isShowing() const { return started_ && goal_ > 0; }
 
@@ -96,6 +96,6 @@ private:
     void recompute();
     int goal_ = 0;
     bool started_ = false;
-    QString content_;
+    int words_ = 0;
     qreal progress_ = 0;
 };

@@ -115,6 +115,7 @@ void WritingScreen::buildEditor(const Page &page)
     // A save reads the text here when its write starts: no edit holds a copy of it.
     Rozedizeru *editor = editor_.get();
     writing_->setTextSource(page.id, editor, [editor] { return editor->getContent(); });
+    writing_->reportWordCount(page.id, editor->wordCount());
 
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("editorArea"));
@@ -285,6 +286,7 @@ void WritingScreen::onUpdate()
     if (wordCount_)
         wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                                 : editor_->wordCount());
+    writing_->reportWordCount(currentPage_.id, editor_->wordCount());
     if (showingPulledText_)
         return;
     lastEditTime_ = PlatformServices::clock().now();

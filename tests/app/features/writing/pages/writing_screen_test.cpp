@@ -615,3 +615,42 @@ TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInTheSettingsFont)
     }
     FontRegistry::reset();
 }
+
+// The marathon's strip follows the words as they are typed (the holder's states keep the
+// text the page was opened with, and no state comes per key); the holder gives the text
+// as the editor has it on demand.
+TEST_F(WritingScreenTest, TheMarathonStripAndTheLiveTextFollowTheTyping)
+{
+    std::function<void(int, bool)> applyGoal;
+    UiFactories::bindMarathonGoal.set([&](QObject *, std::function<void(int, bool)> apply) { applyGoal = std::move(apply); });
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("one two")});
+    open();
+    ASSERT_TRUE(applyGoal);
+    applyGoal(10, true);
+    MarathonProgressStrip *strip = screen->scaffold()->marathonStrip();
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.2);
+
+    int states = 0;
+    QObject counter;
+    writing->subscribe(&counter, [&](const WritingState &, const WritingState &) { ++states; });
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" three four"));
+    EXPECT_EQ(states, 0) << "a state per key";
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.4);
+    EXPECT_EQ(writing->wordCount()->state().words, 4);
+    EXPECT_EQ(writing->wordCount()->state().pageId, page.id);
+    EXPECT_EQ(writing->currentText(), QStringLiteral("one two three four"));
+
+    // Written: the state's page still holds the opened text; the readers do not read it.
+    flush();
+    EXPECT_EQ(writing->state().currentPage.content, page.content);
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.4);
+    EXPECT_EQ(writing->currentText(), QStringLiteral("one two three four"));
+
+    // A zen edit written back counts as typing.
+    screen->editor()->controller()->setText(QStringLiteral("one two three four five six"));
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.6);
+    UiFactories::bindMarathonGoal.set({});
+}
