@@ -279,7 +279,7 @@ std::unique_ptr<QTextEdit> bareTextEdit(const RozedizeruBody &like, const QStrin
     edit->document()->setDocumentMargin(0);
     QTextCursor cursor(edit->document());
     QTextBlockFormat format;
-    format.setLineHeight(TextEditingController::lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    format.setLineHeight(like.controller()->lineHeight(), QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(format);
     cursor.insertText(text);
     return edit;

@@ -107,7 +107,7 @@ int editor(QApplication &app, const char *path)
     content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTextCursor cursor(window.document());
     QTextBlockFormat format;
-    format.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
+    format.setLineHeight(2.0 * font.pixelSize(), QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(format);
     cursor.insertText(content);
     window.document()->clearUndoRedoStacks();

@@ -424,7 +424,7 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     injector.registerSingleton(std::make_shared<WritingMarathonBloc>(
         uc.createWritingMarathon, uc.updateWritingMarathon, [openPage] {
             const auto writing = openPage.lock();
-            return writing ? writing->state().currentPage.content : QString();
+            return writing ? writing->currentText() : QString();
         }));
 
     // An exit waits for the profile saves already queued.

@@ -99,7 +99,7 @@ inline UiFactory<bool()> writingMarathonInProgress{"writingMarathonInProgress", 
 // link, each dialog the content to show with StyledDialog::show. The editor's
 // Ctrl+Alt+O opens recentOpenDialog above; Ctrl+Alt+Z the zen panel.
 inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged)> zenModePanel{"zenModePanel", required};
-inline UiFactory<TextEditingController *(QString initialText, QObject *parent)> zenController{"zenController", required};
+inline UiFactory<TextEditingController *(QString initialText, qreal lineHeight, QObject *parent)> zenController{"zenController", required};
 inline UiFactory<QWidget *(QString url)> imagePreviewDialog{"imagePreviewDialog", required};
 // Key sounds (the audio holder): whether they are on, and the three sounds.
 inline UiFactory<bool()> keySoundsOn{"keySoundsOn", required};

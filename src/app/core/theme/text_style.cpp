@@ -56,6 +56,24 @@ QFont TextStyle::toFont(const QFont &base, const QStringList &fallbackFamilies) 
     return font;
 }
 
+QString fontFamilyDeclaration(const QStringList &families)
+{
+    QStringList quoted;
+    for (const QString &family : families) {
+        QString name;
+        for (const QChar c : family) {
+            if (c.category() == QChar::Other_Control)
+                continue;
+            if (c == u'"' || c == u'\\')
+                name += u'\\';
+            name += c;
+        }
+        if (!name.isEmpty())
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    return quoted.isEmpty() ? QString() : QStringLiteral("font-family: %1;").arg(quoted.join(QStringLiteral(", ")));
+}
+
 QStringList defaultFontFamilies()
 {
     return {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC")};

@@ -36,6 +36,12 @@ struct TextStyle {
     QFont toFont(const QFont &base, const QStringList &fallbackFamilies) const;
 };
 
+// A style sheet declaration naming `families` in their order (font-family: "A", "B";).
+// The application style sheet names the interface's families for every widget; a
+// widget whose own family must win over it (the editor's) declares it in a style sheet
+// of its own. Quotes and backslashes in a name (a user's font file names it) are escaped.
+QString fontFamilyDeclaration(const QStringList &families);
+
 // The families every screen uses, so glyph shapes never depend on the locale.
 QStringList defaultFontFamilies();
 // The application font: the default families at `pixelSize`.

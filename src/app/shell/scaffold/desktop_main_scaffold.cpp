@@ -14,7 +14,6 @@
 #include "app/shell/scaffold/side_menu_animation.h"
 #include "app/shell/side_menu/desktop_side_menu.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
-#include "core/utils/helper.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -94,11 +93,12 @@ DesktopMainScaffold::DesktopMainScaffold(QWidget *child, bool hasSideMenu, Title
     menus_ = new DesktopContextMenuOverlay(body_, this);
     body_->installEventFilter(this);
 
-    // The marathon strip follows the open page's words while a marathon with a goal runs.
+    // The marathon strip follows the open page's words, as its editor counts them while
+    // the author types, while a marathon with a goal runs.
     if (injector.isRegistered<WritingBloc>()) {
         MarathonProgressStrip *strip = marathon_;
-        bindState(&injector.get<WritingBloc>(), marathon_,
-                  [strip](const WritingState &state) { strip->setContent(state.currentPage.content); });
+        bindState(injector.get<WritingBloc>().wordCount(), marathon_,
+                  [strip](const PageWordCountState &count) { strip->setWordCount(count.words); });
     }
     UiFactories::bindMarathonGoal.make(marathon_, [strip = marathon_](int goal, bool started) {
         strip->applyMarathon(goal, started, UiFactories::marathonStartCount.make(false));
@@ -227,17 +227,15 @@ void MarathonProgressStrip::applyMarathon(int wordGoal, bool started, int startW
     recompute();
 }
 
-void MarathonProgressStrip::setContent(const QString &content)
+void MarathonProgressStrip::setWordCount(int words)
 {
-    content_ = content;
+    words_ = words;
     recompute();
 }
 
 void MarathonProgressStrip::recompute()
 {
-    // Counting a long page costs time: only while the bar shows.
-    progress_ =
-        isShowing() ? std::min<qreal>(1.0, qreal(std::max(0, Helper::wordCount(content_) - startWords_)) / goal_) : 0;
+    progress_ = isShowing() ? std::min<qreal>(1.0, qreal(std::max(0, words_ - startWords_)) / goal_) : 0;
     setVisible(isShowing());
     update();
 }

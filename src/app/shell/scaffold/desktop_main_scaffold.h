@@ -92,8 +92,8 @@ public:
     // A marathon state whose word goal is above 0; `startWords`: the page's words when
     // it started.
     void applyMarathon(int wordGoal, bool started, int startWords = 0);
-    // The open page's content (every state of the writing holder).
-    void setContent(const QString &content);
+    // The open page's word count, as its editor counts it.
+    void setWordCount(int words);
     qreal progress() const { return progress_; }
     bool isShowing() const { return started_ && goal_ > 0; }
 
@@ -105,6 +105,6 @@ private:
     int goal_ = 0;
     bool started_ = false;
     int startWords_ = 0;
-    QString content_;
+    int words_ = 0;
     qreal progress_ = 0;
 };

@@ -2,6 +2,8 @@
 #include "app/core/theme/theme_application.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,6 +170,24 @@ TEST(DefaultTheme, ApplyingALookReachesTheApplication)
     applyTheme(theme.lightTheme());
     EXPECT_FALSE(currentTheme().isDark());
     EXPECT_EQ(changes, 2);
+}
+
+// A widget's own family declaration wins over the application style sheet's families; a
+// name with quotes or a backslash (a user's font file chooses it) breaks nothing after it.
+TEST(DefaultTheme, AWidgetsOwnFamilyDeclarationWinsOverTheApplicationStyleSheet)
+{
+    applyTheme(DefaultTheme().lightTheme());
+    EXPECT_EQ(fontFamilyDeclaration({QStringLiteral("A \"B\""), QStringLiteral("C\\D")}),
+              QStringLiteral("font-family: \"A \\\"B\\\"\", \"C\\\\D\";"));
+    EXPECT_EQ(fontFamilyDeclaration({}), QString());
+    QTextEdit field;
+    field.setStyleSheet(QStringLiteral("QTextEdit { %1 }")
+                            .arg(fontFamilyDeclaration({QStringLiteral("No \"such\\ font"), QStringLiteral("DejaVu Serif")})));
+    field.show();
+    EXPECT_EQ(QFontInfo(field.font()).family().toStdString(), "DejaVu Serif");
+    QTextEdit plain;
+    plain.show();
+    EXPECT_NE(QFontInfo(plain.font()).family().toStdString(), "DejaVu Serif");
 }
 
 }  // namespace

@@ -154,22 +154,20 @@ TEST_F(ScaffoldTest, MarathonStripShowsWordsOverTheGoal)
     make(QStringLiteral("/writing"));
     ASSERT_TRUE(apply);
     MarathonProgressStrip *strip = scaffold->marathonStrip();
-    const QString words250 = QStringLiteral("word ").repeated(250);
-    const QString words600 = QStringLiteral("word ").repeated(600);
     const struct {
         int goal;
         bool started;
-        const QString &content;
+        int words;
         bool shown;
         qreal progress;
     } table[] = {
-        {500, true, words250, true, 0.5},
-        {500, true, words600, true, 1.0},
-        {500, false, words250, false, 0},
-        {0, true, words250, false, 0},  // no goal: the state is ignored, the strip stays as it was
+        {500, true, 250, true, 0.5},
+        {500, true, 600, true, 1.0},
+        {500, false, 250, false, 0},
+        {0, true, 250, false, 0},  // no goal: the state is ignored, the strip stays as it was
     };
     for (const auto &row : table) {
-        strip->setContent(row.content);
+        strip->setWordCount(row.words);
         if (row.goal == 0)
             apply(500, false);
         apply(row.goal, row.started);

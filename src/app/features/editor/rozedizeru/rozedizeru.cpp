@@ -23,9 +23,10 @@ Rozedizeru::Rozedizeru(bool autoIndent, QString initialText, QString fontFamily,
     // An empty page with auto-indent starts indented.
     const QString start = autoIndent_ && initialText_.isEmpty() ? QString(indentWidth, u' ') : initialText_;
     // Zen mode makes its own controller (flow mode, its own marks) once that exists.
-    controller_ = isZenMode_ ? UiFactories::zenController.make(start, this) : nullptr;
+    const qreal lineHeight = TextEditingController::lineHeightFactor * RozedizeruBody::fontSizeOf(fontSizeKey_);
+    controller_ = isZenMode_ ? UiFactories::zenController.make(start, lineHeight, this) : nullptr;
     if (!controller_)
-        controller_ = new TextEditingController(start, this);
+        controller_ = new TextEditingController(start, this, lineHeight);
     editor_ = new RozedizeruBody(controller_, fontSizeKey_, fontFamily_, isZenMode_,
                                  [](const TextEditingValue &) {}, keepCursorCentered_);
     connect(controller_->editorText(), &EditorText::textChanged, this, &Rozedizeru::onTextChanged);

@@ -133,6 +133,11 @@ int RozedizeruBody::fontSize() const
     return state_.fontSizes.value(fontSizeKey_, 16);
 }
 
+int RozedizeruBody::fontSizeOf(const QString &fontSizeKey)
+{
+    return RozedizeruBodyState::defaultFontSizes(editor_profile::customFontSize()).value(fontSizeKey, 16);
+}
+
 void RozedizeruBody::applyFont()
 {
     TextStyle style;
@@ -141,12 +146,16 @@ void RozedizeruBody::applyFont()
         style.fontFamily = fontFamily_;
     const QFont font = style.toFont(field_->font(), defaultFontFamilies());
     field_->setFont(font);
+    // Over the application style sheet, which gives every widget the interface's families.
+    field_->setStyleSheet(style.fontFamily
+                              ? QStringLiteral("QTextEdit { %1 }").arg(fontFamilyDeclaration(font.families()))
+                              : QString());
     controller_->document()->setDefaultFont(font);
 }
 
 void RozedizeruBody::retranslate()
 {
-    field_->setPlaceholderText(VeluLocalizations().writeSomething());
+    field_->setHint(VeluLocalizations().writeSomething());
 }
 
 void RozedizeruBody::showEvent(QShowEvent *e)
@@ -420,10 +429,8 @@ void RozedizeruBody::updateCaretOffset()
     QScrollBar *bar = field_->verticalScrollBar();
     const qreal caretY = field_->cursorRect(base).top() + bar->value();
     const qreal height = layout->documentSize().height();
-    const QTextBlock block = base.block();
-    const QTextLine line = block.isValid() && block.layout() ? block.layout()->lineForTextPosition(base.positionInBlock())
-                                                              : QTextLine();
-    const qreal lineHeight = line.isValid() ? line.height() : QFontMetricsF(field_->font()).lineSpacing();
+    // The distance of the lines (a line's own height is its font's).
+    const qreal lineHeight = controller_->lineHeight();
     const qreal scrolled = std::max<qreal>(bar->value(), std::ceil(height));
     keepCursorCentered_(caretY + scrolled, lineHeight);
 }

@@ -48,6 +48,8 @@ public:
     bool isZenMode() const { return isZenMode_; }
     // The font size in pixels of the view's size key (16 for an unknown key).
     int fontSize() const;
+    // The same for a view made now with `fontSizeKey`.
+    static int fontSizeOf(const QString &fontSizeKey);
 
     void scrollToEnd();
     void focus();

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -121,6 +122,36 @@ void RozedizeruTextField::keepCaretParagraphLayout()
     block.layout()->setCacheEnabled(true);
     keptLayout_ = block.layout();
     keptAt_ = QTextCursor(block);
+}
+
+void RozedizeruTextField::setHint(const QString &hint)
+{
+    if (hint_ == hint)
+        return;
+    hint_ = hint;
+    if (document()->isEmpty())
+        viewport()->update();
+}
+
+void RozedizeruTextField::paintEvent(QPaintEvent *e)
+{
+    QTextEdit::paintEvent(e);
+    if (hint_.isEmpty() || !document()->isEmpty() || !textCursor().block().layout()->preeditAreaText().isEmpty())
+        return;
+    // Laid out as the text would be: the same font, width and paragraph format.
+    QTextDocument hint;
+    hint.setDocumentMargin(document()->documentMargin());
+    hint.setDefaultFont(document()->defaultFont());
+    hint.setTextWidth(viewport()->width());
+    QTextCursor cursor(&hint);
+    cursor.setBlockFormat(document()->begin().blockFormat());
+    cursor.insertText(hint_);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, palette().color(QPalette::PlaceholderText));
+    QPainter painter(viewport());
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    hint.documentLayout()->draw(&painter, context);
 }
 
 bool RozedizeruTextField::event(QEvent *e)

@@ -45,12 +45,18 @@ public:
     // Paste of the clipboard's text as the author's own edit.
     void userPaste();
 
+    // The hint shown while the text is empty, on the lines the text takes (QTextEdit's
+    // own placeholder is drawn at the font's line spacing, at the top).
+    void setHint(const QString &hint);
+    const QString &hint() const { return hint_; }
+
 Q_SIGNALS:
     // An edit of the author's own ended; `last` is its last text change.
     void userEditFinished(TextChange last);
 
 protected:
     bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
@@ -82,6 +88,7 @@ private:
     void keepCaretParagraphLayout();
 
     TextEditingController *controller_;
+    QString hint_;
     int userEditDepth_ = 0;
     bool dropping_ = false;
     std::optional<TextChange> lastUserChange_;

@@ -6,10 +6,12 @@
 #include <algorithm>
 
 namespace {
-QTextBlockFormat paragraphFormat()
+QTextBlockFormat paragraphFormat(qreal lineHeight)
 {
+    // A fixed height (a proportional one would be a share of the font's own line
+    // spacing, which the CJK faces make about 1.45 times their size).
     QTextBlockFormat format;
-    format.setLineHeight(TextEditingController::lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    format.setLineHeight(lineHeight, QTextBlockFormat::FixedHeight);
     return format;
 }
 
@@ -25,15 +27,15 @@ bool storedAsGiven(QStringView text)
 
 } // namespace
 
-TextEditingController::TextEditingController(QString initialText, QObject *parent)
-    : QObject(parent), document_(new QTextDocument(this))
+TextEditingController::TextEditingController(QString initialText, QObject *parent, qreal lineHeight)
+    : QObject(parent), lineHeight_(lineHeight), document_(new QTextDocument(this))
 {
     document_->setDocumentMargin(0);
     document_->setUndoRedoEnabled(false);
     // The first paragraph carries the line height; every paragraph split from it
     // inherits it, so one insertion formats the whole text.
     QTextCursor cursor(document_);
-    cursor.setBlockFormat(paragraphFormat());
+    cursor.setBlockFormat(paragraphFormat(lineHeight_));
     if (!initialText.isEmpty())
         cursor.insertText(initialText);
     document_->setUndoRedoEnabled(true);
@@ -71,6 +73,6 @@ void TextEditingController::setText(const QString &text)
     else
         cursor.insertText(middle);
     if (document_->isEmpty())
-        cursor.setBlockFormat(paragraphFormat());
+        cursor.setBlockFormat(paragraphFormat(lineHeight_));
     cursor.endEditBlock();
 }

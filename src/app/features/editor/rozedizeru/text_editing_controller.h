@@ -8,13 +8,15 @@
 class QTextDocument;
 
 // The text of one editor and its undo history: a plain-text QTextDocument whose
-// every paragraph has the editor's line height, with the mirrored EditorText.
-// Hosts read and write the text here; the view shows the same document.
+// every paragraph has the editor's line height (`lineHeight` pixels from one line to
+// the next), with the mirrored EditorText. Hosts read and write the text here; the
+// view shows the same document.
 class TextEditingController : public QObject {
     Q_OBJECT
 
 public:
-    explicit TextEditingController(QString initialText, QObject *parent = nullptr);
+    explicit TextEditingController(QString initialText, QObject *parent = nullptr,
+                                   qreal lineHeight = lineHeightFactor * 16);
     ~TextEditingController() override;
 
     QTextDocument *document() const { return document_; }
@@ -27,13 +29,15 @@ public:
     // Empties the text (undoable).
     void clear() { setText(QString()); }
 
-    // Line height of every paragraph, in percent of the font's line.
-    static constexpr int lineHeightPercent = 200;
+    // The distance of two lines as a multiple of the font size.
+    static constexpr qreal lineHeightFactor = 2.0;
+    qreal lineHeight() const { return lineHeight_; }
 
     // Zen mode's controller switches its flow mode; this one has none.
     virtual void toggleFlowMode() {}
 
 private:
+    qreal lineHeight_;
     QTextDocument *document_;
     EditorText *editorText_;
 };

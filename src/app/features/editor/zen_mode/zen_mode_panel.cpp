@@ -373,8 +373,8 @@ void ZenModePanel::scrollColumnTo(int value, int ms, bool fastOut)
 
 void zen_mode::registerFactories()
 {
-    UiFactories::zenController.set([](QString initialText, QObject *parent) -> TextEditingController * {
-        return new ZenTextEditingController(std::move(initialText), parent);
+    UiFactories::zenController.set([](QString initialText, qreal lineHeight, QObject *parent) -> TextEditingController * {
+        return new ZenTextEditingController(std::move(initialText), parent, lineHeight);
     });
     UiFactories::zenModePanel.set([](QString text, std::function<void(QString)> onChange) -> QWidget * {
         return new ZenModePanel(std::move(text), std::move(onChange));

@@ -6,8 +6,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-ZenTextEditingController::ZenTextEditingController(QString initialText, QObject *parent)
-    : TextEditingController(std::move(initialText), parent)
+ZenTextEditingController::ZenTextEditingController(QString initialText, QObject *parent, qreal lineHeight)
+    : TextEditingController(std::move(initialText), parent, lineHeight)
 {
 }
 

@@ -12,7 +12,8 @@ class ZenTextEditingController final : public TextEditingController {
     Q_OBJECT
 
 public:
-    explicit ZenTextEditingController(QString initialText, QObject *parent = nullptr);
+    explicit ZenTextEditingController(QString initialText, QObject *parent = nullptr,
+                                      qreal lineHeight = lineHeightFactor * 16);
 
     bool isFlowMode() const { return flowMode_; }
     qreal dimOpacity() const { return flowMode_ ? 0.0 : 0.1; }

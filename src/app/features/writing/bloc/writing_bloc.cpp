@@ -191,6 +191,17 @@ void WritingBloc::releaseTextSource(QObject *owner)
     saver_->releaseTextSource(owner);
 }
 
+QString WritingBloc::currentText() const
+{
+    const Page &page = state().currentPage;
+    return saver_->currentText(page.id).value_or(page.content);
+}
+
+void WritingBloc::reportWordCount(QString pageId, int words)
+{
+    wordCount_.set(PageWordCountState{std::move(pageId), words});
+}
+
 void WritingBloc::showWritten(const PageSaver::Edit &edit, bool latest)
 {
     // A later edit shows its own title when its write is done; a restored version is

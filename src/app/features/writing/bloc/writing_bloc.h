@@ -14,6 +14,23 @@
 #include <memory>
 #include <optional>
 
+// The open page's word count (Helper::wordCount of its text) as the editor showing it
+// counts it, edit by edit.
+struct PageWordCountState {
+    QString pageId;
+    int words = 0;
+    bool operator==(const PageWordCountState &) const = default;
+};
+
+class PageWordCount : public Cubit<PageWordCountState> {
+public:
+    explicit PageWordCount(QObject *parent = nullptr) : Cubit(PageWordCountState{}, parent) {}
+
+private:
+    friend class WritingBloc;
+    void set(PageWordCountState next) { emitState(std::move(next)); }
+};
+
 // The one holder of the open page: which page the writing screen shows, with its
 // story and notebook, and every save of it. Beside its events it forwards a few
 // calls of other screens to their use cases.
@@ -85,6 +102,14 @@ public:
     void setTextSource(QString pageId, QObject *owner, std::function<QString()> read);
     void releaseTextSource(QObject *owner);
 
+    // The open page's text as its editor has it now (the state's page keeps the text the
+    // page was opened with); the state's while no editor shows the page. Read on demand.
+    QString currentText() const;
+    // The open page's word count, for readers that follow the typing (the marathon's
+    // strip and goal); its editor's host reports each new count.
+    PageWordCount *wordCount() { return &wordCount_; }
+    void reportWordCount(QString pageId, int words);
+
 protected:
     QCoro::Task<void> handle(PageFetched event) override;
     QCoro::Task<void> handle(PageOnDemandFetched event) override;
@@ -125,4 +150,5 @@ private:
     std::optional<PulledPage> heldPull_;  // its pull while it is being opened
 
     std::unique_ptr<PageSaver> saver_;
+    PageWordCount wordCount_;
 };

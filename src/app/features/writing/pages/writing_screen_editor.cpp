@@ -115,6 +115,7 @@ void WritingScreen::buildEditor(const Page &page)
     // A save reads the text here when its write starts: no edit holds a copy of it.
     Rozedizeru *editor = editor_.get();
     writing_->setTextSource(page.id, editor, [editor] { return editor->getContent(); });
+    writing_->reportWordCount(page.id, editor->wordCount());
 
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("editorArea"));
@@ -136,8 +137,12 @@ void WritingScreen::buildEditor(const Page &page)
     titleStyle.fontWeight = QFont::DemiBold;
     if (!setting.fontFamily.isEmpty() && setting.fontFamily != QLatin1String("system"))
         titleStyle.fontFamily = setting.fontFamily;
-    titleField_->setFont(titleStyle.toFont(font(), defaultFontFamilies()));
-    titleField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    const QFont titleFont = titleStyle.toFont(font(), defaultFontFamilies());
+    titleField_->setFont(titleFont);
+    // The editor's family over the application style sheet's.
+    const QString titleFamily = titleStyle.fontFamily ? fontFamilyDeclaration(titleFont.families()) : QString();
+    titleField_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; %1 }").arg(titleFamily));
     titleField_->setMinimumHeight(QFontMetrics(titleField_->font()).height() * 2);
     titleField_->setPlaceholderText(VeluLocalizations().untitledPage());
     titleField_->setText(page.title);
@@ -284,6 +289,7 @@ void WritingScreen::onUpdate()
     if (wordCount_)
         wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                                 : editor_->wordCount());
+    writing_->reportWordCount(currentPage_.id, editor_->wordCount());
     if (showingPulledText_)
         return;
     lastEditTime_ = PlatformServices::clock().now();

@@ -125,14 +125,41 @@ TEST_F(HighlighterTest, HiddenPartsOfAnImageLinkTakeNoWidth)
     EXPECT_EQ(tapped, QStringLiteral("https://img.example/cat.png"));
 }
 
-TEST_F(HighlighterTest, HashtagClosedAcrossLinesRedrawsTheEarlierLine)
+// A hashtag ends with its paragraph: the next paragraphs keep their own marks, CJK text
+// written without spaces included.
+TEST_F(HighlighterTest, AHashtagEndsWithItsParagraph)
 {
-    make(QStringLiteral("#long\nrun"));
+    const QString first = QStringLiteral("The sky was bright. #draft");
+    make(first);
     const QColor accent = currentTokens().accentText;
-    EXPECT_FALSE(formatAt(doc(), 1).hasProperty(QTextFormat::ForegroundBrush)) << "open at the end: plain";
-    type(9, QStringLiteral(" "));
-    EXPECT_EQ(formatAt(doc(), 1).foreground().color(), accent);
-    EXPECT_EQ(formatAt(doc(), 7).foreground().color(), accent);
+    const int tag = int(first.indexOf(u'#'));
+    EXPECT_FALSE(formatAt(doc(), tag + 1).hasProperty(QTextFormat::ForegroundBrush)) << "open at the end: plain";
+    type(int(first.size()), QStringLiteral("\n\n"));
+    EXPECT_EQ(formatAt(doc(), tag + 1).foreground().color(), accent) << "closed by the line break";
+
+    const QString chinese = QStringLiteral("今天**风平浪静**，~~暗~~流涌动。");
+    QInputMethodEvent commit;
+    commit.setCommitString(chinese);
+    QCoreApplication::sendEvent(field(), &commit);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor->getContent(), first + QStringLiteral("\n\n") + chinese);
+
+    const int at = int(first.size()) + 2;
+    EXPECT_EQ(formatAt(doc(), int(first.size()) - 1).foreground().color(), accent);
+    for (const int offset : {0, 1, int(chinese.indexOf(u'，')), int(chinese.indexOf(u'流'))}) {
+        const QTextCharFormat plain = formatAt(doc(), at + offset);
+        EXPECT_FALSE(plain.hasProperty(QTextFormat::ForegroundBrush)) << "drawn as a hashtag at " << offset;
+        EXPECT_FALSE(plain.hasProperty(QTextFormat::FontWeight)) << offset;
+        EXPECT_FALSE(plain.fontStrikeOut()) << offset;
+    }
+    EXPECT_EQ(formatAt(doc(), at + int(chinese.indexOf(u'风'))).fontWeight(), 600);
+    EXPECT_EQ(formatAt(doc(), at + int(chinese.indexOf(QStringLiteral("**")))).fontWeight(), 600);
+    EXPECT_TRUE(formatAt(doc(), at + int(chinese.indexOf(u'暗'))).fontStrikeOut());
+
+    // A space typed later in the next paragraph leaves the hashtag as it is.
+    type(at + 1, QStringLiteral(" "));
+    EXPECT_EQ(formatAt(doc(), tag + 1).foreground().color(), accent);
+    EXPECT_FALSE(formatAt(doc(), at).hasProperty(QTextFormat::ForegroundBrush));
 }
 
 // The marks are drawn before the field lays the page out; that must not make the first
@@ -217,11 +244,12 @@ TEST(MarkHighlighterFormatsTest, FirstDifferenceIsTheFirstOffsetWhoseFormatChang
 
 TEST_F(HighlighterTest, DistantChangesAreDrawnInIdleSlices)
 {
-    // Opening a "**" far above pairs every later one anew; the lines near the edit
-    // are drawn at once and the rest follows when the loop is idle.
+    // Opening a "**" at the start of a long paragraph pairs every later one of it anew;
+    // the text near the edit is drawn at once and the rest follows when the loop is idle.
     QString text;
-    for (int i = 0; i < 3000; ++i)
-        text += QStringLiteral("line %1 with **bold** words\n").arg(i);
+    for (int i = 0; i < 1500; ++i)
+        text += QStringLiteral("line %1 with **bold** words ").arg(i);
+    ASSERT_GT(text.size(), 2 * MarkHighlighter::immediateSpan);
     make(text);
     const int last = text.lastIndexOf(QStringLiteral("bold"));
     ASSERT_EQ(formatAt(doc(), last).fontWeight(), 600);
@@ -406,6 +434,10 @@ TEST_F(HighlighterTest, TheParagraphTypedInShowsWhatAFreshPageShows)
     };
     const std::vector<Edit> edits = {
         {"typed at the paragraph's end", [&] { return secondEnd; }, QStringLiteral("abc")},
+        {"a hashtag at the paragraph's end", [&] { return secondEnd + 3; }, QStringLiteral("#draft")},
+        {"two line breaks after it", [&] { return secondEnd + 9; }, QStringLiteral("\n\n")},
+        {"a paragraph of CJK text and marks without spaces after it", [&] { return secondEnd + 11; },
+         QStringLiteral("今天**风平浪静**，~~暗~~流涌动。")},
         {"typed in its middle", [&] { return second + 200; }, QStringLiteral("xyz 字")},
         {"an opened bold pairs every later mark anew", [&] { return second + 40; }, QStringLiteral("**")},
         {"that mark taken back", [&] { return second + 42; }, QStringLiteral("\b\b")},

@@ -5,6 +5,7 @@
 #include "app/core/di/ui_factories.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/editor/zen_mode/zen_text_editing_controller.h"
 #include "app/widgets/overlay/motion.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QTextCursor>
@@ -274,4 +276,79 @@ TEST_F(EditorTest, PastedAndTypedTextStaysPlain)
     EXPECT_EQ(editor->getContent(), QStringLiteral("line one\nline two"));
     key(Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(editor->getContent(), QStringLiteral("line one\nline two\n")) << "Shift+Enter is a line feed too";
+}
+
+namespace {
+
+// Where the runs of drawn rows of a field begin (its lines of text), from its picture
+// without the caret.
+QList<int> editorInkLineTops(RozedizeruTextField *field)
+{
+    const int caretWidth = field->cursorWidth();
+    field->setCursorWidth(0);
+    const QImage picture = field->viewport()->grab().toImage();
+    field->setCursorWidth(caretWidth);
+    const QColor background = picture.pixelColor(picture.width() - 1, picture.height() - 1);
+    QList<int> tops;
+    bool inLine = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = std::abs(picture.pixelColor(x, y).lightness() - background.lightness()) > 40;
+        if (ink && !inLine)
+            tops.append(y);
+        inLine = ink;
+    }
+    return tops;
+}
+
+} // namespace
+
+// Lines are twice the font size apart, in the editor and in zen mode, across paragraphs
+// and inside a wrapped one; the hint of an empty editor lies on the lines its text would.
+TEST(EditorLineHeightTest, LinesAreTwiceTheFontSizeApartAndTheHintLiesOnThem)
+{
+    Motion::scale = 0;
+    UiFactories::zenController.set([](QString text, qreal lineHeight, QObject *parent) -> TextEditingController * {
+        return new ZenTextEditingController(std::move(text), parent, lineHeight);
+    });
+    const QString words = QStringLiteral("雨夜 words that wrap at the width of the view ").repeated(6);
+    const struct {
+        const char *key;
+        int size;
+    } sizes[] = {{"small", 14}, {"medium", 16}, {"extraLarge", 20}};
+    for (const bool zen : {false, true})
+        for (const auto &size : sizes) {
+            SCOPED_TRACE(std::string(size.key) + (zen ? " in zen" : ""));
+            Rozedizeru editor(false, QString(), QStringLiteral("system"), QString::fromLatin1(size.key), [] {}, zen,
+                              zen ? Rozedizeru::KeepCursorCentered([](qreal, qreal) {}) : Rozedizeru::KeepCursorCentered());
+            RozedizeruTextField *field = editor.editor()->textField();
+            editor.editor()->resize(400, 600);
+            editor.editor()->show();
+            QCoreApplication::processEvents();
+
+            // The hint, wrapped, against the same text typed.
+            field->setHint(words);
+            const QList<int> hinted = editorInkLineTops(field);
+            field->setHint(QString());
+            editor.setContent(words);
+            QCoreApplication::processEvents();
+            const QList<int> typed = editorInkLineTops(field);
+            ASSERT_GE(typed.size(), 3);
+            ASSERT_EQ(hinted.size(), typed.size());
+            for (qsizetype i = 0; i < typed.size(); ++i) // the hint's lighter ink may start a row lower
+                EXPECT_NEAR(hinted[i], typed[i], 1) << "hint line " << i;
+
+            editor.setContent(QStringLiteral("one\ntwo\n") + words);
+            QCoreApplication::processEvents();
+            QList<int> tops;
+            QTextCursor cursor(field->document());
+            do {
+                tops.append(field->cursorRect(cursor).top());
+            } while (cursor.movePosition(QTextCursor::Down));
+            ASSERT_GE(tops.size(), 5);
+            for (qsizetype i = 1; i < tops.size(); ++i)
+                EXPECT_NEAR(tops[i] - tops[i - 1], 2 * size.size, 1) << "line " << i;
+        }
+    UiFactories::zenController.set({});
 }

@@ -242,7 +242,7 @@ TEST_F(ZenModeTest, TheCaretPositionFollowsTheRealWidth)
     const QString paragraph = QStringLiteral("words that wrap at the width of the column ").repeated(20);
     const auto caretAtEnd = [&](int width) {
         qreal reported = -1;
-        const std::unique_ptr<TextEditingController> controller(UiFactories::zenController.make(QString(), nullptr));
+        const std::unique_ptr<TextEditingController> controller(UiFactories::zenController.make(QString(), TextEditingController::lineHeightFactor * 16, nullptr));
         RozedizeruBody body(controller.get(), QStringLiteral("medium"), QStringLiteral("system"), true, {},
                             [&](qreal position, qreal) { reported = position; });
         body.resize(width, 300);

@@ -2,14 +2,22 @@
 // saves while the author types, and its page shortcut.
 #include "writing_screen_fixture.h"
 
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/font_registry.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "app/features/editor/zen_mode/zen_mode_panel.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 
 using namespace writingtree;
@@ -480,4 +488,169 @@ TEST_F(WritingScreenTest, SideMenuStartsAsStoredAndAnimatesWhenToggled)
     // build, e.g. under the sanitizers, can stop between the two): the end counts.
     QTRY_VERIFY_WITH_TIMEOUT(!controller->isAnimating(), 5000);
     EXPECT_EQ(mainScaffold()->sideMenu()->x(), 0);
+}
+
+namespace {
+// The pixels of a view that differ clearly from its background: its text and caret.
+int writingScreenInkOf(QWidget *view)
+{
+    const QImage picture = view->grab().toImage();
+    const QColor background = picture.pixelColor(picture.width() - 2, picture.height() - 2);
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (std::abs(picture.pixelColor(x, y).lightness() - background.lightness()) > 60)
+                ++ink;
+    return ink;
+}
+} // namespace
+
+// A change of look or language keeps the page drawn as it was, marks and caret included,
+// without a key typed first.
+TEST_F(WritingScreenTest, TheTextAndCaretStayDrawnAcrossAChangeOfLookOrLanguage)
+{
+    const QString paragraph = QStringLiteral("The rain had started in the evening and never stopped; the page held "
+                                             "a single line: **finish chapter three tonight.** #novel 雨夜 ~~no~~\n\n");
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = paragraph.repeated(12)});
+    open();
+    Rozedizeru *editor = screen->editor();
+    field()->setFocus();
+    QTextCursor caret = field()->textCursor();
+    caret.setPosition(int(paragraph.size()) + 10);
+    field()->setTextCursor(caret);
+    QTest::keyClicks(field(), QStringLiteral("de"));
+    pass(WritingBloc::saveDelay);
+    const int drawn = writingScreenInkOf(field()->viewport());
+    ASSERT_GT(drawn, 1000);
+
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {
+        {"dark", [] { applyTheme(DefaultTheme().darkTheme()); }},
+        {"light", [] { applyTheme(DefaultTheme().lightTheme()); }},
+        {"Chinese",
+         [this] {
+             awaitTask(VeluLocalizations::load(Locale::fromName(QStringLiteral("zh_CN"))));
+             QEvent change(QEvent::LanguageChange);
+             QCoreApplication::sendEvent(screen, &change);
+         }},
+        {"dark again", [] { applyTheme(DefaultTheme().darkTheme()); }},
+    };
+    for (const auto &row : changes) {
+        SCOPED_TRACE(row.what);
+        const int position = field()->textCursor().position();
+        row.change();
+        drive();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(screen->editor(), editor);
+        EXPECT_EQ(screen->view(), WritingScreen::View::editor);
+        EXPECT_TRUE(field()->hasFocus());
+        EXPECT_EQ(field()->textCursor().position(), position);
+        // Every paragraph in view keeps its lines, the caret's among them.
+        for (QTextBlock block = field()->document()->begin(); block.isValid() && block.blockNumber() < 6;
+             block = block.next())
+            EXPECT_GT(block.layout()->lineCount(), 0) << "paragraph " << block.blockNumber();
+        EXPECT_GT(field()->textCursor().block().layout()->lineCount(), 0);
+        EXPECT_GT(writingScreenInkOf(field()->viewport()), drawn / 2);
+    }
+    applyTheme(DefaultTheme().lightTheme());
+    Intl::resetForTesting();
+}
+
+namespace {
+// The family a widget's font really resolves to, once the style sheets had their say.
+std::string writingScreenResolvedFamily(QWidget *widget)
+{
+    widget->ensurePolished();
+    return QFontInfo(widget->font()).family().toStdString();
+}
+} // namespace
+
+// The title, the editor and zen mode draw in the family registered for the setting's font
+// key, over the application style sheet: when the page opens (as after a restart) and at
+// once when the setting changes.
+TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInTheSettingsFont)
+{
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the test font is missing (fonts-dejavu-core)";
+    const QString key = QStringLiteral("LXGWWenKai");
+    ASSERT_TRUE(FontRegistry::registerFont(key, file.readAll()));
+    const std::string family = FontRegistry::family(key).toStdString();
+    ASSERT_EQ(family, "DejaVu Serif");
+    applyTheme(DefaultTheme().lightTheme());
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("Some **words** 写作")});
+
+    DesktopSetting setting;
+    setting.fontFamily = QStringLiteral("system");
+    open(setting);
+    EXPECT_NE(writingScreenResolvedFamily(field()), family);
+
+    const auto expectSettingsFont = [&] {
+        EXPECT_EQ(writingScreenResolvedFamily(field()), family);
+        EXPECT_EQ(QFontInfo(field()->document()->defaultFont()).family().toStdString(), family);
+        EXPECT_EQ(writingScreenResolvedFamily(title()), family);
+        EXPECT_EQ(title()->font().weight(), QFont::DemiBold);
+        ZenModePanel zen(screen->editor()->getContent(), [](QString) {});
+        zen.resize(800, 600);
+        zen.show();
+        EXPECT_EQ(writingScreenResolvedFamily(zen.editor()->editor()->textField()), family);
+    };
+    {
+        SCOPED_TRACE("chosen in the settings");
+        profiles->updateDesktopSetting([&](DesktopSetting &s) { s.fontFamily = key; });
+        writing->add(PageRefreshed{});
+        drive();
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        expectSettingsFont();
+    }
+    {
+        SCOPED_TRACE("the page opened with it");
+        setting.fontFamily = key;
+        open(setting);
+        expectSettingsFont();
+    }
+    FontRegistry::reset();
+}
+
+// The marathon's strip follows the words as they are typed (the holder's states keep the
+// text the page was opened with, and no state comes per key); the holder gives the text
+// as the editor has it on demand.
+TEST_F(WritingScreenTest, TheMarathonStripAndTheLiveTextFollowTheTyping)
+{
+    std::function<void(int, bool)> applyGoal;
+    UiFactories::bindMarathonGoal.set([&](QObject *, std::function<void(int, bool)> apply) { applyGoal = std::move(apply); });
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("one two")});
+    open();
+    ASSERT_TRUE(applyGoal);
+    applyGoal(10, true);
+    MarathonProgressStrip *strip = screen->scaffold()->marathonStrip();
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.2);
+
+    int states = 0;
+    QObject counter;
+    writing->subscribe(&counter, [&](const WritingState &, const WritingState &) { ++states; });
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" three four"));
+    EXPECT_EQ(states, 0) << "a state per key";
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.4);
+    EXPECT_EQ(writing->wordCount()->state().words, 4);
+    EXPECT_EQ(writing->wordCount()->state().pageId, page.id);
+    EXPECT_EQ(writing->currentText(), QStringLiteral("one two three four"));
+
+    // Written: the state's page still holds the opened text; the readers do not read it.
+    flush();
+    EXPECT_EQ(writing->state().currentPage.content, page.content);
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.4);
+    EXPECT_EQ(writing->currentText(), QStringLiteral("one two three four"));
+
+    // A zen edit written back counts as typing.
+    screen->editor()->controller()->setText(QStringLiteral("one two three four five six"));
+    EXPECT_DOUBLE_EQ(strip->progress(), 0.6);
+    UiFactories::bindMarathonGoal.set({});
 }

@@ -253,10 +253,12 @@ void MarkHighlighter::formatBlocks(int from, int to, int skipFrom, int skipTo)
             withPreedit(layout, rangesOf(start, start + block.length() - 1));
         if (ranges == layout->formats())
             continue;
+        // New formats drop the block's lines (asked before they are set).
+        const bool laidOut = layout->lineCount() > 0;
         layout->setFormats(ranges);
         // A block the view has not laid out yet (a long page is laid out in steps) takes
         // its formats when it is: telling the layout would lay out everything before it now.
-        if (layout->lineCount() == 0)
+        if (!laidOut)
             continue;
         if (dirtyFrom < 0)
             dirtyFrom = start;

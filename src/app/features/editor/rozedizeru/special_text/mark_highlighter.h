@@ -10,9 +10,9 @@
 class EditorText;
 
 // Draws the marks of EditorText into the document's blocks. The marks are found
-// over the whole text (a hashtag may run across lines); only the blocks whose
-// drawing an edit can change are formatted again: those near the edit with it, the
-// rest (an opened "**" pairing every later one anew) in short idle slices.
+// over the whole text; only the blocks whose drawing an edit can change are
+// formatted again: those near the edit with it, the rest (an opened "**" pairing
+// every later one of a long paragraph anew) in short idle slices.
 //
 // The formats of an edit are applied here rather than by QSyntaxHighlighter's own
 // pass over the edited blocks, which tells the layout that each of them changed

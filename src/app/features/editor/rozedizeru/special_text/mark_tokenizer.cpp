@@ -22,6 +22,8 @@ inline bool isMarkCharacter(QChar c)
     case u'[':
     case u' ':
     case u')':
+    case u'\n':
+    case u'\r':
         return true;
     default:
         return false;
@@ -53,20 +55,23 @@ inline void step(WalkState &s, QStringView text, int i, QList<SpecialSpan> &out)
             open(SpecialTextKind::imageLink, i - 1);
         return;
     }
-    bool closes = false;
+    // No mark reaches into the next paragraph: a hashtag ends at the line break, and
+    // an unclosed bold, strikethrough or image link ends there, drawn plain.
+    const bool lineBreak = c == u'\n' || c == u'\r';
+    bool closes = lineBreak;
     switch (s.kind) {
     case SpecialTextKind::hashTag:
         // "contains a whitespace and ends with a space" comes down to the space itself.
-        closes = c == HashTagText::endFlag;
+        closes = closes || c == HashTagText::endFlag;
         break;
     case SpecialTextKind::strikethrough:
-        closes = c == u'~' && previous == u'~';
+        closes = closes || (c == u'~' && previous == u'~');
         break;
     case SpecialTextKind::bold:
-        closes = c == u'*' && previous == u'*';
+        closes = closes || (c == u'*' && previous == u'*');
         break;
     case SpecialTextKind::imageLink:
-        closes = c == ImageLink::endFlag;
+        closes = closes || c == ImageLink::endFlag;
         break;
     }
     if (closes) {

@@ -15,8 +15,9 @@ struct TextChange {
 
 // Splits a whole text into its special texts (hashtags, bold, strikethrough, image
 // links), walking it one UTF-16 code unit at a time: a start mark opens a special
-// text, nothing nests inside an open one, and an open one runs until its end mark
-// (a hashtag across line breaks too). The text between special texts is plain.
+// text, nothing nests inside an open one, and an open one runs until its end mark or
+// the end of its paragraph (a line break ends a hashtag; bold, strikethrough and image
+// links reaching one are plain). The text between special texts is plain.
 //
 // retokenize() brings the spans of a text up to date after one edit without walking
 // the whole text again: it restarts from the walk's state where the edit begins and

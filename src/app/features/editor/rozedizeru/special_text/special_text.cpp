@@ -43,7 +43,8 @@ SpecialSpan finish(SpecialTextKind kind, QStringView text, int start, int end, b
     const QStringView full = text.sliced(start, end - start);
     switch (kind) {
     case SpecialTextKind::hashTag:
-        span.styled = true;
+        // Ended by a line break, a lone "#" is no hashtag.
+        span.styled = !(full.size() == 2 && (full[1] == u'\n' || full[1] == u'\r'));
         break;
     case SpecialTextKind::strikethrough:
     case SpecialTextKind::bold:

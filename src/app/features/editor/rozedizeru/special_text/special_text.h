@@ -26,7 +26,7 @@ struct SpecialSpan {
     bool operator==(const SpecialSpan &) const = default;
 };
 
-// "#" up to the next space; may run across a line break.
+// "#" up to the next space or the end of its paragraph.
 struct HashTagText {
     static constexpr QChar flag = u'#';
     static constexpr QChar endFlag = u' ';
