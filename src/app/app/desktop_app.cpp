@@ -349,7 +349,10 @@ QCoro::Task<void> DesktopApp::initProfile()
     const Profile profile = co_await injector.get<ProfileCubit>().getProfile();
     if (!self)
         co_return;
-    injector.get<LocaleCubit>().changeLocale(profile.locale);
+    // A language the author chose is theirs; until then the profile takes the language
+    // the program already shows (the sign-in screen's), rather than its default.
+    LocaleCubit &locale = injector.get<LocaleCubit>();
+    locale.changeLocale(locale.isChosen() ? profile.locale : locale.localeText());
     if (profile.isFollowSystemTheme)
         injector.get<ThemeCubit>().changeTheme(Helper::isSystemDarkMode() ? AppThemes::dark : AppThemes::light);
     else

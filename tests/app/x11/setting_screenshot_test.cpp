@@ -88,6 +88,11 @@ TEST_P(SettingScreenshot, EveryTabAndThePanel)
     QTest::keyClick(interval->lineEdit(), Qt::Key_Backspace);
     toasts();
     shoot(QStringLiteral("editor_refused"));
+    // One beyond what the stored count holds names the range.
+    interval->lineEdit()->setText(QStringLiteral("99999999999999999999"));
+    Q_EMIT interval->lineEdit()->textEdited(interval->lineEdit()->text());
+    toasts();
+    shoot(QStringLiteral("editor_out_of_range"));
     StyledDialog::dismiss();
     settle();
 

@@ -45,6 +45,8 @@ QString numeric();
 QString integer();
 QString min(double bound);
 QString max(double bound);
+// A whole number from `low` to `high`, both named.
+QString range(qint64 low, qint64 high);
 QString pattern();
 QString email();
 QString equal(const QString &expected);
