@@ -30,6 +30,7 @@
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/tooltip_placement.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
@@ -105,6 +106,7 @@ DesktopApp::DesktopApp(QObject *parent) : QObject(parent), router_(&injector.get
 {
     // Closing the window ends the program only once the saves are written.
     QApplication::setQuitOnLastWindowClosed(false);
+    keepToolTipsOnScreen(*QCoreApplication::instance());
     window_ = std::make_unique<DesktopWindow>(router_);
     scope_ = new LocalizationScope(window_.get());
     host_ = new OverlayHost(window_.get());
