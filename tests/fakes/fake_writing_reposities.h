@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
+#include <limits>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -378,7 +379,7 @@ public:
     // What syncLocal sent, in order.
     QList<Page> uploaded;
     // The interval each update was called with, in order.
-    QList<std::optional<int>> snapshotIntervals;
+    QList<std::optional<qint64>> snapshotIntervals;
     // The ids handed to export_, and what the save dialog answers.
     QStringList exported;
     bool exportAnswer = true;
@@ -386,7 +387,7 @@ public:
     static QString storyIdOf(const Page &p) { return p.story ? p.story->id : QString(); }
     static QString parentIdOf(const Page &p) { return p.parent ? p.parent->id : QString(); }
 
-    QCoro::Task<DataResponse<bool>> update(Page page, std::optional<int> snapshotInterval = std::nullopt) override
+    QCoro::Task<DataResponse<bool>> update(Page page, std::optional<qint64> snapshotInterval = std::nullopt) override
     {
         if (enter(QStringLiteral("update")))
             co_return refused<bool>();
@@ -579,13 +580,13 @@ public:
     }
 
     // The page-version rule of the real repository, on the clock of the platform seam.
-    void takeVersion(const Page &page, int intervalMs)
+    void takeVersion(const Page &page, qint64 intervalMs)
     {
         if (page.content.isEmpty())
             return;
         auto &list = versions[page.id];
         const qint64 updatedMs = page.updated.value_or(DateTime()).millisecondsSinceEpoch();
-        qint64 elapsed = updatedMs;
+        qint64 elapsed = std::numeric_limits<qint64>::max(); // the first version is always taken
         if (!list.isEmpty()) {
             const auto newest = std::max_element(list.cbegin(), list.cend(), [](const auto &a, const auto &b) {
                 return a.created.value_or(DateTime()) < b.created.value_or(DateTime());

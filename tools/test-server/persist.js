@@ -2,13 +2,14 @@
 // Keeps the service's data in a file across runs, for the local service beside the app
 // (scripts/local-service), never for the tests' per-test service.
 //
-//   node server.js --state-file PATH [--demo-user NAME --demo-password PW]
+//   node server.js --state-file PATH [--demo-user NAME --demo-password PW --demo-email ADDRESS]
 //
 // At start the file (when present) is loaded: users, tokens, writing data, cards,
 // marathons, files and the sync side's change records, so pages synced in one run are
 // there in the next. A file that cannot be read or parsed stops the start with its reason
-// and is left untouched. The demo account is created when absent; its password is set to
-// the given one at every start, so the printed credentials always work.
+// and is left untouched. The demo account is created when absent; its password and e-mail
+// address are set to the given ones at every start, so the printed credentials always work
+// (the account's deletion asks for its name, e-mail address and password).
 // After each request or socket event (debounced) and at exit the state is written back
 // atomically (a temporary file beside it, then a rename), and only when it changed.
 
@@ -73,7 +74,7 @@ function restore(state, saved) {
   }
 }
 
-function ensureDemoUser(state, username, password) {
+function ensureDemoUser(state, username, password, email) {
   let user = [...state.users.values()].find((u) => u.username === username);
   if (!user) {
     const now = new Date().toISOString();
@@ -94,6 +95,7 @@ function ensureDemoUser(state, username, password) {
     state.userData(user._id);
   }
   user.passwordDigest = state.passwordDigest(password);
+  if (email) user.email = email;
   return user;
 }
 
@@ -111,7 +113,7 @@ function writeAtomically(file, text) {
 
 // Loads the file into `state` and keeps it written back. Throws when the file exists
 // but cannot be used.
-function attach({ server, io, state, file, demoUser, demoPassword }) {
+function attach({ server, io, state, file, demoUser, demoPassword, demoEmail }) {
   file = path.resolve(file);
   fs.mkdirSync(path.dirname(file), { recursive: true });
   if (fs.existsSync(file)) {
@@ -128,7 +130,7 @@ function attach({ server, io, state, file, demoUser, demoPassword }) {
       throw new Error('cannot read ' + file + ': ' + e.message);
     }
   }
-  if (demoUser) ensureDemoUser(state, demoUser, demoPassword || '');
+  if (demoUser) ensureDemoUser(state, demoUser, demoPassword || '', demoEmail || '');
 
   let written = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : null;
   let timer = null;

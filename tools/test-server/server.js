@@ -1,7 +1,7 @@
 'use strict';
 // Local stand-in for the Velumark service, for the tests only.
 //   node server.js [--port N] [--signing-key KEY] [--also-listen ADDRESS]
-//                  [--state-file PATH [--demo-user NAME --demo-password PW]]
+//                  [--state-file PATH [--demo-user NAME --demo-password PW --demo-email ADDRESS]]
 // Prints "listening <port>" on stdout once it accepts connections.
 // --state-file keeps the data across runs (persist.js): the local service beside the app.
 // rest.js plays the REST service and the upload/download hosts, sync.js the socket.io
@@ -59,6 +59,7 @@ if (stateFile) {
       file: stateFile,
       demoUser: arg('--demo-user', ''),
       demoPassword: arg('--demo-password', ''),
+      demoEmail: arg('--demo-email', ''),
     });
   } catch (e) {
     process.stderr.write(e.message + '\n');

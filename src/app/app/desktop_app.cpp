@@ -31,6 +31,7 @@
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/tooltip_placement.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
@@ -103,6 +104,7 @@ DesktopApp::DesktopApp(QObject *parent) : QObject(parent), router_(&injector.get
 {
     // Closing the window ends the program only once the saves are written.
     QApplication::setQuitOnLastWindowClosed(false);
+    keepToolTipsOnScreen(*QCoreApplication::instance());
     window_ = std::make_unique<DesktopWindow>(router_);
     scope_ = new LocalizationScope(window_.get());
     host_ = new OverlayHost(window_.get());
@@ -353,7 +355,10 @@ QCoro::Task<void> DesktopApp::initProfile()
     const Profile profile = co_await injector.get<ProfileCubit>().getProfile();
     if (!self)
         co_return;
-    injector.get<LocaleCubit>().changeLocale(profile.locale);
+    // A language the author chose is theirs; until then the profile takes the language
+    // the program already shows (the sign-in screen's), rather than its default.
+    LocaleCubit &locale = injector.get<LocaleCubit>();
+    locale.changeLocale(locale.isChosen() ? profile.locale : locale.localeText());
     if (profile.isFollowSystemTheme)
         injector.get<ThemeCubit>().changeTheme(Helper::isSystemDarkMode() ? AppThemes::dark : AppThemes::light);
     else

@@ -15,7 +15,7 @@ DesktopSetting fromJson(const QJsonObject &json)
     s.fontFamily = r.text("fontFamily", d.fontFamily);
     s.theme = r.integer<int>("theme", d.theme);
     s.isAutoIndent = r.boolean("isAutoIndent", d.isAutoIndent);
-    s.snapshotInterval = r.integer<int>("snapshotInterval", d.snapshotInterval);
+    s.snapshotInterval = r.integer<qint64>("snapshotInterval", d.snapshotInterval);
     s.editorWidth = r.text("editorWidth", d.editorWidth);
     s.editorBackground = r.text("editorBackground", d.editorBackground);
     s.defaultNotebookName = r.text("defaultNotebookName", d.defaultNotebookName);

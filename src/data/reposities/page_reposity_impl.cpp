@@ -36,11 +36,11 @@ int PageReposityImpl::_getOrder(const QString &storyId) const
 }
 
 bool PageReposityImpl::_isVersionDue(const QString &pageId, const QString &content,
-                                     const std::optional<DateTime> &updated, std::optional<int> snapshotInterval) const
+                                     const std::optional<DateTime> &updated, std::optional<qint64> snapshotInterval) const
 {
     if (content.isEmpty())
         return false;
-    qint64 newestCreatedMs = 0;
+    std::optional<qint64> newestCreatedMs;
     {
         // Only the newest time: reading whole versions would load every snapshot's text
         // on each save.
@@ -52,10 +52,11 @@ bool PageReposityImpl::_isVersionDue(const QString &pageId, const QString &conte
                 newestCreatedMs = DateTime::fromMicrosecondsSinceEpoch(*newest).millisecondsSinceEpoch();
         }
     }
+    // The first version is always taken, whatever the interval.
+    if (!newestCreatedMs)
+        return true;
     const qint64 updatedMs = updated ? updated->millisecondsSinceEpoch() : 0;
-    // Without a version the elapsed time is the whole time since the epoch: the first
-    // version is always taken.
-    return updatedMs - newestCreatedMs >= snapshotInterval.value_or(defaultSnapshotInterval);
+    return updatedMs - *newestCreatedMs >= snapshotInterval.value_or(defaultSnapshotInterval);
 }
 
 void PageReposityImpl::_takeVersion(const Page &stored) const
@@ -84,7 +85,7 @@ void PageReposityImpl::_putVersion(const QString &pageId, const QString &title, 
     store_.pageVersions().put(version);
 }
 
-void PageReposityImpl::_updateVersion(const Page &stored, std::optional<int> snapshotInterval) const
+void PageReposityImpl::_updateVersion(const Page &stored, std::optional<qint64> snapshotInterval) const
 {
     if (_isVersionDue(stored.id, stored.content, stored.updated, snapshotInterval))
         _takeVersion(stored);
@@ -104,7 +105,7 @@ QCoro::Task<DataResponse<Page>> PageReposityImpl::create(Page page)
     co_return DataResponse<Page>::ok(std::move(page));
 }
 
-QCoro::Task<DataResponse<bool>> PageReposityImpl::update(Page page, std::optional<int> snapshotInterval)
+QCoro::Task<DataResponse<bool>> PageReposityImpl::update(Page page, std::optional<qint64> snapshotInterval)
 {
     const bool written = store_.writeTxn([&] {
         PageContentJournal &journal = store_.pageJournal();

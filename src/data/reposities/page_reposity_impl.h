@@ -29,7 +29,7 @@ public:
                      std::shared_ptr<FileDialogs> dialogs);
 
     QCoro::Task<DataResponse<Page>> create(Page page) override;
-    QCoro::Task<DataResponse<bool>> update(Page page, std::optional<int> snapshotInterval = std::nullopt) override;
+    QCoro::Task<DataResponse<bool>> update(Page page, std::optional<qint64> snapshotInterval = std::nullopt) override;
     QCoro::Task<DataResponse<bool>> delete_(QString id, bool isSoftDelete) override;
     QCoro::Task<DataResponse<bool>> deleteByStories(QList<QString> storyIds, bool isSoftDelete) override;
     QCoro::Task<DataResponse<QList<Page>>> getListByStory(PageListParams params) override;
@@ -66,9 +66,9 @@ private:
     // Inside the write transaction that stored the page: a new version when the content
     // is not empty and the newest version was taken at least the interval before the
     // page's update time; the oldest goes first when maxVersions exist.
-    void _updateVersion(const Page &stored, std::optional<int> snapshotInterval) const;
+    void _updateVersion(const Page &stored, std::optional<qint64> snapshotInterval) const;
     bool _isVersionDue(const QString &pageId, const QString &content, const std::optional<DateTime> &updated,
-                       std::optional<int> snapshotInterval) const;
+                       std::optional<qint64> snapshotInterval) const;
     void _takeVersion(const Page &stored) const;
     // Inside a write transaction: a new version with this text, the oldest going first
     // when the page already has maxVersions (`versions` is how many it has).

@@ -40,7 +40,7 @@ struct WritingItemParams {
     QString defaultStoryTitle;
     QString defaultPageTitle;
     QString userId;
-    std::optional<int> snapshotInterval; // milliseconds
+    std::optional<qint64> snapshotInterval; // milliseconds
     bool isSoftDelete = true;
 };
 

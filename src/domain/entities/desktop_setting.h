@@ -11,7 +11,7 @@ struct DesktopSetting {
     QString editorBackground = QStringLiteral("default");
     int theme = 0;
     bool isAutoIndent = false;
-    int snapshotInterval = 60000; // milliseconds between two versions of a page
+    qint64 snapshotInterval = 60000; // milliseconds between two versions of a page
     QString defaultNotebookName;
     QString defaultRoute;
     bool enableCardFloatWindowClipboardWatcher = false;

@@ -7,12 +7,12 @@
 
 class PageReposity : public WritingReposity<Page> {
 public:
-    static constexpr int defaultSnapshotInterval = 60000;
+    static constexpr qint64 defaultSnapshotInterval = 60000;
 
     virtual QCoro::Task<DataResponse<Page>> create(Page page) = 0;
     // Rewrites title, content, status and update time, then takes a version when due.
     // An absent interval means defaultSnapshotInterval.
-    virtual QCoro::Task<DataResponse<bool>> update(Page page, std::optional<int> snapshotInterval = std::nullopt) = 0;
+    virtual QCoro::Task<DataResponse<bool>> update(Page page, std::optional<qint64> snapshotInterval = std::nullopt) = 0;
     virtual QCoro::Task<DataResponse<bool>> delete_(QString id, bool isSoftDelete) = 0;
     virtual QCoro::Task<DataResponse<bool>> deleteByStories(QList<QString> storyIds, bool isSoftDelete) = 0;
     // The page tree's lists: live pages in their order, without their text (the content

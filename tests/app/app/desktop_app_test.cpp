@@ -23,6 +23,9 @@
 #include "core/utils/errors.h"
 
 #include "app/core/localization/locale_cubit.h"
+#include "app/l10n/intl.h"
+#include "app/shell/window/resize_frame.h"
+#include "fakes/fake_preferences_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -500,6 +503,77 @@ bool hasIdeographs(const QString &text)
 
 // Qt's own texts (a text field's standard context menu, the file dialogs) follow the
 // chosen language, and switch back with it; the widgets hear one change each time.
+// The sign-in screen shows the system's language; signing in keeps it unless the author
+// chose one in the settings, whatever the profile's default says.
+struct SignInLanguageCase {
+    const char *name;
+    const char *system;
+    const char *stored;
+    bool chosen;
+    const char *expected;
+};
+
+class DesktopAppSignInLanguage : public DesktopAppTest, public ::testing::WithParamInterface<SignInLanguageCase> {};
+
+TEST_P(DesktopAppSignInLanguage, SigningInKeepsTheLanguageShownUnlessTheAuthorChoseOne)
+{
+    const SignInLanguageCase &c = GetParam();
+    appearance->locale = QString::fromLatin1(c.system);
+    Profile stored;
+    stored.locale = QString::fromLatin1(c.stored);
+    startApp(stored);
+    const auto prefs = std::make_shared<FakePreferencesStore>();
+    if (c.chosen)
+        awaitTask(prefs->setString(QString::fromLatin1(LocaleCubit::chosenKey), QStringLiteral("1")));
+    injector.registerSingleton<PreferencesStore>(prefs);
+    processEvents();
+    ASSERT_EQ(router().currentPath(), RoutePaths::login);
+    EXPECT_EQ(Intl::defaultLocale(), QString::fromLatin1(c.system));
+
+    Profile signedIn = signedInProfile();
+    signedIn.locale = stored.locale;
+    signedIn.hasFirstSynced = false;
+    getProfile->setDefault(DataResponse<Profile>::ok(signedIn));
+    // The stored profile keeps every save, as the store does.
+    saveProfile->onCall = [this](const ProfileParams &params) {
+        getProfile->setDefault(DataResponse<Profile>::ok(params.profile));
+    };
+    saveProfile->calls.clear();
+    injector.get<AuthenticationBloc>().add(AuthenticationUserChanged{signedIn.user});
+    processEvents();
+    processEvents();
+    EXPECT_EQ(router().currentPath(), RoutePaths::firstSync);
+    EXPECT_EQ(injector.get<LocaleCubit>().localeText(), QString::fromLatin1(c.expected));
+    EXPECT_EQ(Intl::defaultLocale(), QString::fromLatin1(c.expected));
+    ASSERT_FALSE(saveProfile->calls.isEmpty());
+    EXPECT_EQ(saveProfile->calls.last().profile.locale, QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopAppSignInLanguage,
+    ::testing::Values(SignInLanguageCase{"NewProfileEnglishSystem", "en_US", "zh_CN", false, "en_US"},
+                      SignInLanguageCase{"NewProfileChineseSystem", "zh_CN", "zh_CN", false, "zh_CN"},
+                      SignInLanguageCase{"EnglishFromAnEarlierSignInChineseSystem", "zh_CN", "en_US", false, "zh_CN"},
+                      SignInLanguageCase{"ChineseChosenEnglishSystem", "en_US", "zh_CN", true, "zh_CN"},
+                      SignInLanguageCase{"EnglishChosenChineseSystem", "zh_CN", "en_US", true, "en_US"}),
+    [](const ::testing::TestParamInfo<SignInLanguageCase> &info) { return std::string(info.param.name); });
+
+// The frameless window resizes from its outer 8 px.
+TEST_F(DesktopAppTest, TheWindowResizesFromItsOuterEightPixels)
+{
+    startApp(signedInProfile());
+    DesktopWindow *window = app->window();
+    window->resize(800, 600);
+    const ResizeFrame *frame = window->resizeFrame();
+    EXPECT_EQ(frame->edgesAt({7, 300}), Qt::LeftEdge);
+    EXPECT_EQ(frame->edgesAt({8, 300}), Qt::Edges());
+    EXPECT_EQ(frame->edgesAt({792, 300}), Qt::RightEdge);
+    EXPECT_EQ(frame->edgesAt({791, 300}), Qt::Edges());
+    EXPECT_EQ(frame->edgesAt({400, 7}), Qt::TopEdge);
+    EXPECT_EQ(frame->edgesAt({400, 592}), Qt::BottomEdge);
+    EXPECT_EQ(frame->edgesAt({2, 597}), Qt::LeftEdge | Qt::BottomEdge);
+}
+
 TEST_F(DesktopAppTest, QtsOwnTextsFollowTheChosenLanguage)
 {
     startApp(signedInProfile());

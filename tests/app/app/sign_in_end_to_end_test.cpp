@@ -10,6 +10,9 @@
 #include "app/core/routes/route_host.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/pages/login_screen.h"
+#include "app/features/auth/widgets/delete_account_dialog.h"
+#include "app/features/setting/setting_dialog.h"
+#include "app/widgets/button/loading_text_button.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
@@ -22,7 +25,9 @@
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/form/form.h"
 #include "app/widgets/form/form_text_field.h"
+#include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
+#include "app/widgets/overlay/styled_dialog.h"
 #include "core/utils/build_config.h"
 #include "core/utils/object_id.h"
 #include "data/models/notebook_model.h"
@@ -41,6 +46,8 @@
 #include "support/ui/ui_fixture.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -53,6 +60,9 @@ const QString kPassword = QStringLiteral("demo password");
 
 class SignInEndToEnd : public UiFixture {
 protected:
+    SignInEndToEnd() = default;
+    explicit SignInEndToEnd(QStringList serverArguments) : server(std::move(serverArguments)) {}
+
     void SetUp() override
     {
         UiFixture::SetUp();
@@ -237,7 +247,84 @@ protected:
     std::unique_ptr<DesktopApp> app;
 };
 
+// The service as scripts/local-service runs it: its state in a file and the demo account
+// it prints, with an e-mail address.
+class LocalServiceAccount : public SignInEndToEnd {
+protected:
+    static inline const QString demoEmail = QStringLiteral("demo@example.com");
+
+    static QString stateFile()
+    {
+        static const QString folder = QDir::tempPath() + QStringLiteral("/velumark-local-service-%1-%2")
+                                                             .arg(QCoreApplication::applicationPid())
+                                                             .arg(ObjectId::generate());
+        return folder + QStringLiteral("/state.json");
+    }
+
+    LocalServiceAccount()
+        : SignInEndToEnd({QStringLiteral("--state-file"), stateFile(), QStringLiteral("--demo-user"), kUser,
+                          QStringLiteral("--demo-password"), kPassword, QStringLiteral("--demo-email"), demoEmail})
+    {
+    }
+
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        ASSERT_TRUE(server.isRunning()) << server.errors().toStdString();
+        saved = BuildConfig::current();
+        BuildConfig::current().apiBaseUrl = server.baseUrl();
+        BuildConfig::current().signingKey = server.signingKey();
+    }
+
+    void TearDown() override
+    {
+        SignInEndToEnd::TearDown();
+        QDir(QFileInfo(stateFile()).path()).removeRecursively();
+    }
+
+    // Whether the service still holds the account, as the service keeps it.
+    bool serviceHolds(const QString &id)
+    {
+        const QJsonObject user = control.call("GET", QStringLiteral("/users/") + id).toObject();
+        return user.value("username").toString() == kUser && user.value("email").toString() == demoEmail;
+    }
+};
+
 } // namespace
+
+// The demo account of the local service can be deleted the way an author does it: the
+// settings' account tab, the deletion dialog with the name, e-mail address and password.
+TEST_F(LocalServiceAccount, TheDemoAccountCanBeDeletedThroughTheSettings)
+{
+    start(folders.path() + QStringLiteral("/first"));
+    signInAndFirstSync(false);
+    const User signedIn = injector.get<AuthenticationBloc>().state().user;
+    EXPECT_EQ(signedIn.email, demoEmail);
+    ASSERT_TRUE(serviceHolds(signedIn.id));
+
+    auto *dialog = new SettingDialog;
+    StyledDialog::show(dialog);
+    dialog->selectTab(3);
+    auto *remove = dialog->findChild<QAbstractButton *>(QStringLiteral("deleteAccountButton"));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    DeleteAccountDialog *deletion = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (deletion = app->window()->findChild<DeleteAccountDialog *>()) != nullptr; }));
+    const auto type = [&](const char *name, const QString &text) {
+        auto *field = dynamic_cast<StyledTextField *>(deletion->form()->field(QString::fromLatin1(name)));
+        ASSERT_NE(field, nullptr) << name;
+        field->lineEdit()->setText(text);
+        Q_EMIT field->lineEdit()->textEdited(text);
+    };
+    type("username", kUser);
+    type("email", demoEmail);
+    type("password", kPassword);
+    QTest::mouseClick(deletion->confirmButton(), Qt::LeftButton);
+
+    EXPECT_TRUE(runUntil([&] { return route() == QLatin1String("login"); })) << route().toStdString();
+    EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
+    EXPECT_FALSE(serviceHolds(signedIn.id));
+}
 
 TEST_F(SignInEndToEnd, SignInFirstSyncWriteAndASecondClientSeesTheLine)
 {

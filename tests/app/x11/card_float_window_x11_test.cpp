@@ -6,6 +6,7 @@
 #include "app/app/desktop_window.h"
 #include "app/app/screen_registry.h"
 #include "app/app/shell_fixture.h"
+#include "app/core/global/global.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/system_hot_key.h"
 #include "app/core/platform/window_manager.h"
@@ -23,7 +24,11 @@
 #include "app/features/slip_box/pages/card_float_window.h"
 #include "app/l10n/intl.h"
 #include "app/l10n/velu_localizations.h"
+#include "app/features/slip_box/widgets/card_float_title_dialog.h"
 #include "app/widgets/button/loading_elevated_button.h"
+#include "app/widgets/form/form.h"
+#include "app/widgets/form/styled_text_field.h"
+#include "app/widgets/overlay/overlay_host.h"
 #include "domain/usecases/slip_box/get_temporary_card_usecase.h"
 #include "domain/usecases/slip_box/save_temporary_card_usecase.h"
 #include "fakes/fake_card_reposity.h"
@@ -36,6 +41,8 @@
 #include "screenshot_fixture.h"
 
 #include <QDeadlineTimer>
+#include <QLineEdit>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
@@ -146,8 +153,11 @@ protected:
         getProfile, std::make_shared<ScriptedUseCase<void, ProfileParams>>(),
         std::make_shared<ScriptedUseCase<ImageQuota, QString>>());
     std::shared_ptr<FakeCardReposity> cards = std::make_shared<FakeCardReposity>();
+    // A send answers with the card as made.
+    std::shared_ptr<ScriptedUseCase<Card, CardParams>> createCard = std::make_shared<ScriptedUseCase<Card, CardParams>>(
+        DataResponse<Card>::ok(Card{.id = QStringLiteral("c1")}));
     std::shared_ptr<SlipBoxCubit> slipBox = std::make_shared<SlipBoxCubit>(
-        std::make_shared<ScriptedUseCase<Card, CardParams>>(), std::make_shared<GetTemporaryCardUseCase>(cards),
+        createCard, std::make_shared<GetTemporaryCardUseCase>(cards),
         std::make_shared<SaveTemporaryCardUseCase>(cards), std::make_shared<ScriptedUseCase<Card, CardParams>>());
 };
 
@@ -169,6 +179,62 @@ TEST_P(CardFloatShot, TheWindowWithADraft)
     const QString file = screenshotFile(QStringLiteral("card_float_window"), language, dark);
     saveScreenshot(frame.grab().toImage(), file);
     expectPictureLooksRight(&frame, file);
+    // The add button and the editor lie whole inside the window.
+    const QRect button(screen->addButton()->mapTo(&frame, QPoint(0, 0)), screen->addButton()->size());
+    EXPECT_TRUE(frame.rect().contains(button)) << file.toStdString();
+    QWidget *text = screen->editor()->editor();
+    EXPECT_TRUE(frame.rect().contains(QRect(text->mapTo(&frame, QPoint(0, 0)), text->size())));
+
+    // A title chosen for the next card, and a text long enough to scroll to its end.
+    auto *overlay = new OverlayHost(&frame);
+    overlay->setGeometry(frame.rect());
+    overlay->show();
+    screen->showTitleDialog();
+    QTest::qWait(50);
+    auto *dialog = qobject_cast<CardFloatTitleDialog *>(overlay->topDialog());
+    ASSERT_NE(dialog, nullptr);
+    auto *titleField = dynamic_cast<StyledTextField *>(dialog->form()->field(QStringLiteral("title")));
+    ASSERT_NE(titleField, nullptr);
+    titleField->lineEdit()->setText(QStringLiteral("Reading list 读书"));
+    dialog->save();
+    ASSERT_TRUE(waitFor([&] { return overlay->dialogCount() == 0; }));
+    QString longText;
+    for (int i = 1; i <= 30; ++i)
+        longText += QStringLiteral("Line %1 of a long thought 长长的想法\n").arg(i);
+    screen->editor()->setContent(longText);
+    RozedizeruTextField *field = screen->editor()->editor()->textField();
+    field->moveCursor(QTextCursor::End);
+    field->ensureCursorVisible();
+    QTest::qWait(80);
+    const QString scrolled = screenshotFile(QStringLiteral("card_float_window_scrolled"), language, dark);
+    saveScreenshot(frame.grab().toImage(), scrolled);
+    ASSERT_NE(screen->chosenTitleNote(), nullptr);
+    EXPECT_TRUE(screen->chosenTitleNote()->isVisible()) << scrolled.toStdString();
+    EXPECT_EQ(screen->shownChosenTitle(), QStringLiteral("Reading list 读书"));
+    // The scrolled text stops clear below the title bar, never under it.
+    const int viewportTop = field->viewport()->mapTo(&frame, QPoint(0, 0)).y();
+    QWidget *titleBar = screen->findChild<QWidget *>(QStringLiteral("windowTitleBar"));
+    ASSERT_NE(titleBar, nullptr);
+    EXPECT_GE(viewportTop, titleBar->mapTo(&frame, QPoint(0, titleBar->height())).y() + 4) << scrolled.toStdString();
+
+    // The note after a card went: whole inside the window, clear of its edge.
+    const bool wasOnline = Global::isOnline;
+    Global::isOnline = true;
+    screen->addCard();
+    QWidget *snack = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (snack = overlay->currentToast()) != nullptr; }));
+    QTest::qWait(80);
+    const QString added = screenshotFile(QStringLiteral("card_float_window_added"), language, dark);
+    const QImage addedShot = frame.grab().toImage();
+    saveScreenshot(addedShot, added);
+    const QRect note(snack->mapTo(&frame, QPoint(0, 0)), snack->size());
+    EXPECT_TRUE(frame.rect().contains(note)) << added.toStdString();
+    // Its box ends above the window's bottom edge: the last rows are the window's own.
+    const QColor box = currentTokens().snackBarBackground;
+    const QColor atEdge = addedShot.pixelColor(note.center().x(), frame.height() - 2);
+    EXPECT_NE(atEdge.rgb(), box.rgb()) << added.toStdString();
+    EXPECT_FALSE(screen->chosenTitleNote()->isVisible());
+    Global::isOnline = wasOnline;
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CardFloatShot, screenshotLooks());

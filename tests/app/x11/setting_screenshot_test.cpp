@@ -92,13 +92,14 @@ TEST_P(SettingScreenshot, EveryTabAndThePanel)
     QTest::keyClick(interval->lineEdit(), Qt::Key_Backspace);
     toasts();
     shoot(QStringLiteral("editor_refused"));
-    // A number out of range shows the range accepted, whole beside the narrow field.
-    QTest::keyClick(interval->lineEdit(), Qt::Key_0);
+    // One beyond what the stored count holds names the range, whole beside the narrow field.
+    interval->lineEdit()->setText(QStringLiteral("99999999999999999999"));
+    Q_EMIT interval->lineEdit()->textEdited(interval->lineEdit()->text());
     toasts();
     auto *message = interval->findChild<QLabel *>(QStringLiteral("snapshotIntervalError"));
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->text(), FormMessages::range(QStringLiteral("1"), QStringLiteral("1440")));
+    EXPECT_EQ(message->text(), FormMessages::range(1, SettingDialog::maxSnapshotMinutes));
     EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->width()) << message->width();
     shoot(QStringLiteral("editor_out_of_range"));
     StyledDialog::dismiss();

@@ -47,7 +47,7 @@ protected:
     }
 
     // Saves the page as the writing screen does: the whole page, marked updated.
-    void save(Page &page, const QString &content, std::optional<int> snapshotInterval = 3'600'000)
+    void save(Page &page, const QString &content, std::optional<qint64> snapshotInterval = 3'600'000)
     {
         clock->advanceMs(150);
         page.content = content;

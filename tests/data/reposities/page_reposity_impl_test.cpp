@@ -162,7 +162,7 @@ TEST_F(PageReposityTest, AVersionIsTakenWhenTheNewestIsAtLeastOneIntervalOld)
         const char *name;
         QString content;
         std::optional<qint64> newestAgeMs; // none: the page has no version yet
-        std::optional<int> interval;
+        std::optional<qint64> interval;
         bool expectVersion;
     };
     const QList<Case> cases = {
@@ -176,6 +176,12 @@ TEST_F(PageReposityTest, AVersionIsTakenWhenTheNewestIsAtLeastOneIntervalOld)
         {"default interval one short", QStringLiteral("text"), 59'999, std::nullopt, false},
         {"newest version from the future", QStringLiteral("text"), -5'000, 1000, false},
         {"zero interval", QStringLiteral("text"), 0, 0, true},
+        // Intervals beyond 32 bits: a month, and the longest a 64-bit count holds.
+        {"a month not yet over", QStringLiteral("text"), 2'591'999'999, 2'592'000'000, false},
+        {"a month over", QStringLiteral("text"), 2'592'000'000, 2'592'000'000, true},
+        {"the longest interval, no version", QStringLiteral("text"), std::nullopt, 9'223'372'036'854'720'000, true},
+        {"the longest interval, a year-old version", QStringLiteral("text"), 31'536'000'000, 9'223'372'036'854'720'000,
+         false},
     };
     const Story story = putStory(QString());
     for (const Case &c : cases) {

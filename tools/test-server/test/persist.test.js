@@ -94,3 +94,20 @@ test('an unreadable state file stops the start and is left as it was', async () 
     assert.strictEqual(fs.readFileSync(file, 'utf8'), text);
   }
 });
+
+test('the demo account has the e-mail address given, also one made before addresses were given', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velumark-state-'));
+  const file = path.join(dir, 'service-state.json');
+  const first = await start(['--state-file', file, '--demo-user', 'demo', '--demo-password', 'pw']);
+  assert.strictEqual((await login(first.base, 'demo', 'pw')).data.email, '');
+  await stop(first, 'stdin');
+
+  const second = await start(['--state-file', file, '--demo-user', 'demo', '--demo-password', 'pw',
+    '--demo-email', 'demo@example.com']);
+  const signedIn = await login(second.base, 'demo', 'pw');
+  assert.strictEqual(signedIn.success, true);
+  assert.strictEqual(signedIn.data.email, 'demo@example.com');
+  // Signing in by the address works too.
+  assert.strictEqual((await login(second.base, 'demo@example.com', 'pw')).data._id, signedIn.data._id);
+  await stop(second, 'stdin');
+});

@@ -3,6 +3,7 @@
 #include "app/core/di/injector.h"
 #include "app/core/profile/profile_access.h"
 #include "app/core/state/async.h"
+#include "core/platform/preferences_store.h"
 
 namespace {
 QCoro::Task<void> persistLocale(Injector *locator, Locale locale)
@@ -31,6 +32,37 @@ Locale LocaleCubit::split(const QString &text)
 void LocaleCubit::changeLocale(const QString &text)
 {
     emitState(LocaleState{.locale = split(text), .serial = state().serial + 1});
+}
+
+void LocaleCubit::chooseLocale(const QString &text)
+{
+    chosen_ = true;
+    if (locator_.isRegistered<PreferencesStore>()) {
+        const std::shared_ptr<PreferencesStore> prefs = locator_.shared<PreferencesStore>();
+        launch(prefs->setString(QString::fromLatin1(chosenKey), QStringLiteral("1")),
+               QStringLiteral("keeping the chosen language failed"));
+    }
+    changeLocale(text);
+}
+
+bool LocaleCubit::isChosen() const
+{
+    if (chosen_)
+        return true;
+    if (!locator_.isRegistered<PreferencesStore>())
+        return false;
+    try {
+        return locator_.get<PreferencesStore>().getString(QString::fromLatin1(chosenKey)) == QLatin1String("1");
+    } catch (...) {
+        // An unreadable store counts as no choice: the language shown stays.
+        Logger::error(QStringLiteral("reading the chosen language failed"), std::current_exception());
+        return false;
+    }
+}
+
+QString LocaleCubit::localeText() const
+{
+    return state().locale.languageCode + QLatin1Char('_') + state().locale.countryCode;
 }
 
 void LocaleCubit::onChange(const LocaleState &, const LocaleState &next)

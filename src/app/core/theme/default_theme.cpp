@@ -315,6 +315,11 @@ ThemeTokens DefaultTheme::darkTokens()
     t.emptyDataText = *t.text.bodyLarge.color;
 
     setSharedComponents(t);
+    // The create card of the notebook list: the light look's pale mint would glare on
+    // the dark page; a dark surface with the same white glyph instead.
+    t.createNotebookFill = inkGrey;
+    t.createNotebookHover = QColor::fromRgba(0x14FFFFFFu);
+    t.createNotebookPressed = QColor::fromRgba(0x33000000u);
     t.accentText = paleMint;
     t.danger = QColor::fromRgba(0xFFF28B82u);
     t.headlineInk = white;

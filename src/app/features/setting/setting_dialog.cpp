@@ -25,6 +25,7 @@
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
+#include "app/widgets/button/glyph_label.h"
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/button/styled_elevated_button.h"
@@ -146,9 +147,9 @@ SettingWorkingCopy SettingWorkingCopy::of(const Profile &profile)
     return c;
 }
 
-int SettingDialog::minutesOf(qint64 milliseconds)
+qint64 SettingDialog::minutesOf(qint64 milliseconds)
 {
-    return int(std::max<qint64>(minSnapshotMinutes, milliseconds / 60000));
+    return std::max<qint64>(minSnapshotMinutes, milliseconds / 60000);
 }
 
 SettingDialog::SettingDialog(QWidget *parent) : SettingDialog(SettingDialogHolders::registered(), parent) {}
@@ -353,7 +354,7 @@ QWidget *SettingDialog::buildEditorView()
 
     // A number outside the range is refused with the whole range, whichever bound it passed.
     const QString snapshotRange =
-        FormMessages::range(QString::number(minSnapshotMinutes), QString::number(maxSnapshotMinutes));
+        FormMessages::range(minSnapshotMinutes, maxSnapshotMinutes);
     snapshot_ = new StyledTextField(
         QStringLiteral("snapshotInterval"),
         {.label = l10n.snapshotInterval(),
@@ -362,7 +363,7 @@ QWidget *SettingDialog::buildEditorView()
          .validator = Validators::compose({Validators::required(l10n.requiredField()),
                                            Validators::min(minSnapshotMinutes, snapshotRange),
                                            Validators::numeric(l10n.numeric()),
-                                           Validators::max(maxSnapshotMinutes, snapshotRange)}),
+                                           Validators::max(double(maxSnapshotMinutes), snapshotRange)}),
          .keyboardType = KeyboardType::number,
          .suffixText = l10n.minutes(),
          .inputFormatters = {InputFormatter::digitsOnly()},
@@ -400,10 +401,10 @@ void SettingDialog::onSnapshotEdited(const QString &text)
         return;
     bool ok = false;
     qint64 minutes = text.toLongLong(&ok);
-    if (!ok || minutes < minSnapshotMinutes)
-        minutes = minSnapshotMinutes;
-    // The validator keeps the minutes to a day, so the product fits the stored width.
-    const int milliseconds = int(std::min<qint64>(minutes, maxSnapshotMinutes) * 60000);
+    // The validators refused every value out of range; none is ever stored.
+    if (!ok || minutes < minSnapshotMinutes || minutes > maxSnapshotMinutes)
+        return;
+    const qint64 milliseconds = minutes * 60000;
     store([milliseconds](DesktopSetting &s) { s.snapshotInterval = milliseconds; }, true);
 }
 
@@ -558,7 +559,7 @@ void SettingDialog::onFollowSystemTheme(bool on)
 
 void SettingDialog::onLanguage(bool chinese)
 {
-    holders_.locale->changeLocale(chinese ? QStringLiteral("zh_CN") : QStringLiteral("en_US"));
+    holders_.locale->chooseLocale(chinese ? QStringLiteral("zh_CN") : QStringLiteral("en_US"));
     StyledToast::success(VeluLocalizations().updateSuccess());
 }
 
@@ -569,19 +570,24 @@ QWidget *SettingDialog::buildAccountView()
     QVBoxLayout *column = nullptr;
     QWidget *view = scrollingColumn(QStringLiteral("accountView"), column);
     const ThemeTokens &t = currentTokens();
-    auto *icon = new QLabel;
-    icon->setPixmap(glyphPixmap(QStringLiteral("logout"), t.onAccent, 16, devicePixelRatioF()));
+    auto *icon = new GlyphLabel(QStringLiteral("logout"), &ThemeTokens::onAccent, 16);
     logout_ = new LoadingElevatedButton([this] { onLogoutPressed(); }, {.prefixIcon = icon,
                                                                        .width = 120,
                                                                        .height = 40,
                                                                        .borderRadius = 6,
-                                                                       .color = t.danger});
+                                                                       .colorRole = &ThemeTokens::danger});
     logout_->setObjectName(QStringLiteral("logoutButton"));
     column->addWidget(logout_, 0, Qt::AlignLeft);
     column->addSpacing(16);
     auto *remove = LoadingTextButton::withText(
         [] { StyledDialog::show(new DeleteAccountDialog); }, VeluLocalizations().deleteAccount(), 14, t.danger);
     remove->setObjectName(QStringLiteral("deleteAccountButton"));
+    // Its warning colour is the look's: a change of look repaints it.
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, remove, [remove] {
+        if (QLabel *label = remove->label())
+            label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                     .arg(currentTokens().danger.name(QColor::HexArgb)));
+    });
     column->addWidget(remove, 0, Qt::AlignLeft);
     column->addStretch(1);
     LoadingElevatedButton *logout = logout_;
@@ -651,8 +657,8 @@ QWidget *SettingDialog::buildAboutView()
     column->addWidget(new ThinDivider(32));
     const auto legalRow = [this, column](const QString &name, std::function<QWidget *()> dialog,
                                          QString (VeluLocalizationsBase::*text)() const) {
-        auto *icon = new QLabel;
-        icon->setPixmap(glyphPixmap(QStringLiteral("chevron_right"), currentTokens().iconColor, 14, devicePixelRatioF()));
+        auto *icon = new GlyphLabel(QStringLiteral("chevron_right"), &ThemeTokens::iconColor, 14);
+        icon->setObjectName(QStringLiteral("legalRowIcon"));
         auto *row = new SettingEntry(QString(), [dialog] { StyledDialog::show(dialog()); }, icon);
         row->setObjectName(name);
         QLabel *label = row->label;

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct SettingWorkingCopy {
     QString editorBackground;
     bool isAutoIndent = false;
     bool isWordCountIncludeToken = false;
-    int snapshotInterval = 1;  // whole minutes
+    qint64 snapshotInterval = 1;  // whole minutes
     int customFontSize = 14;
     bool enableCardFloatWindowClipboardWatcher = false;
     QString defaultRoute;
@@ -68,12 +69,12 @@ class SettingDialog : public StyledDialog {
     Q_OBJECT
 
 public:
-    // The snapshot interval a user may choose, in minutes: a day at most, so the stored
-    // millisecond count stays within its 32-bit range.
-    static constexpr int minSnapshotMinutes = 1;
-    static constexpr int maxSnapshotMinutes = 24 * 60;
+    // The snapshot interval a user may choose, in minutes: any whole number from 1 whose
+    // milliseconds the stored 64-bit count can hold.
+    static constexpr qint64 minSnapshotMinutes = 1;
+    static constexpr qint64 maxSnapshotMinutes = std::numeric_limits<qint64>::max() / 60000;
     // Whole minutes of a stored interval in milliseconds, at least 1.
-    static int minutesOf(qint64 milliseconds);
+    static qint64 minutesOf(qint64 milliseconds);
 
     explicit SettingDialog(QWidget *parent = nullptr);
     explicit SettingDialog(SettingDialogHolders holders, QWidget *parent = nullptr);

@@ -14,6 +14,7 @@
 #include "app/features/setting/setting_tab_widgets.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
+#include "app/widgets/button/glyph_label.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/soft_shadow.h"
 #include "app/widgets/overlay/styled_dialog.h"
@@ -158,8 +159,8 @@ SettingPanel::SettingPanel(ProfileCubit *profile, ThemeCubit *theme, QWidget *pa
         StyledDialog::show(new SettingDialog);
     }));
     const auto linkIcon = [] {
-        auto *icon = new QLabel;
-        icon->setPixmap(glyphPixmap(QStringLiteral("open_in_new"), currentTokens().iconColor, 14));
+        auto *icon = new GlyphLabel(QStringLiteral("open_in_new"), &ThemeTokens::iconColor, 14);
+        icon->setObjectName(QStringLiteral("webLinkIcon"));
         return icon;
     };
     column->addWidget(entry(QStringLiteral("feedbackEntry"), QStringLiteral("feedback"),

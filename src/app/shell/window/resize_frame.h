@@ -13,7 +13,7 @@ class QWidget;
 class ResizeFrame : public QObject {
     Q_OBJECT
 public:
-    explicit ResizeFrame(QWidget *window, int margin = 6);
+    explicit ResizeFrame(QWidget *window, int margin = 8);
 
     // The edges under a point in the window's coordinates (none inside, or while the
     // window is maximised or not resizable).

@@ -150,8 +150,9 @@ bool LoadingElevatedButton::hitButton(const QPoint &pos) const
 
 QColor LoadingElevatedButton::buttonColor() const
 {
-    if (options_.color) return *options_.color;
     const ThemeTokens &t = currentTokens();
+    if (options_.colorRole) return t.*options_.colorRole;
+    if (options_.color) return *options_.color;
     return t.dark ? t.card : t.accentFill;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QVariantAnimation;
+struct ThemeTokens;
 
 struct LoadingElevatedButtonOptions {
     QString label;
@@ -19,6 +20,7 @@ struct LoadingElevatedButtonOptions {
     int height = 50;
     int borderRadius = 20;
     std::optional<QColor> color;    // default: mint in the light look, the card colour in the dark
+    QColor ThemeTokens::*colorRole = nullptr;  // the fill as a colour of the look (before color)
     std::optional<QColor> valueColor;  // the spinner; default: the look's onAccent
     QString tooltip;
 };

@@ -200,6 +200,8 @@ KeymapDialog::KeymapDialog(int columnCount, QWidget *parent)
       size_(sheetSize()), table_(new QTableWidget)
 {
     setObjectName(QStringLiteral("keymapDialog"));
+    // Ink grey in the dark look, above a nearly black page: the page is dimmed deeply.
+    setProperty(StyledDialog::deepMaskInDarkProperty, true);
     setFixedSize(size_);
     close_ = new HoverIconButton(Glyphs::close, [this] { StyledDialog::dismissContaining(this); });
     close_->setObjectName(QStringLiteral("keymapCloseButton"));

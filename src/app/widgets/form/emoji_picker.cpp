@@ -66,6 +66,8 @@ protected:
             const QPixmap pm = glyphPixmap(glyph_, isChecked() ? t.accent : t.neutralGrey, 18, devicePixelRatioF());
             p.drawPixmap(QPoint((width() - 18) / 2, (height() - 18) / 2), pm);
         } else {
+            // The hover left no pen: text drawn without one does not show.
+            p.setPen(t.textColor);
             p.setOpacity(isChecked() ? 1.0 : 0.55);
             p.setFont(emojiFont(18));
             p.drawText(rect(), Qt::AlignCenter, emoji_);
@@ -186,6 +188,8 @@ void EmojiGrid::paintEvent(QPaintEvent *event)
         p.setBrush(currentTokens().hover);
         p.drawRoundedRect(QRectF(cellRect(hovered_)).adjusted(2, 2, -2, -2), 6, 6);
     }
+    // The hover left no pen: text drawn without one does not show.
+    p.setPen(currentTokens().textColor);
     p.setFont(emojiFont(emojiSize_));
     for (int i = 0; i < emojis_.size(); ++i) {
         const QRect cell = cellRect(i);

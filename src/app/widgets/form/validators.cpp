@@ -66,10 +66,10 @@ QString max(double bound)
     return isZh() ? QStringLiteral("值必须小于或等于 %1。").arg(number(bound))
                   : QStringLiteral("Value must be less than or equal to %1.").arg(number(bound));
 }
-QString range(const QString &least, const QString &most)
+QString range(qint64 low, qint64 high)
 {
-    return isZh() ? QStringLiteral("值必须在 %1 到 %2 之间。").arg(least, most)
-                  : QStringLiteral("Value must be from %1 to %2.").arg(least, most);
+    return isZh() ? QStringLiteral("值必须在 %1 到 %2 之间。").arg(low).arg(high)
+                  : QStringLiteral("Value must be between %1 and %2.").arg(low).arg(high);
 }
 QString pattern() { return isZh() ? QStringLiteral("格式不正确。") : QStringLiteral("Value does not match pattern."); }
 QString email() { return isZh() ? QStringLiteral("邮箱格式不正确。") : QStringLiteral("This field requires a valid email address."); }

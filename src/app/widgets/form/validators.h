@@ -45,8 +45,8 @@ QString numeric();
 QString integer();
 QString min(double bound);
 QString max(double bound);
-// A number refused by either bound: the whole range it accepts.
-QString range(const QString &least, const QString &most);
+// A whole number from `low` to `high`, both named.
+QString range(qint64 low, qint64 high);
 QString pattern();
 QString email();
 QString equal(const QString &expected);

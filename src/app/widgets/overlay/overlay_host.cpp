@@ -1,4 +1,6 @@
 #include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/overlay/styled_toast.h"
 
 #include "app/core/theme/theme_application.h"
 #include "app/core/state/async.h"
@@ -131,7 +133,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        QColor mask = options_.maskColor.isValid() ? options_.maskColor : currentTokens().dialogMask;
+        const ThemeTokens &t = currentTokens();
+        QColor mask = options_.maskColor.isValid() ? options_.maskColor : t.dialogMask;
+        if (!options_.maskColor.isValid() && t.dark && content_ &&
+            content_->property(StyledDialog::deepMaskInDarkProperty).toBool())
+            mask = t.dialogMaskDark;
         mask.setAlphaF(mask.alphaF() * progress_);
         p.fillRect(rect(), mask);
     }
@@ -286,8 +292,9 @@ public:
         if (!current_) return;
         const QSize s = current_->sizeHint().boundedTo(size());
         // Bottom centre, whatever the body's own wish: at the top a toast would hide the
-        // sign-in logo and the page's title.
-        current_->setGeometry(QRect(QPoint((width() - s.width()) / 2, height() - s.height()), s));
+        // sign-in logo and the page's title. One may ask to sit nearer the edge.
+        const int lower = current_->property(StyledToast::lowerByProperty).toInt();
+        current_->setGeometry(QRect(QPoint((width() - s.width()) / 2, height() - s.height() + lower), s));
     }
 
 private:

@@ -34,6 +34,10 @@ public:
 
     // Opens `dialog` (owned by the host) on top of the other dialogs. The handle's
     // closed() completes when it closes. An empty handle when no host is installed.
+    // Set (true) on a dialog whose surface is lighter than the dark page around it: in the
+    // dark look its default mask is the deep one, so the page behind is seen dimmed.
+    static constexpr const char *deepMaskInDarkProperty = "velumarkDeepMaskInDark";
+
     static DialogHandle show(QWidget *dialog, Qt::Alignment alignment = Qt::AlignCenter,
                              QColor maskColor = {});  // none given: the look's mask
     static DialogHandle show(QWidget *dialog, DialogOptions options);

@@ -97,6 +97,13 @@ void StyledToast::fail(const QString &message)
     enqueue(new StyledToast(message, ToastType::fail), displayMs);
 }
 
+void StyledToast::failLow(const QString &message)
+{
+    auto *toast = new StyledToast(message, ToastType::fail);
+    toast->setProperty(lowerByProperty, marginV - lowGap);
+    enqueue(toast, displayMs);
+}
+
 void StyledToast::info(const QString &message)
 {
     enqueue(new StyledToast(message, ToastType::info), displayMs);

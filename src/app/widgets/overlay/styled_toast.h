@@ -25,6 +25,12 @@ public:
     static constexpr int displayMs = 2000;
     static void success(const QString &message);
     static void fail(const QString &message);
+    // A failure whose box sits lowGap above the window's lower edge instead of 50 px: for
+    // a compact screen whose button stands where the box would (the sign-in screen).
+    static void failLow(const QString &message);
+    static constexpr int lowGap = 8;
+    // The property (an int: how far down) that moves a toast's area towards the edge.
+    static constexpr const char *lowerByProperty = "velumarkToastLowerBy";
     static void info(const QString &message);
     // A toast whose body is `body` (owned by the host), at the bottom centre.
     static void showWidget(QWidget *body, int durationMs);

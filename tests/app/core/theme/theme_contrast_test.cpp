@@ -106,4 +106,14 @@ TEST(ThemeContrast, BodyTextReadsOnEverySurfaceItIsDrawnOnInBothLooks)
     }
 }
 
+// The dark look's own surfaces where the light look's pale ones would glare: the
+// notebook list's create card, under its white glyph.
+TEST(ThemeContrast, TheCreateNotebookCardIsADarkSurfaceInTheDarkLook)
+{
+    const ThemeTokens t = DefaultTheme().darkTheme().tokens();
+    EXPECT_LT(luminance(t.createNotebookFill), 0.1) << t.createNotebookFill.name().toStdString();
+    EXPECT_GE(contrast(t.createNotebookGlyph, t.createNotebookFill), 3.0);
+    EXPECT_GE(contrast(t.createNotebookGlyph, over(t.createNotebookHover, t.createNotebookFill)), 3.0);
+}
+
 } // namespace

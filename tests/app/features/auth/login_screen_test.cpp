@@ -1,4 +1,6 @@
 #include "app/core/di/ui_factories.h"
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/theme_application.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/pages/login_screen.h"
 #include "app/features/auth/widgets/typewriter_title.h"
@@ -11,11 +13,14 @@
 #include "core/utils/build_config.h"
 #include "core/utils/errors.h"
 #include "fakes/ui/scripted_use_case.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QLineEdit>
+#include <QMap>
 #include <QTest>
 #include <QToolButton>
 
@@ -209,6 +214,63 @@ TEST_F(LoginScreenTest, TheToastHidesNeitherTheLogoNorTheTitle)
         delay->advance(std::chrono::milliseconds(StyledToast::displayMs));
         processEvents();
     }
+}
+
+// The form is as wide in Chinese as in English, a long password shows every dot, and the
+// failure's toast leaves the login button, the logo and the title in sight.
+TEST_F(LoginScreenTest, TheFormKeepsItsWidthInEitherLanguageAndTheFailureToastClearsTheButton)
+{
+    window().resize(LoginScreen::windowSize);
+    window().show();
+    const auto inWindow = [this](const QWidget *w) { return QRect(w->mapTo(&window(), QPoint(0, 0)), w->size()); };
+    QMap<QString, int> formWidths;
+    for (const char *locale : {"en_US", "zh_CN"}) {
+        SCOPED_TRACE(locale);
+        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(locale))));
+        auto screen = makeScreen();
+        screen->setGeometry(window().rect());
+        processEvents();
+        formWidths.insert(QString::fromLatin1(locale), screen->form()->width());
+        QLineEdit *password = edit(*screen, "password");
+        for (const int length : {14, 16}) {
+            password->setText(QString(length, QLatin1Char('p')));
+            password->setCursorPosition(length);
+            processEvents();
+            // Every dot fits: the field need not scroll its text to show the caret.
+            const int dots = password->fontMetrics().horizontalAdvance(password->displayText());
+            const QMargins text = password->textMargins();
+            const int room = password->contentsRect().width() - text.left() - text.right() - 4;
+            EXPECT_LE(dots, room) << length;
+        }
+        QTest::keyClicks(edit(*screen, "username"), QStringLiteral("ada"));
+        login->queue(DataResponse<User>::fail());
+        QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+        processEvents();
+        delay->advance(std::chrono::milliseconds(300));
+        processEvents();
+        auto *toast = qobject_cast<StyledToast *>(OverlayHost::installed()->currentToast());
+        ASSERT_NE(toast, nullptr);
+        const QRect box(toast->mapTo(&window(), toast->boxRect().topLeft()), toast->boxRect().size());
+        EXPECT_TRUE(window().rect().contains(box));
+        EXPECT_FALSE(box.intersects(inWindow(screen->loginButton())));
+        EXPECT_FALSE(box.intersects(inWindow(screen->findChild<QWidget *>(QStringLiteral("loginLogo")))));
+        EXPECT_FALSE(box.intersects(inWindow(screen->findChild<TypewriterTitle *>())));
+        screen.reset();
+        delay->advance(std::chrono::milliseconds(StyledToast::displayMs));
+        processEvents();
+    }
+    // The login button is mint in both looks, never grey on the grey box.
+    for (bool dark : {false, true}) {
+        applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        auto screen = makeScreen();
+        processEvents();
+        const QImage shot = screen->loginButton()->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(30, shot.height() / 2).rgb(), currentTokens().accentFill.rgb()) << dark;
+    }
+    applyTheme(DefaultTheme().lightTheme());
+    EXPECT_EQ(formWidths.value(QStringLiteral("zh_CN")), formWidths.value(QStringLiteral("en_US")));
+    EXPECT_GE(formWidths.value(QStringLiteral("zh_CN")), LoginScreen::windowSize.width() - 2 * 12 - 2);
+    Intl::resetForTesting();
 }
 
 TEST_F(LoginScreenTest, EmptyFieldsSendNothing)

@@ -15,6 +15,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/confirm_dialog.h"
 #include "app/widgets/overlay/snack_button.h"
+#include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/placeholder/loading_indicator.h"
 #include "fakes/ui/fake_platform_layers.h"
@@ -25,9 +26,11 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
+#include <QVariantAnimation>
 
 using namespace writingtree;
 
@@ -460,6 +463,62 @@ TEST_F(PreviewDialogsTest, TheRenderReadsNoLocalFileOrRelativeAddress)
                                       QUrl(QStringLiteral("qrc:/assets/imgs/ginger-cat-sleep.png")))
                      .isNull());
     EXPECT_EQ(render.pendingImageCount(), 0) << "nothing was fetched";
+}
+
+// A quick drag let go keeps the picture moving the same way, slowing over 600 ms; a
+// slow drag, or one held still before the release, stops where it was let go.
+TEST_F(PreviewDialogsTest, AQuickDragFlingsThePicture)
+{
+    open();
+    StyledDialog::show(UiFactories::imagePreviewDialog.make(QStringLiteral("file:///none.png")));
+    drive();
+    auto *dialog = qobject_cast<ImagePreviewDialog *>(host->topDialog());
+    ASSERT_NE(dialog, nullptr);
+    ImageZoomView *view = dialog->view();
+    QImage large(3000, 2000, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    view->setImage(large);
+    view->zoomBy(3, QRectF(view->rect()).center(), false);
+    const QPointF start = QRectF(view->rect()).center();
+    const auto send = [view](QEvent::Type type, QPointF at, quint64 ms) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        event.setTimestamp(ms);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    // dx pixels every 10 ms for 50 ms, then the release `still` ms after the last move.
+    const auto drag = [&](qreal dx, quint64 still) {
+        view->setImage(large);
+        view->zoomBy(3, start, false);
+        quint64 t = 1000;
+        send(QEvent::MouseButtonPress, start, t);
+        QPointF at = start;
+        for (int i = 0; i < 5; ++i) {
+            at += QPointF(dx, 0);
+            t += 10;
+            send(QEvent::MouseMove, at, t);
+        }
+        const QPointF released = view->pan();
+        send(QEvent::MouseButtonRelease, at, t + still);
+        return view->pan().x() - released.x();
+    };
+    // 20 px in 10 ms is 2000 px a second: a quarter second's reach, 500 px.
+    EXPECT_NEAR(drag(-20, 0), -500, 1);
+    EXPECT_NEAR(drag(20, 5), 500, 1);
+    EXPECT_EQ(drag(0.5, 0), 0) << "50 px a second is no fling";
+    EXPECT_EQ(drag(-20, ImageZoomView::stillMs + 1), 0) << "held still before the release";
+
+    // The glide runs over its configured time, and a press catches it.
+    Motion::scale = 1;
+    drag(-20, 0);
+    Motion::scale = 0;
+    ASSERT_NE(view->fling(), nullptr);
+    EXPECT_EQ(view->fling()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(view->fling()->duration(), ImageZoomView::flingMs);
+    EXPECT_EQ(ImageZoomView::flingMs, 600);
+    send(QEvent::MouseButtonPress, start, 5000);
+    EXPECT_EQ(view->fling()->state(), QAbstractAnimation::Stopped);
+    send(QEvent::MouseButtonRelease, start, 5001);
 }
 
 TEST_F(PreviewDialogsTest, TheImagePreviewZoomsWithinItsBoundsAndCloses)

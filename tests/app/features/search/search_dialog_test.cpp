@@ -4,13 +4,17 @@
 #include "app/core/state/async.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/widgets/button/hover_icon_button.h"
+#include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLayout>
+#include <QPropertyAnimation>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -249,6 +253,69 @@ TEST_F(SearchDialogTest, KeysAndFocusInTheBar)
     QTest::keyClick(dialog->field(), Qt::Key_Escape);
     processEvents();
     EXPECT_EQ(overlayHost().dialogCount(), 0);
+}
+
+// Left for the hits, the bar closes: its toggle gives way to the close button, which
+// closes the dialog; back in the field the bar opens again.
+TEST_F(SearchDialogTest, TheClosedBarShowsTheCloseButton)
+{
+    open();
+    auto *toggle = dialog->findChild<QWidget *>(QStringLiteral("searchToggle"));
+    auto *closeButton = dialog->findChild<QAbstractButton *>(QStringLiteral("searchClose"));
+    ASSERT_TRUE(toggle && closeButton);
+    EXPECT_TRUE(dialog->isBarOpen());
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_FALSE(closeButton->isVisible());
+
+    type(QStringLiteral("Page"));
+    pass(SearchDialog::debounceMs);
+    pass(SearchCubit::settleMs);
+    QTest::keyClick(dialog->field(), Qt::Key_Down);
+    ASSERT_TRUE(dialog->results()->hasFocus());
+    EXPECT_FALSE(dialog->isBarOpen());
+    EXPECT_FALSE(toggle->isVisible());
+    EXPECT_TRUE(closeButton->isVisible());
+    EXPECT_TRUE(QRect(QPoint(), dialog->size()).contains(closeButton->geometry().translated(
+        closeButton->parentWidget()->mapTo(dialog, QPoint()))));
+
+    dialog->field()->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(dialog->isBarOpen());
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_FALSE(closeButton->isVisible());
+
+    QTest::keyClick(dialog->field(), Qt::Key_Down);
+    QTest::mouseClick(closeButton, Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(overlayHost().dialogCount(), 0);
+}
+
+// The bar enters sliding down from above the window over 300 ms.
+TEST_F(SearchDialogTest, TheBarSlidesDownAsItEnters)
+{
+    Motion::scale = 1;
+    open();
+    Motion::scale = 0;
+    QPropertyAnimation *slide = nullptr;
+    for (auto *animation : dialog->findChildren<QPropertyAnimation *>())
+        if (animation->propertyName() == "barDrop")
+            slide = animation;
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->duration(), SearchDialog::barSlideMs);
+    EXPECT_EQ(SearchDialog::barSlideMs, 300);
+    EXPECT_GT(slide->startValue().toInt(), 0);
+    EXPECT_EQ(slide->endValue().toInt(), 0);
+
+    // Above the window's top while it starts, in its place at the end.
+    auto *bar = dialog->findChild<QWidget *>(QStringLiteral("searchBar"));
+    const int rest = SearchDialog::barTop - 6;  // the bar's shadow margin reaches above it
+    const int drop = slide->startValue().toInt();
+    slide->setCurrentTime(0);
+    EXPECT_LE(bar->y() + bar->height(), 0);
+    slide->setCurrentTime(slide->duration() / 2);
+    EXPECT_GT(bar->y(), rest - drop);
+    EXPECT_LT(bar->y(), rest);
+    slide->setCurrentTime(slide->duration());  // the animation ends (and goes) here
+    EXPECT_EQ(bar->y(), rest);
 }
 
 TEST_F(SearchDialogTest, LosingTheFocusWithAnEmptyQueryCloses)

@@ -2,6 +2,7 @@
 
 #include "app/core/localization/locale_cubit.h"
 #include "app/core/platform/platform_layers.h"
+#include "fakes/fake_preferences_store.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/core/theme/theme_cubit.h"
@@ -168,27 +169,29 @@ TEST_F(SettingDialogTest, SnapshotIntervalStoresValidMinutesOnly)
     EXPECT_EQ(interval->lineEdit()->text(), QStringLiteral("10"));
     const VeluLocalizations l10n;
     const QString success = l10n.updateSuccess();
-    const QString range = FormMessages::range(QString::number(SettingDialog::minSnapshotMinutes),
-                                              QString::number(SettingDialog::maxSnapshotMinutes));
+    // Any whole number of minutes whose milliseconds a 64-bit count holds.
+    const QString outOfRange = FormMessages::range(1, 153722867280912);
     const struct {
         const char *text;
-        std::optional<int> stored;  // none: nothing stored
+        std::optional<qint64> stored;  // none: nothing stored
         QString message;
     } cases[] = {
         {"5", 300000, {}},
         {"", std::nullopt, l10n.requiredField()},
-        {"0", std::nullopt, range},
+        {"0", std::nullopt, outOfRange},
         {"1", 60000, {}},
         {"1440", 86400000, {}},
-        {"1441", std::nullopt, range},
-        // Taken literally this would overflow the stored interval to a negative one.
-        {"35792", std::nullopt, range},
-        {"99999999999999999999", std::nullopt, range},
+        {"1441", 86460000, {}},
+        {"35792", 2147520000, {}},  // beyond a 32-bit count
+        {"525600", 31536000000, {}},  // a year
+        {"153722867280912", 9223372036854720000, {}},
+        {"153722867280913", std::nullopt, outOfRange},
+        {"99999999999999999999", std::nullopt, outOfRange},
         {"007", 420000, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        const int before = setting().snapshotInterval;
+        const qint64 before = setting().snapshotInterval;
         const int refreshed = refreshes;
         saveProfile->calls.clear();
         // The whole text replaced at once, as a paste does.
@@ -220,10 +223,10 @@ TEST_F(SettingDialogTest, SnapshotIntervalStoresValidMinutesOnly)
     EXPECT_EQ(toasts(), QStringList{success});
     // Typed on, the digits stop storing past the limit and the stored interval stays
     // a positive one.
-    QTest::keyClicks(interval->lineEdit(), QStringLiteral("0000000000"));
-    EXPECT_EQ(setting().snapshotInterval, 150 * 60000);  // "150" was the last valid text
+    QTest::keyClicks(interval->lineEdit(), QStringLiteral("0000000000000000"));
+    EXPECT_EQ(setting().snapshotInterval, 150000000000000 * 60000);  // the last text in range
     toasts();
-    EXPECT_EQ(interval->errorText(), range);
+    EXPECT_EQ(interval->errorText(), outOfRange);
     interval->lineEdit()->setText(QStringLiteral("15"));
     // Letters never reach the field.
     QTest::keyClicks(interval->lineEdit(), QStringLiteral("x"));
@@ -337,14 +340,20 @@ TEST_F(SettingDialogTest, LanguageSwitchTurnsTheOpenDialogToo)
     Profile chinese = withSetting([](DesktopSetting &) {});
     chinese.locale = QStringLiteral("zh_CN");
     start(chinese);
+    const auto prefs = std::make_shared<FakePreferencesStore>();
+    injector.registerSingleton<PreferencesStore>(prefs);
     SettingDialog *dialog = open();
     auto *language = field<StyledSwitchField>(dialog, "lanuage");
     EXPECT_TRUE(language->fieldValue().toBool());
     EXPECT_EQ(dialog->tab(0)->text(), QStringLiteral("编辑器"));
+    EXPECT_FALSE(injector.get<LocaleCubit>().isChosen());
 
     flip(language);
     settle();
     EXPECT_EQ(injector.get<LocaleCubit>().state().locale.languageCode, QStringLiteral("en"));
+    // The author chose it: a later sign-in keeps it.
+    EXPECT_TRUE(injector.get<LocaleCubit>().isChosen());
+    EXPECT_EQ(prefs->getString(QString::fromLatin1(LocaleCubit::chosenKey)), QStringLiteral("1"));
     EXPECT_EQ(profile().state().locale, QStringLiteral("en_US"));
     EXPECT_EQ(dialog->tab(0)->text(), QStringLiteral("Editor"));
     EXPECT_EQ(dialog->titleWidget()->title(), QStringLiteral("Setting"));
@@ -360,6 +369,42 @@ TEST_F(SettingDialogTest, LanguageSwitchTurnsTheOpenDialogToo)
     settle();
     EXPECT_EQ(profile().state().locale, QStringLiteral("zh_CN"));
     EXPECT_EQ(dialog->tab(0)->text(), QStringLiteral("编辑器"));
+}
+
+// The about tab's row icons, the logout button and the deletion link of a dialog open
+// while the look changes look as in a dialog opened in the new look.
+TEST_F(SettingDialogTest, IconsAndWarningColoursFollowAChangeOfLook)
+{
+    start(withSetting([](DesktopSetting &) {}));
+    const auto shots = [](SettingDialog *dialog) {
+        QList<QImage> images;
+        dialog->selectTab(4);
+        settle();
+        for (QWidget *icon : dialog->findChildren<QWidget *>(QStringLiteral("legalRowIcon")))
+            images.append(icon->grab().toImage());
+        dialog->selectTab(3);
+        settle();
+        images.append(dialog->logoutButton()->grab().toImage());
+        images.append(dialog->findChild<QWidget *>(QStringLiteral("deleteAccountButton"))->grab().toImage());
+        return images;
+    };
+    injector.get<ThemeCubit>().changeTheme(AppThemes::light);
+    SettingDialog *dialog = open();
+    const QList<QImage> light = shots(dialog);
+    ASSERT_EQ(light.size(), 4);
+    injector.get<ThemeCubit>().changeTheme(AppThemes::dark);
+    settle();
+    const QList<QImage> switched = shots(dialog);
+    StyledDialog::dismiss();
+    settle();
+    const QList<QImage> dark = shots(open());
+    ASSERT_EQ(switched.size(), 4);
+    ASSERT_EQ(dark.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(light[i], dark[i]) << "the two looks draw it alike";
+        EXPECT_EQ(switched[i], dark[i]);
+    }
 }
 
 TEST_F(SettingDialogTest, TabsMoveBetweenTheFiveViews)

@@ -107,6 +107,39 @@ TEST_F(SettingPanelTest, DividersShowInBothLooks)
     }
 }
 
+// The web-link icons of a panel open while the look changes look as in a panel opened
+// in the new look.
+TEST_F(SettingPanelTest, WebLinkIconsFollowAChangeOfLook)
+{
+    const auto iconsOf = [](SettingPanel *panel) {
+        QList<QImage> shots;
+        const QImage shot = panel->grab().toImage();
+        for (QWidget *icon : panel->findChildren<QWidget *>(QStringLiteral("webLinkIcon")))
+            shots.append(shot.copy(QRect(icon->mapTo(panel, QPoint()), icon->size())));
+        return shots;
+    };
+    SettingPanel *panel = openPanel();
+    injector.get<ThemeCubit>().changeTheme(AppThemes::light);
+    settle();
+    const QList<QImage> light = iconsOf(panel);
+    ASSERT_EQ(light.size(), 2);
+    injector.get<ThemeCubit>().changeTheme(AppThemes::dark);
+    settle();
+    const QList<QImage> switched = iconsOf(panel);
+    StyledDialog::dismiss();
+    settle();
+    auto *fresh = new SettingPanel;
+    StyledDialog::show(fresh, Qt::AlignRight | Qt::AlignVCenter);
+    settle();
+    const QList<QImage> dark = iconsOf(fresh);
+    ASSERT_EQ(switched.size(), 2);
+    ASSERT_EQ(dark.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(light[i], dark[i]) << "the two looks draw the icon alike";
+        EXPECT_EQ(switched[i], dark[i]) << i;
+    }
+}
+
 TEST_F(SettingPanelTest, WebEntriesOpenTheBuildsPagesOnly)
 {
     BuildConfig::current().feedbackUrl = QStringLiteral("https://feedback.example.org/velumark");

@@ -115,6 +115,12 @@ TEST_F(CardFloatTitleDialogTest, AFreeTitleOrAFailedLookupBecomesTheNextCardsTit
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_EQ(screen->chosenTitle(), QStringLiteral("Reading list"));
         EXPECT_TRUE(field()->hasFocus());
+        // The window names it above the text until the card goes.
+        QWidget *note = screen->chosenTitleNote();
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(screen->shownChosenTitle(), QStringLiteral("Reading list"));
+        EXPECT_LE(note->geometry().bottom(), field()->mapTo(note->parentWidget(), QPoint()).y());
 
         // The dialog shows the chosen title next time; the card is sent under it.
         openDialog();
@@ -125,6 +131,7 @@ TEST_F(CardFloatTitleDialogTest, AFreeTitleOrAFailedLookupBecomesTheNextCardsTit
         ASSERT_EQ(createCard->calls.size(), 1);
         EXPECT_EQ(createCard->calls.first().card.title, QStringLiteral("Reading list"));
         EXPECT_EQ(screen->chosenTitle(), QString());
+        EXPECT_FALSE(screen->chosenTitleNote()->isVisible());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/widgets/overlay/styled_dialog.h"
 #include "support/ui/ui_fixture.h"
 
+#include <QLabel>
 #include <QTableWidget>
 #include <QTest>
 
@@ -188,3 +189,37 @@ TEST_F(KeymapDialogTest, ColoursFollowTheLook)
         EXPECT_EQ(outlined.pixelColor(3, outlined.height() / 2), paper);
     }
 }
+
+// Shown over the page, the sheet dims it: in the dark look deeply, as the ink grey sheet
+// stands above a nearly black page; other dialogs keep the look's usual mask.
+TEST_F(KeymapDialogTest, ThePageBehindIsDimmedInEitherLook)
+{
+    window().resize(1100, 900);
+    window().setAutoFillBackground(true);
+    window().show();
+    OverlayHost &host = overlayHost();
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        const QColor page = window().grab().toImage().pixelColor(4, 4);
+        StyledDialog::show(new KeymapDialog(2));
+        processEvents();
+        const QColor keymapMask = window().grab().toImage().pixelColor(4, 4);
+        host.dismissAllDialogs();
+        processEvents();
+        StyledDialog::show(new QLabel(QStringLiteral("plain")));
+        processEvents();
+        const QColor plainMask = window().grab().toImage().pixelColor(4, 4);
+        host.dismissAllDialogs();
+        processEvents();
+        const QColor expected = dark ? currentTokens().dialogMaskDark : currentTokens().dialogMask;
+        const auto over = [&](const QColor &mask) {
+            const qreal a = mask.alphaF();
+            return QColor::fromRgbF(page.redF() * (1 - a) + mask.redF() * a, page.greenF() * (1 - a) + mask.greenF() * a,
+                                    page.blueF() * (1 - a) + mask.blueF() * a);
+        };
+        EXPECT_LE(std::abs(keymapMask.red() - over(expected).red()), 2) << keymapMask.name().toStdString();
+        EXPECT_LE(std::abs(plainMask.red() - over(currentTokens().dialogMask).red()), 2) << plainMask.name().toStdString();
+    }
+}
+

@@ -1,3 +1,6 @@
+#include <QMouseEvent>
+#include "app/core/theme/theme_application.h"
+#include "app/core/theme/default_theme.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
@@ -168,6 +171,51 @@ TEST_F(StyledFields, ToggleSwitchAndColourChangeTheirValues)
     EXPECT_EQ(form->currentValue("style"), "grass");
     QTest::mouseClick(colour->chips(), Qt::LeftButton, {}, colour->chips()->chipRect("grass").center());
     EXPECT_EQ(changes.count(), 1);  // the chosen chip changes nothing
+}
+
+// Under the pointer an emoji (and a category tab) keeps showing over its hover tint,
+// in both looks.
+TEST_F(StyledFields, AHoveredEmojiStaysDrawn)
+{
+    auto *emoji = add(new StyledEmojiField());
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        emoji->openPicker();
+        settle();
+        auto *dialog = qobject_cast<EmojiPickerDialog *>(host->topDialog());
+        ASSERT_NE(dialog, nullptr);
+        EmojiPicker *picker = dialog->picker();
+        picker->showCategory(1);
+        settle();
+        EmojiGrid *grid = picker->grid(1);
+        const QRect cell = grid->cellRect(2);
+        // Pixels that are neither the surface nor the hover tint: the emoji itself.
+        const auto inkIn = [](const QImage &shot, const QRect &area) {
+            const QColor surface = shot.pixelColor(area.topLeft() + QPoint(1, 1));
+            const QColor tint = shot.pixelColor(area.topLeft() + QPoint(4, area.height() / 2));
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    const auto far = [&c](const QColor &o) {
+                        return std::abs(c.red() - o.red()) + std::abs(c.green() - o.green()) + std::abs(c.blue() - o.blue()) > 60;
+                    };
+                    count += far(surface) && far(tint);
+                }
+            return count;
+        };
+        const int resting = inkIn(grid->grab().toImage(), cell);
+        ASSERT_GT(resting, 10);
+        QMouseEvent move(QEvent::MouseMove, QPointF(cell.center()), grid->mapToGlobal(QPointF(cell.center())),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &move);
+        settle();
+        EXPECT_GT(inkIn(grid->grab().toImage(), cell), resting / 2) << "the hovered emoji is a blank square";
+        host->dismissAllDialogs();
+        settle();
+    }
+    applyTheme(DefaultTheme().lightTheme());
 }
 
 TEST_F(StyledFields, EmojiDefaultsAndPickerChoosesAndCloses)

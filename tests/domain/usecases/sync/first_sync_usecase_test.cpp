@@ -60,7 +60,7 @@ public:
         return local_->getDeletedListForSync(u);
     }
     QCoro::Task<DataResponse<Page>> create(Page p) override { return local_->create(p); }
-    QCoro::Task<DataResponse<bool>> update(Page p, std::optional<int> interval = std::nullopt) override
+    QCoro::Task<DataResponse<bool>> update(Page p, std::optional<qint64> interval = std::nullopt) override
     {
         return local_->update(p, interval);
     }
@@ -349,7 +349,7 @@ TEST_F(FirstSync, FullDataWritesEachDownloadedPageSyncedAndLive)
     EXPECT_EQ(zero->content, QStringLiteral("zero body"));
     EXPECT_EQ(zero->syncStatus, SyncItemStatus::synced);
     EXPECT_FALSE(writing.pages->stored(QStringLiteral("stranger"))) << "a page the store lacks is not written";
-    EXPECT_EQ(writing.pages->snapshotIntervals, (QList<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(writing.pages->snapshotIntervals, (QList<std::optional<qint64>>{std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(emitted(), (QList<SyncStatus>{SyncStatus::pulling, SyncStatus::firstSyncFinished}));
 }
 

@@ -43,7 +43,7 @@ TEST_F(PageTransfer, AFetchedPageIsStoredAsSynchronisedAndAnsweredAsTheServerSen
     EXPECT_EQ(storedPage().content, QStringLiteral("downloaded text"));
     EXPECT_EQ(storedPage().title, QStringLiteral("Server title"));
     EXPECT_EQ(storedPage().syncStatus, SyncItemStatus::synced);
-    EXPECT_EQ(repos.pages->snapshotIntervals, (QList<std::optional<int>>{std::nullopt}));
+    EXPECT_EQ(repos.pages->snapshotIntervals, (QList<std::optional<qint64>>{std::nullopt}));
 }
 
 TEST_F(PageTransfer, AFailedFetchIsAnsweredUnchangedAndTouchesNothing)

@@ -109,7 +109,7 @@ TEST_F(WritingItemUseCases, UpdateHandsAPageItsSnapshotIntervalAndTheOthersNone)
     EXPECT_EQ(storedPage->content, QStringLiteral("text"));
     EXPECT_EQ(storedPage->syncStatus, SyncItemStatus::updated);
     // Absent means the repository's own 60000 ms.
-    EXPECT_EQ(repos.pages->snapshotIntervals, (QList<std::optional<int>>{5000, std::nullopt}));
+    EXPECT_EQ(repos.pages->snapshotIntervals, (QList<std::optional<qint64>>{5000, std::nullopt}));
 
     // A page that is not stored is the repository's answer, not an error.
     const Page unknown{.id = QStringLiteral("missing")};

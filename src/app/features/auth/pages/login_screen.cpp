@@ -157,6 +157,8 @@ LoginScreen::LoginScreen(QWidget *parent, AuthenticationBloc *auth, ProfileCubit
     buttonOptions.label = l.login();
     buttonOptions.width = 200;
     buttonOptions.borderRadius = 20;
+    // Mint in both looks: the dark look's card colour would be grey on the grey box.
+    buttonOptions.colorRole = &ThemeTokens::accentFill;
     loginButton_ = new LoadingElevatedButton([this] { submit(); }, buttonOptions, box);
     loginButton_->setObjectName(QStringLiteral("loginButton"));
     column->addWidget(loginButton_, 0, Qt::AlignHCenter);
@@ -230,7 +232,8 @@ QCoro::Task<void> LoginScreen::onLogined()
     if (!result.success || !result.data || isEmptyUser(*result.data)) {
         if (loginButton_)
             loginButton_->stop();
-        StyledToast::fail(VeluLocalizations().loginFail());
+        // Where toasts stand it would cover the login button of this compact window.
+        StyledToast::failLow(VeluLocalizations().loginFail());
         co_return;
     }
     // The animation keeps running: the root object leaves the screen.

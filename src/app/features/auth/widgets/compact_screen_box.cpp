@@ -20,6 +20,11 @@ CompactScreenBox::CompactScreenBox(QSize maximum, QWidget *parent) : QWidget(par
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, qOverload<>(&QWidget::update));
 }
 
+QSize CompactScreenBox::sizeHint() const
+{
+    return {maximumWidth(), QWidget::sizeHint().height()};
+}
+
 QColor CompactScreenBox::boxColor() const
 {
     return currentTokens().dialogBackground;

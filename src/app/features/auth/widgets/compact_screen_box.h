@@ -17,6 +17,9 @@ public:
 
     QVBoxLayout *column() const { return column_; }
     QColor boxColor() const;
+    // As wide as the compact window lets it be, whatever the language: the fields do not
+    // narrow with shorter labels.
+    QSize sizeHint() const override;
 
     // Puts `content` into the main scaffold of a compact route (no side menu, no
     // title-bar actions, the maximise button shown) filling `screen`.

@@ -187,7 +187,10 @@ void ImageZoomView::wheelEvent(QWheelEvent *event)
 void ImageZoomView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && status_ == Status::shown) {
+        if (fling_)
+            fling_->stop();  // a press catches a gliding picture
         dragFrom_ = event->position();
+        trail_ = {{event->position(), event->timestamp()}};
         setCursor(Qt::ClosedHandCursor);
     }
 }
@@ -198,14 +201,52 @@ void ImageZoomView::mouseMoveEvent(QMouseEvent *event)
         return;
     pan_ += event->position() - *dragFrom_;
     dragFrom_ = event->position();
+    trail_.append({event->position(), event->timestamp()});
+    // Only the last moments count for the speed.
+    while (trail_.size() > 2 && event->timestamp() - trail_.first().second > quint64(stillMs))
+        trail_.removeFirst();
     clampPan();
     update();
 }
 
-void ImageZoomView::mouseReleaseEvent(QMouseEvent *)
+void ImageZoomView::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool dragging = dragFrom_.has_value();
     dragFrom_.reset();
     setCursor(Qt::OpenHandCursor);
+    if (!dragging || trail_.size() < 2)
+        return;
+    const auto [lastPoint, lastTime] = trail_.last();
+    const auto [firstPoint, firstTime] = trail_.first();
+    trail_.clear();
+    if (event->timestamp() - lastTime > quint64(stillMs) || lastTime <= firstTime)
+        return;
+    const QPointF velocity = (lastPoint - firstPoint) * (1000.0 / qreal(lastTime - firstTime));
+    if (std::hypot(velocity.x(), velocity.y()) < minFlingSpeed)
+        return;
+    const QPointF from = pan_;
+    const QPointF to = pan_ + velocity * (flingReachMs / 1000.0);
+    if (!fling_) {
+        fling_ = new QVariantAnimation(this);
+        fling_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(fling_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            pan_ = value.toPointF();
+            clampPan();
+            update();
+        });
+    }
+    fling_->stop();
+    const int ms = Motion::duration(flingMs);
+    if (ms <= 0) {
+        pan_ = to;
+        clampPan();
+        update();
+        return;
+    }
+    fling_->setDuration(ms);
+    fling_->setStartValue(from);
+    fling_->setEndValue(to);
+    fling_->start();
 }
 
 bool ImageZoomView::event(QEvent *event)

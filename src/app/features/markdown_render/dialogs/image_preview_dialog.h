@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPointF>
 #include <QUrl>
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
 #include <optional>
@@ -47,6 +49,14 @@ public:
     static constexpr qreal maxOvershoot = 3.5;
     static constexpr qint64 maxBytes = 50 * 1024 * 1024;
     static constexpr int cornerRadius = 24;
+    // A drag let go while moving keeps gliding and slows to a stop: over flingMs, as far
+    // as the release speed would carry it in flingReachMs.
+    static constexpr int flingMs = 600;
+    static constexpr int flingReachMs = 250;
+    // Slower than this (pixels a second) at the release, or still for stillMs, no glide.
+    static constexpr qreal minFlingSpeed = 100;
+    static constexpr int stillMs = 100;
+    QVariantAnimation *fling() const { return fling_; }
 
 Q_SIGNALS:
     void statusChanged(ImageZoomView::Status status);
@@ -70,6 +80,9 @@ private:
     QPointF pan_;
     qreal progress_ = -1;
     std::optional<QPointF> dragFrom_;
+    // The drag's recent points with their times (ms), for the speed at the release.
+    QList<QPair<QPointF, quint64>> trail_;
+    QVariantAnimation *fling_ = nullptr;
     QNetworkAccessManager *network_ = nullptr;
     QVariantAnimation *spring_ = nullptr;
 };

@@ -300,9 +300,25 @@ void SearchDialog::retranslate()
     results_->setPalette(listPalette);
 }
 
+void SearchDialog::setBarDrop(int drop)
+{
+    barDrop_ = drop;
+    // Moved from where the column puts it (its first item, centred under the top margin);
+    // the next layout puts it back there.
+    if (QLayout *column = layout()) {
+        column->activate();
+        bar_->move((width() - bar_->width()) / 2, column->contentsMargins().top() - drop);
+    }
+}
+
 void SearchDialog::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    if (!entered_) {
+        entered_ = true;
+        // From just above the window's top edge down to its place.
+        Motion::animate(this, "barDrop", bar_->height() + barTop, 0, barSlideMs, QEasingCurve::OutCubic);
+    }
     if (barOpen_)
         return;
     // The bar opens itself once it is on screen, ready for typing.
@@ -319,7 +335,16 @@ void SearchDialog::openBar()
         return;
     barOpen_ = true;
     retranslate();
-    field_->setFocus(Qt::OtherFocusReason);
+    if (!field_->hasFocus())
+        field_->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchDialog::closeBar()
+{
+    if (!barOpen_)
+        return;
+    barOpen_ = false;
+    retranslate();
 }
 
 void SearchDialog::paintEvent(QPaintEvent *)
@@ -353,11 +378,18 @@ bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == field_ && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         // A menu of the field or another window taking the keyboard is no leaving.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && query_.isEmpty())
-            QTimer::singleShot(0, this, [self = QPointer<SearchDialog>(this)] {
-                if (self)
-                    self->close();
-            });
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            if (query_.isEmpty())
+                QTimer::singleShot(0, this, [self = QPointer<SearchDialog>(this)] {
+                    if (self)
+                        self->close();
+                });
+            else
+                // Left for the hits with a query: the bar closes and offers the close button.
+                closeBar();
+        }
+    } else if (watched == field_ && event->type() == QEvent::FocusIn && !closing_) {
+        openBar();
     }
     return QWidget::eventFilter(watched, event);
 }

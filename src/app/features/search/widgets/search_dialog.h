@@ -42,6 +42,8 @@ private:
 // running then changes nothing.
 class SearchDialog : public QWidget {
     Q_OBJECT
+    // How far above its place the bar is drawn (0 at rest): the bar slides down into place.
+    Q_PROPERTY(int barDrop READ barDrop WRITE setBarDrop)
 
 public:
     SearchDialog();
@@ -55,6 +57,8 @@ public:
     const QString &query() const { return query_; }
     const QString &lastKeyword() const { return lastKeyword_; }
     bool isBarOpen() const { return barOpen_; }
+    int barDrop() const { return barDrop_; }
+    void setBarDrop(int drop);
 
     QSize sizeHint() const override;
 
@@ -62,6 +66,7 @@ public:
     static constexpr int barHeight = 48;
     static constexpr int barTop = 10;
     static constexpr int debounceMs = 300;
+    static constexpr int barSlideMs = 300;
     static constexpr int pageLimit = 100;
 
 protected:
@@ -77,6 +82,7 @@ private:
     QCoro::Task<void> debounce(quint64 serial, QString text);
     void onQueryChanged(const QString &query);
     void openBar();
+    void closeBar();
     void clearQuery();
     void pick(const QModelIndex &index);
     QCoro::Task<void> open(QString pageId);
@@ -98,6 +104,8 @@ private:
     QString lastKeyword_;
     quint64 editSerial_ = 0;
     bool barOpen_ = false;
+    bool entered_ = false;  // the bar has slid in
+    int barDrop_ = 0;
     bool closing_ = false;
     bool opening_ = false;  // a picked hit is being checked
 };

@@ -45,16 +45,19 @@ namespace {
 
 constexpr int snackBarMs = 1000;
 
-// The short note after a card was added: the snack bar's colours, plain text.
+// The short note after a card was added: the snack bar's colours, plain text. It keeps
+// clear of the window's rounded edge: the toast layer puts it flush with the bottom.
 class SnackBarNote : public QLabel {
 public:
+    static constexpr int edgeGap = 12;
+
     explicit SnackBarNote(const QString &text)
     {
         setObjectName(QStringLiteral("cardAddedSnackBar"));
         setTextFormat(Qt::PlainText);
         setText(text);
         setFont(defaultFont(14));
-        setContentsMargins(16, 10, 16, 10);
+        setContentsMargins(16 + edgeGap, 10, 16 + edgeGap, 10 + edgeGap);
         setAlignment(Qt::AlignCenter);
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, currentTokens().snackBarContentText);
@@ -68,10 +71,49 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(currentTokens().snackBarBackground);
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        p.drawRoundedRect(QRectF(rect()).adjusted(edgeGap, 0, -edgeGap, -edgeGap), 6, 6);
         p.end();
         QLabel::paintEvent(event);
     }
+};
+
+// One line naming the title chosen for the next card, cut with an ellipsis.
+class ChosenTitleNote : public QWidget {
+public:
+    ChosenTitleNote()
+    {
+        setObjectName(QStringLiteral("cardChosenTitle"));
+        setFont(defaultFont(12));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(fontMetrics().height() + 6);
+        hide();
+    }
+    void setText(QString text)
+    {
+        text_ = std::move(text);
+        setVisible(!text_.isEmpty());
+        update();
+    }
+    QString text() const { return text_; }
+    QString shown() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width() - textLeft); }
+
+protected:
+    // The title button's glyph, then the title.
+    static constexpr int glyphSize = 12;
+    static constexpr int textLeft = glyphSize + 4;
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor ink = currentTokens().neutralGrey;
+        p.drawPixmap(QRect(0, (height() - glyphSize) / 2, glyphSize, glyphSize),
+                     glyphPixmap(QStringLiteral("card_title"), ink, glyphSize, devicePixelRatioF()));
+        p.setPen(ink);
+        p.drawText(rect().adjusted(textLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown());
+    }
+
+private:
+    QString text_;
 };
 
 DesktopSetting settingOf(const ProfileCubit *profile)
@@ -116,8 +158,11 @@ CardFloatWindow::CardFloatWindow(SlipBoxCubit *slipBox, ProfileCubit *profile, Q
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("cardFloatBody"));
     auto *bodyLayout = new QVBoxLayout(body_);
-    bodyLayout->setContentsMargins(16, 0, 16, 12);
+    // A gap under the title bar: scrolled text is cut there, clear of the icons.
+    bodyLayout->setContentsMargins(16, 6, 16, 12);
     bodyLayout->setSpacing(0);
+    titleNote_ = new ChosenTitleNote;
+    bodyLayout->addWidget(titleNote_);
 
     scaffold_ = UiFactories::mainScaffold.make(body_, false, [this] { return buildTitleBarActions(); }, false,
                                                RoutePaths::cardFloat);
@@ -404,7 +449,7 @@ QCoro::Task<void> CardFloatWindow::addCardFlow(bool hideWindow)
         if (addButton_)
             addButton_->start();
         if (chosenTitle_.isEmpty())
-            chosenTitle_ = CardFloatTitleDialog::timeStamp();
+            setChosenTitle(CardFloatTitleDialog::timeStamp());
         Card card = newCard(chosenTitle_, content, user_.id);
         SlipBoxCubit *slipBox = slipBox_;
         const auto send = [slipBox, &card]() -> QCoro::Task<DataResponse<Card>> {
@@ -418,7 +463,7 @@ QCoro::Task<void> CardFloatWindow::addCardFlow(bool hideWindow)
     }
 
     if (added.success) {
-        chosenTitle_.clear();
+        setChosenTitle(QString());
         // What was typed while the card was on its way stays for the next card.
         if (editor_)
             editor_->setContent(textLeftAfterSending(editor_->getContent(), content));
@@ -452,6 +497,15 @@ QString CardFloatWindow::textLeftAfterSending(const QString &now, const QString 
         return now.mid(prefix, now.size() - sent.size());
     // The sent text itself was changed meanwhile: nothing is taken away.
     return now;
+QString CardFloatWindow::shownChosenTitle() const
+{
+    return static_cast<const ChosenTitleNote *>(titleNote_)->shown();
+}
+
+void CardFloatWindow::setChosenTitle(QString title)
+{
+    chosenTitle_ = std::move(title);
+    static_cast<ChosenTitleNote *>(titleNote_)->setText(chosenTitle_);
 }
 
 void CardFloatWindow::showTitleDialog()
@@ -460,7 +514,7 @@ void CardFloatWindow::showTitleDialog()
     auto onSave = [self](const QString &title) {
         if (!self)
             return;
-        self->chosenTitle_ = title;
+        self->setChosenTitle(title);
         if (self->editor_)
             self->editor_->focus();
     };

@@ -50,6 +50,10 @@ public:
     QWidget *scaffold() const { return scaffold_; }
     bool isBusy() const { return busy_; }
     QString chosenTitle() const { return chosenTitle_; }
+    // The line above the text naming the chosen title (hidden while there is none).
+    QWidget *chosenTitleNote() const { return titleNote_; }
+    // The title as that line shows it (cut to its width).
+    QString shownChosenTitle() const;
     // Whether the window hears the window's moves, resizes and focus now.
     bool isListeningToWindow() const { return !windowConnections_.isEmpty(); }
 
@@ -80,6 +84,7 @@ private:
     void detachWindowListeners();
     void onResized(QSize size);
     void retranslate();
+    void setChosenTitle(QString title);
 
     SlipBoxCubit *slipBox_;
     ProfileCubit *profile_;
@@ -97,6 +102,7 @@ private:
     QPointer<HoverIconButton> menuButton_;
     QPointer<PopupMenu> menu_;
     bool busy_ = false;
+    QWidget *titleNote_ = nullptr;
     QString chosenTitle_;
     quint64 loadSerial_ = 0;
     QList<QMetaObject::Connection> windowConnections_;

@@ -52,7 +52,7 @@ public:
     struct Edit {
         Page page;                       // the page's fields as saved; its content is not held
         std::optional<QString> content;  // a text that came with the edit (a restored version)
-        std::optional<int> snapshotInterval;
+        std::optional<qint64> snapshotInterval;
         bool refetch = false;            // the page is read again once this is written
         QString refetchId;
     };

@@ -28,7 +28,7 @@ struct PageUpdated : WritingEvent {
     std::optional<QString> content;
     QString pageId;
     bool refetch = false;
-    std::optional<int> snapshotInterval; // milliseconds
+    std::optional<qint64> snapshotInterval; // milliseconds
 };
 
 // Show a page that was read.

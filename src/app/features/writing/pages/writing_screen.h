@@ -131,7 +131,7 @@ private:
     View view_ = View::nothing;
     Page currentPage_;
     QString lastTitle_;
-    int snapshotInterval_ = 60000;
+    qint64 snapshotInterval_ = 60000;
     QString backgroundPath_;
     std::optional<DateTime> lastEditTime_;
     bool initWaiting_ = false;

@@ -527,6 +527,21 @@ TEST_F(EditorImagesTest, ACancelledCaptureOrAFailedRecognitionChangesNothing)
     EXPECT_EQ(leftovers(), before);
 }
 
+// Where the system offers no screen capture (Windows, macOS, Wayland without the
+// portal) the recognition says so, and nothing else happens.
+TEST_F(EditorImagesTest, RecognitionWithoutAScreenCaptureSaysSo)
+{
+    make(QStringLiteral("ab"));
+    capture->result = ScreenCapture::Result::unavailable;
+    images->ocr(body());
+    processEvents();
+    EXPECT_TRUE(recognition->calls.isEmpty());
+    EXPECT_EQ(text(), QStringLiteral("ab"));
+    EXPECT_FALSE(overlayHost().isLoadingShown());
+    EXPECT_EQ(toasts(), QStringList{EditorImages::noCaptureMessage()});
+    EXPECT_FALSE(EditorImages::noCaptureMessage().isEmpty());
+}
+
 // Dropping files onto the editor: text and markdown replace the text (one undo brings
 // it back), images upload, anything else is ignored, and only the first file counts.
 TEST_F(EditorImagesTest, DroppedFiles)

@@ -77,7 +77,7 @@ TEST_F(WritingBlocTest, EditOfSyncedPageStoresUpdatedAndKeepsTheShownStatus)
     EXPECT_EQ(stored.content, QStringLiteral("One two"));
     EXPECT_EQ(stored.title, QStringLiteral("New title"));
     EXPECT_EQ(stored.syncStatus, SyncItemStatus::updated);
-    EXPECT_EQ(repos.pages->snapshotIntervals, QList<std::optional<int>>{5000});
+    EXPECT_EQ(repos.pages->snapshotIntervals, QList<std::optional<qint64>>{5000});
 
     ASSERT_EQ(statuses(), std::vector{WritingStatus::pageUpdated});
     EXPECT_EQ(seen.back().currentPage.content, QStringLiteral("One two"));
