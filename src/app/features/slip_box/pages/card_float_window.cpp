@@ -497,6 +497,8 @@ QString CardFloatWindow::textLeftAfterSending(const QString &now, const QString 
         return now.mid(prefix, now.size() - sent.size());
     // The sent text itself was changed meanwhile: nothing is taken away.
     return now;
+}
+
 QString CardFloatWindow::shownChosenTitle() const
 {
     return static_cast<const ChosenTitleNote *>(titleNote_)->shown();
