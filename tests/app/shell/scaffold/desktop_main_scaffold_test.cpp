@@ -187,13 +187,13 @@ TEST_F(ScaffoldTest, MarathonStripCountsOnlyTheWordsWrittenSinceTheStart)
     make(QStringLiteral("/writing"));
     ASSERT_TRUE(apply);
     MarathonProgressStrip *strip = scaffold->marathonStrip();
-    strip->setContent(QStringLiteral("word ").repeated(100));
+    strip->setWordCount(100);
     apply(500, true);
     EXPECT_TRUE(strip->isVisible());
     EXPECT_DOUBLE_EQ(strip->progress(), 0);
-    strip->setContent(QStringLiteral("word ").repeated(350));
+    strip->setWordCount(350);
     EXPECT_DOUBLE_EQ(strip->progress(), 0.5);
-    strip->setContent(QStringLiteral("word ").repeated(40));  // fewer words than at the start
+    strip->setWordCount(40);  // fewer words than at the start
     EXPECT_DOUBLE_EQ(strip->progress(), 0);
 }
 

@@ -628,7 +628,8 @@ TEST_F(WritingScreenTest, TheMarathonStripAndTheLiveTextFollowTheTyping)
     open();
     ASSERT_TRUE(applyGoal);
     applyGoal(10, true);
-    MarathonProgressStrip *strip = screen->scaffold()->marathonStrip();
+    auto *strip = screen->scaffold()->findChild<MarathonProgressStrip *>();
+    ASSERT_NE(strip, nullptr);
     EXPECT_DOUBLE_EQ(strip->progress(), 0.2);
 
     int states = 0;
