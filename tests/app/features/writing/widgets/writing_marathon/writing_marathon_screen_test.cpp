@@ -53,7 +53,7 @@ protected:
         });
         // The marathon counts from the open page's text, as start-up wires it.
         marathons = std::make_shared<WritingMarathonBloc>(
-            create, update, [this] { return writing ? writing->state().currentPage.content : QString(); });
+            create, update, [this] { return writing ? writing->currentText() : QString(); });
         injector.registerSingleton(marathons);
         writing_marathon::registerFactories();
         zen_mode::registerFactories();
@@ -327,6 +327,19 @@ protected:
         return QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
     }
 };
+
+// Words typed after the page opened and before the marathon started are the page's, not
+// the marathon's: the start count is the editor's text as it stands, not the opened one.
+TEST_F(WritingMarathonOnAWrittenPageTest, WordsTypedBeforeTheStartAreNotTheMarathons)
+{
+    type(QStringLiteral(" thirteen fourteen"));
+    ASSERT_EQ(screen->wordCount()->shownText(), QStringLiteral("14"));
+    startMarathon(int(WritingMarathonMode::freeStyle), QStringLiteral("5"), QString());
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("0/5"));
+    type(QStringLiteral(" a b"));
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("2/5"));
+    EXPECT_EQ(celebrations, 0);
+}
 
 TEST_F(WritingMarathonOnAWrittenPageTest, OnlyTheWordsWrittenDuringTheMarathonCount)
 {
