@@ -1,11 +1,14 @@
 // The markdown preview of a 1 MB page: our HTML (cmark-gfm with our inline syntaxes and
 // the shaping for the text browser) against cmark-gfm alone on the same text with the
-// same extensions and options (target: at most 1.5x); the view's first screen (HTML,
-// style sheet, the first piece laid out and painted; target: 200 ms) and the rest filled
-// in on later turns of the event loop (the longest turn is what typing waits for).
+// same extensions and options (target: at most 1.5x); Qt reading the page's HTML into a
+// document, the part a worker does; the view's first screen (HTML, style sheet, the
+// first piece laid out and painted; target: 200 ms) and the rest filled in on later
+// turns of the event loop (the longest turn is what typing waits for).
 // Beside it the two texts that used to freeze the view: a 4 MiB paragraph of tags and
 // colons (our HTML against cmark-gfm alone) and forty levels of nested quotes laid out
 // and painted (target: milliseconds).
+#include "app/core/theme/default_theme.h"
+#include "app/features/markdown_render/markdown_css.h"
 #include "app/features/markdown_render/markdown_html.h"
 #include "app/features/markdown_render/markdown_render.h"
 #include "qt_bench_main.h"
@@ -16,6 +19,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
@@ -174,6 +178,23 @@ void BM_PreviewFillIn(benchmark::State &state)
     setBytes(state);
 }
 
+// What the worker takes off the UI thread: Qt's HTML reader making the whole page's
+// document (with the look's style sheet, no layout). On the UI thread this would be one
+// turn of the event loop; inserting the page there piece by piece instead cost Qt
+// several times as much (each insert rescans the document), so it is read on a worker.
+void BM_PreviewReadDocument(benchmark::State &state)
+{
+    const QString html = markdown_html::render(QString::fromUtf8(page()));
+    const QString css = markdownCss(DefaultTheme().lightMarkdownStyleSheet({}), Qt::gray);
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setDefaultStyleSheet(css);
+        document.setHtml(html);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    setBytes(state);
+}
+
 // Forty levels of quoting, each line one level deeper, laid out and painted.
 void BM_NestedQuotes(benchmark::State &state)
 {
@@ -191,6 +212,7 @@ void BM_NestedQuotes(benchmark::State &state)
 
 BENCHMARK(BM_CmarkGfmAlone)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_PreviewHtml)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_PreviewReadDocument)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(3);
 BENCHMARK(BM_PreviewFirstScreen)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(10);
 BENCHMARK(BM_PreviewFillIn)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(3);
 BENCHMARK(BM_NestedQuotes)->Unit(benchmark::kMillisecond)->Arg(40);

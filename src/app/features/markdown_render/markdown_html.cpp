@@ -134,28 +134,50 @@ void rewrite(cmark_node *document)
     std::vector<cmark_node *> images;
     std::vector<cmark_node *> html;
     std::vector<cmark_node *> unwrapped;
-    std::vector<cmark_node *> links;  // the links entered and not yet left
-    cmark_iter *iter = cmark_iter_new(document);
-    for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
-        cmark_node *node = cmark_iter_get_node(iter);
-        const cmark_node_type type = cmark_node_get_type(node);
-        if (type == CMARK_NODE_IMAGE && ev == CMARK_EVENT_ENTER) {
-            images.push_back(node);
-        } else if (type == CMARK_NODE_HTML_INLINE || type == CMARK_NODE_HTML_BLOCK) {
+    // A walk of the tree in document order without recursion (quotes nest without
+    // bound) that steps over the leaves, most of a page's nodes, at one call each.
+    int links = 0;  // the links around the node
+    for (cmark_node *node = cmark_node_first_child(document); node;) {
+        cmark_node *inside = nullptr;
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_THEMATIC_BREAK:
+            break;
+        case CMARK_NODE_HTML_INLINE:
+        case CMARK_NODE_HTML_BLOCK:
             html.push_back(node);
-        } else if (type == CMARK_NODE_LINK) {
-            if (ev == CMARK_EVENT_ENTER) {
-                const char *url = cmark_node_get_url(node);
-                const bool tag = url && std::string_view(url).starts_with(tagLinkPrefix);
-                if (tag ? !links.empty() : !opensOnClick(url))
-                    unwrapped.push_back(node);
-                links.push_back(node);
-            } else {
-                links.pop_back();
-            }
+            break;
+        case CMARK_NODE_IMAGE:
+            images.push_back(node);
+            inside = cmark_node_first_child(node);
+            break;
+        case CMARK_NODE_LINK: {
+            const char *url = cmark_node_get_url(node);
+            const bool tag = url && std::string_view(url).starts_with(tagLinkPrefix);
+            if (tag ? links > 0 : !opensOnClick(url))
+                unwrapped.push_back(node);
+            if ((inside = cmark_node_first_child(node)))
+                ++links;
+            break;
         }
+        default:
+            inside = cmark_node_first_child(node);
+        }
+        if (inside) {
+            node = inside;
+            continue;
+        }
+        while (node != document && !cmark_node_next(node)) {
+            node = cmark_node_parent(node);
+            if (cmark_node_get_type(node) == CMARK_NODE_LINK)
+                --links;
+        }
+        node = node == document ? nullptr : cmark_node_next(node);
     }
-    cmark_iter_free(iter);
 
     for (cmark_node *image : images)
         if (!mayLoadPicture(cmark_node_get_url(image)))
@@ -181,21 +203,28 @@ class TextDocumentShaper {
 public:
     void shape(const char *html, std::size_t length, QByteArray &out)
     {
-        const char *at = html;
         const char *end = html + length;
-        while (at < end) {
+        copied_ = html;
+        for (const char *at = html; at < end;) {
             const char *tag = static_cast<const char *>(std::memchr(at, '<', std::size_t(end - at)));
-            if (!tag) {
-                out.append(at, end - at);
-                return;
-            }
-            out.append(at, tag - at);
-            at = tag + shapeTag(tag, end, out);
+            if (!tag)
+                break;
+            at = tag + std::max<std::size_t>(1, shapeTag(tag, end, out));
         }
+        out.append(copied_, end - copied_);
     }
 
 private:
-    // Writes the shaped tag at `tag`; gives how many bytes of the input it stood for.
+    // Starts the shaped form of the tag at `tag`: what came before it goes out as it is,
+    // and `length` bytes of the input are replaced.
+    void replace(const char *tag, std::size_t length, QByteArray &out)
+    {
+        out.append(copied_, tag - copied_);
+        copied_ = tag + length;
+    }
+
+    // Writes the shaped tag at `tag` and gives how many bytes of the input it stood for;
+    // 0 for a tag that stays as it is (most of them: nothing is copied for it yet).
     std::size_t shapeTag(const char *tag, const char *end, QByteArray &out)
     {
         static constexpr std::string_view quoteOpen = "<blockquote>";
@@ -212,37 +241,45 @@ private:
         const char second = tag + 2 < end ? tag[2] : 0;
         if (first == 'b' && startsWith(tag, end, quoteOpen)) {
             if (++quoteDepth_ <= maxQuoteDepth)
-                out.append(quoteOpen.data(), qsizetype(quoteOpen.size()));
+                return 0;
+            replace(tag, quoteOpen.size(), out);
             return quoteOpen.size();
         }
         if (first == '/' && second == 'b' && startsWith(tag, end, quoteClose)) {
             if (quoteDepth_-- <= maxQuoteDepth)
-                out.append(quoteClose.data(), qsizetype(quoteClose.size()));
+                return 0;
+            replace(tag, quoteClose.size(), out);
             return quoteClose.size();
         }
         if (first == 'p' && second == 'r' && startsWith(tag, end, pre) && tag + pre.size() < end &&
             (tag[pre.size()] == '>' || tag[pre.size()] == ' ')) {
+            replace(tag, pre.size(), out);
             out.append("<table class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
                        "<td class=\"codeblock\"><pre");
             return pre.size();
         }
         if (first == '/' && second == 'p' && startsWith(tag, end, preClose)) {
+            replace(tag, preClose.size(), out);
             out.append("</pre></td></tr></table>");
             return preClose.size();
         }
         if (first == 't' && startsWith(tag, end, table)) {
+            replace(tag, table.size(), out);
             out.append("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"6\">");
             return table.size();
         }
         if (first == 'd' && startsWith(tag, end, del)) {
+            replace(tag, del.size(), out);
             out.append("<s>");
             return del.size();
         }
         if (first == '/' && second == 'd' && startsWith(tag, end, delClose)) {
+            replace(tag, delClose.size(), out);
             out.append("</s>");
             return delClose.size();
         }
         if (first == 'i' && startsWith(tag, end, fallbackSrc)) {
+            replace(tag, fallbackSrc.size(), out);
             out.append(fallbackSrc.data(), qsizetype(fallbackSrc.size()));
             out.append(" height=\"" + QByteArray::number(fallbackImageHeight) + '"');
             return fallbackSrc.size();
@@ -252,15 +289,16 @@ private:
             const char *imageEnd = static_cast<const char *>(
                 std::memchr(tag + paragraphImage.size(), '>', std::size_t(end - tag) - paragraphImage.size()));
             if (imageEnd && startsWith(imageEnd + 1, end, "</p>")) {
+                replace(tag, 3, out);
                 out.append("<p align=\"center\">");
                 return 3;
             }
         }
-        out.append('<');
-        return 1;
+        return 0;
     }
 
     int quoteDepth_ = 0;
+    const char *copied_ = nullptr;  // the input up to here is in the output
 };
 
 // The document's blocks in the order they show, each with the quotes around it that

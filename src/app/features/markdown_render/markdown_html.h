@@ -11,8 +11,8 @@
 // code spans or after an escape): "#word" becomes a tag link to "$$word", ":name:" a
 // known emoji.
 // Raw HTML in the page shows as the text it is, never as markup. A link shows as a link
-// only when a click opens it (markdownLinkAction); an image whose address is not http
-// or https shows the fallback picture instead.
+// only when a click opens it (markdownLinkAction; tag links stay links that do nothing);
+// an image whose address is not http or https shows the fallback picture instead.
 // The HTML is shaped for QTextDocument's subset: block quotes are indented blocks whose
 // bars the view draws (at most maxQuoteDepth deep; deeper quotes share the deepest
 // indent), a code block is a one-cell table for its fill; no tables are nested.

@@ -22,10 +22,10 @@ class QNetworkReply;
 // local file or a relative address. Link clicks follow markdownLinkAction, with the
 // address as the HTML carries it.
 // A long text shows its first screen's worth at once; the whole text's document is read
-// from the HTML on a worker thread (Qt's HTML reader takes about 0.6 s for a 1 MB page,
-// and inserting it piece by piece costs Qt several times that: bench/preview), takes the
-// first one's place when it is ready and is laid out in slices of a few milliseconds, so
-// keys and a close are answered meanwhile.
+// from the HTML on a worker thread (Qt's HTML reader takes about 0.6 s of CPU for a 1 MB
+// page, and inserting the page piece by piece on this thread took Qt about 2.5 s more),
+// takes the first one's place when it is ready and is laid out here in slices of a few
+// milliseconds (bench/preview), so keys and a close are answered meanwhile.
 // The bars of block quotes are drawn beside their indented blocks.
 class MarkdownRender : public QTextBrowser {
     Q_OBJECT

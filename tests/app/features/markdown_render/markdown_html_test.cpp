@@ -37,6 +37,8 @@ TEST(MarkdownHtml, RendersEachSyntaxAsThePreviewShowsIt)
         {"a tag may hold markup characters up to a space", "#a*b* c", {"<a href=\"$$a*b*\">#a*b*</a> c"}, {"<em>"}},
         {"two lines of a paragraph keep their break", "first\nsecond", {"<p>first<br />\nsecond</p>"}, {}},
         {"a blank line makes two paragraphs", "first\n\nsecond", {"<p>first</p>\n<p>second</p>"}, {"<br"}},
+        {"underscores inside a word stay text", "snake_case_name", {"<p>snake_case_name</p>"}, {"<em>"}},
+        {"underscores around a word are emphasis", "an _old_ book", {"<p>an <em>old</em> book</p>"}, {}},
         {"two tildes strike", "~~gone~~", {"<s>gone</s>"}, {"~~"}},
         {"one tilde is text", "~kept~", {"<p>~kept~</p>"}, {"<s>", "<del>"}},
         {"an https picture is kept and centred", "![cat](https://example.com/cat.png)",
