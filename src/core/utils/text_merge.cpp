@@ -15,7 +15,7 @@ namespace {
 
 // Beyond this many words in one region both sides changed, the region keeps both sides'
 // lines instead of being merged word by word.
-constexpr qsizetype wordMergeLimit = 400000;
+constexpr qsizetype wordMergeLimit = 4000000;
 constexpr int defaultMarkerSize = 7;
 
 void ensureLibrary()

@@ -92,10 +92,31 @@ TEST(TextMerge, AMebibytePageWithEditsOnBothSidesKeepsThemAll)
     EXPECT_EQ(merged->text.size(), base.size() + 5 + 7 + 5 + 7 + 16 + 18);
 }
 
+// Every line of a long page changed on both sides, in different words: one region by
+// lines, merged word by word as a whole, not kept twice.
+TEST(TextMerge, EveryLineOfALongPageChangedOnBothSidesInDifferentWords)
+{
+    QString base;
+    for (int i = 0; base.size() < 1024 * 1024; ++i)
+        base += QStringLiteral("Paragraph %1 tells a little more of the story, word after word.\n").arg(i);
+    QString ours = base;
+    ours.replace(QStringLiteral("story"), QStringLiteral("tale"));
+    QString theirs = base;
+    theirs.replace(QStringLiteral("word after word"), QStringLiteral("line by line"));
+    QString expected = ours;
+    expected.replace(QStringLiteral("word after word"), QStringLiteral("line by line"));
+
+    const auto merged = text_merge::merge(base, ours, theirs);
+    ASSERT_TRUE(merged.has_value());
+    EXPECT_TRUE(merged->clean);
+    EXPECT_EQ(merged->text.size(), expected.size());
+    EXPECT_TRUE(merged->text == expected);
+}
+
 TEST(TextMerge, AWholePageRewrittenOnBothSidesKeepsBoth)
 {
     QString base, ours, theirs;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 150000; ++i) {
         base += QStringLiteral("b%1 ").arg(i);
         ours += QStringLiteral("o%1 ").arg(i);
         theirs += QStringLiteral("t%1 ").arg(i);
