@@ -231,10 +231,13 @@ void appendDecodedWords(QByteArray &out, QByteArrayView encoded)
         qsizetype end = at;
         while (end < encoded.size() && encoded[end] != '\n')
             ++end;
-        if (encoded[at] == 'n')
-            out.append('\n');
-        else
-            out.append(encoded.sliced(at + 1, end - at - 1));
+        // No word is encoded as an empty line.
+        if (end > at) {
+            if (encoded[at] == 'n')
+                out.append('\n');
+            else
+                out.append(encoded.sliced(at + 1, end - at - 1));
+        }
         at = end + 1;
     }
 }

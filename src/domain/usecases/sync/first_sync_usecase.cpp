@@ -206,7 +206,7 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
         }
         co_await reposity->createMany(std::move(toCreate));
         co_await reposity->updateMany(std::move(toUpdate));
-        for (const PulledPage &page : std::as_const(keptText))
+        for (const PulledPage &page : keptText)
             co_await keepServerText(page);
     }
 }
@@ -270,7 +270,7 @@ QCoro::Task<void> FirstSyncUseCase::_getFullData(QString userId)
                     // Built before the co_await: GCC 12 and temporaries.
                     const QList<Page> one{merged};
                     co_await pageReposity_->updateMany(one);
-                    for (const PulledPage &page : std::as_const(keptText))
+                    for (const PulledPage &page : keptText)
                         co_await keepServerText(page);
                     continue;
                 }
