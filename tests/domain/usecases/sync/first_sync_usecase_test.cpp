@@ -368,6 +368,31 @@ TEST_F(FirstSync, FullDataDownloadsEveryStorysPagesInPagesOfTen)
     }
 }
 
+// With full data the page's text comes with the download: merged there into a stored
+// page with an edit not sent, which stays to be sent.
+TEST_F(FirstSync, FullDataMergesADownloadedTextIntoAnUnsentEdit)
+{
+    Page stored = page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\nmine"),
+                       SyncItemStatus::updated);
+    stored.syncedTitle = QStringLiteral("Page");
+    stored.syncedContent = QStringLiteral("one");
+    writing.pages->put(stored);
+    pages->server.insert(QStringLiteral("s1"),
+                         ScriptedServerPages::ServerStory{
+                             .reportedTotal = 1,
+                             .pages = {page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\ntheirs"))}});
+    params.isFullData = true;
+
+    ASSERT_TRUE(start().success);
+    answer(pulled(5000, wholeTree({}, {story(QStringLiteral("s1"), QStringLiteral("Tale"))},
+                                  {page(QStringLiteral("mine"), QStringLiteral("Page"))})));
+
+    const auto merged = writing.pages->stored(QStringLiteral("mine"));
+    EXPECT_EQ(merged->content, QStringLiteral("one\nmine\ntheirs"));
+    EXPECT_EQ(merged->syncStatus, SyncItemStatus::updated);
+    EXPECT_EQ(emitted().last(), SyncStatus::firstSyncFinished);
+}
+
 TEST_F(FirstSync, FullDataWritesEachDownloadedPageSyncedAndLive)
 {
     params.isFullData = true;
