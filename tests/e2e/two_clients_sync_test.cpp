@@ -334,9 +334,71 @@ TEST_F(TwoClientsSyncTest, AnEditTypedWhileThePushIsInFlightReachesTheOtherClien
     EXPECT_EQ(b.page(page.id)->content, QStringLiteral("first words, then more, and the end"));
 }
 
-// Both clients changed one page between two cycles: A's edit, saved but not sent yet,
-// stays and wins on the service; what B wrote is not lost, it is one of A's versions.
-TEST_F(TwoClientsSyncTest, AnUnsentEditOutlivesAPulledOneWhichStaysAmongTheVersions)
+// Both clients write on the same pages while the service is out of reach, in the same
+// place and in different places. Whichever pushes first, both clients and the service
+// end on one text per page that holds every line typed on either side.
+TEST_F(TwoClientsSyncTest, EditsMadeOfflineOnBothClientsEndAsOneTextHoldingEveryLine)
+{
+    struct Case {
+        const char *name;
+        QString base;
+        QString onA;
+        QString onB;
+        QStringList typed; // every piece either side typed
+    };
+    const QList<Case> cases{
+        {"linesAtTheEndOnBoth", QStringLiteral("Opening line"), QStringLiteral("Opening line\nA one\nA two"),
+         QStringLiteral("Opening line\nB one"), {QStringLiteral("\nA one\nA two"), QStringLiteral("\nB one")}},
+        {"differentPlaces", QStringLiteral("first\nsecond\nthird"), QStringLiteral("first, by A\nsecond\nthird"),
+         QStringLiteral("first\nsecond\nthird\nfourth by B"),
+         {QStringLiteral("first, by A\n"), QStringLiteral("\nfourth by B")}},
+        {"oneParagraph", QStringLiteral("The cat sat."), QStringLiteral("The black cat sat."),
+         QStringLiteral("The cat sat on the mat."), {QStringLiteral("black cat sat on the mat.")}},
+        {"sameWordsOnBoth", QStringLiteral("雨が降っていた。"), QStringLiteral("雨が降っていた。Aは歩いた。"),
+         QStringLiteral("雨が降っていた。Bは走った。"), {QStringLiteral("Aは歩いた。"), QStringLiteral("Bは走った。")}},
+    };
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Shared"));
+    QList<Page> pages;
+    for (const Case &c : cases)
+        pages.append(a.addPage(story.id, QString::fromLatin1(c.name), c.base));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    for (const Page &p : pages)
+        ASSERT_EQ(b.page(p.id)->content, p.content);
+
+    connectivity->setConnected(false);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(a.editPage(pages[i].id, pages[i].title, cases[i].onA));
+        ASSERT_TRUE(b.editPage(pages[i].id, pages[i].title, cases[i].onB));
+    }
+    ASSERT_TRUE(a.cycle());
+    ASSERT_TRUE(b.cycle());
+    connectivity->setConnected(true);
+
+    // A pushes first; B merges what A sent into its own and pushes that; A takes it.
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(a.syncRound());
+    const QHash<QString, QJsonObject> onService = servicePages();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString onA = a.page(pages[i].id)->content;
+        EXPECT_EQ(b.page(pages[i].id)->content, onA);
+        EXPECT_EQ(onService.value(pages[i].id).value("content").toString(), onA);
+        for (const QString &typed : cases[i].typed)
+            EXPECT_TRUE(onA.contains(typed)) << onA.toStdString() << " lacks " << typed.toStdString();
+        EXPECT_EQ(a.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
+        EXPECT_EQ(b.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
+    }
+    EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
+}
+
+// A client signed out with an edit it had not sent; the other went on writing. Signing in
+// again runs the first synchronisation, which merges instead of replacing, and the
+// merge reaches the service and the other client.
+TEST_F(TwoClientsSyncTest, TheFirstSyncAfterSigningInAgainMergesAnUnsentEdit)
 {
     SyncRig &a = client(QStringLiteral("ClientA"));
     SyncRig &b = client(QStringLiteral("ClientB"));
@@ -345,22 +407,22 @@ TEST_F(TwoClientsSyncTest, AnUnsentEditOutlivesAPulledOneWhichStaysAmongTheVersi
     ASSERT_TRUE(a.syncRound());
     ASSERT_TRUE(b.syncRound());
 
-    ASSERT_TRUE(b.editPage(page.id, QStringLiteral("Draft (B)"), QStringLiteral("first words, as B goes on")));
+    a.stopSchedule();
+    ASSERT_TRUE(a.editPage(page.id, QStringLiteral("Draft"), QStringLiteral("first words\nwritten by A")));
+    ASSERT_TRUE(b.editPage(page.id, QStringLiteral("Draft"), QStringLiteral("first words\nwritten by B")));
     ASSERT_TRUE(b.syncRound());
-    ASSERT_TRUE(a.editPage(page.id, QStringLiteral("Draft"), QStringLiteral("first words, as A goes on")));
+
+    ASSERT_TRUE(a.signIn(kAccount, kPassword));
+    ASSERT_EQ(a.firstSync(false), SyncStatus::firstSyncFinished);
+    const QString merged = QStringLiteral("first words\nwritten by A\nwritten by B");
+    EXPECT_EQ(a.page(page.id)->content, merged);
+    EXPECT_EQ(a.page(page.id)->syncStatus, SyncItemStatus::updated);
+
+    ASSERT_TRUE(a.startSchedule());
     ASSERT_TRUE(a.syncRound());
-
-    EXPECT_EQ(a.page(page.id)->content, QStringLiteral("first words, as A goes on"));
-    EXPECT_EQ(a.page(page.id)->syncStatus, SyncItemStatus::synced);
-    EXPECT_EQ(servicePages().value(page.id).value("content").toString(), QStringLiteral("first words, as A goes on"));
-    const QList<PageVersion> versions = *awaitTask(a.pages().getVersionList(page.id)).data;
-    const auto hasB = std::any_of(versions.cbegin(), versions.cend(), [](const PageVersion &v) {
-        return v.title == QStringLiteral("Draft (B)") && v.content == QStringLiteral("first words, as B goes on");
-    });
-    EXPECT_TRUE(hasB) << "B's text is kept among A's versions";
-
     ASSERT_TRUE(b.syncRound());
-    EXPECT_EQ(b.page(page.id)->content, QStringLiteral("first words, as A goes on"));
+    EXPECT_EQ(servicePages().value(page.id).value("content").toString(), merged);
+    EXPECT_EQ(b.page(page.id)->content, merged);
     EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
 }
 

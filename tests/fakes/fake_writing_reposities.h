@@ -401,6 +401,10 @@ public:
         target->updated = DateTime::now();
         if (target->syncStatus != SyncItemStatus::created)
             target->syncStatus = page.syncStatus;
+        if (target->syncStatus == SyncItemStatus::synced) {
+            target->syncedTitle = target->title;
+            target->syncedContent = target->content;
+        }
         takeVersion(*target, snapshotInterval.value_or(defaultSnapshotInterval));
         co_await inFlight(QStringLiteral("update"));
         co_return DataResponse<bool>::ok();
@@ -622,6 +626,10 @@ protected:
         target.title = incoming.title.trimmed();
         target.syncStatus = incoming.syncStatus;
         target.order = incoming.order;
+        if (incoming.syncedContent)
+            target.syncedContent = incoming.syncedContent;
+        if (incoming.syncedTitle)
+            target.syncedTitle = incoming.syncedTitle;
         if (incoming.story && incoming.story->id != storyIdOf(target))
             target.story = Story{.id = incoming.story->id};
         if (!incoming.parent)

@@ -32,6 +32,9 @@ enum Position {
     title,
     type,
     updated,
+    // Added later: after the first layout's positions.
+    syncedContent,
+    syncedTitle,
 };
 
 } // namespace
@@ -63,6 +66,8 @@ const CollectionSchema &recordSchema()
             {QStringLiteral("title"), PropertyType::text, QString()},
             {QStringLiteral("type"), PropertyType::integer, qint64(0)},
             {QStringLiteral("updated"), PropertyType::dateTime, {}},
+            {QStringLiteral("syncedContent"), PropertyType::text, {}},
+            {QStringLiteral("syncedTitle"), PropertyType::text, {}},
         },
         {},
     };
@@ -77,7 +82,7 @@ StoredRow serialize(const Page &p)
         for (const Page &child : *p.children)
             childrenIds.append(child.id);
     }
-    StoredRow row(updated + 1);
+    StoredRow row(syncedTitle + 1);
     WritingItemRecord::serializeCommon<Position>(row, p);
     row[children] = childrenIds;
     row[content] = p.content;
@@ -94,6 +99,8 @@ StoredRow serialize(const Page &p)
     row[shareStatus] = qint64(p.shareStatus);
     row[story] = p.story ? StoredValue(p.story->id) : StoredValue();
     row[type] = qint64(enumPosition(p.type));
+    row[syncedContent] = stored::of(p.syncedContent);
+    row[syncedTitle] = stored::of(p.syncedTitle);
     return row;
 }
 
@@ -118,6 +125,8 @@ Page deserialize(const StoredRow &row)
     p.published = stored::dateTime(prop(published));
     p.sharePassword = stored::text(prop(sharePassword));
     p.shareStatus = int(stored::integer(prop(shareStatus)));
+    p.syncedContent = stored::optionalText(prop(syncedContent));
+    p.syncedTitle = stored::optionalText(prop(syncedTitle));
     // A type no member has (written by a newer version) reads as a plain page.
     p.type = enumFromPosition<PageType>(stored::integer(prop(type))).value_or(PageType::page);
 

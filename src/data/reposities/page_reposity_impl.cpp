@@ -13,7 +13,8 @@ const QString topLevelOfStory = QStringLiteral(
 
 // What the tree's lists leave unread: a long page's text would be read and converted
 // for a title.
-const QStringList treeListLeavesOut{QStringLiteral("content")};
+const QStringList treeListLeavesOut{QStringLiteral("content"), QStringLiteral("syncedContent"),
+                                    QStringLiteral("syncedTitle")};
 
 QString storyIdOf(const Page &page)
 {
@@ -120,14 +121,23 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::update(Page page, std::optiona
         // A page the server has never seen stays `created`, so the push still creates it.
         fields.syncStatus =
             stored->syncStatus == SyncItemStatus::created ? SyncItemStatus::created : page.syncStatus;
-        if (page.status != stored->status) {
-            // The journal carries no status (the tree's lists select by it): the whole record.
+        // A page that becomes synced holds the server's text (downloaded, or sent by
+        // hand): the base of later merges as well.
+        const bool serversText =
+            fields.syncStatus == SyncItemStatus::synced && stored->syncStatus != SyncItemStatus::synced;
+        if (page.status != stored->status || serversText) {
+            // The journal carries no status (the tree's lists select by it) nor the merge
+            // base: the whole record.
             std::optional<Page> whole = store_.pages().getById(page.id);
             whole->content = page.content;
             whole->status = page.status;
             whole->title = fields.title;
             whole->updated = fields.updated;
             whole->syncStatus = fields.syncStatus;
+            if (serversText) {
+                whole->syncedTitle = whole->title;
+                whole->syncedContent = whole->content;
+            }
             store_.pages().put(*whole);
             _updateVersion(*whole, snapshotInterval);
             return true;

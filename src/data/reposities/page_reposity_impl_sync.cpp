@@ -7,6 +7,11 @@
 #include "data/models/story_model.h"
 #include "data/reposities/writing_item_store.h"
 
+namespace {
+// The merge base stays on this machine: a push neither sends nor needs it.
+const QStringList mergeBaseColumns{QStringLiteral("syncedContent"), QStringLiteral("syncedTitle")};
+} // namespace
+
 QList<Page> PageReposityImpl::getListFromJson(const QJsonArray &items)
 {
     return WritingItemStore::listFromJson(items, &PageModel::fromJson, QStringLiteral("Page"));
@@ -51,6 +56,11 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::updateMany(QList<Page> items)
             stored->title = page.title.trimmed();
             stored->syncStatus = page.syncStatus;
             stored->order = page.order;
+            // The base of later merges, when the engine gives one.
+            if (page.syncedContent)
+                stored->syncedContent = page.syncedContent;
+            if (page.syncedTitle)
+                stored->syncedTitle = page.syncedTitle;
             // A move to another story is taken only when that story is stored here.
             if (page.story) {
                 const QString storedStoryId = stored->story ? stored->story->id : QString();
@@ -75,12 +85,12 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::updateMany(QList<Page> items)
 
 QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getCreatedListForSync(QString userId)
 {
-    co_return WritingItemStore::listForSync(store_.pages(), userId, SyncItemStatus::created);
+    co_return WritingItemStore::listForSync(store_.pages(), userId, SyncItemStatus::created, mergeBaseColumns);
 }
 
 QCoro::Task<DataResponse<QList<Page>>> PageReposityImpl::getUpdatedListForSync(QString userId)
 {
-    co_return WritingItemStore::listForSync(store_.pages(), userId, SyncItemStatus::updated);
+    co_return WritingItemStore::listForSync(store_.pages(), userId, SyncItemStatus::updated, mergeBaseColumns);
 }
 
 QCoro::Task<DataResponse<QList<QString>>> PageReposityImpl::getDeletedListForSync(QString userId)

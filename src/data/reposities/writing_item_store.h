@@ -35,12 +35,13 @@ QList<Item> listFromJson(const QJsonArray &items, Item (*fromJson)(const QJsonOb
 }
 
 // The user's items with this sync status: what a push sends as created or updated.
+// `leftOut` names local properties that are never sent.
 template <class Item>
 DataResponse<QList<Item>> listForSync(const ObjectCollection<Item> &collection, const QString &userId,
-                                      SyncItemStatus status)
+                                      SyncItemStatus status, const QStringList &leftOut = {})
 {
-    return DataResponse<QList<Item>>::ok(
-        collection.findAll(QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, status}));
+    return DataResponse<QList<Item>>::ok(collection.findAll(
+        QStringLiteral(R"(WHERE "author" = ?1 AND "syncStatus" = ?2)"), {userId, status}, leftOut));
 }
 
 // The ids of the user's items marked deleted: what a push sends as deleted.

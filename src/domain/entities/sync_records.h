@@ -13,6 +13,9 @@ class ScheduledTask;
 struct SyncEvent {
     SyncStatus status = SyncStatus::disconnected;
     FailurePtr failure; // the cause of an error event, when known
+    // With firstSyncFinished: the stored pages whose own text stayed while the server's
+    // was kept as a version of the page.
+    int keptVersions = 0;
 };
 
 // The running synchronisation: the caller keeps it to stop both.
@@ -30,11 +33,20 @@ struct SyncChange {
 };
 
 // A stored page whose text a pull found changed on the server. When the page still had
-// an edit of its own to send, that edit stayed (the push sends it) and the server's text
-// was kept as a version of the page; otherwise the server's text replaced the stored one.
+// an edit of its own to send, the server's text was merged into it (`merged`: the merged
+// text is the page's text now, and the push sends it); where no merge was possible the
+// edit stayed as it was and the server's text was kept as a version of the page
+// (`keptLocal`, also when a title both sides changed kept the author's). Otherwise the
+// server's text replaced the stored one.
 struct PulledPage {
     QString id;
     QString title;   // the server's
     QString content; // the server's
     bool keptLocal = false;
+    bool merged = false;
+    // With `merged`: the page's text now, and the text of its own that was merged.
+    QString mergedTitle;
+    QString mergedContent;
+    QString localTitle;
+    QString localContent;
 };

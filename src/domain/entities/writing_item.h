@@ -69,6 +69,11 @@ struct Page {
     std::optional<DateTime> published;
     QString description;
     SyncItemStatus syncStatus = SyncItemStatus::created;
+    // The title and text this machine last exchanged with the server, the base against
+    // which a newer text from the server is merged with an edit not sent yet; none when
+    // not known. Kept here only, never sent.
+    std::optional<QString> syncedTitle;
+    std::optional<QString> syncedContent;
 
     VELU_RECORD(Page)
 };
@@ -79,7 +84,8 @@ VELU_FIELDS(Page, VELU_FIELD(Page, title), VELU_FIELD(Page, status), VELU_FIELD(
             VELU_FIELD(Page, cover), VELU_FIELD(Page, id), VELU_FIELD(Page, parent), VELU_FIELD(Page, author),
             VELU_FIELD(Page, story), VELU_FIELD(Page, content), VELU_FIELD(Page, created),
             VELU_FIELD(Page, updated), VELU_FIELD(Page, publishContent), VELU_FIELD(Page, publishTitle),
-            VELU_FIELD(Page, published), VELU_FIELD(Page, description), VELU_FIELD(Page, syncStatus))
+            VELU_FIELD(Page, published), VELU_FIELD(Page, description), VELU_FIELD(Page, syncStatus),
+            VELU_FIELD(Page, syncedTitle), VELU_FIELD(Page, syncedContent))
 VELU_FIELDS(Story, VELU_FIELD(Story, title), VELU_FIELD(Story, status), VELU_FIELD(Story, pages),
             VELU_FIELD(Story, order), VELU_FIELD(Story, id), VELU_FIELD(Story, author), VELU_FIELD(Story, created),
             VELU_FIELD(Story, updated), VELU_FIELD(Story, notebook), VELU_FIELD(Story, emojiIcon),

@@ -201,6 +201,32 @@ TEST(ObjectStoreOpen, AFileWithoutThePageJournalOpensWithItsPages)
     EXPECT_EQ(t.store->pages().getById(page.id)->content, saved);
 }
 
+// A file written before pages kept their merge base: its pages open with no base (an
+// unknown one), the columns are added, and a base written then stays across runs.
+TEST(ObjectStoreOpen, AFileWithoutThePagesMergeBaseOpensWithItsPages)
+{
+    TempStore t;
+    Page page = storedPage(QStringLiteral("p00000000000000000000001"));
+    page.content = QStringLiteral("written before");
+    t.store->writeTxn([&] { t.store->pages().put(page); });
+    const QString file = t.store->filePath();
+    t.close();
+    rawExecute(file, R"(ALTER TABLE "Page" DROP COLUMN "syncedContent";
+                        ALTER TABLE "Page" DROP COLUMN "syncedTitle";)");
+
+    t.open();
+    std::optional<Page> old = t.store->pages().getById(page.id);
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->content, page.content);
+    EXPECT_FALSE(old->syncedContent.has_value());
+    EXPECT_FALSE(old->syncedTitle.has_value());
+    old->syncedContent = old->content;
+    old->syncedTitle = old->title;
+    t.store->writeTxn([&] { t.store->pages().put(*old); });
+    t.reopen();
+    EXPECT_EQ(t.store->pages().getById(page.id)->syncedContent, std::optional<QString>(page.content));
+}
+
 class ObjectStoreTest : public ::testing::Test {
 protected:
     TempStore t;

@@ -563,3 +563,49 @@ TEST_F(PageReposityTest, ExportWritesTheStoredPageContent)
 }
 
 } // namespace
+
+// The text last exchanged with the service, the base of later merges: written when a page
+// becomes synced or the engine gives it, kept by the author's saves, never read for the
+// tree's lists or for a push.
+TEST_F(PageReposityTest, TheMergeBaseIsKeptBesideThePageAndNeverListedOrPushed)
+{
+    const Story story = putStory(QString());
+    const Page downloaded = putPage(story.id, {.title = QStringLiteral("Downloaded"), .content = QString(),
+                                               .syncStatus = SyncItemStatus::onDemand});
+    Page fetched = downloaded;
+    fetched.content = QStringLiteral("the server's text");
+    fetched.syncStatus = SyncItemStatus::synced;
+    ASSERT_TRUE(awaitTask(pages->update(fetched)).success);
+    EXPECT_EQ(storedPage(downloaded.id)->syncedContent, std::optional<QString>(fetched.content));
+    EXPECT_EQ(storedPage(downloaded.id)->syncedTitle, std::optional<QString>(QStringLiteral("Downloaded")));
+
+    // The author's saves keep it, through the journal too.
+    Page edit = *storedPage(downloaded.id);
+    edit.syncStatus = SyncItemStatus::updated;
+    for (const QString &text : {QStringLiteral("the server's text, and mine"), QStringLiteral("the server's text, and more")}) {
+        edit.content = text;
+        ASSERT_TRUE(awaitTask(pages->update(edit, 60000)).success);
+        EXPECT_EQ(awaitTask(pages->get(downloaded.id)).data->syncedContent, std::optional<QString>(fetched.content));
+    }
+
+    // The engine's bulk write takes a base it gives and keeps the stored one otherwise.
+    Page pulled = *storedPage(downloaded.id);
+    pulled.syncedContent = QStringLiteral("newer on the server");
+    ASSERT_TRUE(awaitTask(pages->updateMany({pulled})).success);
+    EXPECT_EQ(storedPage(downloaded.id)->syncedContent, pulled.syncedContent);
+    Page withoutBase = *storedPage(downloaded.id);
+    withoutBase.syncedContent.reset();
+    ASSERT_TRUE(awaitTask(pages->updateMany({withoutBase})).success);
+    EXPECT_EQ(storedPage(downloaded.id)->syncedContent, pulled.syncedContent);
+
+    PageListParams byStory;
+    byStory.storyId = story.id;
+    const QList<Page> listed = *awaitTask(pages->getListByStory(byStory)).data;
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_FALSE(listed[0].syncedContent.has_value());
+    const QList<Page> toPush = *awaitTask(pages->getUpdatedListForSync(alice)).data;
+    ASSERT_EQ(toPush.size(), 1);
+    EXPECT_FALSE(toPush[0].syncedContent.has_value());
+    EXPECT_FALSE(toPush[0].syncedTitle.has_value());
+    EXPECT_EQ(toPush[0].content, QStringLiteral("the server's text, and more"));
+}

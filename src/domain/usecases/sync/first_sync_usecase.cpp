@@ -5,6 +5,8 @@
 #include "domain/usecases/sync/sync_messages.h"
 #include "domain/usecases/sync/sync_support.h"
 
+#include <type_traits>
+
 using namespace sync_messages;
 
 FirstSyncUseCase::FirstSyncUseCase(std::shared_ptr<NotebookReposity> notebookReposity,
@@ -36,6 +38,7 @@ QCoro::Task<DataResponse<void>> FirstSyncUseCase::call(SyncParams params)
     if (params.userId.isEmpty())
         co_return DataResponse<void>::fail(makeFailure({.message = QStringLiteral("用户校验失败")}));
 
+    keptVersions_ = 0;
     // Every run starts over: an earlier marker and current log go as well.
     const auto logs = co_await syncReposity_->getListByUser(params.userId);
     if (logs.data && !logs.data->isEmpty()) {
@@ -163,7 +166,7 @@ QCoro::Task<void> FirstSyncUseCase::_onPulled(SyncLog log, QJsonValue message, S
             socket_->dispose();
             socket_.reset();
         }
-        emitStatus(SyncStatus::firstSyncFinished);
+        events_.add(SyncEvent{.status = SyncStatus::firstSyncFinished, .failure = nullptr, .keptVersions = keptVersions_});
     } catch (...) {
         failed = std::current_exception();
     }
@@ -178,19 +181,59 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
     // Everything the user has arrives as created; known items are refreshed. A slice
     // at a time (each its own store transaction), so that thousands of pages never
     // exist as entities all at once.
+    // A stored page with an edit not sent yet (written before a sign-out, or offline)
+    // is not replaced: the server's text is merged into it, or kept as a version.
     const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
     for (qsizetype from = 0; from < created.size(); from += sliceSize) {
         QList<T> toCreate;
         QList<T> toUpdate;
+        QList<PulledPage> keptText;
         const QList<T> items = reposity->getListFromJson(sliceOf(created, from));
         for (const T &item : items) {
-            const T copy = sync_items::withSyncStatus(item, sync_items::firstSyncStatus(item));
+            const T copy = sync_items::exchanged(sync_items::withSyncStatus(item, sync_items::firstSyncStatus(item)));
             const auto stored = co_await reposity->get(item.id);
-            (stored.data ? toUpdate : toCreate).append(copy);
+            if (!stored.data) {
+                toCreate.append(copy);
+                continue;
+            }
+            if constexpr (std::is_same_v<T, Page>) {
+                if (sync_items::hasUnsentEdit(*stored.data)) {
+                    toUpdate.append(keepUnsentEdit(item, *stored.data, keptText));
+                    continue;
+                }
+            }
+            toUpdate.append(copy);
         }
         co_await reposity->createMany(std::move(toCreate));
         co_await reposity->updateMany(std::move(toUpdate));
+        for (const PulledPage &page : keptText)
+            co_await keepServerText(page);
     }
+}
+
+Page FirstSyncUseCase::keepUnsentEdit(const Page &pulled, const Page &stored, QList<PulledPage> &keptText)
+{
+    // The stored status stays, so that the scheduled push sends the page.
+    Page merged = sync_items::withSyncStatus(pulled, stored.syncStatus);
+    if (pulled.content.isEmpty()) {
+        // A list that carries no text (the page's text is downloaded when it is opened)
+        // has nothing to merge: the page keeps its own text and its base.
+        merged.title = stored.title;
+        merged.content = stored.content;
+        return merged;
+    }
+    if (std::optional<PulledPage> changed = sync_items::mergePulledText(merged, stored)) {
+        if (changed->keptLocal)
+            keptText.append(std::move(*changed));
+    }
+    return merged;
+}
+
+QCoro::Task<void> FirstSyncUseCase::keepServerText(PulledPage page)
+{
+    const auto kept = co_await pageReposity_->addVersion(page.id, page.title, page.content);
+    if (kept.success)
+        ++keptVersions_;
 }
 
 QCoro::Task<void> FirstSyncUseCase::_getFullData(QString userId)
@@ -216,6 +259,21 @@ QCoro::Task<void> FirstSyncUseCase::_getFullData(QString userId)
         for (const Story &story : stories) {
             const QList<Page> pages = co_await downloadPages(story.id);
             for (const Page &downloaded : pages) {
+                const auto stored = co_await pageReposity_->get(downloaded.id);
+                if (stored.data && sync_items::hasUnsentEdit(*stored.data)) {
+                    // Only the text is downloaded; the rest stays as stored.
+                    Page server = *stored.data;
+                    server.title = downloaded.title;
+                    server.content = downloaded.content;
+                    QList<PulledPage> keptText;
+                    Page merged = keepUnsentEdit(server, *stored.data, keptText);
+                    // Built before the co_await: GCC 12 and temporaries.
+                    const QList<Page> one{merged};
+                    co_await pageReposity_->updateMany(one);
+                    for (const PulledPage &page : keptText)
+                        co_await keepServerText(page);
+                    continue;
+                }
                 const Page written{.title = downloaded.title,
                                    .status = 0,
                                    .pageView = 0,

@@ -43,6 +43,11 @@ private:
     template <class T>
     QCoro::Task<void> _updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity);
     QCoro::Task<void> _getFullData(QString userId);
+    // The stored page with an edit not sent yet, as the server's copy `pulled` leaves it:
+    // merged with the server's text, or its own text with the server's to be kept as a
+    // version (added to keptText).
+    static Page keepUnsentEdit(const Page &pulled, const Page &stored, QList<PulledPage> &keptText);
+    QCoro::Task<void> keepServerText(PulledPage page);
     QCoro::Task<QList<Page>> downloadPages(QString storyId);
 
     void emitStatus(SyncStatus status, FailurePtr failure = nullptr);
@@ -57,5 +62,7 @@ private:
 
     EventSource<SyncEvent> events_;
     std::shared_ptr<SyncSocket> socket_;
+    // Pages of this run whose own text stayed while the server's went to their versions.
+    int keptVersions_ = 0;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

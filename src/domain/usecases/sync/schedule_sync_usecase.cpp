@@ -375,12 +375,13 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
         for (const T &item : items) {
             const auto stored = co_await reposity->get(item.id);
             if (!stored.data)
-                toCreate.append(withSyncStatus(item, SyncItemStatus::synced));
+                toCreate.append(sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced)));
         }
         co_await reposity->createMany(std::move(toCreate));
     }
-    // A page's own text not sent yet is the exception: it stays and goes out, so the
-    // author's text wins, and the server's text is kept as a version of the page.
+    // A page's own text not sent yet is the exception: the server's text is merged into
+    // it and the merge goes out; where no merge is possible the author's text stays and
+    // the server's is kept as a version of the page.
     for (qsizetype from = 0; from < updated.size(); from += sliceSize) {
         QList<T> toUpdate;
         QList<PulledPage> pulledText;
@@ -443,10 +444,20 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
                 if (!stored.data)
                     continue;
                 const auto sent = pushed.constFind(item.id);
-                if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent))
-                    toUpdate.append(withSyncStatus(item, SyncItemStatus::synced));
-                else if (stored.data->syncStatus == SyncItemStatus::created)
+                if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent)) {
+                    toUpdate.append(sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced)));
+                } else if constexpr (std::is_same_v<T, Page>) {
+                    // Edited since: the server has the pushed text now, the base of the
+                    // next merge.
+                    Page edited = *stored.data;
+                    if (edited.syncStatus == SyncItemStatus::created)
+                        edited.syncStatus = SyncItemStatus::updated;
+                    edited.syncedTitle = item.title.trimmed();
+                    edited.syncedContent = item.content;
+                    toUpdate.append(std::move(edited));
+                } else if (stored.data->syncStatus == SyncItemStatus::created) {
                     toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));
+                }
             }
             co_await reposity->updateMany(std::move(toUpdate));
         }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "domain/entities/sync_records.h"
+#include "core/utils/text_merge.h"
 #include "domain/entities/writing_item.h"
 
 #include <optional>
+#include <type_traits>
 
 // What the synchronisation engine needs to know of notebooks, stories and pages
 // beyond their shared fields (id, syncStatus).
@@ -97,21 +99,75 @@ bool unchangedSince(const T &stored, const PushedState &pushed)
     return pushedState(stored) == pushed;
 }
 
+// An item as exchanged with the server: for a page, its title and text become the base
+// of later merges.
+template <class T>
+T exchanged(T item)
+{
+    if constexpr (std::is_same_v<T, Page>) {
+        item.syncedTitle = item.title.trimmed();
+        item.syncedContent = item.content;
+    }
+    return item;
+}
+
+inline bool hasUnsentEdit(const Page &page)
+{
+    return page.syncStatus == SyncItemStatus::created || page.syncStatus == SyncItemStatus::updated;
+}
+
+// The title of a merge: one side's change is taken; when both changed it, their merge
+// where it is clean, else none.
+inline std::optional<QString> mergedTitle(const QString &base, const QString &ours, const QString &theirs)
+{
+    if (ours == theirs || theirs == base)
+        return ours;
+    if (ours == base)
+        return theirs;
+    const std::optional<text_merge::Merged> title = text_merge::merge(base, ours, theirs);
+    if (title && title->clean)
+        return title->text.trimmed();
+    return std::nullopt;
+}
+
 // What a pull does to the text of a stored page it updates (`merged` is the server's
-// copy with the stored sync status). The same text: nothing to tell. A page with an edit
-// of its own still to send keeps its title and content, which the push then sends, and
-// the server's text is to be kept as a version (keptLocal); any other page takes the
-// server's text. Either way the answer names the server's text.
+// copy with the stored sync status); the server's text becomes the page's merge base. The
+// same text: nothing to tell. A page with an edit of its own still to send gets the
+// three-way merge of its text and the server's against the base (its own insertions
+// first where both wrote in one place), which the push then sends; a title both sides
+// changed differently stays the author's and the server's text is to be kept as a
+// version (keptLocal). Without a base the page keeps its own title and text and the
+// server's is to be kept as a version. Any other page takes the server's text.
 inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored)
 {
+    merged = exchanged(std::move(merged));
     if (merged.title.trimmed() == stored.title.trimmed() && merged.content == stored.content)
         return std::nullopt;
     PulledPage pulled{.id = merged.id, .title = merged.title, .content = merged.content};
-    if (stored.syncStatus == SyncItemStatus::created || stored.syncStatus == SyncItemStatus::updated) {
-        merged.title = stored.title;
-        merged.content = stored.content;
-        pulled.keptLocal = true;
+    if (!hasUnsentEdit(stored))
+        return pulled;
+    if (stored.syncedContent && stored.syncedTitle) {
+        const std::optional<text_merge::Merged> content =
+            text_merge::merge(*stored.syncedContent, stored.content, merged.content);
+        if (content) {
+            const QString ownTitle = stored.title.trimmed();
+            const std::optional<QString> title = mergedTitle(*stored.syncedTitle, ownTitle, merged.title.trimmed());
+            merged.title = title.value_or(ownTitle);
+            merged.content = content->text;
+            if (merged.title == ownTitle && merged.content == stored.content && title)
+                return std::nullopt;
+            pulled.merged = true;
+            pulled.keptLocal = !title;
+            pulled.mergedTitle = merged.title;
+            pulled.mergedContent = merged.content;
+            pulled.localTitle = stored.title;
+            pulled.localContent = stored.content;
+            return pulled;
+        }
     }
+    merged.title = stored.title;
+    merged.content = stored.content;
+    pulled.keptLocal = true;
     return pulled;
 }
 

@@ -183,4 +183,19 @@ TEST_F(FirstSyncScreenTest, SuccessMovesOnToWritingThreeSecondsLater)
     EXPECT_EQ(toast(), VeluLocalizations().firstSyncFinished());
 }
 
+// Pages whose unsent text stayed while the server's went to their history: said after
+// the success, once.
+TEST_F(FirstSyncScreenTest, PagesThatKeptTheServersTextApartAreSaidAfterTheSuccess)
+{
+    pressStart();
+    firstEvents.add({.status = SyncStatus::firstSyncFinished, .failure = nullptr, .keptVersions = 2});
+    processEvents();
+    delay->advance(std::chrono::milliseconds(3000));
+    processEvents();
+    EXPECT_EQ(toast(), VeluLocalizations().firstSyncFinished());
+    delay->advance(std::chrono::milliseconds(StyledToast::displayMs));
+    processEvents();
+    EXPECT_EQ(toast(), VeluLocalizations().pageChangedElsewhere());
+}
+
 } // namespace

@@ -233,6 +233,61 @@ TEST_F(FirstSync, OnDemandStoresTheTreeAndLeavesTheMarkerAndTheFirstCurrentLog)
     EXPECT_EQ(emitted(), (QList<SyncStatus>{SyncStatus::pulling, SyncStatus::firstSyncFinished}));
 }
 
+// Signing in again on a machine whose store still holds pages with edits not sent: the
+// first synchronisation merges the server's text into them, or, where it cannot, keeps
+// the server's text as a version and says so; nothing unsent is replaced.
+TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVersion)
+{
+    struct Row {
+        const char *id;
+        std::optional<QString> base; // the text last exchanged, when known
+        QString stored;
+        QString server;
+        QString expected;
+        bool keptAsVersion;
+    };
+    const QList<Row> rows{
+        {"merged", QStringLiteral("one"), QStringLiteral("one\nmine"), QStringLiteral("one\ntheirs"),
+         QStringLiteral("one\nmine\ntheirs"), false},
+        {"noBase", std::nullopt, QStringLiteral("one\nmine"), QStringLiteral("one\ntheirs"),
+         QStringLiteral("one\nmine"), true},
+        // A list without the page's text has nothing to merge.
+        {"noText", QStringLiteral("one"), QStringLiteral("one\nmine"), QString(), QStringLiteral("one\nmine"), false},
+    };
+    QList<Page> serverPages;
+    for (const Row &row : rows) {
+        Page stored = page(QString::fromLatin1(row.id), QStringLiteral("Page"), row.stored, SyncItemStatus::updated);
+        stored.syncedTitle = QStringLiteral("Page");
+        stored.syncedContent = row.base;
+        if (!row.base)
+            stored.syncedTitle.reset();
+        writing.pages->put(stored);
+        serverPages.append(page(QString::fromLatin1(row.id), QStringLiteral("Page"), row.server));
+    }
+    writing.pages->put(page(QStringLiteral("calm"), QStringLiteral("Calm"), QStringLiteral("as sent"),
+                            SyncItemStatus::synced));
+    serverPages.append(page(QStringLiteral("calm"), QStringLiteral("Calm"), QStringLiteral("server")));
+
+    ASSERT_TRUE(start().success);
+    answer(pulled(5000, wholeTree({}, {}, serverPages)));
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.id);
+        const auto stored = writing.pages->stored(QString::fromLatin1(row.id));
+        EXPECT_EQ(stored->content, row.expected);
+        EXPECT_EQ(stored->syncStatus, SyncItemStatus::updated) << "still to be sent, not on demand";
+        const QList<PageVersion> versions = writing.pages->versions.value(QString::fromLatin1(row.id));
+        const bool kept = std::any_of(versions.cbegin(), versions.cend(),
+                                      [&](const PageVersion &v) { return v.content == row.server; });
+        EXPECT_EQ(kept, row.keptAsVersion);
+    }
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("merged"))->syncedContent,
+              std::optional<QString>(QStringLiteral("one\ntheirs")));
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("calm"))->content, QStringLiteral("server"));
+    ASSERT_EQ(emitted().last(), SyncStatus::firstSyncFinished);
+    EXPECT_EQ(received.last().keptVersions, 1) << "the screen says that one page kept the server's text apart";
+}
+
 TEST_F(FirstSync, ThousandsOfPulledPagesAreStoredASliceAtATime)
 {
     const int count = 2 * int(sync_messages::sliceSize) + 1;
@@ -311,6 +366,31 @@ TEST_F(FirstSync, FullDataDownloadsEveryStorysPagesInPagesOfTen)
         }
         EXPECT_EQ(emitted().last(), SyncStatus::firstSyncFinished);
     }
+}
+
+// With full data the page's text comes with the download: merged there into a stored
+// page with an edit not sent, which stays to be sent.
+TEST_F(FirstSync, FullDataMergesADownloadedTextIntoAnUnsentEdit)
+{
+    Page stored = page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\nmine"),
+                       SyncItemStatus::updated);
+    stored.syncedTitle = QStringLiteral("Page");
+    stored.syncedContent = QStringLiteral("one");
+    writing.pages->put(stored);
+    pages->server.insert(QStringLiteral("s1"),
+                         ScriptedServerPages::ServerStory{
+                             .reportedTotal = 1,
+                             .pages = {page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\ntheirs"))}});
+    params.isFullData = true;
+
+    ASSERT_TRUE(start().success);
+    answer(pulled(5000, wholeTree({}, {story(QStringLiteral("s1"), QStringLiteral("Tale"))},
+                                  {page(QStringLiteral("mine"), QStringLiteral("Page"))})));
+
+    const auto merged = writing.pages->stored(QStringLiteral("mine"));
+    EXPECT_EQ(merged->content, QStringLiteral("one\nmine\ntheirs"));
+    EXPECT_EQ(merged->syncStatus, SyncItemStatus::updated);
+    EXPECT_EQ(emitted().last(), SyncStatus::firstSyncFinished);
 }
 
 TEST_F(FirstSync, FullDataWritesEachDownloadedPageSyncedAndLive)

@@ -341,6 +341,67 @@ TEST_F(ScheduleSync, PulledChangesWinOverStoredOnesButKeepTheLocalSyncStatusAndA
     EXPECT_EQ(sync->pushes[0].pages.deleted, QList<QString>{QStringLiteral("doomed")});
 }
 
+// A page edited here since it was last exchanged, and changed on the server too: the
+// two texts are merged against the last exchanged one, and the merge goes out.
+TEST_F(ScheduleSync, AnUnsentEditIsMergedWithThePulledTextAgainstTheLastExchangedOne)
+{
+    reachInThisRun(SyncStatus::pulling);
+    const auto edited = [&](const char *id, const QString &title, const QString &content, const QString &baseTitle,
+                            const QString &baseContent) {
+        Page p = page(QString::fromLatin1(id), title, content, SyncItemStatus::updated);
+        p.syncedTitle = baseTitle;
+        p.syncedContent = baseContent;
+        writing.pages->put(p);
+    };
+    edited("lines", QStringLiteral("Draft"), QStringLiteral("Opening\nmine one\nmine two"), QStringLiteral("Draft"),
+           QStringLiteral("Opening"));
+    edited("titles", QStringLiteral("Draft mine"), QStringLiteral("The cat sat."), QStringLiteral("Draft"),
+           QStringLiteral("The cat sat."));
+    QList<PulledPage> announced;
+    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
+
+    answerPull(QJsonObject{
+        {QStringLiteral("pages"),
+         changeSet(QJsonArray{},
+                   jsonList(QList<Page>{page(QStringLiteral("lines"), QStringLiteral("Draft (theirs)"),
+                                             QStringLiteral("Opening\ntheirs")),
+                                        page(QStringLiteral("titles"), QStringLiteral("Draft theirs"),
+                                             QStringLiteral("The black cat sat."))}))}});
+
+    const auto lines = writing.pages->stored(QStringLiteral("lines"));
+    EXPECT_EQ(lines->content, QStringLiteral("Opening\nmine one\nmine two\ntheirs"));
+    EXPECT_EQ(lines->title, QStringLiteral("Draft (theirs)")) << "only the server changed the title";
+    EXPECT_EQ(lines->syncStatus, SyncItemStatus::updated) << "the merge goes out with this cycle's push";
+    EXPECT_EQ(lines->syncedContent, std::optional<QString>(QStringLiteral("Opening\ntheirs")));
+    for (const PageVersion &v : writing.pages->versions.value(QStringLiteral("lines")))
+        EXPECT_NE(v.content, QStringLiteral("Opening\ntheirs")) << "nothing needed keeping apart";
+
+    // Both renamed the page: the author's title stays, the server's page is a version.
+    const auto titles = writing.pages->stored(QStringLiteral("titles"));
+    EXPECT_EQ(titles->content, QStringLiteral("The black cat sat."));
+    EXPECT_EQ(titles->title, QStringLiteral("Draft mine"));
+    const QList<PageVersion> kept = writing.pages->versions.value(QStringLiteral("titles"));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.last().title, QStringLiteral("Draft theirs"));
+
+    sync_test::drain();
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_TRUE(announced[0].merged);
+    EXPECT_FALSE(announced[0].keptLocal);
+    EXPECT_EQ(announced[0].mergedContent, lines->content);
+    EXPECT_EQ(announced[0].localContent, QStringLiteral("Opening\nmine one\nmine two"));
+    EXPECT_EQ(announced[0].content, QStringLiteral("Opening\ntheirs")) << "the server's text";
+    EXPECT_TRUE(announced[1].merged);
+    EXPECT_TRUE(announced[1].keptLocal);
+
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    const QList<Page> &sent = sync->pushes[0].pages.updated;
+    const auto sentLines = std::find_if(sent.cbegin(), sent.cend(), [](const Page &p) { return p.id == "lines"; });
+    ASSERT_NE(sentLines, sent.cend());
+    EXPECT_EQ(sentLines->content, QStringLiteral("Opening\nmine one\nmine two\ntheirs"));
+}
+
 TEST_F(ScheduleSync, KindsMissingFromThePulledChangesMergeNothingAndThePushStillFollows)
 {
     const QJsonObject newStory =
@@ -563,6 +624,10 @@ TEST_F(ScheduleSync, AnEditSavedWhileThePushIsInFlightIsKeptAndSentNextTime)
     const auto young = writing.pages->stored(QStringLiteral("young"));
     EXPECT_EQ(young->content, QStringLiteral("v2"));
     EXPECT_EQ(young->syncStatus, SyncItemStatus::updated) << "the server knows it now: it goes out as an update";
+    // What the server holds now is the base of the next merge, edited since or not.
+    for (const auto &acknowledged : {still, typed, young})
+        EXPECT_EQ(acknowledged->syncedContent, std::optional<QString>(QStringLiteral("v1")));
+    EXPECT_EQ(typed->syncedTitle, std::optional<QString>(QStringLiteral("Typed")));
     EXPECT_EQ(writing.notebooks->stored(QStringLiteral("n1"))->syncStatus, SyncItemStatus::synced);
 
     afterPause();

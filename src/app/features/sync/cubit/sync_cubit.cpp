@@ -52,6 +52,7 @@ void SyncCubit::onStatus(const SyncEvent &event)
     SyncState next = state();
     next.status = event.status;
     next.lastSyncTime = PlatformServices::clock().now();
+    next.keptVersions = event.keptVersions;
     emitState(next);
     if (event.status == SyncStatus::error) {
         std::exception_ptr error = event.failure ? event.failure->error : nullptr;

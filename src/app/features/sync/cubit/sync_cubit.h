@@ -15,6 +15,8 @@
 struct SyncState {
     SyncStatus status = SyncStatus::readyToPull;
     std::optional<DateTime> lastSyncTime;
+    // As the latest event told it (SyncEvent::keptVersions).
+    int keptVersions = 0;
 
     bool operator==(const SyncState &other) const { return status == other.status; }
 };

@@ -136,7 +136,7 @@ FirstSyncScreen::FirstSyncScreen(QWidget *parent, SyncCubit *sync, Authenticatio
                 startButton_->stop();
             StyledToast::fail(VeluLocalizations().syncError());
         } else if (next.status == SyncStatus::firstSyncFinished) {
-            launch(onFinished(), QStringLiteral("leaving the first sync failed"));
+            launch(onFinished(next.keptVersions), QStringLiteral("leaving the first sync failed"));
         }
     });
 }
@@ -199,7 +199,7 @@ QCoro::Task<void> FirstSyncScreen::logout()
     }
 }
 
-QCoro::Task<void> FirstSyncScreen::onFinished()
+QCoro::Task<void> FirstSyncScreen::onFinished(int keptVersions)
 {
     QPointer<FirstSyncScreen> self(this);
     const std::chrono::milliseconds pause{finishedPauseMs};
@@ -207,5 +207,8 @@ QCoro::Task<void> FirstSyncScreen::onFinished()
     if (!self)
         co_return;
     StyledToast::success(VeluLocalizations().firstSyncFinished());
+    // Pages whose own text stayed while the server's went to their history.
+    if (keptVersions > 0)
+        StyledToast::info(VeluLocalizations().pageChangedElsewhere());
     navigate_(RoutePaths::writing);
 }

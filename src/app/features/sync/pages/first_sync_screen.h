@@ -40,7 +40,7 @@ private:
     void retranslate();
     QCoro::Task<void> start();
     QCoro::Task<void> logout();
-    QCoro::Task<void> onFinished();
+    QCoro::Task<void> onFinished(int keptVersions);
 
     SyncCubit *sync_;
     AuthenticationBloc *auth_;

@@ -13,6 +13,8 @@ PullAction pullActionFor(const WritingState &present, const PulledPage &pulled, 
     // A page kept on the server shows its download button, not its text.
     if (!shown || open.id != pulled.id || open.syncStatus == SyncItemStatus::onDemand)
         return PullAction::ignore;
+    if (pulled.merged)
+        return PullAction::showMerged;
     if (pulled.keptLocal)
         return PullAction::keepBoth;
     if (open.title.trimmed() == pulled.title.trimmed() && open.content == pulled.content)

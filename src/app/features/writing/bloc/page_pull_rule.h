@@ -10,6 +10,7 @@ enum class PullAction {
     showPulled,         // no edit since the text was loaded or saved: the pulled text is shown
     keepBoth,           // the store kept the author's text and the pulled one as a version
     keepBothAndVersion, // an edit is still to be saved: it stays, the pulled text is kept as a version
+    showMerged,         // the store merged the pulled text with the author's: the merge is shown
 };
 
 // unsavedEdit: an edit of the open page is waiting to be written or being written;

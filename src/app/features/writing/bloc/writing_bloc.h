@@ -129,6 +129,9 @@ private:
     // The state with the open page's text as the editor shows it: the state's page keeps
     // the text it was opened with, which saved edits have left behind.
     WritingState presentForPull() const;
+    // A pulled text the store merged with the author's, into the state for the editor;
+    // false when the editor's text cannot be merged with it.
+    bool showMerged(const PulledPage &pulled);
     // After a page was shown: a pull held while it was being opened is decided now.
     void followHeldPull(const QString &shownPageId);
     void listenToPulls(std::optional<EventStream<PulledPage>> pulledPages);

@@ -4,6 +4,8 @@
 #include "app/features/writing/bloc/writing_bloc.h"
 
 #include "core/utils/logger.h"
+#include "core/utils/text_merge.h"
+#include "domain/usecases/sync/sync_items.h"
 
 #include <stdexcept>
 #include <utility>
@@ -46,15 +48,57 @@ bool sameText(const Page &page, const PulledPage &pulled)
 
 } // namespace
 
+bool WritingBloc::showMerged(const PulledPage &pulled)
+{
+    // The store merged its own text with the server's. What the editor holds beyond the
+    // stored text (keys not saved yet) is merged into that again, the same way, and
+    // then saved; otherwise the merge is the stored text already.
+    const WritingState present = presentForPull();
+    const QString &shown = present.currentPage.content;
+    QString title = pulled.mergedTitle;
+    QString content = pulled.mergedContent;
+    bool saveMerge = hasUnsavedEdit();
+    if (shown != pulled.localContent) {
+        const std::optional<text_merge::Merged> again = text_merge::merge(pulled.localContent, shown, content);
+        if (!again)
+            return false;
+        content = again->text;
+        saveMerge = true;
+    }
+    const QString shownTitle = present.currentPage.title.trimmed();
+    if (shownTitle != pulled.localTitle.trimmed()) {
+        title = sync_items::mergedTitle(pulled.localTitle.trimmed(), shownTitle, title).value_or(shownTitle);
+        saveMerge = true;
+    }
+    const WritingState now = state();
+    Page page = now.currentPage;
+    page.title = std::move(title);
+    page.content = std::move(content);
+    WritingState next = now.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(page));
+    next.pullNotice = PagePullNotice{
+        .serial = now.pullNotice.serial + 1, .keptBoth = pulled.keptLocal, .merged = true, .saveMerge = saveMerge};
+    emitState(std::move(next));
+    return true;
+}
+
 QCoro::Task<void> WritingBloc::handle(PagePulled event)
 {
     const LifetimeToken alive = lifetime();
-    const PulledPage pulled = std::move(event.page);
+    PulledPage pulled = std::move(event.page);
     PullAction action = pullActionFor(presentForPull(), pulled, hasUnsavedEdit(), openingPageId_);
     if (action == PullAction::hold)
         heldPull_ = pulled;
     if (action == PullAction::ignore || action == PullAction::hold)
         co_return;
+    if (action == PullAction::showMerged) {
+        if (showMerged(pulled))
+            co_return;
+        // The editor's text cannot be merged (a NUL character): it stays, and the store's
+        // merge is kept as a version.
+        pulled.title = pulled.mergedTitle;
+        pulled.content = pulled.mergedContent;
+        action = PullAction::keepBothAndVersion;
+    }
 
     if (action == PullAction::showPulled) {
         // An edit saved after the pull and before this notice is in the store now, over

@@ -21,6 +21,12 @@ struct PagePullNotice {
     // The author's text stayed in the editor and the pulled text became a version of
     // the page; otherwise the pulled text is the page's text now.
     bool keptBoth = false;
+    // The pulled text was merged with the author's: the page's text in the state is the
+    // merge, which goes into the editor (keptBoth then says only that a title both sides
+    // changed stayed the author's). `saveMerge`: the editor held text the store had not
+    // yet, so the merge shown is an edit still to be saved.
+    bool merged = false;
+    bool saveMerge = false;
 
     bool operator==(const PagePullNotice &) const = default;
 };

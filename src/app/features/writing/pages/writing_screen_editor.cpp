@@ -17,6 +17,7 @@
 #include "app/widgets/word_count/word_count_text.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
+#include "core/utils/text_merge.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -306,6 +307,17 @@ void WritingScreen::onUpdate()
 
 void WritingScreen::onPagePulled(const WritingState &state)
 {
+    if (state.pullNotice.merged) {
+        if (editor_ && view_ == View::editor && state.currentPage.id == currentPage_.id) {
+            showPulledText(state.currentPage);
+            // Keys the store had not yet are in the merge: it is saved as an edit.
+            if (state.pullNotice.saveMerge)
+                onUpdate();
+        }
+        if (state.pullNotice.keptBoth)
+            StyledToast::info(VeluLocalizations().pageChangedElsewhere());
+        return;
+    }
     if (state.pullNotice.keptBoth) {
         StyledToast::info(VeluLocalizations().pageChangedElsewhere());
         return;
@@ -316,19 +328,23 @@ void WritingScreen::onPagePulled(const WritingState &state)
 
 void WritingScreen::showPulledText(const Page &page)
 {
-    // In place: the editor and its undo stay, the caret keeps its offset (within the
-    // new text), and the pulled text is not saved back as an edit.
+    // In place: the editor and its undo stay, the caret keeps its place (after the same
+    // text as before, where the new text has it), and the pulled text is not saved back
+    // as an edit.
     RozedizeruTextField *field = editor_->editor()->textField();
     QTextCursor cursor = field->textCursor();
-    const int position = cursor.position();
-    const int anchor = cursor.anchor();
+    const int anchorBefore = cursor.anchor();
+    const int positionBefore = cursor.position();
+    const QString before = editor_->getContent();
     {
         const QScopedValueRollback showing(showingPulledText_, true);
         editor_->setContent(page.content);
     }
-    const int length = int(editor_->getContent().size());
-    cursor.setPosition(std::min(anchor, length));
-    cursor.setPosition(std::min(position, length), QTextCursor::KeepAnchor);
+    const QString after = editor_->getContent();
+    const int anchor = text_merge::mapPosition(before, after, anchorBefore);
+    const int position = text_merge::mapPosition(before, after, positionBefore);
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
     field->setTextCursor(cursor);
     if (titleField_ && titleField_->text() != page.title) {
         const int at = titleField_->cursorPosition();

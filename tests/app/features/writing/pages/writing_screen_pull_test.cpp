@@ -25,6 +25,19 @@ protected:
         drive();
     }
     QList<PageVersion> versions(const QString &pageId) { return *awaitTask(pages->getVersionList(pageId)).data; }
+    // The synchronisation's merge of a page with an edit of its own to send: the store
+    // held `local`, merged it with the server's text into `merged`, and says so.
+    void pullMerged(const QString &pageId, const QString &local, const QString &merged)
+    {
+        Page stored = *storedPage(pageId);
+        const QString title = stored.title;
+        stored.content = merged;
+        stored.syncStatus = SyncItemStatus::updated;
+        awaitTask(pages->updateMany({stored}));
+        pulls.add(PulledPage{.id = pageId, .title = title, .content = QStringLiteral("the server's"), .merged = true,
+                             .mergedTitle = title, .mergedContent = merged, .localTitle = title, .localContent = local});
+        drive();
+    }
 };
 
 TEST_F(WritingScreenPullTest, AnUntouchedPageShowsThePulledTextInTheSameEditorWithTheCaretKept)
@@ -127,6 +140,44 @@ TEST_F(WritingScreenPullTest, WhenBothChangedTheAuthorsTextStaysThePulledOneIsAV
     EXPECT_EQ(storedPage(page.id)->content, mine);
     EXPECT_EQ(storedPage(page.id)->syncStatus, SyncItemStatus::updated);
     EXPECT_EQ(toasts.size(), 1);
+}
+
+// The store merged the server's text with the author's: the merge goes into the same
+// editor with the caret after the text it followed; keys the store had not yet are merged
+// into it again and saved, with nothing said.
+TEST_F(WritingScreenPullTest, AMergedTextGoesIntoTheEditorWithTheCaretKept)
+{
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
+    open();
+    Rozedizeru *const editor = screen->editor();
+    field()->setFocus();
+    QTextCursor cursor = field()->textCursor();
+    cursor.setPosition(3);
+    field()->setTextCursor(cursor);
+    updates->calls.clear();
+
+    // Nothing typed since the last save: the merge is the stored text already.
+    pullMerged(page.id, page.content, QStringLiteral("Far away.\nIt was night."));
+    EXPECT_EQ(screen->editor(), editor);
+    EXPECT_EQ(editor->getContent(), QStringLiteral("Far away.\nIt was night."));
+    EXPECT_EQ(field()->textCursor().position(), 13) << "still after \"It \"";
+    flush();
+    EXPECT_TRUE(updates->calls.isEmpty()) << "the merge is stored already";
+    EXPECT_TRUE(toasts.isEmpty());
+
+    // Keys not saved yet when the store merged: they are merged in and saved.
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" Mine."));
+    ASSERT_TRUE(writing->hasPendingSave());
+    pullMerged(page.id, QStringLiteral("Far away.\nIt was night."), QStringLiteral("Far away.\nIt was night.\nTheirs."));
+    const QString both = QStringLiteral("Far away.\nIt was night. Mine.\nTheirs.");
+    EXPECT_EQ(editor->getContent(), both);
+    EXPECT_EQ(field()->textCursor().position(), QStringLiteral("Far away.\nIt was night. Mine.").size());
+    flush();
+    EXPECT_EQ(storedPage(page.id)->content, both);
+    EXPECT_EQ(storedPage(page.id)->syncStatus, SyncItemStatus::updated);
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 } // namespace
