@@ -200,7 +200,9 @@ TEST_F(WritingMarathonScreenTest, ACountdownMarathonRunsFromSetUpToItsResult)
     StyledDialog::dismiss();
     run();
     startMarathon(int(WritingMarathonMode::freeStyle), QStringLiteral("4"), QString());
-    type(QStringLiteral(" four"));
+    type(QStringLiteral(" four five six"));
+    EXPECT_EQ(celebrations, 1);  // the words before its start are not this marathon's
+    type(QStringLiteral(" seven"));
     EXPECT_EQ(celebrations, 2);
 }
 
@@ -240,8 +242,8 @@ TEST_F(WritingMarathonScreenTest, SurvivalEmptiesAndSavesThePageAfterAMinuteWith
 
 TEST_F(WritingMarathonScreenTest, TheAuthorsStopEndsWithThePagesWordsAndNoGoalMeansNoJudgement)
 {
-    type(QStringLiteral("alpha beta"));
     startMarathon(int(WritingMarathonMode::freeStyle), QString(), QString());
+    type(QStringLiteral("alpha beta"));
     EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("2"));  // no goal, no slash
     tick(3);
     EXPECT_EQ(timer()->text(), QStringLiteral("00:00:03"));
