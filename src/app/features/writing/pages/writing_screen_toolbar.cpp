@@ -69,21 +69,9 @@ QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
 
     auto *moreTrigger = new HoverIconButton(Glyphs::more, {});
     moreTrigger->setObjectName(QStringLiteral("moreButton"));
-    ProfileCubit *profile = profile_;
-    QList<PopupMenuItemData> moreItems{
-        PopupMenuItemData{QStringLiteral("eye"), texts.toggleOpacity(), [profile] {
-                              if (profile)
-                                  profile->toggleOpacity();
-                          }},
-    };
-    if (UiFactories::keymapDialog.isSet())
-        moreItems.append(PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
-                                               if (QWidget *dialog = UiFactories::keymapDialog.make())
-                                                   StyledDialog::show(dialog);
-                                           }});
-    auto *more = new PopupMenu(moreItems, moreTrigger);
-    more->setObjectName(QStringLiteral("moreMenu"));
-    items.append(more);
+    moreMenu_ = new PopupMenu(moreMenuItems(), moreTrigger);
+    moreMenu_->setObjectName(QStringLiteral("moreMenu"));
+    items.append(moreMenu_);
 
     if (PlatformOs::current().isWindows()) {
         auto *divider = new QWidget;
@@ -100,6 +88,24 @@ QList<QWidget *> WritingScreen::buildToolbar(SideMenuAnimation *)
     tooltips_.append({card, &VeluLocalizations::cardFloatWindow});
     tooltips_.append({search, &VeluLocalizations::search});
     tooltips_.append({settings, &VeluLocalizations::setting});
+    return items;
+}
+
+QList<PopupMenuItemData> WritingScreen::moreMenuItems() const
+{
+    const VeluLocalizations texts;
+    ProfileCubit *profile = profile_;
+    QList<PopupMenuItemData> items{
+        PopupMenuItemData{QStringLiteral("eye"), texts.toggleOpacity(), [profile] {
+                              if (profile)
+                                  profile->toggleOpacity();
+                          }},
+    };
+    if (UiFactories::keymapDialog.isSet())
+        items.append(PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
+                                           if (QWidget *dialog = UiFactories::keymapDialog.make())
+                                               StyledDialog::show(dialog);
+                                       }});
     return items;
 }
 
