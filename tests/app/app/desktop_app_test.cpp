@@ -427,6 +427,15 @@ TEST_F(DesktopAppTest, CloseToTrayMakesOneIconAndWithoutATrayHostMinimises)
     EXPECT_EQ(tray->items[0].label, VeluLocalizations().showApp());
     EXPECT_TRUE(tray->items[1].separator);
     EXPECT_EQ(tray->items[2].key, QStringLiteral("exit_app"));
+    // The entries follow a change of language.
+    const QString before = tray->items[0].label;
+    injector.get<LocaleCubit>().changeLocale(before == QStringLiteral("Show App") ? QStringLiteral("zh_CN")
+                                                                              : QStringLiteral("en_US"));
+    processEvents();
+    processEvents();
+    ASSERT_EQ(tray->items.size(), 3);
+    EXPECT_NE(tray->items[0].label, before);
+    EXPECT_EQ(tray->items[0].label, VeluLocalizations().showApp());
 
     tray->click(QStringLiteral("show_window"));
     EXPECT_TRUE(windowManager->isVisible());
