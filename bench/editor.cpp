@@ -264,6 +264,7 @@ struct WritingScreen {
     void changed()
     {
         words = editor->wordCount(); // kept edit by edit, not recounted over the page
+        bloc->reportWordCount(opened.id, words);
         bloc->add(PageUpdated{.title = opened.title, .pageId = opened.id, .snapshotInterval = 60000});
     }
     QTextEdit *field() const { return editor->editor()->textField(); }

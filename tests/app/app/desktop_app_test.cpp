@@ -27,7 +27,12 @@
 #include "app/shell/window/resize_frame.h"
 #include "fakes/fake_preferences_store.h"
 
+#include "app/core/global/qt_file_dialogs.h"
+#include "app/core/platform/file_picker.h"
+#include <QAbstractProxyModel>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -381,6 +386,15 @@ TEST_F(DesktopAppTest, CloseToTrayMakesOneIconAndWithoutATrayHostMinimises)
     EXPECT_EQ(tray->items[0].label, VeluLocalizations().showApp());
     EXPECT_TRUE(tray->items[1].separator);
     EXPECT_EQ(tray->items[2].key, QStringLiteral("exit_app"));
+    // The entries follow a change of language.
+    const QString before = tray->items[0].label;
+    injector.get<LocaleCubit>().changeLocale(before == QStringLiteral("Show App") ? QStringLiteral("zh_CN")
+                                                                              : QStringLiteral("en_US"));
+    processEvents();
+    processEvents();
+    ASSERT_EQ(tray->items.size(), 3);
+    EXPECT_NE(tray->items[0].label, before);
+    EXPECT_EQ(tray->items[0].label, VeluLocalizations().showApp());
 
     tray->click(QStringLiteral("show_window"));
     EXPECT_TRUE(windowManager->isVisible());
@@ -593,6 +607,28 @@ TEST_F(DesktopAppTest, QtsOwnTextsFollowTheChosenLanguage)
     EXPECT_EQ(undoInMenu(), undo);
     EXPECT_TRUE(hasIdeographs(QCoreApplication::translate("QFileDialog", "Save As")));
     EXPECT_EQ(heard.count, 1);
+    // The file dialog names a folder's type and writes its dates in the language too, and
+    // an image filter is named in it.
+    QTemporaryDir files;
+    ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("drafts")));
+    const auto folderRow = [&files](QFileDialog *dialog) {
+        dialog->setDirectory(files.path());
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        const QModelIndex folder = model->index(files.filePath(QStringLiteral("drafts")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model->type(folder).isEmpty(); }, 5000));
+        QAbstractProxyModel *shown = dialog->proxyModel();
+        EXPECT_NE(shown, nullptr);
+        return std::pair{shown->mapFromSource(folder.siblingAtColumn(2)).data().toString(),
+                         shown->mapFromSource(folder.siblingAtColumn(3)).data().toString()};
+    };
+    {
+        std::unique_ptr<QFileDialog> dialog(QtFileDialogs::dialogFor(app->window()));
+        const auto [type, date] = folderRow(dialog.get());
+        EXPECT_TRUE(hasIdeographs(type)) << type.toStdString();
+        const QDateTime modified = QFileInfo(files.filePath(QStringLiteral("drafts"))).lastModified();
+        EXPECT_EQ(date, QLocale(QStringLiteral("zh_CN")).toString(modified, QLocale::ShortFormat));
+    }
+    EXPECT_TRUE(hasIdeographs(QtFilePicker::nameFilter(VeluLocalizations().image(), {QStringLiteral("png")})));
 
     injector.get<LocaleCubit>().changeLocale(QStringLiteral("en_US"));
     processEvents();
@@ -600,6 +636,10 @@ TEST_F(DesktopAppTest, QtsOwnTextsFollowTheChosenLanguage)
     EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
     EXPECT_EQ(undoInMenu(), QStringLiteral("&Undo"));
     EXPECT_EQ(heard.count, 2);
+    std::unique_ptr<QFileDialog> dialog(QtFileDialogs::dialogFor(app->window()));
+    EXPECT_EQ(folderRow(dialog.get()).first, QStringLiteral("Folder"));
+    EXPECT_EQ(QtFilePicker::nameFilter(VeluLocalizations().image(), {QStringLiteral("png")}),
+              QStringLiteral("Picture (*.png)"));
 }
 
 } // namespace

@@ -5,8 +5,33 @@
 
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 #include <QWindow>
+
+namespace {
+
+// The dialog's dates in the interface's language (QLocale's default follows it): the
+// toolkit's model writes them in the system's.
+class DatesInTheLanguage final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == dateColumn)
+            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int dateColumn = 3;
+};
+
+} // namespace
 
 QtFileDialogs::QtFileDialogs(std::function<QWidget *()> parent) : parent_(std::move(parent)) {}
 
@@ -29,6 +54,7 @@ QFileDialog *QtFileDialogs::dialogFor(QWidget *owner)
         owner = owner->window();
     auto *dialog = new QFileDialog(owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setProxyModel(new DatesInTheLanguage(dialog));
     const QWindow *handle = owner ? owner->windowHandle() : nullptr;
     const Qt::WindowFlags ownerFlags = handle ? handle->flags() : owner ? owner->windowFlags() : Qt::WindowFlags();
     if (ownerFlags.testFlag(Qt::WindowStaysOnTopHint))

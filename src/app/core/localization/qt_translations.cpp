@@ -7,6 +7,30 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace {
+
+// Qt 6 asks for the names of file types ("Folder", "%1 File") in the context of its file
+// icon provider; the catalogues still keep them under the file dialog's, so without this
+// the dialog shows them in English.
+class MovedContextTranslator final : public QTranslator {
+public:
+    explicit MovedContextTranslator(const QTranslator *catalogue) : catalogue_(catalogue) {}
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileIconProvider") != 0)
+            return {};
+        return catalogue_->translate("QFileDialog", sourceText, disambiguation, n);
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator *catalogue_;
+};
+
+} // namespace
+
 QtTranslations::QtTranslations() = default;
 
 QtTranslations::~QtTranslations()
@@ -33,6 +57,8 @@ bool QtTranslations::apply(const Locale &locale)
     if (!QCoreApplication::installTranslator(translator.get()))
         return false;
     translator_ = std::move(translator);
+    movedTexts_ = std::make_unique<MovedContextTranslator>(translator_.get());
+    QCoreApplication::installTranslator(movedTexts_.get());
     return true;
 }
 
@@ -45,7 +71,11 @@ void QtTranslations::remove()
 {
     if (!translator_)
         return;
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
+        if (movedTexts_)
+            QCoreApplication::removeTranslator(movedTexts_.get());
         QCoreApplication::removeTranslator(translator_.get());
+    }
+    movedTexts_.reset();
     translator_.reset();
 }

@@ -30,4 +30,6 @@ public:
 private:
     void remove();
     std::unique_ptr<QTranslator> translator_;
+    // Answers the texts Qt asks for in a context the catalogue keeps under another name.
+    std::unique_ptr<QTranslator> movedTexts_;
 };

@@ -5,6 +5,7 @@
 #include "app/core/platform/platform_layers.h"
 #include "app/core/theme/font_registry.h"
 #include "app/features/font/font_table.h"
+#include "app/l10n/velu_localizations.h"
 #include "core/utils/build_config.h"
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
@@ -91,7 +92,8 @@ QCoro::Task<std::optional<bool>> FontCubit::importFont()
 {
     const std::shared_ptr<FilePicker> picker = PlatformLayers::get().filePicker;
     const QStringList extensions{QStringLiteral("ttf")};
-    const std::optional<QString> picked = co_await picker->pickFile(QStringLiteral("fonts"), extensions);
+    const QString group = VeluLocalizations().fontFamily();
+    const std::optional<QString> picked = co_await picker->pickFile(group, extensions);
     if (!picked)
         co_return std::nullopt;
     const QString dir = folder();

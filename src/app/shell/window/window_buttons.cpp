@@ -6,6 +6,7 @@
 #include "app/core/platform/window_manager.h"
 #include "app/core/theme/theme_application.h"
 #include "app/shell/window/window_actions.h"
+#include "app/l10n/locale_notifier.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -56,6 +57,9 @@ void setUpTray()
         return;
     tray->setIcon(WindowActions::trayIconAsset());
     tray->setContextMenu(WindowActions::trayMenu());
+    // Its entries follow a change of language.
+    QObject::connect(LocaleNotifier::instance(), &LocaleNotifier::localeChanged, tray.get(),
+                     [service = tray.get()] { service->setContextMenu(WindowActions::trayMenu()); });
 }
 
 } // namespace

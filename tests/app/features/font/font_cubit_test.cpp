@@ -2,6 +2,7 @@
 
 #include "app/core/theme/text_style.h"
 #include "app/features/font/font_table.h"
+#include "app/l10n/velu_localizations.h"
 #include "core/utils/build_config.h"
 #include "support/async.h"
 
@@ -107,7 +108,7 @@ TEST_F(FontCubitTest, ImportingCopiesThePickedFileAsTheCustomFontAndReplacesAnEa
     EXPECT_EQ(awaitTask(fonts->importFont()), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(data.path() + QStringLiteral("/fonts")));
     ASSERT_EQ(filePicker->offers.size(), 1);
-    EXPECT_EQ(filePicker->offers[0].groupLabel, QStringLiteral("fonts"));
+    EXPECT_EQ(filePicker->offers[0].groupLabel, VeluLocalizations().fontFamily()) << "named in the language";
     EXPECT_EQ(filePicker->offers[0].extensions, QStringList{QStringLiteral("ttf")});
 
     filePicker->answers = {outsideFile(QStringLiteral("first.ttf"), serif()),

@@ -99,7 +99,7 @@ TEST_F(StyledEditorBackgroundFieldTest, CustomWithoutAPictureOffersAnImportThatT
     filePicker->answers = {jpeg};
     field->importButton()->click();
     ASSERT_EQ(filePicker->offers.size(), 1);
-    EXPECT_EQ(filePicker->offers[0].groupLabel, QStringLiteral("images"));
+    EXPECT_EQ(filePicker->offers[0].groupLabel, VeluLocalizations().image()) << "named in the language";
     EXPECT_EQ(filePicker->offers[0].extensions,
               (QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}));
     EXPECT_EQ(readFile(StyledEditorBackgroundField::picturePath()), readFile(jpeg));

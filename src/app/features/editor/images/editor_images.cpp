@@ -179,7 +179,7 @@ void EditorImages::pickImage(RozedizeruBody &body)
 
 QCoro::Task<void> EditorImages::pickAndUpload(std::shared_ptr<EditorImages> self, QPointer<RozedizeruBody> body)
 {
-    const QString group = QStringLiteral("images");
+    const QString group = VeluLocalizations().image();
     const QStringList extensions = {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif"),
                                     QStringLiteral("jpeg")};
     const std::optional<QString> chosen = co_await self->picker_->pickFile(group, extensions);

@@ -119,7 +119,8 @@ QCoro::Task<std::optional<bool>> StyledEditorBackgroundField::importBackground()
 {
     const std::shared_ptr<FilePicker> picker = PlatformLayers::get().filePicker;
     const QStringList extensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
-    const std::optional<QString> picked = co_await picker->pickFile(QStringLiteral("images"), extensions);
+    const QString group = VeluLocalizations().image();
+    const std::optional<QString> picked = co_await picker->pickFile(group, extensions);
     if (!picked)
         co_return std::nullopt;
     const QString folder = Global::dataPath + QStringLiteral("/backgrounds/");

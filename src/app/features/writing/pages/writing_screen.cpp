@@ -16,6 +16,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/button/loading_elevated_button.h"
+#include "app/widgets/menu/popup_menu.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/styled_toast.h"
 
@@ -277,6 +278,8 @@ void WritingScreen::retranslate()
         titleField_->setPlaceholderText(texts.untitledPage());
     if (notSavedMark_)
         notSavedMark_->setText(texts.notSaved());
+    if (moreMenu_)
+        moreMenu_->setItems(moreMenuItems());
     tooltips_.removeIf([](const Tooltip &tooltip) { return !tooltip.button; });
     for (const Tooltip &tooltip : tooltips_)
         static_cast<HoverIconButton *>(tooltip.button.data())->setTooltipText((texts.*tooltip.text)());

@@ -13,6 +13,8 @@
 
 class HoverIconButton;
 class LoadingElevatedButton;
+class PopupMenu;
+struct PopupMenuItemData;
 class PageTreeBloc;
 class ProfileCubit;
 class QLabel;
@@ -89,6 +91,8 @@ private:
     void takeCaret(const QWidget *previousArea);
     QWidget *buildToolColumn();
     QList<QWidget *> buildToolbar();
+    // The "more" menu's entries, in the present language.
+    QList<PopupMenuItemData> moreMenuItems() const;
     void bindShortcuts(QWidget *area);
     void onTitleEdited(const QString &text);
     void onUpdate();
@@ -122,6 +126,7 @@ private:
     WordCountText *wordCount_ = nullptr;
     QPointer<QWidget> marathonClock_;
     HoverIconButton *sideMenuButton_ = nullptr;
+    PopupMenu *moreMenu_ = nullptr;
     struct Tooltip {
         QPointer<QWidget> button;  // a HoverIconButton; the tool column's go with their editor
         QString (VeluLocalizationsBase::*text)() const;

@@ -60,20 +60,9 @@ QList<QWidget *> WritingScreen::buildToolbar()
 
     auto *moreTrigger = new HoverIconButton(Glyphs::more, {});
     moreTrigger->setObjectName(QStringLiteral("moreButton"));
-    ProfileCubit *profile = profile_;
-    QList<PopupMenuItemData> moreItems{
-        PopupMenuItemData{QStringLiteral("eye"), texts.toggleOpacity(), [profile] {
-                              if (profile)
-                                  profile->toggleOpacity();
-                          }},
-        PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
-                              if (QWidget *dialog = UiFactories::keymapDialog.make())
-                                  StyledDialog::show(dialog);
-                          }},
-    };
-    auto *more = new PopupMenu(moreItems, moreTrigger);
-    more->setObjectName(QStringLiteral("moreMenu"));
-    items.append(more);
+    moreMenu_ = new PopupMenu(moreMenuItems(), moreTrigger);
+    moreMenu_->setObjectName(QStringLiteral("moreMenu"));
+    items.append(moreMenu_);
 
     if (PlatformOs::current().isWindows()) {
         auto *divider = new QWidget;
@@ -90,6 +79,23 @@ QList<QWidget *> WritingScreen::buildToolbar()
     tooltips_.append({card, &VeluLocalizations::cardFloatWindow});
     tooltips_.append({search, &VeluLocalizations::search});
     tooltips_.append({settings, &VeluLocalizations::setting});
+    return items;
+}
+
+QList<PopupMenuItemData> WritingScreen::moreMenuItems() const
+{
+    const VeluLocalizations texts;
+    ProfileCubit *profile = profile_;
+    QList<PopupMenuItemData> items{
+        PopupMenuItemData{QStringLiteral("eye"), texts.toggleOpacity(), [profile] {
+                              if (profile)
+                                  profile->toggleOpacity();
+                          }},
+        PopupMenuItemData{QStringLiteral("info"), texts.keyboadShortcuts(), [] {
+                              if (QWidget *dialog = UiFactories::keymapDialog.make())
+                                  StyledDialog::show(dialog);
+                          }},
+    };
     return items;
 }
 

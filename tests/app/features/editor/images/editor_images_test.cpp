@@ -11,10 +11,13 @@
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/profile/profile_cubit.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "fakes/ui/scripted_use_case.h"
+#include "support/async.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QApplication>
@@ -448,7 +451,7 @@ TEST_F(EditorImagesTest, PickingAnImageUploadsTheChosenFile)
     images->pickImage(body());
     processEvents();
     ASSERT_EQ(picker->asked.size(), 1);
-    EXPECT_EQ(picker->asked.front().first, QStringLiteral("images"));
+    EXPECT_EQ(picker->asked.front().first, VeluLocalizations().image());
     EXPECT_EQ(picker->asked.front().second,
               (QStringList{QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("jpeg")}));
     EXPECT_EQ(text(), QStringLiteral("![chosen](https://img.example/a.png) "));
@@ -467,6 +470,18 @@ TEST_F(EditorImagesTest, PickingAnImageUploadsTheChosenFile)
     EXPECT_EQ(picker->asked.size(), 3);
     EXPECT_EQ(text(), QStringLiteral("![chosen](https://img.example/a.png) ![second](https://img.example/a.png) "))
         << "at the caret, after the first link";
+}
+
+// The picker's type group is named in the interface's language.
+TEST_F(EditorImagesTest, ThePickersImageGroupIsNamedInTheLanguage)
+{
+    make(QString());
+    awaitTask(VeluLocalizations::load(Locale::fromName(QStringLiteral("zh_CN"))));
+    images->pickImage(body());
+    processEvents();
+    ASSERT_EQ(picker->asked.size(), 1);
+    EXPECT_EQ(picker->asked.front().first, QStringLiteral("图片"));
+    Intl::resetForTesting();
 }
 
 TEST_F(EditorImagesTest, RecognisedTextGoesInFrontOfTheSelection)

@@ -11,6 +11,7 @@
 #include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
+#include "app/widgets/menu/popup_menu.h"
 
 #include <QApplication>
 #include <QFile>
@@ -654,4 +655,26 @@ TEST_F(WritingScreenTest, TheMarathonStripAndTheLiveTextFollowTheTyping)
     screen->editor()->controller()->setText(QStringLiteral("one two three four five six"));
     EXPECT_DOUBLE_EQ(strip->progress(), 0.6);
     UiFactories::bindMarathonGoal.set({});
+}
+
+// The "more" menu's entries follow a change of language at once.
+TEST_F(WritingScreenTest, TheMoreMenuFollowsTheLanguage)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("abc")});
+    awaitTask(VeluLocalizations::load(Locale::fromName(QStringLiteral("zh_CN"))));
+    open();
+    auto *more = screen->findChild<PopupMenu *>(QStringLiteral("moreMenu"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_FALSE(more->items().isEmpty());
+    const QString chinese = VeluLocalizations().toggleOpacity();
+    EXPECT_EQ(more->items().first().label, chinese);
+
+    awaitTask(VeluLocalizations::load(Locale::fromName(QStringLiteral("en_US"))));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(screen, &change);
+    drive();
+    EXPECT_NE(VeluLocalizations().toggleOpacity(), chinese);
+    EXPECT_EQ(more->items().first().label, VeluLocalizations().toggleOpacity());
+    Intl::resetForTesting();
 }

@@ -289,6 +289,12 @@ void PageTreeView::exportPage(const QString &id)
 
 QCoro::Task<void> PageTreeView::exportFlow(QString id)
 {
+    QPointer<PageTreeView> self(this);
+    // The open page goes out as the author last typed it.
+    if (WritingBloc *writing = context_.writing)
+        co_await writing->flushPendingSave();
+    if (!self)
+        co_return;
     auto task = context_.pageTree->exportPage(id);
     const DataResponse<bool> response = co_await std::move(task);
     showExportOutcome(response);

@@ -99,6 +99,12 @@ void StoryListItem::exportStory(const QString &storyId)
 
 QCoro::Task<void> StoryListItem::exportFlow(QString storyId)
 {
+    QPointer<StoryListItem> self(this);
+    // The open page goes out as the author last typed it.
+    if (WritingBloc *writing = context_->writing)
+        co_await writing->flushPendingSave();
+    if (!self)
+        co_return;
     auto task = context_->pageTree->exportStory(storyId);
     const DataResponse<bool> response = co_await std::move(task);
     showExportOutcome(response);

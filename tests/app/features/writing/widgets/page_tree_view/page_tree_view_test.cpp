@@ -6,7 +6,9 @@
 #include "app/widgets/button/hover_icon_button.h"
 #include "support/ui/plain_text_checks.h"
 
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QSignalSpy>
 
@@ -390,4 +392,28 @@ TEST_F(PageTreeViewTest, HeaderRefreshWithNothingSelectedShowsTheSignedInUsersDe
     view->notebookHeader()->refreshButton()->click();
     drive();
     EXPECT_EQ(labels(bloc->state().treeList), "Loose[Loose page]");
+}
+
+// An export from the tree takes the open page as the author last typed it: the keys still
+// waiting to be written are stored first.
+TEST_F(PageTreeViewTest, ExportingFromTheTreeWritesTheOpenPagesWaitingKeysFirst)
+{
+    const Tree t = buildTree();
+    openTree(t.page.id, QString());
+    clickRow(t.page.id);
+    ASSERT_EQ(writing->state().currentPage.id, t.page.id);
+
+    QObject editor;
+    const QString typed = QStringLiteral("typed a moment ago");
+    writing->setTextSource(t.page.id, &editor, [typed] { return typed; });
+    writing->add(PageUpdated{.title = t.page.title, .pageId = t.page.id, .snapshotInterval = 60000});
+    ASSERT_TRUE(writing->hasPendingSave());
+
+    QTemporaryDir folder;
+    dialogs->answer = folder.filePath(QStringLiteral("notes.md"));
+    chooseMenu(t.page.id, VeluLocalizations().export_());
+    QFile exported(folder.filePath(QStringLiteral("notes.md")));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(exported.readAll()), typed);
+    writing->releaseTextSource(&editor);
 }
