@@ -301,13 +301,8 @@ void DesktopApp::onHotKey()
     if (!window)
         return;
     if (window->isVisible() && !window->isMinimized() && router_->currentPath() == RoutePaths::cardFloat) {
-        // Without a tray host a hidden window could not be reached but by the hot key:
-        // it is minimised instead, as the close button does.
-        const std::shared_ptr<TrayService> tray = PlatformLayers::get().tray;
-        if (tray && tray->isAvailable())
-            window->hide();
-        else
-            window->minimize();
+        // Without a tray host a hidden window could not be reached but by the hot key.
+        hideOrMinimizeWindow();
         return;
     }
     router_->replace(RoutePaths::cardFloat);

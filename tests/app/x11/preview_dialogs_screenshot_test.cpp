@@ -157,11 +157,7 @@ TEST_P(PreviewDialogsShot, ThePageVersions)
     QTest::mouseClick(button, Qt::LeftButton);
     drive();
     ASSERT_NE(qobject_cast<ContentSnapshotDialog *>(host->topDialog()), nullptr);
-    // Left out for now: the carousel's side cards stand past the window's edges (at -407
-    // and 851 of 1042); their mending is on another branch.
-    LooksRightOptions looks;
-    looks.childrenInside = false;
-    save("page_versions", looks);
+    save("page_versions");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PreviewDialogsShot,

@@ -86,3 +86,20 @@ void PlatformLayers::reset()
     PlatformOs::install(nullptr);
     PlatformServices::setDarkModeProbe({});
 }
+
+bool trayHostAvailable()
+{
+    const std::shared_ptr<TrayService> tray = PlatformLayers::get().tray;
+    return tray && tray->isAvailable();
+}
+
+void hideOrMinimizeWindow()
+{
+    WindowManager *window = PlatformLayers::get().windowManager.get();
+    if (!window)
+        return;
+    if (trayHostAvailable())
+        window->hide();
+    else
+        window->minimize();
+}

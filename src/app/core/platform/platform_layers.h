@@ -39,3 +39,9 @@ struct PlatformLayers {
     static void reset();
     static PlatformLayers system();
 };
+
+// Whether a tray icon can bring a hidden window back.
+bool trayHostAvailable();
+// Takes the window off the screen: hidden where the tray can bring it back, minimised
+// where nothing could (no tray host), as the close button does.
+void hideOrMinimizeWindow();

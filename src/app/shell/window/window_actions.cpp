@@ -92,8 +92,7 @@ void closeWindow(const std::function<void()> &createTray)
         window->close();
         return;
     }
-    const std::shared_ptr<TrayService> tray = PlatformLayers::get().tray;
-    if (!tray || !tray->isAvailable()) {
+    if (!trayHostAvailable()) {
         window->minimize();
         return;
     }

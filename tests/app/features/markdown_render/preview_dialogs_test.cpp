@@ -96,12 +96,19 @@ protected:
         const auto *label = versions()->findChild<QLabel *>(QStringLiteral("snapshotIndicator"));
         return label ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : QString();
     }
-    // The title on the card in the middle.
-    QString shownTitle() const
+    // The title on the card at `offset` from the middle (-1 the left neighbour), when that
+    // card is shown whole inside the dialog; empty otherwise.
+    QString shownTitle(int offset = 0) const
     {
-        for (auto *card : versions()->findChildren<ContentVersionCard *>())
-            if (card->property("pagerOffset").toInt() == 0)
-                return card->findChild<QLabel *>(QStringLiteral("versionTitle"))->text();
+        const QRect dialog = versions()->rect();
+        for (auto *card : versions()->findChildren<ContentVersionCard *>()) {
+            if (card->property("pagerOffset").toInt() != offset || !card->isVisibleTo(versions()))
+                continue;
+            const QRect place(card->mapTo(versions(), QPoint(0, 0)), card->size());
+            if (!dialog.contains(place) || place.width() < 40)
+                return QStringLiteral("(cut: %1,%2 %3x%4)").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+            return card->findChild<QLabel *>(QStringLiteral("versionTitle"))->text();
+        }
         return {};
     }
     ConfirmDialog *confirmation() const { return qobject_cast<ConfirmDialog *>(host->topDialog()); }
@@ -133,19 +140,24 @@ TEST_F(PreviewDialogsTest, ThePagerNumbersTheVersionsNewestFirstAndWrapsAround)
         const char *press;  // "" for the opening
         const char *indicator;
         const char *title;
+        // The neighbours beside it: where back and forward go.
+        const char *left;
+        const char *right;
     } steps[] = {
-        {"", "1 / 3", "three"},
-        {"snapshotBack", "3 / 3", "one"},     // before the first comes the last
-        {"snapshotForward", "1 / 3", "three"},  // and after the last the first
-        {"snapshotForward", "2 / 3", "two"},
-        {"snapshotForward", "3 / 3", "one"},
-        {"snapshotForward", "1 / 3", "three"},
+        {"", "1 / 3", "three", "one", "two"},
+        {"snapshotBack", "3 / 3", "one", "two", "three"},     // before the first comes the last
+        {"snapshotForward", "1 / 3", "three", "one", "two"},  // and after the last the first
+        {"snapshotForward", "2 / 3", "two", "three", "one"},
+        {"snapshotForward", "3 / 3", "one", "two", "three"},
+        {"snapshotForward", "1 / 3", "three", "one", "two"},
     };
     for (const Step &step : steps) {
         if (*step.press)
             click(step.press);
         EXPECT_EQ(indicator(), QString::fromLatin1(step.indicator)) << step.press;
         EXPECT_EQ(shownTitle(), QString::fromLatin1(step.title)) << step.press;
+        EXPECT_EQ(shownTitle(-1), QString::fromLatin1(step.left)) << step.press;
+        EXPECT_EQ(shownTitle(1), QString::fromLatin1(step.right)) << step.press;
         EXPECT_EQ(versions()->indicatorText(), QString::fromLatin1(step.indicator));
     }
     // The card shows the version's time and its text rendered.
@@ -218,6 +230,37 @@ TEST_F(PreviewDialogsTest, ARestoreCanBeTakenBackFromTheVersions)
     EXPECT_EQ(title()->text(), QStringLiteral("Notes"));
     EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("Today's words A new sentence."));
     EXPECT_EQ(awaitTask(pageReposity->get(page.id)).data->content, QStringLiteral("Today's words A new sentence."));
+}
+
+// A restore that cannot keep the page's text first (its edits cannot be written) is not
+// made, and the toast says so instead of a success.
+TEST_F(PreviewDialogsTest, ARestoreThatCannotKeepThePageIsRefusedWithAFailToast)
+{
+    addVersions({QStringLiteral("one")});
+    open();
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral(" Unsaved."));
+    updates->failing = true;
+    // drive() would never end while the failing save keeps retrying: time is passed by hand.
+    const auto press = [this](const char *name) {
+        auto *button = window->findChild<QAbstractButton *>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        for (int i = 0; i < 4; ++i)
+            pass(std::chrono::milliseconds(500));
+    };
+    press("historyButton");
+    ASSERT_NE(versions(), nullptr);
+    press("snapshotRestore");
+    ASSERT_NE(confirmation(), nullptr);
+    QTest::mouseClick(confirmation()->confirmButton(), Qt::LeftButton);
+    for (int i = 0; i < 4; ++i)
+        pass(std::chrono::milliseconds(500));
+    EXPECT_TRUE(toasts.contains(VeluLocalizations().restoreFail())) << toasts.join(',').toStdString();
+    EXPECT_FALSE(toasts.contains(VeluLocalizations().restoreSuccess())) << toasts.join(',').toStdString();
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("Today's words Unsaved."));
+    updates->failing = false;
 }
 
 TEST_F(PreviewDialogsTest, APageWithoutVersionsHasNothingToRestore)

@@ -187,17 +187,24 @@ TEST_F(CardFloatWindowTest, AnAddThatThrowsSaysItFailedAndFreesTheWindow)
     EXPECT_EQ(text(), QString());
 }
 
+// Add-and-hide takes the window off the screen without a snack bar: hidden where a tray
+// icon brings it back, minimised where nothing would (no tray host).
 TEST_F(CardFloatWindowTest, AddAndHideHidesTheWindowWithoutASnackBar)
 {
-    open();
-    write(QStringLiteral("quick note"));
-    windowManager->calls.clear();
-    press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    for (const bool trayShown : {true, false}) {
+        SCOPED_TRACE(trayShown ? "with a tray host" : "without a tray host");
+        tray->available = trayShown;
+        open();
+        write(QStringLiteral("quick note"));
+        windowManager->calls.clear();
+        createCard->calls.clear();
+        press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
 
-    ASSERT_EQ(createCard->calls.size(), 1);
-    EXPECT_EQ(windowManager->calls, QStringList{QStringLiteral("hide")});
-    EXPECT_EQ(shownToasts(), QStringList{});
-    EXPECT_EQ(text(), QString());
+        ASSERT_EQ(createCard->calls.size(), 1);
+        EXPECT_EQ(windowManager->calls, QStringList{trayShown ? QStringLiteral("hide") : QStringLiteral("minimize")});
+        EXPECT_EQ(shownToasts(), QStringList{});
+        EXPECT_EQ(text(), QString());
+    }
 }
 
 TEST_F(CardFloatWindowTest, TheDraftIsKeptAcrossANewWindowAndANewLook)

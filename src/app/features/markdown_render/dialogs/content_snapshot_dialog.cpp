@@ -43,6 +43,9 @@ constexpr int snapshotCardGap = 110;
 constexpr int snapshotIndicatorHeight = 44;
 constexpr qreal snapshotNeighbourScale = 0.95;
 constexpr qreal snapshotNeighbourOpacity = 0.5;
+constexpr int snapshotCardSpacing = 16;  // between the middle card and a neighbour
+constexpr int snapshotSideEdge = 8;      // between a neighbour and the dialog's edge
+constexpr int snapshotMinSideWidth = 48;
 
 // Fades `widget` in, then takes the effect off again (nested effects draw badly).
 void fadeInOnce(QWidget *widget, int ms)
@@ -157,8 +160,8 @@ QSize ContentSnapshotDialog::sizeHint() const
 
 QRect ContentSnapshotDialog::pagerRect() const
 {
-    const int width = qMin(cardWidth, this->width());
-    return QRect((this->width() - width) / 2, snapshotPagerTop, width, qMax(0, height() - snapshotPagerTop - snapshotPagerBottom));
+    // The whole width: the neighbours stand beside the middle card, inside the dialog.
+    return QRect(0, snapshotPagerTop, width(), qMax(0, height() - snapshotPagerTop - snapshotPagerBottom));
 }
 
 QCoro::Task<void> ContentSnapshotDialog::load()
@@ -312,22 +315,36 @@ void ContentSnapshotDialog::layoutPager()
         return;
     pager_->setGeometry(area);
     const int width = area.width();
-    const int step = qRound(width * viewportFraction);
+    const int middleWidth = qMin(cardWidth, qRound(width * viewportFraction));
     const int cardHeight = qMax(0, area.height() - snapshotCardGap);
+    // A neighbour takes the room left beside the middle card, drawn from its own start
+    // (its time and title), so each side shows which version lies that way. Too narrow a
+    // room shows none.
+    const int sideWidth = (width - middleWidth) / 2 - snapshotCardSpacing - snapshotSideEdge;
+    const bool sidesShown = sideWidth >= snapshotMinSideWidth;
+    // One card step: from the middle card's centre to a neighbour's.
+    const qreal step = middleWidth / 2.0 + snapshotCardSpacing + (sidesShown ? sideWidth / 2.0 : middleWidth / 2.0);
     for (const auto &card : cards_) {
         if (!card)
             continue;
         const int offset = card->property("pagerOffset").toInt();
-        const qreal centre = width / 2.0 + (offset + shift_) * step;
-        // Nearer the middle, nearer full size.
-        const qreal distance = qMin<qreal>(1.0, qAbs(offset + shift_));
-        const qreal scale = 1.0 - (1.0 - snapshotNeighbourScale) * distance;
-        const QSizeF size(step * scale, cardHeight * scale);
+        if (offset != 0 && !sidesShown) {
+            card->hide();
+            continue;
+        }
+        // The sizes stay while the cards slide: only their places move, so a long version
+        // is not laid out again on every frame.
+        const QSizeF size = offset == 0 ? QSizeF(middleWidth, cardHeight)
+                                        : QSizeF(sideWidth, cardHeight * snapshotNeighbourScale);
+        const qreal centre = width / 2.0 + (offset == 0 ? 0.0 : offset * step) + shift_ * step;
         card->setGeometry(QRectF(QPointF(centre - size.width() / 2, (cardHeight - size.height()) / 2), size).toRect());
+        card->show();
     }
+    const int middleLeft = (width - middleWidth) / 2;
     const int arrowTop = (cardHeight - 30) / 2;
-    back_->setGeometry(0, arrowTop, 30, 30);
-    forward_->setGeometry(width - 30, arrowTop, 30, 30);
+    // The arrows stand on the middle card's edges, over the gap to each neighbour.
+    back_->setGeometry(qMax(0, middleLeft - 15), arrowTop, 30, 30);
+    forward_->setGeometry(qMin(width - 30, middleLeft + middleWidth - 15), arrowTop, 30, 30);
     indicator_->setGeometry(0, cardHeight + 2, width, snapshotIndicatorHeight);
 }
 
@@ -373,8 +390,16 @@ void ContentSnapshotDialog::restoreShown()
     event.content = version.content;
     event.pageId = version.pageId.isEmpty() ? contentId_ : version.pageId;
     event.refetch = true;
+    // The toast follows the outcome: the restore waits for the page's edits to be written
+    // and for its text to be kept as a version, either of which can fail.
+    event.restored = [](bool restored) {
+        const VeluLocalizations l10n;
+        if (restored)
+            StyledToast::success(l10n.restoreSuccess());
+        else
+            StyledToast::fail(l10n.restoreFail());
+    };
     writing_->add(std::move(event));
-    StyledToast::success(VeluLocalizations().restoreSuccess());
     // Closed by its own entry: the confirmation on top closes itself.
     StyledDialog::dismissContaining(this);
 }

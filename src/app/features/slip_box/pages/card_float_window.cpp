@@ -469,8 +469,8 @@ QCoro::Task<void> CardFloatWindow::addCardFlow(bool hideWindow)
             editor_->setContent(textLeftAfterSending(editor_->getContent(), content));
         if (hideWindow) {
             stopButton();
-            if (WindowManager *window = windowManager())
-                window->hide();
+            // Without a tray host nothing could bring a hidden window back.
+            hideOrMinimizeWindow();
             co_return;
         }
         StyledToast::showWidget(new SnackBarNote(texts.addSuccess()), snackBarMs);

@@ -304,25 +304,34 @@ QCoro::Task<void> WritingBloc::handle(PageLoaded event)
 QCoro::Task<void> WritingBloc::handle(PageUpdated event)
 {
     const LifetimeToken alive = lifetime();
+    const auto report = [&event](bool restored) {
+        if (event.restored)
+            event.restored(restored);
+    };
     // A restored version replaces the text only once the edits before it are stored,
     // and the text it replaces is kept as a version: the restore can be taken back.
     if (event.refetch) {
         const bool saved = co_await saver_->saveBeforeSwitch();
-        if (!alive || !saved)
+        if (!alive)
             co_return;
-        const bool kept = co_await keepOpenPageAsVersion();
+        bool kept = false;
+        if (saved)
+            kept = co_await keepOpenPageAsVersion();
         if (!alive)
             co_return;
         if (!kept) {
             Logger::error(QStringLiteral("the restore was not made: the page's text could not be kept"));
+            report(false);
             co_return;
         }
     }
     // The page saved is always the open one; the event's id does not choose it.
     PageSaver::Edit edit;
     edit.page = state().currentPage;
-    if (edit.page.id.isEmpty())
+    if (edit.page.id.isEmpty()) {
+        report(false);
         co_return;  // no page is open: nothing to save it to
+    }
     edit.page.title = event.title;
     edit.page.syncStatus = SyncItemStatus::updated;
     edit.content = std::move(event.content);
@@ -330,8 +339,12 @@ QCoro::Task<void> WritingBloc::handle(PageUpdated event)
     edit.refetch = event.refetch;
     edit.refetchId = event.pageId;
     saver_->add(std::move(edit));
-    if (event.refetch)
-        co_await saver_->flush();
+    if (event.refetch) {
+        const bool written = co_await saver_->flush();
+        if (!alive)
+            co_return;
+        report(written);
+    }
 }
 
 QCoro::Task<void> WritingBloc::handle(PageOnDemandFetched event)

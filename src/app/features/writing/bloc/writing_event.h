@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "domain/core/enums.h"
 #include "domain/entities/sync_records.h"
 #include "domain/entities/writing_item.h"
@@ -29,6 +31,8 @@ struct PageUpdated : WritingEvent {
     QString pageId;
     bool refetch = false;
     std::optional<qint64> snapshotInterval; // milliseconds
+    // For a restore (refetch): told whether the version now stands in the page.
+    std::function<void(bool restored)> restored;
 };
 
 // Show a page that was read.

@@ -281,8 +281,11 @@ TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
     settle();
     ASSERT_TRUE(bloc->hasPendingSave());
 
+    // Each restore tells whether it was made (the dialog's toast follows it).
+    std::vector<bool> outcomes;
+    const auto told = [&outcomes](bool restored) { outcomes.push_back(restored); };
     bloc->add(PageUpdated{.title = QStringLiteral("Old title"), .content = QStringLiteral("Old text"),
-                          .pageId = t.page.id, .refetch = true});
+                          .pageId = t.page.id, .refetch = true, .restored = told});
     settle();
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("Old text"));
     const QList<PageVersion> versions = repos.pages->versions.value(t.page.id);
@@ -298,7 +301,7 @@ TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
     repos.pages->failOn.insert(QStringLiteral("addVersion"));
     seen.clear();
     bloc->add(PageUpdated{.title = QStringLiteral("Older"), .content = QStringLiteral("Older text"),
-                          .pageId = t.page.id, .refetch = true});
+                          .pageId = t.page.id, .refetch = true, .restored = told});
     advance(500ms);
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, typed);
     EXPECT_EQ(repos.pages->versions.value(t.page.id).size(), 2);
@@ -308,9 +311,10 @@ TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
     repos.pages->failOn.remove(QStringLiteral("addVersion"));
     bloc->releaseTextSource(&editor);
     bloc->add(PageUpdated{.title = QStringLiteral("Older"), .content = QStringLiteral("Older text"),
-                          .pageId = t.page.id, .refetch = true});
+                          .pageId = t.page.id, .refetch = true, .restored = told});
     advance(500ms);
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("Older text"));
+    EXPECT_EQ(outcomes, (std::vector{true, false, true}));
     ASSERT_EQ(repos.pages->versions.value(t.page.id).size(), 3);
     EXPECT_EQ(repos.pages->versions.value(t.page.id).last().content, typed);
     EXPECT_EQ(repos.pages->versions.value(t.page.id).last().title, QStringLiteral("Old title"));

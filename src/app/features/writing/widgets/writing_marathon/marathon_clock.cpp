@@ -150,6 +150,7 @@ QCoro::Task<void> MarathonClock::emptyPageOnIdle()
 {
     QPointer<MarathonClock> self(this);
     WritingScreen *host = screen();
+    bool emptied = true;
     if (host && host->editor()) {
         // The page's text is kept as a version first, so the chapter can be restored.
         QPointer<Rozedizeru> editor(host->editor());
@@ -158,12 +159,15 @@ QCoro::Task<void> MarathonClock::emptyPageOnIdle()
         if (!self)
             co_return;
         // The editor reports the emptied text as an edit, so the empty page is saved.
-        if (kept && editor)
+        emptied = kept && editor;
+        if (emptied)
             editor->controller()->setText(QString());
         else if (!kept)
             Logger::error(QStringLiteral("the page was not emptied: its text could not be kept as a version"));
     }
-    StyledToast::fail(VeluLocalizations().survivalFail());
+    // The message says what happened to the text.
+    const VeluLocalizations l10n;
+    StyledToast::fail(emptied ? l10n.survivalFail() : l10n.survivalFailNotCleared());
     bloc_->add(WritingMarathonFinished{.wordCount = 0});
 }
 
