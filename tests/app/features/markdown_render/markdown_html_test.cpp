@@ -131,12 +131,22 @@ TEST(MarkdownHtml, DeeplyNestedQuotesAreIndentsCappedAtTheDeepestDrawn)
 TEST(MarkdownHtml, AFourMegabyteParagraphOfTagsAndColonsRendersInProportion)
 {
     const QString unit = QStringLiteral("#a :b: ");
-    const QString markdown = unit.repeated(4 * 1024 * 1024 / unit.size());
-    QElapsedTimer clock;
-    clock.start();
-    const QString html = markdown_html::render(markdown);
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_EQ(html.count(QLatin1String("<a href=\"$$a\">#a</a> :b:")), markdown.size() / unit.size());
+    const auto timed = [&unit](qsizetype bytes, QString *html) {
+        const QString markdown = unit.repeated(bytes / unit.size());
+        QElapsedTimer clock;
+        clock.start();
+        *html = markdown_html::render(markdown);
+        return clock.elapsed();
+    };
+    // Eight times the text takes about eight times as long; work growing with the square
+    // of the paragraph would take sixty-four. The bound compares the two sizes on this
+    // machine, whatever its speed or load (the benchmark carries the tight figure).
+    QString small;
+    const qint64 eighth = timed(512 * 1024, &small);
+    QString html;
+    const qint64 whole = timed(4 * 1024 * 1024, &html);
+    EXPECT_LT(whole, 24 * eighth + 300) << "512 KiB: " << eighth << " ms, 4 MiB: " << whole << " ms";
+    EXPECT_EQ(html.count(QLatin1String("<a href=\"$$a\">#a</a> :b:")), 4 * 1024 * 1024 / unit.size());
 }
 
 // A view fills itself piece by piece: the pieces end between blocks, a long quote is
