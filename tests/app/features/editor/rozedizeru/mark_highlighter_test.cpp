@@ -162,33 +162,56 @@ TEST_F(HighlighterTest, AHashtagEndsWithItsParagraph)
     EXPECT_FALSE(formatAt(doc(), at).hasProperty(QTextFormat::ForegroundBrush));
 }
 
-// The marks are drawn before the field lays the page out; that must not make the first
-// key after opening the page a change of the whole page (read, marked and laid out anew).
+// The marks are drawn outside an edit: before the field lays the page out, in the idle
+// slices of a long page and for a new look. None of that may make the next key a change
+// of the whole page (read, counted, marked and laid out anew: a quarter of a second on a
+// long page).
 TEST_F(HighlighterTest, TheFirstKeyAfterOpeningIsAChangeOfThatKeyAlone)
 {
-    QString text;
-    for (int i = 0; i < 40; ++i)
-        text += QStringLiteral("line %1 with **bold**, #tag and ~~old~~ words\n").arg(i);
-    make(text);
-    std::vector<TextChange> changes;
-    std::vector<std::pair<int, int>> marked;
-    QObject::connect(editor->controller()->editorText(), &EditorText::textChanged, field(),
-                     [&](TextChange change, bool) { changes.push_back(change); });
-    QObject::connect(editor->controller()->editorText(), &EditorText::marksChanged, field(),
-                     [&](int from, int to, TextChange) { marked.emplace_back(from, to); });
+    struct Case {
+        const char *name;
+        int lines;        // a long page has its rest drawn in idle slices
+        bool newAccent;   // a change of look draws every block again
+    } cases[] = {
+        {"a short page", 40, false},
+        {"a long page, after its idle slices", 3000, false},
+        {"a long page, after a new look", 3000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        for (int i = 0; i < c.lines; ++i)
+            text += QStringLiteral("line %1 with **bold**, #tag and ~~old~~ words\n").arg(i);
+        make(text);
+        if (c.lines > 40)
+            ASSERT_GT(text.size(), MarkHighlighter::openingSpan + MarkHighlighter::sliceSpan);
+        if (c.newAccent) {
+            editor->editor()->highlighter()->setAccent(QColor(Qt::red));
+            QCoreApplication::processEvents();
+        }
+        std::vector<TextChange> changes;
+        std::vector<std::pair<int, int>> marked;
+        QObject::connect(editor->controller()->editorText(), &EditorText::textChanged, field(),
+                         [&](TextChange change, bool) { changes.push_back(change); });
+        QObject::connect(editor->controller()->editorText(), &EditorText::marksChanged, field(),
+                         [&](int from, int to, TextChange) { marked.emplace_back(from, to); });
 
-    const int at = text.indexOf(QStringLiteral("words"), text.indexOf(QStringLiteral("line 20 ")));
-    type(at, QStringLiteral("a"));
-    ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].position, at);
-    EXPECT_EQ(changes[0].removed, 0);
-    EXPECT_EQ(changes[0].added, 1);
-    ASSERT_EQ(marked.size(), 1u);
-    const QTextBlock line = doc()->findBlock(at);
-    EXPECT_GE(marked[0].first, line.position());
-    EXPECT_LE(marked[0].second, line.position() + line.length());
-    EXPECT_FALSE(editor->editor()->highlighter()->hasBacklog());
-    EXPECT_EQ(editor->getContent(), QString(text).insert(at, u'a'));
+        // Past the opening on a long page: where the slices drew.
+        const int line = c.lines > 40 ? c.lines - 20 : 20;
+        const int at = text.indexOf(QStringLiteral("words"), text.indexOf(QStringLiteral("line %1 ").arg(line)));
+        type(at, QStringLiteral("a"));
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].position, at);
+        EXPECT_EQ(changes[0].removed, 0);
+        EXPECT_EQ(changes[0].added, 1);
+        ASSERT_EQ(marked.size(), 1u);
+        const QTextBlock block = doc()->findBlock(at);
+        EXPECT_GE(marked[0].first, block.position());
+        EXPECT_LE(marked[0].second, block.position() + block.length());
+        EXPECT_FALSE(editor->editor()->highlighter()->hasBacklog());
+        EXPECT_EQ(editor->getContent(), QString(text).insert(at, u'a'));
+        EXPECT_TRUE(doc()->isModified()) << "the key, not the formats, made the page modified";
+    }
 }
 
 // Where an edit changed the look before its position, found by walking two blocks'

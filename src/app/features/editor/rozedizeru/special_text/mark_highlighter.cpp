@@ -109,16 +109,25 @@ MarkHighlighter::MarkHighlighter(EditorText *text, VuvuSpecialTextSpanBuilder bu
     formatBlocks(0, opening);
     if (opening < length)
         addBacklog(opening, length);
-    // Before a view lays the document out, the document keeps the change of those
-    // formats pending (no layout to tell) and adds it to the next edit: the first key
-    // would then be reported as a change of the whole page, read, marked and laid out
-    // again in full. An empty edit block ends that change here.
-    const bool modified = document->isModified();
-    QTextCursor flush(document);
+    endFormatChange();
+}
+
+void MarkHighlighter::endFormatChange()
+{
+    // Formats set outside an edit (the opening, an idle slice, a new look) leave the
+    // document's change pending, and the next edit adds it to its own: the author's next
+    // key would then be reported as a change of the whole range, read, counted, marked and
+    // laid out again in full (a quarter of a second on a long page). An empty edit block
+    // ends that change here, where it is seen as a change of formats only.
+    QTextDocument *doc = document();
+    if (!doc)
+        return;
+    const bool modified = doc->isModified();
+    QTextCursor flush(doc);
     flush.beginEditBlock();
     flush.endEditBlock();
     if (!modified)
-        document->setModified(false);
+        doc->setModified(false);
 }
 
 void MarkHighlighter::setAccent(const QColor &accent)
@@ -131,8 +140,10 @@ void MarkHighlighter::setAccent(const QColor &accent)
 
 void MarkHighlighter::formatAll()
 {
-    if (QTextDocument *doc = document())
+    if (QTextDocument *doc = document()) {
         formatBlocks(0, doc->characterCount());
+        endFormatChange();
+    }
 }
 
 void MarkHighlighter::onMarksChanged(int from, int to, TextChange change)
@@ -187,6 +198,7 @@ void MarkHighlighter::formatSlice()
         QTimer::singleShot(0, this, &MarkHighlighter::formatSlice);
     }
     formatBlocks(from, sliceEnd);
+    endFormatChange();
 }
 
 void MarkHighlighter::formatBacklogNow()
@@ -198,6 +210,7 @@ void MarkHighlighter::formatBacklogNow()
     const int to = std::min(backlogTo_, doc->characterCount());
     backlogFrom_ = backlogTo_ = -1;
     formatBlocks(from, to);
+    endFormatChange();
 }
 
 QList<QTextLayout::FormatRange> MarkHighlighter::rangesOf(int blockStart, int blockEnd)

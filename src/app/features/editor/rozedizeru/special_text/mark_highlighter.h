@@ -58,6 +58,8 @@ private:
     void onMarksChanged(int from, int to, TextChange change);
     void addBacklog(int from, int to);
     void formatSlice();
+    // Ends the document's change of formats set outside an edit (see the source).
+    void endFormatChange();
     // Formats the blocks that start in [from, to) (and the one holding `from`), except
     // those starting in [skipFrom, skipTo), and tells the layout once.
     void formatBlocks(int from, int to, int skipFrom = -1, int skipTo = -1);
