@@ -132,10 +132,10 @@ TEST(MessageCatalogueKeysTest, BothLanguagesHoldTheSameKeysExceptMoveToRecycler)
 {
     const QStringList english = catalogueData(QStringLiteral("en")).keys();
     QStringList chinese = catalogueData(QStringLiteral("zh")).keys();
-    EXPECT_EQ(english.size(), 478);
-    EXPECT_EQ(chinese.size(), 479);
-    EXPECT_EQ(messages_en::messages().messages().size(), 478);
-    EXPECT_EQ(messages_zh::messages().messages().size(), 479);
+    EXPECT_EQ(english.size(), 479);
+    EXPECT_EQ(chinese.size(), 480);
+    EXPECT_EQ(messages_en::messages().messages().size(), 479);
+    EXPECT_EQ(messages_zh::messages().messages().size(), 480);
     chinese.removeOne(QStringLiteral("moveToRecycler"));
     EXPECT_EQ(chinese, english);
 
@@ -169,7 +169,7 @@ TEST_F(MessageCatalogueDataTest, EveryOperationHasBothTextsAndTheChineseDefault)
     const QJsonObject english = catalogueData(QStringLiteral("en"));
     const QJsonObject chinese = catalogueData(QStringLiteral("zh"));
     const QList<OperationLine> lines = operationLines();
-    EXPECT_EQ(lines.size(), 261);
+    EXPECT_EQ(lines.size(), 262);
 
     QStringList listed;
     QStringList withArguments;
@@ -184,7 +184,8 @@ TEST_F(MessageCatalogueDataTest, EveryOperationHasBothTextsAndTheChineseDefault)
         }
     }
     EXPECT_EQ(withArguments, (QStringList{QStringLiteral("addItem"), QStringLiteral("editItem"),
-                                          QStringLiteral("itemExist"), QStringLiteral("lengthRangeMessage")}));
+                                          QStringLiteral("itemExist"), QStringLiteral("lengthRangeMessage"),
+                                          QStringLiteral("namedPageChangedElsewhere")}));
     QStringList generated;
     for (const auto &operation : VeluLocalizationsBase::textOperations())
         generated.append(operation.key.toString());

@@ -129,6 +129,9 @@ private:
     // The state with the open page's text as the editor shows it: the state's page keeps
     // the text it was opened with, which saved edits have left behind.
     WritingState presentForPull() const;
+    // A page not open whose unsent text stayed, the pulled one kept as its version: a
+    // notice naming it, while a page is shown.
+    void noteKeptElsewhere(const PulledPage &pulled);
     // A pulled text the store merged with the author's, into the state for the editor;
     // false when the editor's text cannot be merged with it.
     bool showMerged(const PulledPage &pulled);

@@ -16,9 +16,11 @@ void WritingBloc::listenToPulls(std::optional<EventStream<PulledPage>> pulledPag
         return;
     if (!addPageVersionUseCase_)
         throw std::invalid_argument("the writing holder follows pulls only with a way to keep page versions");
-    // Most pulled pages are not the open one: they start no handler.
+    // Most pulled pages are not the open one: they start no handler, but for another
+    // page whose unsent text stayed beside the server's, which the author is told of.
     pulledPages_ = pulledPages->listen([this](const PulledPage &page) {
-        if (pullActionFor(presentForPull(), page, hasUnsavedEdit(), openingPageId_) != PullAction::ignore)
+        if ((page.keptLocal && !page.merged) ||
+            pullActionFor(presentForPull(), page, hasUnsavedEdit(), openingPageId_) != PullAction::ignore)
             add(PagePulled{.page = page});
     });
 }
@@ -47,6 +49,19 @@ bool sameText(const Page &page, const PulledPage &pulled)
 }
 
 } // namespace
+
+void WritingBloc::noteKeptElsewhere(const PulledPage &pulled)
+{
+    // A page not open kept its unsent text and the store kept the server's as a version:
+    // the author is told which page, while a page is shown (the open one is as it was).
+    const WritingState now = state();
+    const bool shown = now.status == WritingStatus::loaded || now.status == WritingStatus::pageUpdated;
+    if (!shown || now.isPageLoadFail() || now.currentPage.id == pulled.id)
+        return;
+    WritingState next = now.copyWith(WritingStatus::pageUpdated);
+    next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1, .keptBoth = true, .elsewhere = pulled.title};
+    emitState(std::move(next));
+}
 
 bool WritingBloc::showMerged(const PulledPage &pulled)
 {
@@ -88,6 +103,8 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
     PullAction action = pullActionFor(presentForPull(), pulled, hasUnsavedEdit(), openingPageId_);
     if (action == PullAction::hold)
         heldPull_ = pulled;
+    if (action == PullAction::ignore && pulled.keptLocal && !pulled.merged)
+        noteKeptElsewhere(pulled);
     if (action == PullAction::ignore || action == PullAction::hold)
         co_return;
     if (action == PullAction::showMerged) {

@@ -27,6 +27,8 @@ struct PagePullNotice {
     // yet, so the merge shown is an edit still to be saved.
     bool merged = false;
     bool saveMerge = false;
+    // With keptBoth: the page is not the open one (its title; the open page is as it was).
+    std::optional<QString> elsewhere;
 
     bool operator==(const PagePullNotice &) const = default;
 };

@@ -307,6 +307,10 @@ void WritingScreen::onUpdate()
 
 void WritingScreen::onPagePulled(const WritingState &state)
 {
+    if (state.pullNotice.elsewhere) {
+        StyledToast::info(VeluLocalizations().namedPageChangedElsewhere(*state.pullNotice.elsewhere));
+        return;
+    }
     if (state.pullNotice.merged) {
         if (editor_ && view_ == View::editor && state.currentPage.id == currentPage_.id) {
             showPulledText(state.currentPage);

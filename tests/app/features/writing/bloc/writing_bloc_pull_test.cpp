@@ -134,6 +134,32 @@ TEST_F(WritingBlocPullTest, AnEditTheStoreKeptIsSaidOnceAndNotVersionedAgain)
     EXPECT_FALSE(repos.pages->wasCalled(QStringLiteral("addVersion")));
 }
 
+// Another page's unsent text stayed and the server's became its version: the open page
+// is left as it is, and the notice names the other page.
+TEST_F(WritingBlocPullTest, AnotherPagesKeptEditIsSaidWithItsTitle)
+{
+    const Tree shown = storeTree();
+    const Tree other = storeTree();
+    open(shown.page);
+    seen.clear();
+
+    announce(PulledPage{.id = other.page.id, .title = QStringLiteral("Chapter two"), .content = QStringLiteral("theirs"),
+                        .keptLocal = true});
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen.back().pullNotice.keptBoth);
+    EXPECT_EQ(seen.back().pullNotice.elsewhere, std::optional<QString>(QStringLiteral("Chapter two")));
+    EXPECT_EQ(seen.back().status, WritingStatus::pageUpdated) << "not a reload of the open page";
+    EXPECT_EQ(seen.back().currentPage.id, shown.page.id);
+    EXPECT_EQ(seen.back().currentPage.content, shown.page.content);
+
+    // A merge lost nothing: nothing to say.
+    seen.clear();
+    announce(PulledPage{.id = other.page.id, .title = QStringLiteral("Chapter two"), .content = QStringLiteral("both"),
+                        .merged = true});
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(WritingBlocPullTest, PullsTheAuthorWouldNotSeeChangeNothing)
 {
     const Tree open_ = storeTree();

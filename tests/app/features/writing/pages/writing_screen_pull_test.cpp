@@ -110,6 +110,26 @@ TEST_F(WritingScreenPullTest, APullBackToTheOpenedTextAfterASavedEditIsShown)
     EXPECT_TRUE(toasts.isEmpty());
 }
 
+// The synchronisation kept another page's unsent text and the server's as its version:
+// the toast names that page; the open page and its editor stay as they are.
+TEST_F(WritingScreenPullTest, AnotherPageThatKeptBothTextsIsNamedInTheToast)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
+    open();
+    Rozedizeru *const editor = screen->editor();
+    const QString shown = editor->getContent();
+    const Page other = putPage(story.id, {.title = QStringLiteral("Morning"), .content = QStringLiteral("Mine.")});
+
+    pulls.add(PulledPage{.id = other.id, .title = QStringLiteral("Morning"), .content = QStringLiteral("Theirs."),
+                         .keptLocal = true});
+    drive();
+
+    EXPECT_EQ(toasts, QStringList{VeluLocalizations().namedPageChangedElsewhere(QStringLiteral("Morning"))});
+    EXPECT_EQ(screen->editor(), editor);
+    EXPECT_EQ(editor->getContent(), shown);
+}
+
 TEST_F(WritingScreenPullTest, WhenBothChangedTheAuthorsTextStaysThePulledOneIsAVersionAndOneToastSaysSo)
 {
     const Story story = putStory(QString());
