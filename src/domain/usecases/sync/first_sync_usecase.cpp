@@ -182,7 +182,8 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
     // at a time (each its own store transaction), so that thousands of pages never
     // exist as entities all at once.
     // A stored page with an edit not sent yet (written before a sign-out, or offline)
-    // is not replaced: the server's text is merged into it, or kept as a version.
+    // is not replaced: the server's text is merged into it, or kept as a version; an
+    // item deleted and not sent yet stays deleted.
     const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
     for (qsizetype from = 0; from < created.size(); from += sliceSize) {
         QList<T> toCreate;
@@ -196,6 +197,9 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
                 toCreate.append(copy);
                 continue;
             }
+            // A deletion not sent yet stays: the scheduled push sends it.
+            if (stored.data->syncStatus == SyncItemStatus::deleted)
+                continue;
             if constexpr (std::is_same_v<T, Page>) {
                 if (sync_items::hasUnsentEdit(*stored.data)) {
                     toUpdate.append(keepUnsentEdit(item, *stored.data, keptText));

@@ -267,9 +267,15 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
     writing.pages->put(page(QStringLiteral("calm"), QStringLiteral("Calm"), QStringLiteral("as sent"),
                             SyncItemStatus::synced));
     serverPages.append(page(QStringLiteral("calm"), QStringLiteral("Calm"), QStringLiteral("server")));
+    // Deleted here and not sent yet: the server's copy does not bring it back.
+    writing.pages->put(page(QStringLiteral("gone"), QStringLiteral("Gone"), QStringLiteral("mine"),
+                            SyncItemStatus::deleted));
+    serverPages.append(page(QStringLiteral("gone"), QStringLiteral("Gone"), QStringLiteral("server")));
 
     ASSERT_TRUE(start().success);
     answer(pulled(5000, wholeTree({}, {}, serverPages)));
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("gone"))->syncStatus, SyncItemStatus::deleted);
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("gone"))->content, QStringLiteral("mine"));
 
     for (const Row &row : rows) {
         SCOPED_TRACE(row.id);
