@@ -11,6 +11,7 @@
 #include "fakes/fake_credential_store.h"
 #include "fakes/fake_file_dialogs.h"
 #include "fakes/fake_preferences_store.h"
+#include "support/stored_author.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
 
@@ -37,22 +38,12 @@ protected:
     // A signed-in, first-synchronised profile stored as a previous run left it.
     void storeSignedInProfile()
     {
-        Profile profile;
-        profile.user.id = QStringLiteral("5f0c1e2d3b4a59687a6b5c4d");
-        profile.user.username = QStringLiteral("ada");
-        profile.accessToken = QStringLiteral("stored-token");
-        profile.locale = QStringLiteral("en_US");
-        profile.showSideMenu = false;
-        PreferencesDataSource source(preferences, credentials);
-        ProfileReposityImpl reposity(source);
-        awaitTask(reposity.saveProfile(profile));
-
-        const auto store = ObjectStore::open(folder.path() + QStringLiteral("/data/database"));
-        SyncLog finished;
-        finished.id = QStringLiteral("log1");
-        finished.status = SyncStatus::finished;
-        finished.user = profile.user;
-        store->writeTxn([&] { store->syncLogs().put(finished); });
+        const Profile profile = stored_author::saveProfile(QStringLiteral("5f0c1e2d3b4a59687a6b5c4d"), preferences,
+                                                           credentials, [](Profile &p) {
+                                                               p.showSideMenu = false;
+                                                               p.desktopSetting.reset();
+                                                           });
+        stored_author::storePages(folder.path(), profile.user, {}, DateTime());
     }
 
     QTemporaryDir folder;

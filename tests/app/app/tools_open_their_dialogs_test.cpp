@@ -30,6 +30,8 @@
 #include "fakes/fake_file_dialogs.h"
 #include "fakes/fake_preferences_store.h"
 #include "support/async.h"
+#include "support/drive_until_quiet.h"
+#include "support/stored_author.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QAbstractButton>
@@ -78,60 +80,13 @@ protected:
 
     void storeProfileAndPage()
     {
-        Profile profile;
-        profile.user.id = toolsUserId;
-        profile.user.username = QStringLiteral("ada");
-        profile.accessToken = QStringLiteral("stored-token");
-        profile.locale = QStringLiteral("en_US");
-        profile.desktopSetting = DesktopSetting{};
-        PreferencesDataSource source(preferences, credentials);
-        ProfileReposityImpl reposity(source);
-        awaitTask(reposity.saveProfile(profile));
-
-        const auto store = ObjectStore::open(folder.path() + QStringLiteral("/data/database"));
-        SyncLog finished;
-        finished.id = QStringLiteral("log1");
-        finished.status = SyncStatus::finished;
-        finished.user = profile.user;
-        Story story;
-        story.id = ObjectId::generate();
-        story.title = QStringLiteral("Drafts");
-        story.author = UserModel::placeholder(toolsUserId);
-        story.syncStatus = SyncItemStatus::synced;
-        story.created = clock->now();
-        story.updated = clock->now();
-        Page page;
-        page.id = ObjectId::generate();
-        page.title = QStringLiteral("Notes");
-        page.content = QStringLiteral("Some words.");
-        page.author = UserModel::placeholder(toolsUserId);
-        page.story = StoryModel::placeholder(story.id);
-        page.syncStatus = SyncItemStatus::synced;
-        page.created = clock->now();
-        page.updated = clock->now();
-        store->writeTxn([&] {
-            store->syncLogs().put(finished);
-            store->stories().put(story);
-            store->pages().put(page);
-        });
+        const Profile profile = stored_author::saveProfile(toolsUserId, preferences, credentials);
+        stored_author::storePages(folder.path(), profile.user,
+                                  {stored_author::page(QStringLiteral("Notes"), QStringLiteral("Some words."), clock->now())},
+                                  clock->now());
     }
 
-    void settle()
-    {
-        using namespace std::chrono_literals;
-        QElapsedTimer timer;
-        timer.start();
-        int quiet = 0;
-        while (quiet < 3 && timer.elapsed() < 3000) {
-            QCoreApplication::processEvents();
-            if (delay->pendingCount() > 0) {
-                delay->advance(500ms);
-                quiet = 0;
-            } else {
-                ++quiet;
-            }
-        }
-    }
+    void settle() { driveUntilQuiet(*delay); }
 
     OverlayHost &host() { return *app->overlayHost(); }
     RouterDelegates &router() { return injector.get<RouterDelegates>(); }

@@ -26,6 +26,8 @@
 #include "fakes/fake_preferences_store.h"
 #include "fakes/manual_delay.h"
 #include "support/async.h"
+#include "support/drive_until_quiet.h"
+#include "support/stored_author.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QDeadlineTimer>
@@ -72,51 +74,18 @@ protected:
     // left them.
     void storeSignedInUserWithTwoPages()
     {
-        Profile profile;
-        profile.user.id = userId;
-        profile.user.username = QStringLiteral("ada");
-        profile.accessToken = QStringLiteral("stored-token");
-        profile.locale = QStringLiteral("en_US");
-        PreferencesDataSource source(preferences, credentials);
-        ProfileReposityImpl reposity(source);
-        awaitTask(reposity.saveProfile(profile));
-
+        const Profile profile = stored_author::saveProfile(userId, preferences, credentials,
+                                                           [](Profile &p) { p.desktopSetting.reset(); });
         if (qEnvironmentVariableIsSet("VELUMARK_E2E_FOLDER"))
             return;  // a restart: the pages are stored already
-        const auto store = ObjectStore::open(folderPath() + QStringLiteral("/data/database"));
-        SyncLog finished;
-        finished.id = QStringLiteral("log1");
-        finished.status = SyncStatus::finished;
-        finished.user = profile.user;
-        Story story;
-        story.id = ObjectId::generate();
-        story.title = QStringLiteral("Drafts");
-        story.author = UserModel::placeholder(userId);
-        story.syncStatus = SyncItemStatus::synced;
-        story.created = clock->now();
-        story.updated = clock->now();
-        const auto page = [&](const QString &title, int order, int minutesAgo) {
-            Page p;
-            p.id = ObjectId::generate();
-            p.title = title;
-            p.content = QStringLiteral("First words.");
-            p.order = order;
-            p.author = UserModel::placeholder(userId);
-            p.story = StoryModel::placeholder(story.id);
-            p.syncStatus = SyncItemStatus::synced;
-            p.created = clock->now().addMilliseconds(-qint64(minutesAgo) * 60000);
-            p.updated = p.created;
-            return p;
-        };
-        recent = page(QStringLiteral("Recent"), 0, 5);
-        recent.content = QStringLiteral("It begins: ");
-        other = page(QStringLiteral("Other"), 1, 50);
-        store->writeTxn([&] {
-            store->syncLogs().put(finished);
-            store->stories().put(story);
-            store->pages().put(recent);
-            store->pages().put(other);
-        });
+        const auto minutesAgo = [this](int minutes) { return clock->now().addMilliseconds(-qint64(minutes) * 60000); };
+        const QList<Page> stored = stored_author::storePages(
+            folderPath(), profile.user,
+            {stored_author::page(QStringLiteral("Recent"), QStringLiteral("It begins: "), minutesAgo(5), 0),
+             stored_author::page(QStringLiteral("Other"), QStringLiteral("First words."), minutesAgo(50), 1)},
+            clock->now());
+        recent = stored.at(0);
+        other = stored.at(1);
     }
 
     // Start-up and the root application object, as main runs them.
@@ -145,22 +114,7 @@ protected:
         processEvents();
     }
 
-    void settle()
-    {
-        using namespace std::chrono_literals;
-        QElapsedTimer timer;
-        timer.start();
-        int quiet = 0;
-        while (quiet < 3 && timer.elapsed() < 3000) {
-            QCoreApplication::processEvents();
-            if (delay->pendingCount() > 0) {
-                delay->advance(500ms);
-                quiet = 0;
-            } else {
-                ++quiet;
-            }
-        }
-    }
+    void settle() { driveUntilQuiet(*delay); }
 
     // The folder of this run, or the one a parent test hands to its child process.
     QString folderPath() const

@@ -37,6 +37,7 @@
 #include "fakes/fake_file_dialogs.h"
 #include "fakes/fake_preferences_store.h"
 #include "support/async.h"
+#include "support/stored_author.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QAbstractButton>
@@ -107,43 +108,14 @@ protected:
 
     void storeSignedInAuthor()
     {
-        Profile profile;
-        profile.user.id = focusTestUserId;
-        profile.user.username = QStringLiteral("ada");
-        profile.accessToken = QStringLiteral("stored-token");
-        profile.locale = QStringLiteral("en_US");
-        profile.hasFirstSynced = true;
-        profile.desktopSetting = DesktopSetting();
-        PreferencesDataSource source(preferences_, credentials_);
-        ProfileReposityImpl reposity(source);
-        awaitTask(reposity.saveProfile(profile));
-
-        const auto store = ObjectStore::open(folder_.path() + QStringLiteral("/data/database"));
-        SyncLog finished;
-        finished.id = QStringLiteral("log1");
-        finished.status = SyncStatus::finished;
-        finished.user = profile.user;
-        Story story;
-        story.id = ObjectId::generate();
-        story.title = QStringLiteral("Drafts");
-        story.author = UserModel::placeholder(focusTestUserId);
-        story.syncStatus = SyncItemStatus::synced;
-        story.created = clock->now();
-        story.updated = clock->now();
-        Page page;
-        page.id = ObjectId::generate();
-        page.title = QStringLiteral("Chapter");
-        page.content = QStringLiteral("It begins: **bold** and *slanted*.\n\nA second paragraph.\n");
-        page.author = UserModel::placeholder(focusTestUserId);
-        page.story = StoryModel::placeholder(story.id);
-        page.syncStatus = SyncItemStatus::synced;
-        page.created = clock->now().addMilliseconds(-60000);
-        page.updated = page.created;
-        store->writeTxn([&] {
-            store->syncLogs().put(finished);
-            store->stories().put(story);
-            store->pages().put(page);
-        });
+        const Profile profile = stored_author::saveProfile(focusTestUserId, preferences_, credentials_,
+                                                           [](Profile &p) { p.hasFirstSynced = true; });
+        const DateTime written = clock->now().addMilliseconds(-60000);
+        stored_author::storePages(
+            folder_.path(), profile.user,
+            {stored_author::page(QStringLiteral("Chapter"),
+                                 QStringLiteral("It begins: **bold** and *slanted*.\n\nA second paragraph.\n"), written)},
+            clock->now());
     }
 
     // Turns the event loop, the program's waits following the real time, until `done`
@@ -225,7 +197,9 @@ TEST_F(KeysOnTheRealWindow, TheCardWindowOpenedFromTheWritingScreenTakesTheFirst
                 WritingScreen *screen = writingScreen();
                 return screen && screen->view() == WritingScreen::View::editor &&
                        screen->editor()->editor()->textField()->hasFocus();
-            }));
+            })) << "focus: "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
         }
         const QString typed = QStringLiteral("w%1").arg(int(byHotKey));
         ASSERT_TRUE(type(typed));

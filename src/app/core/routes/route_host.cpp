@@ -4,6 +4,7 @@
 #include "app/core/routes/router_delegates.h"
 #include "app/widgets/overlay/motion.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 
@@ -21,6 +22,10 @@ void RouteHost::show(const QString &path, const QString &pageKey)
     if (current_ && path == path_)
         return;
     QPointer<QWidget> old = current_;
+    // Keys the old screen had go to the new one (to where it types, once it knows),
+    // not nowhere as the old one is taken off.
+    QWidget *focused = QApplication::focusWidget();
+    const bool hadKeys = old && focused && (focused == old || old->isAncestorOf(focused));
     path_ = path;
     QWidget *screen = RouteTable::routeFor(path).build(this);
     screen->setObjectName(pageKey);
@@ -31,6 +36,8 @@ void RouteHost::show(const QString &path, const QString &pageKey)
         removeWidget(old);
         old->hide();
     }
+    if (hadKeys)
+        screen->setFocus(Qt::OtherFocusReason);
 
     // A screen shown before the window is (the first one) has nothing to fade from: it
     // comes with the window's first frame, which the fade would hold back.
