@@ -63,13 +63,21 @@ protected:
     SignInEndToEnd() = default;
     explicit SignInEndToEnd(QStringList serverArguments) : server(std::move(serverArguments)) {}
 
-    void SetUp() override
+    // The program speaks to the test service, whose signing key it checks tokens with.
+    void useTheService()
     {
-        UiFixture::SetUp();
         ASSERT_TRUE(server.isRunning()) << server.errors().toStdString();
         saved = BuildConfig::current();
         BuildConfig::current().apiBaseUrl = server.baseUrl();
         BuildConfig::current().signingKey = server.signingKey();
+    }
+
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        useTheService();
+        if (HasFatalFailure())
+            return;
         userId = control.createUser(QJsonObject{{"username", kUser}, {"password", kPassword}})
                      .value("user").toObject().value("_id").toString();
         ASSERT_FALSE(userId.isEmpty());
@@ -270,10 +278,7 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        ASSERT_TRUE(server.isRunning()) << server.errors().toStdString();
-        saved = BuildConfig::current();
-        BuildConfig::current().apiBaseUrl = server.baseUrl();
-        BuildConfig::current().signingKey = server.signingKey();
+        useTheService();
     }
 
     void TearDown() override
