@@ -22,8 +22,9 @@ void RouteHost::show(const QString &path, const QString &pageKey)
     if (current_ && path == path_)
         return;
     QPointer<QWidget> old = current_;
-    // Keys the old screen had go to the new one (to where it types, once it knows),
-    // not nowhere as the old one is taken off.
+    // Keys the old screen had go to the new one, not nowhere as the old one is taken off:
+    // to the screen itself, whose focus proxy, once it has built where it types, passes
+    // them on (a screen that types at once, the card window, has its proxy already).
     QWidget *focused = QApplication::focusWidget();
     const bool hadKeys = old && focused && (focused == old || old->isAncestorOf(focused));
     path_ = path;
