@@ -32,6 +32,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QScrollBar>
+#include <optional>
+#include <algorithm>
 
 // The open page's editor: its title and text, where they stand in the area, and what an
 // edit or a pulled change does with them.
@@ -102,6 +105,18 @@ void WritingScreen::buildEditor(const Page &page)
     if (page.id.isEmpty()) {
         show(View::nothing, blank_);
         return;
+    }
+    // The same page built again (a new setting, look or language): the caret and the
+    // scrolled place stay where the author was, so the next key goes there.
+    struct Place {
+        int anchor = 0;
+        int position = 0;
+        int scrolled = 0;
+    };
+    std::optional<Place> place;
+    if (editor_ && currentPage_.id == page.id) {
+        const QTextEdit *field = editor_->editor()->textField();
+        place = Place{field->textCursor().anchor(), field->textCursor().position(), field->verticalScrollBar()->value()};
     }
     currentPage_ = page;
     lastTitle_ = page.title.trimmed();
@@ -187,6 +202,21 @@ void WritingScreen::buildEditor(const Page &page)
     // Where the keys go when the window gets the focus back (a closed dialog whose
     // widget that had the focus went with the editor it replaced).
     setFocusProxy(editor_->editor()->textField());
+    if (place) {
+        QTextEdit *field = editor_->editor()->textField();
+        const int last = std::max(0, field->document()->characterCount() - 1);
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(std::clamp(place->anchor, 0, last));
+        cursor.setPosition(std::clamp(place->position, 0, last), QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+        // Once the new field is laid out at its size.
+        QPointer<QTextEdit> shown(field);
+        const int scrolled = place->scrolled;
+        QTimer::singleShot(0, field, [shown, scrolled] {
+            if (shown)
+                shown->verticalScrollBar()->setValue(scrolled);
+        });
+    }
     takeCaret(previousArea);
     if (previousArea) {
         content_->removeWidget(previousArea);

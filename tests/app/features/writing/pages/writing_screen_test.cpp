@@ -18,6 +18,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -615,6 +616,40 @@ TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInTheSettingsFont)
         expectSettingsFont();
     }
     FontRegistry::reset();
+}
+
+// A setting that builds the editor again (its font, its size) leaves the caret and the
+// scrolled place where the author was: the next key goes where the last one went, not
+// to the page's start.
+TEST_F(WritingScreenTest, AnEditorBuiltAgainForASettingKeepsTheCaretAndThePlace)
+{
+    const Story story = putStory(QString());
+    QString text;
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral("Paragraph %1 of a long chapter.\n").arg(i);
+    putPage(story.id, {.title = QStringLiteral("Long"), .content = text});
+    open();
+    const int at = int(text.indexOf(QStringLiteral("Paragraph 90 "))) + 10;
+    QTextCursor caret = field()->textCursor();
+    caret.setPosition(at);
+    field()->setTextCursor(caret);
+    field()->ensureCursorVisible();
+    QCoreApplication::processEvents();
+    const int scrolled = field()->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const QPointer<Rozedizeru> before = screen->editor();
+
+    profiles->updateDesktopSetting([](DesktopSetting &s) { s.fontSize = QStringLiteral("large"); });
+    writing->add(PageRefreshed{});
+    drive();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_NE(screen->editor(), before.data()) << "the setting builds a new editor";
+    EXPECT_EQ(field()->textCursor().position(), at);
+    EXPECT_EQ(field()->verticalScrollBar()->value(), scrolled);
+    QTest::keyClicks(field(), QStringLiteral("x"));
+    EXPECT_EQ(screen->editor()->getContent(), QString(text).insert(at, u'x'));
 }
 
 // The marathon's strip follows the words as they are typed (the holder's states keep the
