@@ -12,7 +12,6 @@
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/platform_os.h"
 #include "app/core/platform/system_hot_key.h"
-#include "app/core/platform/tray_service.h"
 #include "app/core/platform/window_effect.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/routes/route_table.h"

@@ -9,7 +9,7 @@ PullAction pullActionFor(const WritingState &present, const PulledPage &pulled, 
     if (present.status == WritingStatus::loading)
         return pulled.id == openingPageId ? PullAction::hold : PullAction::ignore;
     const Page &open = present.currentPage;
-    const bool shown = present.status == WritingStatus::loaded || present.status == WritingStatus::pageUpdated;
+    const bool shown = present.showsPage();
     // A page kept on the server shows its download button, not its text.
     if (!shown || open.id != pulled.id || open.syncStatus == SyncItemStatus::onDemand)
         return PullAction::ignore;

@@ -55,8 +55,7 @@ void WritingBloc::noteKeptElsewhere(const PulledPage &pulled)
     // A page not open kept its unsent text and the store kept the server's as a version:
     // the author is told which page, while a page is shown (the open one is as it was).
     const WritingState now = state();
-    const bool shown = now.status == WritingStatus::loaded || now.status == WritingStatus::pageUpdated;
-    if (!shown || now.isPageLoadFail() || now.currentPage.id == pulled.id)
+    if (!now.showsPage() || now.isPageLoadFail() || now.currentPage.id == pulled.id)
         return;
     WritingState next = now.copyWith(WritingStatus::pageUpdated);
     next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1, .keptBoth = true, .elsewhere = pulled.title};
@@ -174,8 +173,7 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
     // Said only while the page is still the one shown. As `pageUpdated`, which the
     // screen does not rebuild for: the editor keeps the author's text.
     const WritingState now = state();
-    const bool shown = now.status == WritingStatus::loaded || now.status == WritingStatus::pageUpdated;
-    if (now.isPageLoadFail() || !shown || now.currentPage.id != pulled.id)
+    if (now.isPageLoadFail() || !now.showsPage() || now.currentPage.id != pulled.id)
         co_return;
     WritingState next = now.copyWith(WritingStatus::pageUpdated);
     next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1, .keptBoth = true};

@@ -57,6 +57,8 @@ public:
                           std::optional<Story> story = std::nullopt, std::optional<Page> page = std::nullopt) const;
 
     bool isPageLoadFail() const { return loadFail_; }
+    // A page stands in the editor (loaded, or edited since).
+    bool showsPage() const { return status == WritingStatus::loaded || status == WritingStatus::pageUpdated; }
     bool operator==(const WritingState &) const = default;
 
 protected:
