@@ -94,11 +94,14 @@ inline UiFactory<QWidget *(FormType, QString storyId, std::optional<Page> group,
 inline UiFactory<bool()> writingMarathonInProgress{"writingMarathonInProgress", required};
 
 // Editor (features/editor/rozedizeru): the zen panel on a copy of the editor's text
-// (it calls onChanged with every edit of the copy), zen mode's own text controller
+// (it calls onChanged with every edit of the copy, and takes the text of `opener`, the
+// editor's controller, whenever something else replaces it there: a survival marathon
+// emptying the page, a pulled text; null: nothing to follow), zen mode's own text controller
 // (flow mode, its own marks; empty: the plain one) and the preview of a tapped image
 // link, each dialog the content to show with StyledDialog::show. The editor's
 // Ctrl+Alt+O opens recentOpenDialog above; Ctrl+Alt+Z the zen panel.
-inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged)> zenModePanel{"zenModePanel", required};
+inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged, TextEditingController *opener)>
+    zenModePanel{"zenModePanel", required};
 inline UiFactory<TextEditingController *(QString initialText, qreal lineHeight, QObject *parent)> zenController{"zenController", required};
 inline UiFactory<QWidget *(QString url)> imagePreviewDialog{"imagePreviewDialog", required};
 // Key sounds (the audio holder): whether they are on, and the three sounds.

@@ -407,11 +407,14 @@ void RozedizeruBody::zenMode()
     if (isZenMode_)
         return;
     QPointer<RozedizeruBody> self(this);
-    QWidget *panel = UiFactories::zenModePanel.make(controller_->text(), [self](const QString &text) {
-        // Each zen edit replaces this editor's text, which its host then saves.
-        if (self)
-            self->controller_->setText(text);
-    });
+    QWidget *panel = UiFactories::zenModePanel.make(
+        controller_->text(),
+        [self](const QString &text) {
+            // Each zen edit replaces this editor's text, which its host then saves.
+            if (self)
+                self->controller_->setText(text);
+        },
+        controller_);
     if (panel)
         StyledDialog::show(panel);
 }

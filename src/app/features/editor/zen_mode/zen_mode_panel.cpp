@@ -8,6 +8,7 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_cubit.h"
 #include "app/features/editor/zen_mode/zen_text_editing_controller.h"
 #include "app/features/profile/profile_cubit.h"
@@ -25,6 +26,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -80,8 +82,9 @@ private:
 
 } // namespace
 
-ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, QWidget *parent)
-    : QWidget(parent), onChange_(std::move(onChange))
+ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, TextEditingController *opener,
+                           QWidget *parent)
+    : QWidget(parent), onChange_(std::move(onChange)), opener_(opener)
 {
     setObjectName(QStringLiteral("zenModePanel"));
     setProperty(OverlayHost::coversWindowProperty, true);
@@ -205,6 +208,9 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
         // A change of the marathon is no edit: the opener's text stays as it is.
         self->showCount();
     });
+
+    if (opener_)
+        connect(opener_->editorText(), &EditorText::textChanged, this, &ZenModePanel::followOpener);
 
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { retranslate(); });
     bindState(cubit_, this, [this](const ZenModeState &s) {
@@ -330,9 +336,20 @@ void ZenModePanel::afterLayout()
 
 void ZenModePanel::onEdit()
 {
-    if (onChange_)
+    if (onChange_ && !following_) {
+        const QScopedValueRollback writing(writingBack_, true);
         onChange_(editor_->getContent());
+    }
     showCount();
+}
+
+void ZenModePanel::followOpener()
+{
+    if (writingBack_ || !opener_)
+        return;
+    // Only the part that differs is replaced: the caret keeps its place in the rest.
+    const QScopedValueRollback following(following_, true);
+    editor_->controller()->setText(opener_->text());
 }
 
 void ZenModePanel::showCount()
@@ -376,7 +393,8 @@ void zen_mode::registerFactories()
     UiFactories::zenController.set([](QString initialText, qreal lineHeight, QObject *parent) -> TextEditingController * {
         return new ZenTextEditingController(std::move(initialText), parent, lineHeight);
     });
-    UiFactories::zenModePanel.set([](QString text, std::function<void(QString)> onChange) -> QWidget * {
-        return new ZenModePanel(std::move(text), std::move(onChange));
-    });
+    UiFactories::zenModePanel.set(
+        [](QString text, std::function<void(QString)> onChange, TextEditingController *opener) -> QWidget * {
+            return new ZenModePanel(std::move(text), std::move(onChange), opener);
+        });
 }

@@ -9,17 +9,21 @@ class HoverIconButton;
 class QPropertyAnimation;
 class QScrollArea;
 class Rozedizeru;
+class TextEditingController;
 class WordCountText;
 class ZenModeCubit;
 
 // Distraction-free writing over the whole window: its own editor on a copy of the
-// opener's text (every edit goes back through onChange at once), the caret's line kept
-// near the middle, the other lines dimmed or, in flow mode, hidden.
+// opener's text (every edit goes back through onChange at once, and a text the opener's
+// controller is given from elsewhere replaces the copy, so the next zen key never writes
+// an older text back), the caret's line kept near the middle, the other lines dimmed or,
+// in flow mode, hidden.
 class ZenModePanel final : public QWidget {
     Q_OBJECT
 
 public:
-    ZenModePanel(QString text, std::function<void(QString)> onChange, QWidget *parent = nullptr);
+    ZenModePanel(QString text, std::function<void(QString)> onChange, TextEditingController *opener = nullptr,
+                 QWidget *parent = nullptr);
     ~ZenModePanel() override;
 
     Rozedizeru *editor() const { return editor_.get(); }
@@ -45,12 +49,17 @@ private:
     void afterLayout();
     // An edit of the zen text: it goes back to the opener, and the count follows.
     void onEdit();
+    // The opener's text changed: unless it was zen's own edit, the copy takes it.
+    void followOpener();
     // The word count and the goal bar of the present text and marathon.
     void showCount();
     void keepCursorCentered(qreal position, qreal lineHeight);
     void scrollColumnTo(int value, int ms, bool fastOutSlowIn);
 
     std::function<void(QString)> onChange_;
+    QPointer<TextEditingController> opener_;
+    bool writingBack_ = false;  // zen's edit is on its way to the opener
+    bool following_ = false;    // the copy is taking the opener's text
     std::unique_ptr<Rozedizeru> editor_;
     ZenModeCubit *cubit_;
     QString editorWidthSetting_;

@@ -36,10 +36,13 @@ QWidget *WritingScreen::buildToolColumn()
         if (!editor_)
             return;
         QPointer<WritingScreen> self(this);
-        QWidget *panel = UiFactories::zenModePanel.make(editor_->controller()->text(), [self](QString text) {
-            if (self && self->editor_)
-                self->editor_->controller()->setText(text);
-        });
+        QWidget *panel = UiFactories::zenModePanel.make(
+            editor_->controller()->text(),
+            [self](QString text) {
+                if (self && self->editor_)
+                    self->editor_->controller()->setText(text);
+            },
+            editor_->controller());
         if (panel)
             StyledDialog::show(panel);
     });

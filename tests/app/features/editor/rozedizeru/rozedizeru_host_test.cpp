@@ -111,15 +111,18 @@ TEST_F(EditorHostTest, ZenShortcutShowsThePanelWhoseEditsComeBack)
 {
     std::function<void(QString)> zenChanged;
     QString zenText;
-    UiFactories::zenModePanel.set([&](QString text, std::function<void(QString)> onChanged) {
+    TextEditingController *zenOpener = nullptr;
+    UiFactories::zenModePanel.set([&](QString text, std::function<void(QString)> onChanged, TextEditingController *opener) {
         zenText = text;
         zenChanged = std::move(onChanged);
+        zenOpener = opener;
         return new QWidget;
     });
     make(QStringLiteral("draft"));
     QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(overlayHost().dialogCount(), 1);
     EXPECT_EQ(zenText, QStringLiteral("draft"));
+    EXPECT_EQ(zenOpener, editor->controller()) << "zen follows this editor's text";
     zenChanged(QStringLiteral("draft, written in zen"));
     EXPECT_EQ(editor->getContent(), QStringLiteral("draft, written in zen"));
 

@@ -58,7 +58,7 @@ protected:
     // A panel opened on `text` whose edits are collected.
     ZenModePanel *openOn(const QString &text)
     {
-        StyledDialog::show(UiFactories::zenModePanel.make(text, [this](QString t) { written.append(t); }));
+        StyledDialog::show(UiFactories::zenModePanel.make(text, [this](QString t) { written.append(t); }, nullptr));
         processEvents();
         return qobject_cast<ZenModePanel *>(overlayHost().topDialog());
     }
@@ -120,6 +120,39 @@ TEST_F(ZenModeTest, TheShortcutOpensThePanelOverTheWindowAndClosesIt)
     QTest::mouseClick(panel->findChild<HoverIconButton *>(QStringLiteral("zenCloseButton")), Qt::LeftButton);
     processEvents();
     EXPECT_EQ(overlayHost().dialogCount(), 0);
+}
+
+// The opener's text replaced from elsewhere while zen is open (a pulled text merged in,
+// the page emptied by a survival marathon): zen takes it, so its next key goes into that
+// text and never writes zen's older copy back.
+TEST_F(ZenModeTest, ZenTakesTheOpenersTextWhenItIsReplacedElsewhere)
+{
+    makeOpener(QStringLiteral("draft"));
+    ZenModePanel *panel = openByShortcut();
+    ASSERT_TRUE(panel);
+    RozedizeruTextField *field = fieldOf(panel);
+    const struct {
+        const char *name;
+        QString replaced;   // the opener's text from elsewhere
+        int caret;          // where zen's caret is then
+        QString afterKey;   // the opener's text after the next zen key
+    } cases[] = {
+        {"a pulled line before the caret", QStringLiteral("Pulled\ndraft"), 12, QStringLiteral("Pulled\ndraft!")},
+        {"the page emptied", QString(), 0, QStringLiteral("!")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        opener->controller()->setText(c.replaced);
+        processEvents();
+        EXPECT_EQ(panel->editor()->getContent(), c.replaced);
+        EXPECT_EQ(field->textCursor().position(), c.caret);
+        EXPECT_EQ(panel->wordCount()->count(), c.replaced.isEmpty() ? 0 : 2);
+        const int changes = openerChanges;
+        QTest::keyClick(field, Qt::Key_Exclam, Qt::ShiftModifier, 0);
+        EXPECT_EQ(opener->getContent(), c.afterKey);
+        EXPECT_EQ(panel->editor()->getContent(), c.afterKey);
+        EXPECT_EQ(openerChanges, changes + 1) << "one change per key, none written back on the way in";
+    }
 }
 
 TEST_F(ZenModeTest, OnlyTheLineHoldingTheSelectionsBaseIsUndimmed)

@@ -300,13 +300,15 @@ TEST_F(WritingMarathonScreenTest, StoppingAMarathonTheCountdownEndedSendsNoSecon
     EXPECT_EQ(toasts.count(l10n.writingMarathonClosed()), 1);
 }
 
-TEST_F(WritingMarathonScreenTest, ZenLeavesTheEmptiedPageEmptyWhenTheMarathonChanges)
+// A survival failure while zen is open empties the page, and zen's copy with it: the
+// author's next key in zen is all the page then holds, not the lost text written back.
+TEST_F(WritingMarathonScreenTest, ZenFollowsThePageASurvivalFailureEmptied)
 {
     type(QStringLiteral("kept so far"));
     startMarathon(int(WritingMarathonMode::survival), QStringLiteral("5"), QString());
     QTest::mouseClick(window->findChild<QAbstractButton *>("zenModeButton"), Qt::LeftButton);
     run();
-    auto *zen = window->findChild<ZenModePanel *>("zenModePanel");
+    const QPointer<ZenModePanel> zen = window->findChild<ZenModePanel *>("zenModePanel");
     ASSERT_NE(zen, nullptr);
     // Over the writing screen, whose clock keeps the marathon, zen offers its button.
     EXPECT_NE(zen->findChild<QWidget *>("zenMarathonButton"), nullptr);
@@ -319,6 +321,21 @@ TEST_F(WritingMarathonScreenTest, ZenLeavesTheEmptiedPageEmptyWhenTheMarathonCha
     flush();
     ASSERT_FALSE(updates->calls.isEmpty());
     EXPECT_EQ(std::get<Page>(*updates->calls.last().item).content, QString());
+
+    // The result read, the author writes on in zen.
+    ASSERT_NE(topDialog<WritingMarathonResultDialog>(), nullptr);
+    StyledDialog::dismiss();
+    run();
+    ASSERT_TRUE(zen);
+    ASSERT_EQ(host->topDialog(), zen.data());
+    EXPECT_EQ(zen->editor()->getContent(), QString());
+    RozedizeruTextField *zenField = zen->editor()->editor()->textField();
+    zenField->setFocus();
+    QTest::keyClicks(zenField, QStringLiteral("anew"));
+    run();
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("anew"));
+    flush();
+    EXPECT_EQ(std::get<Page>(*updates->calls.last().item).content, QStringLiteral("anew"));
 }
 
 // A page that has words before the marathon starts.
