@@ -76,7 +76,12 @@ QWidget *WritingScreen::buildToolColumn()
     wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                             : editor_->wordCount());
     column->addWidget(wordCount_, 0, Qt::AlignHCenter);
-    marathonClock_ = UiFactories::marathonTimerField.make(tools);
+    // One clock for the screen's life: an editor built again (another page, a new font
+    // or look) keeps the running marathon's countdown and its watch on idleness.
+    if (!marathonClock_)
+        marathonClock_ = UiFactories::marathonTimerField.make(tools);
+    else if (QWidget *previous = marathonClock_->parentWidget(); previous && previous->layout())
+        previous->layout()->removeWidget(marathonClock_);
     if (marathonClock_)
         column->addWidget(marathonClock_, 0, Qt::AlignHCenter);
     return tools;

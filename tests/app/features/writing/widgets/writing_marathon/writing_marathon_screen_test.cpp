@@ -134,6 +134,14 @@ protected:
         run();
     }
 
+    // A setting that builds the editor again, as the settings dialog changes it.
+    void changeFontSize(const QString &size)
+    {
+        profiles->updateDesktopSetting([&](DesktopSetting &s) { s.fontSize = size; });
+        writing->add(PageRefreshed{});
+        run();
+    }
+
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
     std::shared_ptr<MarathonCall> create = std::make_shared<MarathonCall>();
     std::shared_ptr<MarathonCall> update = std::make_shared<MarathonCall>();
@@ -336,6 +344,45 @@ TEST_F(WritingMarathonScreenTest, ZenFollowsThePageASurvivalFailureEmptied)
     EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("anew"));
     flush();
     EXPECT_EQ(std::get<Page>(*updates->calls.last().item).content, QStringLiteral("anew"));
+}
+
+// A new font size builds the editor again while a marathon runs: the marathon keeps its
+// clock, so the countdown still ends it and survival still watches the page.
+TEST_F(WritingMarathonScreenTest, AMarathonKeepsItsClockWhenTheEditorIsBuiltAgain)
+{
+    // A countdown of a minute: three seconds, the rebuild, the rest.
+    startMarathon(int(WritingMarathonMode::freeStyle), QString(), QStringLiteral("1"));
+    tick(3);
+    ASSERT_EQ(timer()->text(), QStringLiteral("00:00:57"));
+    const QPointer<Rozedizeru> before = screen->editor();
+    changeFontSize(QStringLiteral("large"));
+    ASSERT_NE(screen->editor(), before.data()) << "the setting builds a new editor";
+    ASSERT_NE(timer(), nullptr);
+    EXPECT_TRUE(timer()->isVisible()) << "the clock shows";
+    EXPECT_TRUE(timer()->isRunning());
+    EXPECT_EQ(timer()->text(), QStringLiteral("00:00:57"));
+    type(QStringLiteral("one two"));
+    tick();
+    EXPECT_EQ(timer()->text(), QStringLiteral("00:00:56"));
+    tick(58);
+    ASSERT_EQ(update->calls.size(), 1) << "the countdown ends the marathon";
+    EXPECT_EQ(update->calls[0].writingMarathon.wordCount, 2);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
+    StyledDialog::dismiss();
+    run();
+
+    // Survival: the rebuild in the middle of a silence; the page is emptied on time.
+    startMarathon(int(WritingMarathonMode::survival), QString(), QString());
+    tick(30);
+    changeFontSize(QStringLiteral("small"));
+    ASSERT_NE(timer(), nullptr);
+    EXPECT_TRUE(timer()->isWatchingIdle());
+    tick(32);
+    EXPECT_EQ(screen->editor()->getContent(), QString());
+    EXPECT_TRUE(toasts.contains(l10n.survivalFail()));
+    ASSERT_EQ(update->calls.size(), 2);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
+    EXPECT_EQ(scheduler->liveCount(), 0);
 }
 
 // A page that has words before the marathon starts.
