@@ -6,11 +6,13 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/confirm_dialog.h"
 #include "app/widgets/overlay/styled_dialog.h"
 
+#include <QEvent>
 #include <QPointer>
 
 namespace writing_marathon {
@@ -44,12 +46,36 @@ MarathonButton::MarathonButton(WritingMarathonBloc *bloc, QWidget *parent)
         else
             writing_marathon::showStartDialog(bloc_);
     });
-    bindState(bloc_, this, [this](const WritingMarathonState &) { render(); },
+    bindState(bloc_, this,
+              [this](const WritingMarathonState &) {
+                  render();
+                  offer();
+              },
               [](const WritingMarathonState &previous, const WritingMarathonState &next) {
                   return previous.isStarted() != next.isStarted();
               });
+    // After the change of widgets that moved a clock is done.
+    connect(MarathonClock::presence(), &MarathonClockPresence::changed, this, &MarathonButton::offer,
+            Qt::QueuedConnection);
     onLanguageChange(this, [this] { render(); });
     connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { render(); });
+}
+
+bool MarathonButton::event(QEvent *e)
+{
+    const bool handled = HoverIconButton::event(e);
+    if (e->type() == QEvent::ParentChange)
+        offer();
+    return handled;
+}
+
+void MarathonButton::offer()
+{
+    const bool offered = bloc_->isInProgress() || MarathonClock::anyOnShownScreen();
+    if (!offered)
+        hide();
+    else if (parentWidget())
+        show();
 }
 
 void MarathonButton::render()

@@ -33,6 +33,12 @@ QList<MarathonClock *> &liveClocks()
     return clocks;
 }
 
+MarathonClockPresence &clockPresence()
+{
+    static MarathonClockPresence presence;
+    return presence;
+}
+
 } // namespace
 
 MarathonClock::MarathonClock(WritingMarathonBloc *bloc, QWidget *parent)
@@ -48,11 +54,30 @@ MarathonClock::MarathonClock(WritingMarathonBloc *bloc, QWidget *parent)
     column->addWidget(timer_, 0, Qt::AlignHCenter);
     listenState(bloc_, this, [this](const WritingMarathonState &state) { onMarathon(state); });
     liveClocks().append(this);
+    Q_EMIT clockPresence().changed();
 }
 
 MarathonClock::~MarathonClock()
 {
     liveClocks().removeOne(this);
+    Q_EMIT clockPresence().changed();
+}
+
+MarathonClockPresence *MarathonClock::presence()
+{
+    return &clockPresence();
+}
+
+void MarathonClock::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    Q_EMIT clockPresence().changed();
+}
+
+void MarathonClock::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    Q_EMIT clockPresence().changed();
 }
 
 bool MarathonClock::anyOnShownScreen()

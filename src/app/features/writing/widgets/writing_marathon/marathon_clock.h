@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class MarathonClockPresence;
 class TimerField;
 class WritingMarathonBloc;
 struct WritingMarathonState;
@@ -33,9 +34,15 @@ public:
     // Whether a clock stands on the screen the window shows (not on one being replaced):
     // only there can a marathon run, end and show its result.
     static bool anyOnShownScreen();
+    // Tells that anyOnShownScreen may have changed (a clock made, shown, hidden or gone).
+    static MarathonClockPresence *presence();
 
     // The picture of a reached goal.
     static QWidget *celebration();
+
+protected:
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
 
 private:
     void onMarathon(const WritingMarathonState &state);
@@ -51,4 +58,15 @@ private:
     WritingMarathonBloc *bloc_;
     TimerField *timer_;
     bool goalAchieved_ = false;
+};
+
+// The sender of MarathonClock::presence(): changed() after a clock came, showed, hid or went.
+class MarathonClockPresence final : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void changed();
 };

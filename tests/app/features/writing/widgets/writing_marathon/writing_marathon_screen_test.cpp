@@ -12,6 +12,7 @@
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"
 #include "app/l10n/velu_localizations.h"
+#include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
@@ -29,6 +30,8 @@ class WritingMarathonScreenTest : public WritingScreenFixture {
 protected:
     // The text of the page the screen opens with.
     virtual QString pageText() const { return QString(); }
+    // Where that page is: here, or kept on the server and not downloaded yet.
+    virtual SyncItemStatus pageSyncStatus() const { return SyncItemStatus::synced; }
 
     void SetUp() override
     {
@@ -58,9 +61,12 @@ protected:
         writing_marathon::registerFactories();
         zen_mode::registerFactories();
         const Story story = putStory(QString());
-        putPage(story.id, {.title = QStringLiteral("Sprint"), .content = pageText()});
+        page = putPage(story.id,
+                       {.title = QStringLiteral("Sprint"), .content = pageText(), .syncStatus = pageSyncStatus()});
         open();
-        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        run();
+        ASSERT_EQ(screen->view(), pageSyncStatus() == SyncItemStatus::onDemand ? WritingScreen::View::download
+                                                                                : WritingScreen::View::editor);
     }
     void TearDown() override
     {
@@ -142,6 +148,7 @@ protected:
         run();
     }
 
+    Page page;
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
     std::shared_ptr<MarathonCall> create = std::make_shared<MarathonCall>();
     std::shared_ptr<MarathonCall> update = std::make_shared<MarathonCall>();
@@ -383,6 +390,52 @@ TEST_F(WritingMarathonScreenTest, AMarathonKeepsItsClockWhenTheEditorIsBuiltAgai
     ASSERT_EQ(update->calls.size(), 2);
     EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
     EXPECT_EQ(scheduler->liveCount(), 0);
+}
+
+// The open page is kept on the server and not downloaded yet: the writing screen has
+// no editor and no clock to keep a marathon, so its toolbar offers none.
+class WritingMarathonBeforeAnEditorTest : public WritingMarathonScreenTest {
+protected:
+    SyncItemStatus pageSyncStatus() const override { return SyncItemStatus::onDemand; }
+};
+
+TEST_F(WritingMarathonBeforeAnEditorTest, TheMarathonIsOfferedOnlyWhereItsClockCanRun)
+{
+    ASSERT_NE(marathonButton(), nullptr);
+    EXPECT_FALSE(marathonButton()->isVisibleTo(window.get()));
+    EXPECT_FALSE(UiFactories::marathonAvailable.make());
+
+    // The page downloaded: the clock is there, and so is the button; the marathon runs.
+    Global::isOnline = true;
+    Page downloaded = page;
+    downloaded.syncStatus = SyncItemStatus::synced;
+    fetchPage->outcome = ScriptedFetchPage::Outcome::succeed;
+    fetchPage->page = downloaded;
+    screen->downloadButton()->click();
+    run();
+    Global::isOnline = false;
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_TRUE(marathonButton()->isVisibleTo(window.get()));
+    startMarathon(int(WritingMarathonMode::freeStyle), QString(), QStringLiteral("1"));
+    ASSERT_EQ(marathons->state().status, WritingMarathonStatus::started);
+    tick();
+    EXPECT_EQ(timer()->text(), QStringLiteral("00:00:59"));
+
+    // The page deleted elsewhere while it runs: the button stays, so the marathon can
+    // still be stopped, and goes once it ended.
+    writing->add(WritingItemDeleted{.id = page.id, .type = WritingItemType::page});
+    run();
+    ASSERT_EQ(screen->view(), WritingScreen::View::empty);
+    ASSERT_TRUE(marathonButton()->isVisibleTo(window.get()));
+    QTest::mouseClick(marathonButton(), Qt::LeftButton);
+    run();
+    auto *confirm = topDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    run();
+    ASSERT_EQ(update->calls.size(), 1);
+    EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
+    EXPECT_FALSE(marathonButton()->isVisibleTo(window.get()));
 }
 
 // A page that has words before the marathon starts.
