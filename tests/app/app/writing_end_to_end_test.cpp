@@ -14,7 +14,9 @@
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/pages/writing_screen.h"
+#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree.h"
+#include "app/widgets/word_count/word_count_text.h"
 #include "core/utils/object_id.h"
 #include "data/datasources/local/object_store.h"
 #include "data/datasources/local/preferences_data_source.h"
@@ -25,6 +27,7 @@
 #include "fakes/fake_file_dialogs.h"
 #include "fakes/fake_preferences_store.h"
 #include "fakes/manual_delay.h"
+#include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/drive_until_quiet.h"
 #include "support/stored_author.h"
@@ -88,11 +91,16 @@ protected:
         other = stored.at(1);
     }
 
-    // Start-up and the root application object, as main runs them.
-    WritingScreen *start()
+    // Start-up and the root application object, as main runs them; `answers` puts
+    // scripted service answers in place of some of the registered use cases.
+    WritingScreen *start(const std::function<void(HolderUseCases &)> &answers = {})
     {
         run.emplace();
-        awaitTask(Bootstrap::init(environment()));
+        awaitTask(Bootstrap::initializeDependencies(environment()));
+        HolderUseCases useCases = Bootstrap::registeredUseCases();
+        if (answers)
+            answers(useCases);
+        awaitTask(Bootstrap::startHolders(useCases));
         registerScreens();
         app = std::make_unique<DesktopApp>();
         awaitTask(app->start());
@@ -172,6 +180,51 @@ TEST_F(WritingEndToEnd, ALineTypedIntoAClickedPageIsThereAfterARestart)
     EXPECT_EQ(screen->currentPage().id, other.id);
     EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("First words. A line typed today."));
     EXPECT_EQ(screen->titleField()->text(), QStringLiteral("Other"));
+}
+
+// A marathon started in the whole application counts from the page as its editor has
+// it, through start-up's own wiring of the two holders: the words typed before the start,
+// still waiting to be written, are the page's, not the marathon's.
+TEST_F(WritingEndToEnd, AMarathonsStartCountIsTheEditorsTextNotTheStoredOne)
+{
+    connectivity->setConnected(false);
+    storeSignedInUserWithTwoPages();
+    // The service creates the marathon: an id and a start.
+    auto created = std::make_shared<ScriptedUseCase<WritingMarathon, WritingMarathonParams>>();
+    created->answerWith([](const WritingMarathonParams &p) {
+        WritingMarathon m = p.writingMarathon;
+        m.id = QStringLiteral("m-1");
+        m.startAt = DateTime::local(2024, 5, 1, 9, 30);
+        return DataResponse<WritingMarathon>::ok(m);
+    });
+    WritingScreen *screen = start([&](HolderUseCases &useCases) {
+        useCases.createWritingMarathon = created;
+        useCases.updateWritingMarathon = std::make_shared<ScriptedUseCase<WritingMarathon, WritingMarathonParams>>();
+    });
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    ASSERT_EQ(screen->currentPage().id, recent.id);
+    ASSERT_EQ(screen->editor()->getContent(), QStringLiteral("It begins: "));
+
+    RozedizeruTextField *field = screen->editor()->editor()->textField();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral("three four"));
+    ASSERT_TRUE(injector.get<WritingBloc>().hasPendingSave()) << "the words are not written yet";
+    ASSERT_EQ(injector.get<WritingBloc>().state().currentPage.content, QStringLiteral("It begins: "));
+
+    auto &marathons = injector.get<WritingMarathonBloc>();
+    WritingMarathon chosen;
+    chosen.wordGoal = 5;
+    chosen.countdown = 10;
+    marathons.add(WritingMarathonStarted{.writingMarathon = chosen});
+    settle();
+    ASSERT_EQ(created->calls.size(), 1);
+    ASSERT_TRUE(marathons.isInProgress());
+    EXPECT_EQ(marathons.startCount(), 4);
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("0/5"));
+    QTest::keyClicks(field, QStringLiteral(" five"));
+    EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("1/5"));
 }
 
 namespace {
