@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QSignalSpy>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 using namespace writingtree;
 
@@ -395,7 +397,8 @@ TEST_F(PageTreeViewTest, HeaderRefreshWithNothingSelectedShowsTheSignedInUsersDe
 }
 
 // An export from the tree takes the open page as the author last typed it: the keys still
-// waiting to be written are stored first.
+// waiting to be written are stored first, whether the page goes out alone, in its story
+// or in its notebook.
 TEST_F(PageTreeViewTest, ExportingFromTheTreeWritesTheOpenPagesWaitingKeysFirst)
 {
     const Tree t = buildTree();
@@ -403,17 +406,49 @@ TEST_F(PageTreeViewTest, ExportingFromTheTreeWritesTheOpenPagesWaitingKeysFirst)
     clickRow(t.page.id);
     ASSERT_EQ(writing->state().currentPage.id, t.page.id);
 
-    QObject editor;
-    const QString typed = QStringLiteral("typed a moment ago");
-    writing->setTextSource(t.page.id, &editor, [typed] { return typed; });
-    writing->add(PageUpdated{.title = t.page.title, .pageId = t.page.id, .snapshotInterval = 60000});
-    ASSERT_TRUE(writing->hasPendingSave());
+    const VeluLocalizations l;
+    const auto exportNotebook = [&] {
+        for (const auto &item : view->notebookHeader()->menuItems())
+            if (item.label == l.export_())
+                item.onPressed();
+        drive();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> export_;
+        QString file;
+        QString entry;  // the open page inside the archive; empty: the file is the page
+    } cases[] = {
+        {"the page", [&] { chooseMenu(t.page.id, l.export_()); }, QStringLiteral("notes.md"), QString()},
+        {"its story", [&] { chooseMenu(t.story.id, l.export_()); }, QStringLiteral("first.zip"),
+         QStringLiteral("Notes.md")},
+        {"its notebook", exportNotebook, QStringLiteral("novels.zip"), QStringLiteral("First/Notes.md")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject editor;
+        const QString typed = QStringLiteral("typed a moment ago, before exporting ") + QString::fromLatin1(c.name);
+        writing->setTextSource(t.page.id, &editor, [typed] { return typed; });
+        writing->add(PageUpdated{.title = t.page.title, .pageId = t.page.id, .snapshotInterval = 60000});
+        ASSERT_TRUE(writing->hasPendingSave());
 
-    QTemporaryDir folder;
-    dialogs->answer = folder.filePath(QStringLiteral("notes.md"));
-    chooseMenu(t.page.id, VeluLocalizations().export_());
-    QFile exported(folder.filePath(QStringLiteral("notes.md")));
-    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(exported.readAll()), typed);
-    writing->releaseTextSource(&editor);
+        QTemporaryDir folder;
+        dialogs->answer = folder.filePath(c.file);
+        c.export_();
+        QByteArray exported;
+        if (c.entry.isEmpty()) {
+            QFile file(folder.filePath(c.file));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            exported = file.readAll();
+        } else {
+            QuaZip zip(folder.filePath(c.file));
+            ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+            ASSERT_TRUE(zip.setCurrentFile(c.entry)) << c.entry.toStdString();
+            QuaZipFile entry(&zip);
+            ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+            exported = entry.readAll();
+        }
+        EXPECT_EQ(QString::fromUtf8(exported).toStdString(), typed.toStdString());
+        writing->releaseTextSource(&editor);
+    }
 }
