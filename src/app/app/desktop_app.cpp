@@ -300,7 +300,7 @@ void DesktopApp::onHotKey()
     if (!window)
         return;
     if (window->isVisible() && !window->isMinimized() && router_->currentPath() == RoutePaths::cardFloat) {
-        // Without a tray host a hidden window could not be reached but by the hot key.
+        // Without our tray icon a hidden window could not be reached but by the hot key.
         hideOrMinimizeWindow();
         return;
     }

@@ -188,6 +188,8 @@ TEST_F(DesktopAppTest, TheHotKeyTogglesTheQuickCaptureWindow)
     startApp(signedInProfile());
     ASSERT_EQ(router().currentPath(), RoutePaths::writing);
     ASSERT_TRUE(windowManager->isVisible());
+    // Our icon in the tray, as a close to the tray leaves it: it brings a hidden window back.
+    tray->setIcon(QStringLiteral("assets/imgs/try_icon.png"));
     const auto press = [this] { return hotKey->press(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier); };
 
     // Writing route visible: switches to the card.
@@ -211,29 +213,33 @@ TEST_F(DesktopAppTest, TheHotKeyTogglesTheQuickCaptureWindow)
               (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
 }
 
-// Without a tray host the hot key does not hide the window away (nothing would be left
-// to click): it minimises it, and the next press brings the card back.
-TEST_F(DesktopAppTest, TheHotKeyMinimisesTheCardWindowWhenThereIsNoTrayHost)
+// Without our icon in a tray the hot key does not hide the window away (nothing would be
+// left to click): it minimises it, and the next press brings the card back. A tray host
+// alone holds no icon of ours until a close to the tray makes one.
+TEST_F(DesktopAppTest, TheHotKeyMinimisesTheCardWindowWhenNoTrayIconShows)
 {
     startApp(signedInProfile());
-    tray->available = false;
     const auto press = [this] { return hotKey->press(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier); };
     ASSERT_TRUE(press());
     ASSERT_EQ(router().currentPath(), RoutePaths::cardFloat);
+    ASSERT_FALSE(tray->isIconShown());
+    for (const bool trayHost : {false, true}) {
+        SCOPED_TRACE(trayHost ? "a tray host without our icon" : "no tray host");
+        tray->available = trayHost;
+        windowManager->calls.clear();
+        press();
+        EXPECT_EQ(windowManager->calls, QStringList{QStringLiteral("minimize")});
+        EXPECT_TRUE(windowManager->isVisible());
+        EXPECT_TRUE(windowManager->isMinimized());
 
-    windowManager->calls.clear();
-    press();
-    EXPECT_EQ(windowManager->calls, QStringList{QStringLiteral("minimize")});
-    EXPECT_TRUE(windowManager->isVisible());
-    EXPECT_TRUE(windowManager->isMinimized());
-
-    windowManager->calls.clear();
-    press();
-    EXPECT_EQ(router().currentPath(), RoutePaths::cardFloat);
-    EXPECT_FALSE(windowManager->isMinimized());
-    EXPECT_FALSE(windowManager->calls.contains(QStringLiteral("hide")));
-    EXPECT_EQ(windowManager->calls.mid(windowManager->calls.size() - 2),
-              (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+        windowManager->calls.clear();
+        press();
+        EXPECT_EQ(router().currentPath(), RoutePaths::cardFloat);
+        EXPECT_FALSE(windowManager->isMinimized());
+        EXPECT_FALSE(windowManager->calls.contains(QStringLiteral("hide")));
+        EXPECT_EQ(windowManager->calls.mid(windowManager->calls.size() - 2),
+                  (QStringList{QStringLiteral("show"), QStringLiteral("focus")}));
+    }
 }
 
 // A paused application is silent; a window that only lost the focus keeps playing.

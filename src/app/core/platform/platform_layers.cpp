@@ -98,7 +98,10 @@ void hideOrMinimizeWindow()
     WindowManager *window = PlatformLayers::get().windowManager.get();
     if (!window)
         return;
-    if (trayHostAvailable())
+    // The icon is made only by a close to the tray: a tray host with no icon of ours in
+    // it leaves nothing to click either.
+    const std::shared_ptr<TrayService> tray = PlatformLayers::get().tray;
+    if (trayHostAvailable() && tray->isIconShown())
         window->hide();
     else
         window->minimize();

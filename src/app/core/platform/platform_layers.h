@@ -42,6 +42,6 @@ struct PlatformLayers {
 
 // Whether a tray icon can bring a hidden window back.
 bool trayHostAvailable();
-// Takes the window off the screen: hidden where the tray can bring it back, minimised
-// where nothing could (no tray host), as the close button does.
+// Takes the window off the screen: hidden where our tray icon shows to bring it back,
+// minimised where nothing could (no tray host, or no icon of ours in it).
 void hideOrMinimizeWindow();

@@ -187,13 +187,28 @@ TEST_F(CardFloatWindowTest, AnAddThatThrowsSaysItFailedAndFreesTheWindow)
     EXPECT_EQ(text(), QString());
 }
 
-// Add-and-hide takes the window off the screen without a snack bar: hidden where a tray
-// icon brings it back, minimised where nothing would (no tray host).
+// Add-and-hide takes the window off the screen without a snack bar: hidden where our tray
+// icon brings it back, minimised where nothing would (no tray host, or no icon of ours in
+// it: only a close to the tray makes one).
 TEST_F(CardFloatWindowTest, AddAndHideHidesTheWindowWithoutASnackBar)
 {
-    for (const bool trayShown : {true, false}) {
-        SCOPED_TRACE(trayShown ? "with a tray host" : "without a tray host");
-        tray->available = trayShown;
+    const struct {
+        const char *name;
+        bool trayHost;
+        bool iconShown;
+        const char *call;
+    } cases[] = {
+        // In this order: the fake's icon, once shown, stays.
+        {"without a tray host", false, false, "minimize"},
+        {"a tray host without our icon", true, false, "minimize"},
+        {"our icon in the tray", true, true, "hide"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tray->available = c.trayHost;
+        if (c.iconShown)
+            tray->setIcon(QStringLiteral("assets/imgs/try_icon.png"));
+        ASSERT_EQ(tray->isIconShown(), c.iconShown);
         open();
         write(QStringLiteral("quick note"));
         windowManager->calls.clear();
@@ -201,7 +216,7 @@ TEST_F(CardFloatWindowTest, AddAndHideHidesTheWindowWithoutASnackBar)
         press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
 
         ASSERT_EQ(createCard->calls.size(), 1);
-        EXPECT_EQ(windowManager->calls, QStringList{trayShown ? QStringLiteral("hide") : QStringLiteral("minimize")});
+        EXPECT_EQ(windowManager->calls, QStringList{QString::fromLatin1(c.call)});
         EXPECT_EQ(shownToasts(), QStringList{});
         EXPECT_EQ(text(), QString());
     }

@@ -469,7 +469,7 @@ QCoro::Task<void> CardFloatWindow::addCardFlow(bool hideWindow)
             editor_->setContent(textLeftAfterSending(editor_->getContent(), content));
         if (hideWindow) {
             stopButton();
-            // Without a tray host nothing could bring a hidden window back.
+            // Without our tray icon nothing could bring a hidden window back.
             hideOrMinimizeWindow();
             co_return;
         }
