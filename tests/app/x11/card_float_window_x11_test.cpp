@@ -109,7 +109,9 @@ TEST_F(CardFloatHotKey, CtrlAltXOpensTheCardWindowAndTogglesItKeepingTheDraft)
     QPointer<CardFloatWindow> opened = cardWindow();
     opened->editor()->setContent(QStringLiteral("caught on the way"));
 
-    // Again: hidden, the window and its draft kept; and once more: shown as it was.
+    // Again: hidden (our tray icon shows, as a close to the tray leaves it), the window and
+    // its draft kept; and once more: shown as it was.
+    tray->setIcon(QStringLiteral("assets/imgs/try_icon.png"));
     ASSERT_TRUE(xdotool(hotKey));
     ASSERT_TRUE(waitFor([&] { return !app.window()->isVisible(); }));
     ASSERT_TRUE(xdotool(hotKey));
