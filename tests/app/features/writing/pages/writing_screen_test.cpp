@@ -2,16 +2,20 @@
 // saves while the author types, and its page shortcut.
 #include "writing_screen_fixture.h"
 
+#include "app/core/platform/platform_layers.h"
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/font_registry.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
+#include "app/features/font/font_cubit.h"
+#include "app/features/font/font_table.h"
 #include "app/l10n/intl.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/menu/popup_menu.h"
+#include "fakes/ui/fake_file_picker.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -616,6 +621,55 @@ TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInTheSettingsFont)
         expectSettingsFont();
     }
     FontRegistry::reset();
+}
+
+// A font the author imported (not one of the table's downloads) is the custom font: once
+// chosen, the title, the editor and zen draw in the family of the imported file.
+TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInAnImportedFont)
+{
+    // The fonts folder of a data folder of its own, and a file dialog that picks the file.
+    struct FontPlace {
+        QTemporaryDir data;
+        QString savedDataPath = Global::dataPath;
+        PlatformLayers savedLayers = PlatformLayers::get();
+        std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
+        FontPlace()
+        {
+            Global::dataPath = data.path();
+            PlatformLayers layers = savedLayers;
+            layers.filePicker = picker;
+            PlatformLayers::install(layers);
+        }
+        ~FontPlace()
+        {
+            FontRegistry::reset();
+            PlatformLayers::install(savedLayers);
+            Global::dataPath = savedDataPath;
+        }
+    } place;
+    ASSERT_TRUE(place.data.isValid());
+    applyTheme(DefaultTheme().lightTheme());
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("Some **words** 写作")});
+    open();
+    const std::string family = "DejaVu Sans Mono";
+    ASSERT_NE(writingScreenResolvedFamily(field()), family);
+
+    // Imported as the font family dialog does it, then chosen as its custom row saves it.
+    place.picker->answers = {QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")};
+    FontCubit fonts(nullptr);
+    ASSERT_EQ(awaitTask(fonts.importFont()), std::optional<bool>(true)) << "the test font is missing (fonts-dejavu-core)";
+    profiles->updateDesktopSetting([](DesktopSetting &s) { s.fontFamily = FontTable::customKey; });
+    writing->add(PageRefreshed{});
+    drive();
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_EQ(writingScreenResolvedFamily(field()), family);
+    EXPECT_EQ(QFontInfo(field()->document()->defaultFont()).family().toStdString(), family);
+    EXPECT_EQ(writingScreenResolvedFamily(title()), family);
+    ZenModePanel zen(screen->editor()->getContent(), [](QString) {});
+    zen.resize(800, 600);
+    zen.show();
+    EXPECT_EQ(writingScreenResolvedFamily(zen.editor()->editor()->textField()), family);
 }
 
 // A setting that builds the editor again (its font, its size) leaves the caret and the
