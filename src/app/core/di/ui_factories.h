@@ -168,7 +168,8 @@ inline UiFactory<int()> marathonWordGoal{"marathonWordGoal", required};  // the 
 // asked), 0 when none runs: a marathon counts only what is written during it.
 inline UiFactory<int(bool withPunctuation)> marathonStartCount{"marathonStartCount", required};
 // Whether a marathon can be started where the window is now: only the writing screen
-// keeps one (its clock, its end and its result); zen mode offers the button only then.
+// keeps one (its clock, its end and its result); zen mode offers the button only then,
+// and the button itself shows only then or while a marathon runs.
 inline UiFactory<bool()> marathonAvailable{"marathonAvailable", required};
 // The change reaction's marathon steps, given the clock that marathonTimerField made:
 // the edit's time is the clock's last activity, and the count the word count shows now
