@@ -6,7 +6,7 @@ class WritingMarathonBloc;
 
 // The toolbar's marathon button: starts a marathon, or, in mint while one runs, stops it.
 // It is offered only where a marathon can run (a clock on the shown screen keeps it:
-// a writing screen with no page open has none), and always while one runs.
+// a writing screen that shows no editor shows none), and always while one runs.
 class MarathonButton : public HoverIconButton {
     Q_OBJECT
 
