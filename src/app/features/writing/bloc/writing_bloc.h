@@ -50,6 +50,14 @@ private:
 // loaded or saved; otherwise the author's text stays (the saver goes on writing it) and
 // the pulled one is kept as a version of the page. Either way the state's pull notice
 // tells the screen.
+// The caret, the selection and the scrolled place of a page in its editor.
+struct WritingEditorPlace {
+    QString pageId;
+    int anchor = 0;
+    int position = 0;
+    int scrolled = 0;
+};
+
 class WritingBloc : public Bloc<WritingState, PageFetched, PageOnDemandFetched, PageUpdated, PageLoaded,
                                 PageRefreshed, WritingItemDeleted, WritingItemEmpty, PagePulled> {
 public:
@@ -110,6 +118,17 @@ public:
     PageWordCount *wordCount() { return &wordCount_; }
     void reportWordCount(QString pageId, int words);
 
+    // Where the author left the page in its editor, kept for the editor that shows the
+    // page next: a writing screen made again after another screen (the card window) puts
+    // the next key where the last one went, not at the page's start.
+    void rememberPlace(WritingEditorPlace place) { place_ = std::move(place); }
+    std::optional<WritingEditorPlace> placeOf(const QString &pageId) const
+    {
+        if (!place_ || pageId.isEmpty() || place_->pageId != pageId)
+            return std::nullopt;
+        return place_;
+    }
+
 protected:
     QCoro::Task<void> handle(PageFetched event) override;
     QCoro::Task<void> handle(PageOnDemandFetched event) override;
@@ -157,4 +176,5 @@ private:
 
     std::unique_ptr<PageSaver> saver_;
     PageWordCount wordCount_;
+    std::optional<WritingEditorPlace> place_;
 };

@@ -23,6 +23,7 @@ class QStackedWidget;
 class Rozedizeru;
 class WordCountText;
 class WritingBloc;
+struct WritingEditorPlace;
 class WritingScreenShimmer;
 class WritingState;
 class VeluLocalizationsBase;
@@ -87,6 +88,8 @@ private:
     void buildEditor(const Page &page);
     bool keepEditor(const Page &page);
     void releaseEditor();
+    // The caret, selection and scrolled place of the editor shown now.
+    WritingEditorPlace placeInEditor() const;
     QString savedTitle() const;
     void takeCaret(const QWidget *previousArea);
     QWidget *buildToolColumn();

@@ -106,18 +106,14 @@ void WritingScreen::buildEditor(const Page &page)
         show(View::nothing, blank_);
         return;
     }
-    // The same page built again (a new setting, look or language): the caret and the
-    // scrolled place stay where the author was, so the next key goes there.
-    struct Place {
-        int anchor = 0;
-        int position = 0;
-        int scrolled = 0;
-    };
-    std::optional<Place> place;
-    if (editor_ && currentPage_.id == page.id) {
-        const QTextEdit *field = editor_->editor()->textField();
-        place = Place{field->textCursor().anchor(), field->textCursor().position(), field->verticalScrollBar()->value()};
-    }
+    // The same page built again (a new setting, look or language), or shown again by a
+    // screen made anew (back from the card window): the caret and the scrolled place stay
+    // where the author was, so the next key goes there.
+    std::optional<WritingEditorPlace> place;
+    if (editor_ && currentPage_.id == page.id)
+        place = placeInEditor();
+    else if (!editor_ && writing_)
+        place = writing_->placeOf(page.id);
     currentPage_ = page;
     lastTitle_ = page.title.trimmed();
 
@@ -241,10 +237,19 @@ bool WritingScreen::keepEditor(const Page &page)
     return true;
 }
 
+WritingEditorPlace WritingScreen::placeInEditor() const
+{
+    const QTextEdit *field = editor_->editor()->textField();
+    return WritingEditorPlace{currentPage_.id, field->textCursor().anchor(), field->textCursor().position(),
+                                    field->verticalScrollBar()->value()};
+}
+
 void WritingScreen::releaseEditor()
 {
     if (!editor_)
         return;
+    if (writing_ && !currentPage_.id.isEmpty())
+        writing_->rememberPlace(placeInEditor());
     // An edit still waiting to be written keeps the editor's last text.
     if (writing_)
         writing_->releaseTextSource(editor_.get());

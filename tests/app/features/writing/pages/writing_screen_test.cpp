@@ -706,6 +706,52 @@ TEST_F(WritingScreenTest, AnEditorBuiltAgainForASettingKeepsTheCaretAndThePlace)
     EXPECT_EQ(screen->editor()->getContent(), QString(text).insert(at, u'x'));
 }
 
+// The writing screen is made anew when the author comes back from another screen (the
+// card window): the page opens where the author left it, caret, selection and scrolled
+// place, so the next key goes there and not to the chapter's start. Another page, or the
+// same page once another was shown, opens at its start.
+TEST_F(WritingScreenTest, AScreenMadeAgainOpensThePageWhereTheAuthorLeftIt)
+{
+    const Story story = putStory(QString());
+    QString text;
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral("Paragraph %1 of a long chapter.\n").arg(i);
+    const Page long_ = putPage(story.id, {.title = QStringLiteral("Long"), .content = text});
+    open();
+    const int from = int(text.indexOf(QStringLiteral("Paragraph 100 ")));
+    const int at = from + 10;
+    QTextCursor caret = field()->textCursor();
+    caret.setPosition(from);
+    caret.setPosition(at, QTextCursor::KeepAnchor);
+    field()->setTextCursor(caret);
+    field()->ensureCursorVisible();
+    QCoreApplication::processEvents();
+    const int scrolled = field()->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    open(); // the screen and its window go; a new screen shows the open page
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_EQ(field()->textCursor().anchor(), from);
+    EXPECT_EQ(field()->textCursor().position(), at);
+    EXPECT_EQ(field()->verticalScrollBar()->value(), scrolled);
+    QTest::keyClicks(field(), QStringLiteral("x"));
+    const QString typed = QString(text).replace(from, at - from, QStringLiteral("x"));
+    EXPECT_EQ(screen->editor()->getContent(), typed);
+    flush();
+
+    // Another page shown meanwhile: the place kept is that page's, not the long one's.
+    const Page other = putPage(story.id, {.title = QStringLiteral("Other"), .content = QStringLiteral("Short text.")});
+    writing->add(PageFetched{.pageId = other.id});
+    drive();
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_EQ(field()->textCursor().position(), 0);
+    writing->add(PageFetched{.pageId = long_.id});
+    drive();
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_EQ(field()->textCursor().position(), 0);
+}
+
 // The marathon's strip follows the words as they are typed (the holder's states keep the
 // text the page was opened with, and no state comes per key); the holder gives the text
 // as the editor has it on demand.
