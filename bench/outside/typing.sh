@@ -131,9 +131,31 @@ run() {
   cpu[$side,$i]=$(awk -v t=$((c1 - c0)) -v k="$keys" -v hz="$tck" 'BEGIN {printf "%.2f", t * 1000 / hz / k}')
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  # A run that showed another screen than the page (the sign-in) typed into nothing that
+  # counts: it says so and the whole measurement fails.
+  if [ "$side" = velumark ] && { ! grep -q 'first route /writing' "$scratch/$side-$i.log" ||
+      grep -q 'route /login' "$scratch/$side-$i.log"; }; then
+    echo "velumark run $i: the writing screen was not shown; nothing was measured" >&2
+    cat "$scratch/$side-$i.log" >&2
+    exit 1
+  fi
   printf '  run %d %-8s  %6s ms CPU per key   RSS ready %6s MB, after %d keys %6s MB\n' \
     "$i" "$side" "${cpu[$side,$i]}" "${ready[$side,$i]}" "$keys" "${after[$side,$i]}"
 }
+
+# The seeded sign-in sits where an earlier version kept it; the first start moves it
+# into the data folder (and out of the old place), so every measured run starts from the
+# folder as that first start left it, signed in.
+cp -a "$scratch/seeded" "$scratch/data"
+VELUMARK_DATA_DIR=$scratch/data "$program" >"$scratch/first.log" 2>&1 &
+first=$!
+pids+=("$first")
+window_of "$first" >/dev/null || { echo "velumark: no window" >&2; cat "$scratch/first.log" >&2; exit 1; }
+wait_idle "$first"
+kill "$first" 2>/dev/null || true
+wait "$first" 2>/dev/null || true
+rm -rf "$scratch/seeded"
+mv "$scratch/data" "$scratch/seeded"
 
 echo "typing $keys keys at $rate a second, $runs runs each, taking turns:"
 for i in $(seq 1 "$runs"); do
