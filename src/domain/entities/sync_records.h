@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class SyncSocket;
 class ScheduledTask;
@@ -44,9 +45,12 @@ struct PulledPage {
     QString content; // the server's
     bool keptLocal = false;
     bool merged = false;
-    // With `merged`: the page's text now, and the text of its own that was merged.
+    // With `merged`: the page's text now.
     QString mergedTitle;
     QString mergedContent;
-    QString localTitle;
-    QString localContent;
+    // The stored text the pull found (with `merged`, the text of its own that was
+    // merged): what an open editor's keys not stored yet were typed on, the base against
+    // which they are merged with the page's text now. None when not known.
+    std::optional<QString> localTitle;
+    std::optional<QString> localContent;
 };

@@ -143,7 +143,11 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
     merged = exchanged(std::move(merged));
     if (merged.title.trimmed() == stored.title.trimmed() && merged.content == stored.content)
         return std::nullopt;
-    PulledPage pulled{.id = merged.id, .title = merged.title, .content = merged.content};
+    PulledPage pulled{.id = merged.id,
+                      .title = merged.title,
+                      .content = merged.content,
+                      .localTitle = stored.title,
+                      .localContent = stored.content};
     if (!hasUnsentEdit(stored))
         return pulled;
     if (stored.syncedContent && stored.syncedTitle) {
@@ -160,8 +164,6 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
             pulled.keptLocal = !title;
             pulled.mergedTitle = merged.title;
             pulled.mergedContent = merged.content;
-            pulled.localTitle = stored.title;
-            pulled.localContent = stored.content;
             return pulled;
         }
     }

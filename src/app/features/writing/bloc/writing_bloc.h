@@ -47,9 +47,10 @@ private:
 //
 // Pages a pull changed arrive as PagePulled (from the stream given at construction):
 // the open page shows the pulled text when the author has not edited it since it was
-// loaded or saved; otherwise the author's text stays (the saver goes on writing it) and
-// the pulled one is kept as a version of the page. Either way the state's pull notice
-// tells the screen.
+// loaded or saved; otherwise the author's text is merged with the pulled one against the
+// text the pull replaced, and the merge is shown and saved. Only where no merge is
+// possible the author's text stays (the saver goes on writing it) and the pulled one is
+// kept as a version of the page. Either way the state's pull notice tells the screen.
 class WritingBloc : public Bloc<WritingState, PageFetched, PageOnDemandFetched, PageUpdated, PageLoaded,
                                 PageRefreshed, WritingItemDeleted, WritingItemEmpty, PagePulled> {
 public:
@@ -132,9 +133,12 @@ private:
     // A page not open whose unsent text stayed, the pulled one kept as its version: a
     // notice naming it, while a page is shown.
     void noteKeptElsewhere(const PulledPage &pulled);
-    // A pulled text the store merged with the author's, into the state for the editor;
-    // false when the editor's text cannot be merged with it.
+    // A pulled text the store merged with the author's (or took as it came), merged with
+    // what the editor holds beyond the stored text, into the state for the editor; false
+    // when the editor's text cannot be merged with it or the page is no longer shown.
     bool showMerged(const PulledPage &pulled);
+    // The pulled title and text as a version of the page; true when the store kept it.
+    QCoro::Task<bool> keepPulledAsVersion(PulledPage pulled);
     // After a page was shown: a pull held while it was being opened is decided now.
     void followHeldPull(const QString &shownPageId);
     void listenToPulls(std::optional<EventStream<PulledPage>> pulledPages);
