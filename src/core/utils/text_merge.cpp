@@ -4,10 +4,12 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QList>
+#include <git2/diff.h>
 #include <git2/global.h>
 #include <git2/merge.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace text_merge {
 
@@ -347,7 +349,93 @@ QByteArray mergeWords(const Conflict &region, bool &clean)
     return out;
 }
 
+// Which words a diff from `from` to `to` changes: with `added`, the words of `to` it adds,
+// otherwise the words of `from` it deletes (one flag per word). The words both share at
+// their start and end are taken as kept without a diff. None when the diff fails.
+std::optional<std::vector<bool>> changedWords(const QList<QStringView> &from, const QList<QStringView> &to, bool added)
+{
+    const QList<QStringView> &marked = added ? to : from;
+    std::vector<bool> changed(size_t(marked.size()), false);
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && from[prefix] == to[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype fromMiddle = from.size() - prefix - suffix;
+    const qsizetype toMiddle = to.size() - prefix - suffix;
+    const qsizetype markedMiddle = added ? toMiddle : fromMiddle;
+    // One side's middle is empty: the other's is all added or all deleted.
+    if (fromMiddle == 0 || toMiddle == 0) {
+        std::fill(changed.begin() + prefix, changed.begin() + prefix + markedMiddle, true);
+        return changed;
+    }
+    ensureLibrary();
+    const QByteArray oldText = encodeWords(from, prefix, from.size() - suffix);
+    const QByteArray newText = encodeWords(to, prefix, to.size() - suffix);
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    options.flags = GIT_DIFF_FORCE_TEXT;
+    options.context_lines = 0;
+    options.interhunk_lines = 0;
+    struct Marks {
+        std::vector<bool> *changed;
+        qsizetype offset;
+        bool added;
+    } marks{&changed, prefix, added};
+    const auto onLine = [](const git_diff_delta *, const git_diff_hunk *, const git_diff_line *line, void *payload) {
+        auto *m = static_cast<Marks *>(payload);
+        const bool wanted = m->added ? line->origin == GIT_DIFF_LINE_ADDITION : line->origin == GIT_DIFF_LINE_DELETION;
+        const int number = m->added ? line->new_lineno : line->old_lineno;
+        if (wanted && number > 0) {
+            const size_t at = size_t(m->offset + number - 1);
+            if (at < m->changed->size())
+                (*m->changed)[at] = true;
+        }
+        return 0;
+    };
+    const int failed = git_diff_buffers(oldText.constData(), size_t(oldText.size()), nullptr, newText.constData(),
+                                        size_t(newText.size()), nullptr, &options, nullptr, nullptr, nullptr, onLine,
+                                        &marks);
+    if (failed != 0)
+        return std::nullopt;
+    return changed;
+}
+
+bool isSpaceWord(QStringView word)
+{
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c.isSpace(); });
+}
+
 } // namespace
+
+bool keepsAdditions(const QString &base, const QString &changed, const QString &other)
+{
+    if (base.contains(QChar(0)) || changed.contains(QChar(0)) || other.contains(QChar(0)))
+        return false;
+    if (base == changed || changed == other)
+        return true;
+    const QList<QStringView> baseWords = wordsOf(base);
+    const QList<QStringView> changedWordList = wordsOf(changed);
+    const QList<QStringView> otherWords = wordsOf(other);
+    const std::optional<std::vector<bool>> added = changedWords(baseWords, changedWordList, true);
+    if (!added)
+        return false;
+    bool addedAny = false;
+    for (qsizetype i = 0; i < changedWordList.size() && !addedAny; ++i)
+        addedAny = (*added)[size_t(i)] && !isSpaceWord(changedWordList[i]);
+    if (!addedAny)
+        return true;
+    const std::optional<std::vector<bool>> deleted = changedWords(changedWordList, otherWords, false);
+    if (!deleted)
+        return false;
+    for (qsizetype i = 0; i < changedWordList.size(); ++i) {
+        if ((*added)[size_t(i)] && (*deleted)[size_t(i)] && !isSpaceWord(changedWordList[i]))
+            return false;
+    }
+    return true;
+}
 
 std::optional<Merged> merge(const QString &base, const QString &ours, const QString &theirs)
 {

@@ -34,11 +34,12 @@ struct SyncChange {
 };
 
 // A stored page whose text a pull found changed on the server. When the page still had
-// an edit of its own to send, the server's text was merged into it (`merged`: the merged
-// text is the page's text now, and the push sends it); where no merge was possible the
-// edit stayed as it was and the server's text was kept as a version of the page
-// (`keptLocal`, also when a title both sides changed kept the author's). Otherwise the
-// server's text replaced the stored one.
+// an edit of its own to send, or the server's text lacks what this machine pushed of it
+// (another machine's push came after its own), the server's text was merged into it
+// (`merged`: the merged text is the page's text now, and the push sends it); where no
+// merge was possible the edit stayed as it was and the server's text was kept as a
+// version of the page (`keptLocal`, also when a title both sides changed kept the
+// author's). Otherwise the server's text replaced the stored one.
 struct PulledPage {
     QString id;
     QString title;   // the server's
