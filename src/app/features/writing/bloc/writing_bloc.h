@@ -127,8 +127,9 @@ private:
     // An edit of the open page waits to be written, is being written, or could not be
     // written yet (a failing streak): the author's text is not the stored one.
     bool hasUnsavedEdit() const { return saver_->hasUnsaved() || saver_->status()->state().failing; }
-    // The state with the open page's text as the editor shows it: the state's page keeps
-    // the text it was opened with, which saved edits have left behind.
+    // The state with the open page's text as the editor shows it, and the title of an edit
+    // not stored yet: the state's page keeps the text it was opened with, which saved edits
+    // have left behind, and the title of the last edit stored.
     WritingState presentForPull() const;
     // A page not open whose unsent text stayed, the pulled one kept as its version: a
     // notice naming it, while a page is shown.

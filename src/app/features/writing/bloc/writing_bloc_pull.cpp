@@ -30,6 +30,8 @@ WritingState WritingBloc::presentForPull() const
     WritingState present = state();
     if (std::optional<QString> shown = saver_->currentText(present.currentPage.id))
         present.currentPage.content = std::move(*shown);
+    if (std::optional<QString> title = saver_->unsavedTitle(present.currentPage.id))
+        present.currentPage.title = std::move(*title);
     return present;
 }
 
@@ -202,7 +204,7 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
     bool versionKept = false;
     if (action == PullAction::mergeWithEditor) {
         PulledPage merge = asMerge(pulled);
-        if (titlesClash(state(), merge)) {
+        if (titlesClash(presentForPull(), merge)) {
             // Both renamed the page: the author's title stays, and the pulled page is kept
             // as a version before the merge is shown, which the toast then says.
             versionKept = co_await keepPulledAsVersion(pulled);

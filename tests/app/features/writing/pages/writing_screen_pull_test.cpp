@@ -187,6 +187,28 @@ TEST_F(WritingScreenPullTest, KeysNotSavedYetAreMergedWithThePulledTextInTheSame
     }
 }
 
+// A title typed and not saved yet when the pulled text is merged stays in its field and
+// is saved with the merge.
+TEST_F(WritingScreenPullTest, ATitleNotSavedYetStaysThroughAMergedPull)
+{
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
+    open();
+    title()->setFocus();
+    title()->selectAll();
+    QTest::keyClicks(title(), QStringLiteral("Dark night"));
+    ASSERT_TRUE(writing->hasPendingSave());
+
+    pull(page.id, QStringLiteral("Night"), QStringLiteral("It was night.\nTheirs."));
+
+    EXPECT_EQ(title()->text(), QStringLiteral("Dark night"));
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("It was night.\nTheirs."));
+    flush();
+    EXPECT_EQ(storedPage(page.id)->title, QStringLiteral("Dark night"));
+    EXPECT_EQ(storedPage(page.id)->content, QStringLiteral("It was night.\nTheirs."));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 // The store merged the server's text with the author's: the merge goes into the same
 // editor with the caret after the text it followed; keys the store had not yet are merged
 // into it again and saved, with nothing said.
