@@ -270,15 +270,53 @@ void appendBoth(QByteArray &out, const QByteArray &ours, const QByteArray &their
     out.append(theirs);
 }
 
+// The lines of a region, each with its line break.
+QList<QByteArrayView> linesOf(const QByteArray &text)
+{
+    QList<QByteArrayView> lines;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        end = end < 0 ? text.size() : end + 1;
+        lines.append(QByteArrayView(text.constData() + at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// Lines both sides wrote in one place: the lines both begin and end with are kept once
+// (one side had the other's lines merged in before it wrote its own), then each side's
+// other lines, ours first.
+QByteArray mergeInsertedLines(const Conflict &region, bool &clean)
+{
+    const QList<QByteArrayView> ours = linesOf(region.ours);
+    const QList<QByteArrayView> theirs = linesOf(region.theirs);
+    const qsizetype shorter = std::min(ours.size(), theirs.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && ours[prefix] == theirs[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && ours[ours.size() - 1 - suffix] == theirs[theirs.size() - 1 - suffix])
+        ++suffix;
+    QByteArray out;
+    out.reserve(region.ours.size() + region.theirs.size());
+    for (qsizetype i = 0; i < ours.size() - suffix; ++i)
+        out.append(ours[i]);
+    for (qsizetype i = prefix; i < theirs.size() - suffix; ++i)
+        out.append(theirs[i]);
+    for (qsizetype i = ours.size() - suffix; i < ours.size(); ++i)
+        out.append(ours[i]);
+    if (ours.size() > prefix + suffix && theirs.size() > prefix + suffix)
+        clean = false;
+    return out;
+}
+
 // One region both sides changed, merged word by word; where both changed the same words,
 // ours and then theirs.
 QByteArray mergeWords(const Conflict &region, bool &clean)
 {
-    // Lines both sides wrote in one place: each side's lines, ours first.
-    if (region.base.isEmpty()) {
-        clean = false;
-        return region.ours + region.theirs;
-    }
+    if (region.base.isEmpty())
+        return mergeInsertedLines(region, clean);
     // Every region ends a line; the words merged are the lines' without that last break,
     // which would otherwise be taken as shared and moved behind both sides' words.
     const auto linesText = [](const QByteArray &lines) {

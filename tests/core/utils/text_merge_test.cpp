@@ -42,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Both typed lines at the end of the page: ours first, then theirs.
         TextMergeCase{"linesAppendedOnBothSides", "Opening line", "Opening line\nline one\nline two",
                       "Opening line\nline three", "Opening line\nline one\nline two\nline three", false},
+        // One side had the other's first line merged in before it wrote its own: that line
+        // is kept once.
+        TextMergeCase{"linesAppendedBeginningAlike", "Opening", "Opening\nA one\nA two", "Opening\nA one\nB one",
+                      "Opening\nA one\nA two\nB one", false},
+        TextMergeCase{"linesAppendedEndingAlike", "Opening", "Opening\nA one\nThe end", "Opening\nB one\nThe end",
+                      "Opening\nA one\nB one\nThe end", false},
         TextMergeCase{"linesAppendedAfterAFinalBreak", "Opening\n", "Opening\nours\n", "Opening\ntheirs\n",
                       "Opening\nours\ntheirs\n", false},
         TextMergeCase{"differentLines", "one\ntwo\nthree\nfour", "one!\ntwo\nthree\nfour",

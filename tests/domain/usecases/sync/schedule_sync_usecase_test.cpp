@@ -553,6 +553,32 @@ TEST_F(ScheduleSync, ATextPushedOverThisMachinesOwnPushIsMergedWithItAndSentAgai
     EXPECT_EQ(told->localContent, std::optional<QString>(pushedHere));
 }
 
+// Two pushes went out since the page was last pulled; the other machine had the first
+// merged in when it pushed over the second. The lines of the first, in both texts, stay
+// once beside the second's and the other machine's.
+TEST_F(ScheduleSync, APushOverTheSecondOfTwoPushesKeepsTheFirstPushsLinesOnce)
+{
+    reachInThisRun(SyncStatus::pulling);
+    Page p = page(QStringLiteral("twice"), QStringLiteral("Draft"), QStringLiteral("Opening\nA one\nA two"));
+    p.syncedTitle = QStringLiteral("Draft");
+    p.syncedContent = p.content;
+    p.pushBaseTitle = QStringLiteral("Draft");
+    p.pushBaseContent = QStringLiteral("Opening");
+    writing.pages->put(p);
+
+    answerPull(QJsonObject{
+        {QStringLiteral("pages"),
+         changeSet(QJsonArray{}, jsonList(QList<Page>{page(QStringLiteral("twice"), QStringLiteral("Draft"),
+                                                           QStringLiteral("Opening\nA one\nB one"))}))}});
+
+    const auto stored = writing.pages->stored(QStringLiteral("twice"));
+    EXPECT_EQ(stored->content, QStringLiteral("Opening\nA one\nA two\nB one"));
+    EXPECT_EQ(stored->syncStatus, SyncItemStatus::updated);
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    EXPECT_EQ(idsOf(sync->pushes[0].pages.updated), QStringList{QStringLiteral("twice")});
+}
+
 TEST_F(ScheduleSync, KindsMissingFromThePulledChangesMergeNothingAndThePushStillFollows)
 {
     const QJsonObject newStory =
