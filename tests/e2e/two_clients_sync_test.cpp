@@ -334,19 +334,19 @@ TEST_F(TwoClientsSyncTest, AnEditTypedWhileThePushIsInFlightReachesTheOtherClien
     EXPECT_EQ(b.page(page.id)->content, QStringLiteral("first words, then more, and the end"));
 }
 
-// Both clients write on the same pages while the service is out of reach, in the same
-// place and in different places. Whichever pushes first, both clients and the service
-// end on one text per page that holds every line typed on either side.
-TEST_F(TwoClientsSyncTest, EditsMadeOfflineOnBothClientsEndAsOneTextHoldingEveryLine)
+// Pages both clients change while the service is out of reach, in the same place and in
+// different places.
+struct OfflineEditCase {
+    const char *name;
+    QString base;
+    QString onA;
+    QString onB;
+    QStringList typed; // every piece either side typed
+};
+
+QList<OfflineEditCase> offlineEditCases()
 {
-    struct Case {
-        const char *name;
-        QString base;
-        QString onA;
-        QString onB;
-        QStringList typed; // every piece either side typed
-    };
-    const QList<Case> cases{
+    return {
         {"linesAtTheEndOnBoth", QStringLiteral("Opening line"), QStringLiteral("Opening line\nA one\nA two"),
          QStringLiteral("Opening line\nB one"), {QStringLiteral("\nA one\nA two"), QStringLiteral("\nB one")}},
         {"differentPlaces", QStringLiteral("first\nsecond\nthird"), QStringLiteral("first, by A\nsecond\nthird"),
@@ -357,11 +357,19 @@ TEST_F(TwoClientsSyncTest, EditsMadeOfflineOnBothClientsEndAsOneTextHoldingEvery
         {"sameWordsOnBoth", QStringLiteral("雨が降っていた。"), QStringLiteral("雨が降っていた。Aは歩いた。"),
          QStringLiteral("雨が降っていた。Bは走った。"), {QStringLiteral("Aは歩いた。"), QStringLiteral("Bは走った。")}},
     };
+}
+
+// Both clients write on the same pages while the service is out of reach, in the same
+// place and in different places. Whichever pushes first, both clients and the service
+// end on one text per page that holds every line typed on either side.
+TEST_F(TwoClientsSyncTest, EditsMadeOfflineOnBothClientsEndAsOneTextHoldingEveryLine)
+{
+    const QList<OfflineEditCase> cases = offlineEditCases();
     SyncRig &a = client(QStringLiteral("ClientA"));
     SyncRig &b = client(QStringLiteral("ClientB"));
     const Story story = a.addStory(QStringLiteral("Shared"));
     QList<Page> pages;
-    for (const Case &c : cases)
+    for (const OfflineEditCase &c : cases)
         pages.append(a.addPage(story.id, QString::fromLatin1(c.name), c.base));
     ASSERT_TRUE(a.syncRound());
     ASSERT_TRUE(b.syncRound());
@@ -389,6 +397,72 @@ TEST_F(TwoClientsSyncTest, EditsMadeOfflineOnBothClientsEndAsOneTextHoldingEvery
         EXPECT_EQ(onService.value(pages[i].id).value("content").toString(), onA);
         for (const QString &typed : cases[i].typed)
             EXPECT_TRUE(onA.contains(typed)) << onA.toStdString() << " lacks " << typed.toStdString();
+        EXPECT_EQ(a.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
+        EXPECT_EQ(b.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
+    }
+    EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
+}
+
+// As above, but the two come back in step: both pull before either pushes, so each push
+// is made over what the other has not seen, and the service keeps the later one. The
+// client pushed over finds its lines missing from the text it pulls next and merges it
+// with its own; the merge reaches the service and the other client, which takes it as it
+// is: every line typed on either side stays, once.
+TEST_F(TwoClientsSyncTest, BothPullingBeforeEitherPushesStillEndsOnOneTextHoldingEveryLine)
+{
+    const QList<OfflineEditCase> cases = offlineEditCases();
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Shared"));
+    QList<Page> pages;
+    for (const OfflineEditCase &c : cases)
+        pages.append(a.addPage(story.id, QString::fromLatin1(c.name), c.base));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+
+    connectivity->setConnected(false);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(a.editPage(pages[i].id, pages[i].title, cases[i].onA));
+        ASSERT_TRUE(b.editPage(pages[i].id, pages[i].title, cases[i].onB));
+    }
+    connectivity->setConnected(true);
+    ASSERT_TRUE(a.cycle()); // rotation: both logs ready to pull
+    ASSERT_TRUE(b.cycle());
+    ASSERT_EQ(a.currentLog()->status, SyncStatus::readyToPull);
+    ASSERT_EQ(b.currentLog()->status, SyncStatus::readyToPull);
+    control.del("/__test/sync/events");
+
+    // One tick each at once: both pulls are answered within the 300 ms before the pushes.
+    const qsizetype fromA = a.events().size();
+    const qsizetype fromB = b.events().size();
+    a.tick();
+    b.tick();
+    ASSERT_TRUE(waitUntil([&] {
+        return a.events().mid(fromA).contains(SyncStatus::finished) && b.events().mid(fromB).contains(SyncStatus::finished);
+    }, 10000));
+    QStringList order;
+    for (const QJsonValue &e : control.events()) {
+        const QString name = e.toObject().value("event").toString();
+        if (name == QLatin1String("pull") || name == QLatin1String("push"))
+            order.append(name);
+    }
+    ASSERT_EQ(order, (QStringList{"pull", "pull", "push", "push"})) << "the cycles interleave";
+    // The service holds one client's text only: the other's lines are not on it.
+    const QHash<QString, QJsonObject> between = servicePages();
+    const QString keptThere = between.value(pages[0].id).value("content").toString();
+    ASSERT_TRUE(keptThere == cases[0].onA || keptThere == cases[0].onB) << keptThere.toStdString();
+
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(a.syncRound());
+    const QHash<QString, QJsonObject> onService = servicePages();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString onA = a.page(pages[i].id)->content;
+        EXPECT_EQ(b.page(pages[i].id)->content, onA);
+        EXPECT_EQ(onService.value(pages[i].id).value("content").toString(), onA);
+        for (const QString &typed : cases[i].typed)
+            EXPECT_EQ(onA.count(typed), 1) << onA.toStdString() << " / " << typed.toStdString();
         EXPECT_EQ(a.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
         EXPECT_EQ(b.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
     }

@@ -630,6 +630,10 @@ protected:
             target.syncedContent = incoming.syncedContent;
         if (incoming.syncedTitle)
             target.syncedTitle = incoming.syncedTitle;
+        if (incoming.syncedContent || incoming.syncedTitle) {
+            target.pushBaseContent = incoming.pushBaseContent;
+            target.pushBaseTitle = incoming.pushBaseTitle;
+        }
         if (incoming.story && incoming.story->id != storyIdOf(target))
             target.story = Story{.id = incoming.story->id};
         if (!incoming.parent)

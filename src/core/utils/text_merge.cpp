@@ -4,10 +4,12 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QList>
+#include <git2/diff.h>
 #include <git2/global.h>
 #include <git2/merge.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace text_merge {
 
@@ -268,15 +270,53 @@ void appendBoth(QByteArray &out, const QByteArray &ours, const QByteArray &their
     out.append(theirs);
 }
 
+// The lines of a region, each with its line break.
+QList<QByteArrayView> linesOf(const QByteArray &text)
+{
+    QList<QByteArrayView> lines;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        end = end < 0 ? text.size() : end + 1;
+        lines.append(QByteArrayView(text.constData() + at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// Lines both sides wrote in one place: the lines both begin and end with are kept once
+// (one side had the other's lines merged in before it wrote its own), then each side's
+// other lines, ours first.
+QByteArray mergeInsertedLines(const Conflict &region, bool &clean)
+{
+    const QList<QByteArrayView> ours = linesOf(region.ours);
+    const QList<QByteArrayView> theirs = linesOf(region.theirs);
+    const qsizetype shorter = std::min(ours.size(), theirs.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && ours[prefix] == theirs[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && ours[ours.size() - 1 - suffix] == theirs[theirs.size() - 1 - suffix])
+        ++suffix;
+    QByteArray out;
+    out.reserve(region.ours.size() + region.theirs.size());
+    for (qsizetype i = 0; i < ours.size() - suffix; ++i)
+        out.append(ours[i]);
+    for (qsizetype i = prefix; i < theirs.size() - suffix; ++i)
+        out.append(theirs[i]);
+    for (qsizetype i = ours.size() - suffix; i < ours.size(); ++i)
+        out.append(ours[i]);
+    if (ours.size() > prefix + suffix && theirs.size() > prefix + suffix)
+        clean = false;
+    return out;
+}
+
 // One region both sides changed, merged word by word; where both changed the same words,
 // ours and then theirs.
 QByteArray mergeWords(const Conflict &region, bool &clean)
 {
-    // Lines both sides wrote in one place: each side's lines, ours first.
-    if (region.base.isEmpty()) {
-        clean = false;
-        return region.ours + region.theirs;
-    }
+    if (region.base.isEmpty())
+        return mergeInsertedLines(region, clean);
     // Every region ends a line; the words merged are the lines' without that last break,
     // which would otherwise be taken as shared and moved behind both sides' words.
     const auto linesText = [](const QByteArray &lines) {
@@ -347,7 +387,93 @@ QByteArray mergeWords(const Conflict &region, bool &clean)
     return out;
 }
 
+// Which words a diff from `from` to `to` changes: with `added`, the words of `to` it adds,
+// otherwise the words of `from` it deletes (one flag per word). The words both share at
+// their start and end are taken as kept without a diff. None when the diff fails.
+std::optional<std::vector<bool>> changedWords(const QList<QStringView> &from, const QList<QStringView> &to, bool added)
+{
+    const QList<QStringView> &marked = added ? to : from;
+    std::vector<bool> changed(size_t(marked.size()), false);
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && from[prefix] == to[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype fromMiddle = from.size() - prefix - suffix;
+    const qsizetype toMiddle = to.size() - prefix - suffix;
+    const qsizetype markedMiddle = added ? toMiddle : fromMiddle;
+    // One side's middle is empty: the other's is all added or all deleted.
+    if (fromMiddle == 0 || toMiddle == 0) {
+        std::fill(changed.begin() + prefix, changed.begin() + prefix + markedMiddle, true);
+        return changed;
+    }
+    ensureLibrary();
+    const QByteArray oldText = encodeWords(from, prefix, from.size() - suffix);
+    const QByteArray newText = encodeWords(to, prefix, to.size() - suffix);
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    options.flags = GIT_DIFF_FORCE_TEXT;
+    options.context_lines = 0;
+    options.interhunk_lines = 0;
+    struct Marks {
+        std::vector<bool> *changed;
+        qsizetype offset;
+        bool added;
+    } marks{&changed, prefix, added};
+    const auto onLine = [](const git_diff_delta *, const git_diff_hunk *, const git_diff_line *line, void *payload) {
+        auto *m = static_cast<Marks *>(payload);
+        const bool wanted = m->added ? line->origin == GIT_DIFF_LINE_ADDITION : line->origin == GIT_DIFF_LINE_DELETION;
+        const int number = m->added ? line->new_lineno : line->old_lineno;
+        if (wanted && number > 0) {
+            const size_t at = size_t(m->offset + number - 1);
+            if (at < m->changed->size())
+                (*m->changed)[at] = true;
+        }
+        return 0;
+    };
+    const int failed = git_diff_buffers(oldText.constData(), size_t(oldText.size()), nullptr, newText.constData(),
+                                        size_t(newText.size()), nullptr, &options, nullptr, nullptr, nullptr, onLine,
+                                        &marks);
+    if (failed != 0)
+        return std::nullopt;
+    return changed;
+}
+
+bool isSpaceWord(QStringView word)
+{
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c.isSpace(); });
+}
+
 } // namespace
+
+bool keepsAdditions(const QString &base, const QString &changed, const QString &other)
+{
+    if (base.contains(QChar(0)) || changed.contains(QChar(0)) || other.contains(QChar(0)))
+        return false;
+    if (base == changed || changed == other)
+        return true;
+    const QList<QStringView> baseWords = wordsOf(base);
+    const QList<QStringView> changedWordList = wordsOf(changed);
+    const QList<QStringView> otherWords = wordsOf(other);
+    const std::optional<std::vector<bool>> added = changedWords(baseWords, changedWordList, true);
+    if (!added)
+        return false;
+    bool addedAny = false;
+    for (qsizetype i = 0; i < changedWordList.size() && !addedAny; ++i)
+        addedAny = (*added)[size_t(i)] && !isSpaceWord(changedWordList[i]);
+    if (!addedAny)
+        return true;
+    const std::optional<std::vector<bool>> deleted = changedWords(changedWordList, otherWords, false);
+    if (!deleted)
+        return false;
+    for (qsizetype i = 0; i < changedWordList.size(); ++i) {
+        if ((*added)[size_t(i)] && (*deleted)[size_t(i)] && !isSpaceWord(changedWordList[i]))
+            return false;
+    }
+    return true;
+}
 
 std::optional<Merged> merge(const QString &base, const QString &ours, const QString &theirs)
 {

@@ -22,6 +22,11 @@ struct Merged {
 // None when the texts cannot be merged at all (a NUL character, or the merge failed).
 std::optional<Merged> merge(const QString &base, const QString &ours, const QString &theirs);
 
+// Whether `other` still holds every word `changed` added to `base` (spaces and line breaks
+// aside), each where a diff of `changed` and `other` keeps it: true when `changed` added
+// none. False when it cannot be told (a NUL character, or the diff failed).
+bool keepsAdditions(const QString &base, const QString &changed, const QString &other);
+
 // Where `position` in `before` lies in `after`, which a merge made from it: the same place
 // when it lies in a part both texts share at their start or end (an end of a few
 // characters only is taken for chance), or after the same preceding text; otherwise

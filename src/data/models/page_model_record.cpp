@@ -35,6 +35,8 @@ enum Position {
     // Added later: after the first layout's positions.
     syncedContent,
     syncedTitle,
+    pushBaseContent,
+    pushBaseTitle,
 };
 
 } // namespace
@@ -68,6 +70,8 @@ const CollectionSchema &recordSchema()
             {QStringLiteral("updated"), PropertyType::dateTime, {}},
             {QStringLiteral("syncedContent"), PropertyType::text, {}},
             {QStringLiteral("syncedTitle"), PropertyType::text, {}},
+            {QStringLiteral("pushBaseContent"), PropertyType::text, {}},
+            {QStringLiteral("pushBaseTitle"), PropertyType::text, {}},
         },
         {},
     };
@@ -82,7 +86,7 @@ StoredRow serialize(const Page &p)
         for (const Page &child : *p.children)
             childrenIds.append(child.id);
     }
-    StoredRow row(syncedTitle + 1);
+    StoredRow row(pushBaseTitle + 1);
     WritingItemRecord::serializeCommon<Position>(row, p);
     row[children] = childrenIds;
     row[content] = p.content;
@@ -101,6 +105,8 @@ StoredRow serialize(const Page &p)
     row[type] = qint64(enumPosition(p.type));
     row[syncedContent] = stored::of(p.syncedContent);
     row[syncedTitle] = stored::of(p.syncedTitle);
+    row[pushBaseContent] = stored::of(p.pushBaseContent);
+    row[pushBaseTitle] = stored::of(p.pushBaseTitle);
     return row;
 }
 
@@ -127,6 +133,8 @@ Page deserialize(const StoredRow &row)
     p.shareStatus = int(stored::integer(prop(shareStatus)));
     p.syncedContent = stored::optionalText(prop(syncedContent));
     p.syncedTitle = stored::optionalText(prop(syncedTitle));
+    p.pushBaseContent = stored::optionalText(prop(pushBaseContent));
+    p.pushBaseTitle = stored::optionalText(prop(pushBaseTitle));
     // A type no member has (written by a newer version) reads as a plain page.
     p.type = enumFromPosition<PageType>(stored::integer(prop(type))).value_or(PageType::page);
 

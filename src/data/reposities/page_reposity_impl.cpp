@@ -13,8 +13,9 @@ const QString topLevelOfStory = QStringLiteral(
 
 // What the tree's lists leave unread: a long page's text would be read and converted
 // for a title.
-const QStringList treeListLeavesOut{QStringLiteral("content"), QStringLiteral("syncedContent"),
-                                    QStringLiteral("syncedTitle")};
+const QStringList treeListLeavesOut{QStringLiteral("content"),         QStringLiteral("syncedContent"),
+                                    QStringLiteral("syncedTitle"),     QStringLiteral("pushBaseContent"),
+                                    QStringLiteral("pushBaseTitle")};
 
 QString storyIdOf(const Page &page)
 {

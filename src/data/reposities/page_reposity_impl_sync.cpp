@@ -8,8 +8,9 @@
 #include "data/reposities/writing_item_store.h"
 
 namespace {
-// The merge base stays on this machine: a push neither sends nor needs it.
-const QStringList mergeBaseColumns{QStringLiteral("syncedContent"), QStringLiteral("syncedTitle")};
+// The merge bases stay on this machine: a push neither sends nor needs them.
+const QStringList mergeBaseColumns{QStringLiteral("syncedContent"), QStringLiteral("syncedTitle"),
+                                   QStringLiteral("pushBaseContent"), QStringLiteral("pushBaseTitle")};
 } // namespace
 
 QList<Page> PageReposityImpl::getListFromJson(const QJsonArray &items)
@@ -56,11 +57,16 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::updateMany(QList<Page> items)
             stored->title = page.title.trimmed();
             stored->syncStatus = page.syncStatus;
             stored->order = page.order;
-            // The base of later merges, when the engine gives one.
+            // The base of later merges, when the engine gives one; the base of this
+            // machine's pushes goes with it, as given (none: there is none now).
             if (page.syncedContent)
                 stored->syncedContent = page.syncedContent;
             if (page.syncedTitle)
                 stored->syncedTitle = page.syncedTitle;
+            if (page.syncedContent || page.syncedTitle) {
+                stored->pushBaseContent = page.pushBaseContent;
+                stored->pushBaseTitle = page.pushBaseTitle;
+            }
             // A move to another story is taken only when that story is stored here.
             if (page.story) {
                 const QString storedStoryId = stored->story ? stored->story->id : QString();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class SyncSocket;
 class ScheduledTask;
@@ -33,20 +34,24 @@ struct SyncChange {
 };
 
 // A stored page whose text a pull found changed on the server. When the page still had
-// an edit of its own to send, the server's text was merged into it (`merged`: the merged
-// text is the page's text now, and the push sends it); where no merge was possible the
-// edit stayed as it was and the server's text was kept as a version of the page
-// (`keptLocal`, also when a title both sides changed kept the author's). Otherwise the
-// server's text replaced the stored one.
+// an edit of its own to send, or the server's text lacks what this machine pushed of it
+// (another machine's push came after its own), the server's text was merged into it
+// (`merged`: the merged text is the page's text now, and the push sends it); where no
+// merge was possible the edit stayed as it was and the server's text was kept as a
+// version of the page (`keptLocal`, also when a title both sides changed kept the
+// author's). Otherwise the server's text replaced the stored one.
 struct PulledPage {
     QString id;
     QString title;   // the server's
     QString content; // the server's
     bool keptLocal = false;
     bool merged = false;
-    // With `merged`: the page's text now, and the text of its own that was merged.
+    // With `merged`: the page's text now.
     QString mergedTitle;
     QString mergedContent;
-    QString localTitle;
-    QString localContent;
+    // The stored text the pull found (with `merged`, the text of its own that was
+    // merged): what an open editor's keys not stored yet were typed on, the base against
+    // which they are merged with the page's text now. None when not known.
+    std::optional<QString> localTitle;
+    std::optional<QString> localContent;
 };

@@ -74,6 +74,13 @@ struct Page {
     // not known. Kept here only, never sent.
     std::optional<QString> syncedTitle;
     std::optional<QString> syncedContent;
+    // While pushes of this machine have gone out since a pull last brought the page: the
+    // title and text it had from the server before them. The server keeps whichever push
+    // came last; a pulled text that lacks what this machine pushed was pushed over it by
+    // another machine, which never saw it, and is merged with it against this base. None
+    // once a pull brings the page. Kept here only, never sent.
+    std::optional<QString> pushBaseTitle;
+    std::optional<QString> pushBaseContent;
 
     VELU_RECORD(Page)
 };
@@ -85,7 +92,8 @@ VELU_FIELDS(Page, VELU_FIELD(Page, title), VELU_FIELD(Page, status), VELU_FIELD(
             VELU_FIELD(Page, story), VELU_FIELD(Page, content), VELU_FIELD(Page, created),
             VELU_FIELD(Page, updated), VELU_FIELD(Page, publishContent), VELU_FIELD(Page, publishTitle),
             VELU_FIELD(Page, published), VELU_FIELD(Page, description), VELU_FIELD(Page, syncStatus),
-            VELU_FIELD(Page, syncedTitle), VELU_FIELD(Page, syncedContent))
+            VELU_FIELD(Page, syncedTitle), VELU_FIELD(Page, syncedContent), VELU_FIELD(Page, pushBaseTitle),
+            VELU_FIELD(Page, pushBaseContent))
 VELU_FIELDS(Story, VELU_FIELD(Story, title), VELU_FIELD(Story, status), VELU_FIELD(Story, pages),
             VELU_FIELD(Story, order), VELU_FIELD(Story, id), VELU_FIELD(Story, author), VELU_FIELD(Story, created),
             VELU_FIELD(Story, updated), VELU_FIELD(Story, notebook), VELU_FIELD(Story, emojiIcon),

@@ -20,7 +20,6 @@
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree.h"
-#include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/form/form.h"
@@ -34,7 +33,6 @@
 #include "data/models/page_model.h"
 #include "data/models/story_model.h"
 #include "data/models/user_model.h"
-#include "domain/reposities/page_reposity.h"
 #include "domain/reposities/sync_reposity.h"
 #include "e2e/sync_rig.h"
 #include "fakes/fake_credential_store.h"
@@ -405,10 +403,10 @@ TEST_F(SignInEndToEnd, AStartWhileTheServiceDoesNotAnswerOpensTheStoredPageAndAL
     EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
 }
 // A second program on the same account writes on the page open here: the open editor
-// shows it without a rebuild. Then both write before this program's next cycle: this
-// program's text stays in its editor and wins on the service, and what the other one
-// wrote is among this program's versions of the page.
-TEST_F(SignInEndToEnd, TheOpenPageFollowsASecondProgramAndNeitherTextIsLostWhenBothWrite)
+// shows it without a rebuild. Then both write before this program's next cycle, the keys
+// typed here not saved yet when the pull comes: the editor takes the merge of both, the
+// caret after its own keys, and the merge reaches the service and the other program.
+TEST_F(SignInEndToEnd, TheOpenPageFollowsASecondProgramAndBothTextsAreMergedWhenBothWrite)
 {
     start(folders.path() + QStringLiteral("/first"));
     signInAndFirstSync(true);
@@ -454,26 +452,23 @@ TEST_F(SignInEndToEnd, TheOpenPageFollowsASecondProgramAndNeitherTextIsLostWhenB
     // No pause ends meanwhile: the edit is still waiting when the pulled page arrives.
     auto *host = app->window()->findChild<OverlayHost *>();
     ASSERT_NE(host, nullptr);
-    QString toast;
+    const QString both = mine + QStringLiteral(" And another.");
+    QStringList toasts;
     QElapsedTimer waited;
     waited.start();
-    while (toast.isEmpty() && waited.elapsed() < 20000) {
+    while (editor->getContent() != both && waited.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (auto *shown = qobject_cast<StyledToast *>(host->currentToast()))
-            toast = shown->message();
+        if (auto *shown = qobject_cast<StyledToast *>(host->currentToast()); shown && !toasts.contains(shown->message()))
+            toasts.append(shown->message());
     }
-    EXPECT_EQ(toast, VeluLocalizations().pageChangedElsewhere());
+    EXPECT_EQ(editor->getContent(), both);
     EXPECT_EQ(writing->editor(), editor);
-    EXPECT_EQ(editor->getContent(), mine);
-    const QList<PageVersion> versions = *awaitTask(injector.get<PageReposity>().getVersionList(page.id)).data;
-    EXPECT_TRUE(std::any_of(versions.cbegin(), versions.cend(), [&](const PageVersion &v) {
-        return v.content == theirsAgain;
-    })) << "the other program's text is one of the page's versions here";
+    EXPECT_EQ(text->textCursor().position(), mine.size()) << "still after the keys typed here";
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QStringLiteral(" / ")).toStdString();
 
-    // The save and the push follow: this program's text wins on the service.
-    EXPECT_TRUE(runUntil([&] { return servicePageContent() == mine; }, true)) << servicePageContent().toStdString();
+    // The merge is saved and pushed: the service and the other program end on it.
+    EXPECT_TRUE(runUntil([&] { return servicePageContent() == both; }, true)) << servicePageContent().toStdString();
     ASSERT_TRUE(other.syncRound());
-    EXPECT_EQ(other.page(page.id)->content, mine);
-    EXPECT_EQ(editor->getContent(), mine);
+    EXPECT_EQ(other.page(page.id)->content, both);
+    EXPECT_EQ(editor->getContent(), both);
 }
-

@@ -42,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Both typed lines at the end of the page: ours first, then theirs.
         TextMergeCase{"linesAppendedOnBothSides", "Opening line", "Opening line\nline one\nline two",
                       "Opening line\nline three", "Opening line\nline one\nline two\nline three", false},
+        // One side had the other's first line merged in before it wrote its own: that line
+        // is kept once.
+        TextMergeCase{"linesAppendedBeginningAlike", "Opening", "Opening\nA one\nA two", "Opening\nA one\nB one",
+                      "Opening\nA one\nA two\nB one", false},
+        TextMergeCase{"linesAppendedEndingAlike", "Opening", "Opening\nA one\nThe end", "Opening\nB one\nThe end",
+                      "Opening\nA one\nB one\nThe end", false},
         TextMergeCase{"linesAppendedAfterAFinalBreak", "Opening\n", "Opening\nours\n", "Opening\ntheirs\n",
                       "Opening\nours\ntheirs\n", false},
         TextMergeCase{"differentLines", "one\ntwo\nthree\nfour", "one!\ntwo\nthree\nfour",
@@ -136,4 +142,61 @@ TEST(TextMerge, ACaretKeepsItsPlaceInTheMergedText)
     EXPECT_EQ(text_merge::mapPosition(before, QStringLiteral("zero\none\ntwo\nthree"), 5), 10);
     EXPECT_EQ(text_merge::mapPosition(before, QStringLiteral("zero\none\ntwo\nthree\nfour"), 6), 11);
     EXPECT_EQ(text_merge::mapPosition(before, QStringLiteral("x"), 13), 1);
+}
+
+// Whether a text another machine pushed still holds what this one added: one case per
+// way the other text can hold it or lack it.
+TEST(TextMerge, KeepsAdditionsTellsWhetherAnotherTextStillHoldsWhatWasAdded)
+{
+    const struct {
+        const char *name;
+        const char *base;
+        const char *changed;
+        const char *other;
+        bool kept;
+    } rows[] = {
+        {"nothing added", "Opening", "Opening", "Something else", true},
+        {"only deleted", "Opening\nold line", "Opening", "Opening\nold line\nB one", true},
+        {"only spaces added", "a b", "a  b\n", "a b c", true},
+        {"lines pushed over", "Opening", "Opening\nA one\nA two", "Opening\nB one", false},
+        {"lines merged in, more beside them", "Opening", "Opening\nA one\nA two", "Opening\nA one\nA two\nB one", true},
+        {"lines merged in after the other's", "Opening", "Opening\nA one\nA two", "Opening\nB one\nA one\nA two", true},
+        {"one of two lines taken out", "Opening", "Opening\nA one\nA two", "Opening\nA one\nB one", false},
+        {"a word pushed over", "The cat sat.", "The black cat sat.", "The cat sat on the mat.", false},
+        {"a word merged in", "The cat sat.", "The black cat sat.", "The black cat sat on the mat.", true},
+        {"a word changed there", "The cat sat.", "The black cat sat.", "The white cat sat.", false},
+        {"ideographs pushed over", "雨が降っていた。", "雨が降っていた。Aは歩いた。", "雨が降っていた。Bは走った。", false},
+        {"ideographs merged in", "雨が降っていた。", "雨が降っていた。Aは歩いた。", "雨が降っていた。Bは走った。Aは歩いた。",
+         true},
+        {"a title pushed over", "Draft", "Draft two", "Draft", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text_merge::keepsAdditions(QString::fromUtf8(row.base), QString::fromUtf8(row.changed),
+                                             QString::fromUtf8(row.other)),
+                  row.kept);
+    }
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_FALSE(text_merge::keepsAdditions(QStringLiteral("a"), QStringLiteral("a b"), withNul))
+        << "what cannot be told counts as lacking";
+}
+
+// On a long page the additions are found by a diff, not by a search for their text: a
+// line that also stands elsewhere in the other text is still missed where it was added.
+TEST(TextMerge, KeepsAdditionsOnALongPageLooksWhereTheAdditionsWere)
+{
+    QString base;
+    for (int i = 0; base.size() < 256 * 1024; ++i)
+        base += QStringLiteral("Paragraph %1 tells a little more of the story.\n").arg(i);
+    QString changed = base;
+    changed.insert(base.indexOf(QLatin1Char('\n'), 1000) + 1, QStringLiteral("Again.\n"));
+    changed += QStringLiteral("Again.\n");
+    QString mergedThere = changed;
+    const QString fromThere = QStringLiteral("From the other machine.\n");
+    mergedThere.insert(mergedThere.indexOf(QLatin1Char('\n'), 200000) + 1, fromThere);
+    QString pushedOver = base;
+    pushedOver.insert(pushedOver.indexOf(QLatin1Char('\n'), 200000) + 1, fromThere);
+    pushedOver += QStringLiteral("Again.\n");
+    EXPECT_TRUE(text_merge::keepsAdditions(base, changed, mergedThere));
+    EXPECT_FALSE(text_merge::keepsAdditions(base, changed, pushedOver));
 }

@@ -212,7 +212,9 @@ TEST(ObjectStoreOpen, AFileWithoutThePagesMergeBaseOpensWithItsPages)
     const QString file = t.store->filePath();
     t.close();
     rawExecute(file, R"(ALTER TABLE "Page" DROP COLUMN "syncedContent";
-                        ALTER TABLE "Page" DROP COLUMN "syncedTitle";)");
+                        ALTER TABLE "Page" DROP COLUMN "syncedTitle";
+                        ALTER TABLE "Page" DROP COLUMN "pushBaseContent";
+                        ALTER TABLE "Page" DROP COLUMN "pushBaseTitle";)");
 
     t.open();
     std::optional<Page> old = t.store->pages().getById(page.id);
@@ -220,6 +222,7 @@ TEST(ObjectStoreOpen, AFileWithoutThePagesMergeBaseOpensWithItsPages)
     EXPECT_EQ(old->content, page.content);
     EXPECT_FALSE(old->syncedContent.has_value());
     EXPECT_FALSE(old->syncedTitle.has_value());
+    EXPECT_FALSE(old->pushBaseContent.has_value());
     old->syncedContent = old->content;
     old->syncedTitle = old->title;
     t.store->writeTxn([&] { t.store->pages().put(*old); });

@@ -609,3 +609,54 @@ TEST_F(PageReposityTest, TheMergeBaseIsKeptBesideThePageAndNeverListedOrPushed)
     EXPECT_FALSE(toPush[0].syncedTitle.has_value());
     EXPECT_EQ(toPush[0].content, QStringLiteral("the server's text, and more"));
 }
+
+// The base of this machine's pushes goes with the merge base the engine gives: written as
+// given with it, ended by a base given without it, kept by the author's saves and by
+// writes that give no base; never read for the tree's lists or for a push.
+TEST_F(PageReposityTest, ThePushBaseGoesWithTheMergeBaseTheEngineGives)
+{
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Draft"), .content = QStringLiteral("Opening\nmine"),
+                                         .syncStatus = SyncItemStatus::synced});
+    Page acknowledged = *storedPage(page.id);
+    acknowledged.syncedTitle = QStringLiteral("Draft");
+    acknowledged.syncedContent = QStringLiteral("Opening\nmine");
+    acknowledged.pushBaseTitle = QStringLiteral("Draft");
+    acknowledged.pushBaseContent = QStringLiteral("Opening");
+    ASSERT_TRUE(awaitTask(pages->updateMany({acknowledged})).success);
+    EXPECT_EQ(storedPage(page.id)->pushBaseContent, std::optional<QString>(QStringLiteral("Opening")));
+    EXPECT_EQ(storedPage(page.id)->pushBaseTitle, std::optional<QString>(QStringLiteral("Draft")));
+
+    Page edit = *storedPage(page.id);
+    edit.content = QStringLiteral("Opening\nmine\nmore");
+    edit.syncStatus = SyncItemStatus::updated;
+    ASSERT_TRUE(awaitTask(pages->update(edit, 60000)).success);
+    Page withoutBase = *storedPage(page.id);
+    withoutBase.syncedTitle.reset();
+    withoutBase.syncedContent.reset();
+    withoutBase.pushBaseTitle.reset();
+    withoutBase.pushBaseContent.reset();
+    ASSERT_TRUE(awaitTask(pages->updateMany({withoutBase})).success);
+    EXPECT_EQ(awaitTask(pages->get(page.id)).data->pushBaseContent, std::optional<QString>(QStringLiteral("Opening")));
+
+    PageListParams byStory;
+    byStory.storyId = story.id;
+    const QList<Page> listed = *awaitTask(pages->getListByStory(byStory)).data;
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_FALSE(listed[0].pushBaseContent.has_value());
+    const QList<Page> toPush = *awaitTask(pages->getUpdatedListForSync(alice)).data;
+    ASSERT_EQ(toPush.size(), 1);
+    EXPECT_FALSE(toPush[0].pushBaseContent.has_value());
+    EXPECT_FALSE(toPush[0].pushBaseTitle.has_value());
+
+    // A pull brings the page: a new merge base, and no push base.
+    Page pulled = *storedPage(page.id);
+    pulled.syncedTitle = QStringLiteral("Draft");
+    pulled.syncedContent = QStringLiteral("Opening\nmine\ntheirs");
+    pulled.pushBaseTitle.reset();
+    pulled.pushBaseContent.reset();
+    ASSERT_TRUE(awaitTask(pages->updateMany({pulled})).success);
+    EXPECT_FALSE(storedPage(page.id)->pushBaseContent.has_value());
+    EXPECT_FALSE(storedPage(page.id)->pushBaseTitle.has_value());
+    EXPECT_EQ(storedPage(page.id)->syncedContent, pulled.syncedContent);
+}

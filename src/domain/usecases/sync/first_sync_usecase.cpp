@@ -220,9 +220,16 @@ Page FirstSyncUseCase::keepUnsentEdit(const Page &pulled, const Page &stored, QL
     // The stored status stays, so that the scheduled push sends the page.
     Page merged = sync_items::withSyncStatus(pulled, stored.syncStatus);
     if (pulled.content.isEmpty()) {
-        // A list that carries no text (the page's text is downloaded when it is opened)
-        // has nothing to merge: the page keeps its own text and its base.
+        // A list that carries no text (the page's text is downloaded when it is opened),
+        // or a page emptied elsewhere, has no text to merge: the page keeps its own text
+        // and its base, and the push sends it (an emptying elsewhere is undone, nothing
+        // typed is lost). The title is there to merge: one given elsewhere is not pushed
+        // over with this machine's unchanged one.
         merged.title = stored.title;
+        if (stored.syncedTitle)
+            merged.title = sync_items::mergedTitle(stored.syncedTitle->trimmed(), stored.title.trimmed(),
+                                                   pulled.title.trimmed())
+                               .value_or(stored.title);
         merged.content = stored.content;
         return merged;
     }

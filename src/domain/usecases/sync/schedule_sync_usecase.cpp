@@ -381,7 +381,12 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
     }
     // A page's own text not sent yet is the exception: the server's text is merged into
     // it and the merge goes out; where no merge is possible the author's text stays and
-    // the server's is kept as a version of the page.
+    // the server's is kept as a version of the page. So is a page whose text another
+    // machine pushed over this one's push without having seen it: a pull answers
+    // before the push that follows it, so two machines that pulled before either pushed
+    // each push over what the other has not seen, and the server keeps the later push.
+    // Such a text lacks what this machine pushed; it is merged with it against the text
+    // both started from (the push base), and the merge goes out.
     for (qsizetype from = 0; from < updated.size(); from += sliceSize) {
         QList<T> toUpdate;
         QList<PulledPage> pulledText;
@@ -445,7 +450,10 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
                     continue;
                 const auto sent = pushed.constFind(item.id);
                 if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent)) {
-                    toUpdate.append(sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced)));
+                    T acknowledged = sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced));
+                    if constexpr (std::is_same_v<T, Page>)
+                        sync_items::keepPushBase(acknowledged, *stored.data, item);
+                    toUpdate.append(std::move(acknowledged));
                 } else if constexpr (std::is_same_v<T, Page>) {
                     // Edited since: the server has the pushed text now, the base of the
                     // next merge.
@@ -454,6 +462,7 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
                         edited.syncStatus = SyncItemStatus::updated;
                     edited.syncedTitle = item.title.trimmed();
                     edited.syncedContent = item.content;
+                    sync_items::keepPushBase(edited, *stored.data, item);
                     toUpdate.append(std::move(edited));
                 } else if (stored.data->syncStatus == SyncItemStatus::created) {
                     toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));

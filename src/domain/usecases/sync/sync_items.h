@@ -100,15 +100,48 @@ bool unchangedSince(const T &stored, const PushedState &pushed)
 }
 
 // An item as exchanged with the server: for a page, its title and text become the base
-// of later merges.
+// of later merges, and no push of this machine is waiting to be seen in a pull.
 template <class T>
 T exchanged(T item)
 {
     if constexpr (std::is_same_v<T, Page>) {
         item.syncedTitle = item.title.trimmed();
         item.syncedContent = item.content;
+        item.pushBaseTitle.reset();
+        item.pushBaseContent.reset();
     }
     return item;
+}
+
+// The push base of a page whose push the server acknowledged (`acknowledged` is written
+// with the acknowledgement, `stored` is the page before it, `pushed` what the server
+// took): the one kept since the last pull of the page, so that every push since then
+// counts; else the text last exchanged before this push, when the push changed it. A page
+// the server did not have before has none: no other machine can have pushed over it.
+inline void keepPushBase(Page &acknowledged, const Page &stored, const Page &pushed)
+{
+    acknowledged.pushBaseTitle.reset();
+    acknowledged.pushBaseContent.reset();
+    if (stored.pushBaseTitle && stored.pushBaseContent) {
+        acknowledged.pushBaseTitle = stored.pushBaseTitle;
+        acknowledged.pushBaseContent = stored.pushBaseContent;
+    } else if (stored.syncedTitle && stored.syncedContent &&
+               (pushed.title.trimmed() != *stored.syncedTitle || pushed.content != *stored.syncedContent)) {
+        acknowledged.pushBaseTitle = stored.syncedTitle;
+        acknowledged.pushBaseContent = stored.syncedContent;
+    }
+}
+
+// Whether the pulled page was pushed by another machine over this machine's own push of
+// it, without having seen it: the server keeps whichever push came last, and the pulled
+// text lacks words this machine's pushes added to the push base. A pulled text that holds
+// them (the other machine merged them in) was not.
+inline bool pushedOver(const Page &stored, const Page &pulled)
+{
+    if (!stored.pushBaseTitle || !stored.pushBaseContent || !stored.syncedTitle || !stored.syncedContent)
+        return false;
+    return !text_merge::keepsAdditions(*stored.pushBaseContent, *stored.syncedContent, pulled.content) ||
+           !text_merge::keepsAdditions(*stored.pushBaseTitle, *stored.syncedTitle, pulled.title.trimmed());
 }
 
 inline bool hasUnsentEdit(const Page &page)
@@ -137,36 +170,50 @@ inline std::optional<QString> mergedTitle(const QString &base, const QString &ou
 // first where both wrote in one place), which the push then sends; a title both sides
 // changed differently stays the author's and the server's text is to be kept as a
 // version (keptLocal). Without a base the page keeps its own title and text and the
-// server's is to be kept as a version. Any other page takes the server's text.
+// server's is to be kept as a version. A server's text pushed over this machine's own
+// push (pushedOver) is merged the same way against the push base, and a page with
+// nothing else to send is marked to send the merge. Any other page takes the server's
+// text.
 inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored)
 {
     merged = exchanged(std::move(merged));
     if (merged.title.trimmed() == stored.title.trimmed() && merged.content == stored.content)
         return std::nullopt;
-    PulledPage pulled{.id = merged.id, .title = merged.title, .content = merged.content};
-    if (!hasUnsentEdit(stored))
+    PulledPage pulled{.id = merged.id,
+                      .title = merged.title,
+                      .content = merged.content,
+                      .localTitle = stored.title,
+                      .localContent = stored.content};
+    const bool overwritten = pushedOver(stored, merged);
+    if (!hasUnsentEdit(stored) && !overwritten)
         return pulled;
-    if (stored.syncedContent && stored.syncedTitle) {
-        const std::optional<text_merge::Merged> content =
-            text_merge::merge(*stored.syncedContent, stored.content, merged.content);
+    // Only a page in step with the server is marked: one to be created, updated or
+    // deleted goes out as it is.
+    const bool resend = overwritten && stored.syncStatus == SyncItemStatus::synced;
+    const std::optional<QString> &baseTitle = overwritten ? stored.pushBaseTitle : stored.syncedTitle;
+    const std::optional<QString> &baseContent = overwritten ? stored.pushBaseContent : stored.syncedContent;
+    if (baseContent && baseTitle) {
+        const std::optional<text_merge::Merged> content = text_merge::merge(*baseContent, stored.content, merged.content);
         if (content) {
             const QString ownTitle = stored.title.trimmed();
-            const std::optional<QString> title = mergedTitle(*stored.syncedTitle, ownTitle, merged.title.trimmed());
+            const std::optional<QString> title = mergedTitle(baseTitle->trimmed(), ownTitle, merged.title.trimmed());
             merged.title = title.value_or(ownTitle);
             merged.content = content->text;
+            if (resend && (merged.title != pulled.title.trimmed() || merged.content != pulled.content))
+                merged.syncStatus = SyncItemStatus::updated;
             if (merged.title == ownTitle && merged.content == stored.content && title)
                 return std::nullopt;
             pulled.merged = true;
             pulled.keptLocal = !title;
             pulled.mergedTitle = merged.title;
             pulled.mergedContent = merged.content;
-            pulled.localTitle = stored.title;
-            pulled.localContent = stored.content;
             return pulled;
         }
     }
     merged.title = stored.title;
     merged.content = stored.content;
+    if (resend)
+        merged.syncStatus = SyncItemStatus::updated;
     pulled.keptLocal = true;
     return pulled;
 }

@@ -245,6 +245,8 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
         QString server;
         QString expected;
         bool keptAsVersion;
+        QString serverTitle = QStringLiteral("Page");
+        QString expectedTitle = QStringLiteral("Page");
     };
     const QList<Row> rows{
         {"merged", QStringLiteral("one"), QStringLiteral("one\nmine"), QStringLiteral("one\ntheirs"),
@@ -253,6 +255,10 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
          QStringLiteral("one\nmine"), true},
         // A list without the page's text has nothing to merge.
         {"noText", QStringLiteral("one"), QStringLiteral("one\nmine"), QString(), QStringLiteral("one\nmine"), false},
+        // Emptied and renamed elsewhere: the text typed here stays and goes out; so does
+        // the title given there.
+        {"noTextRenamedThere", QStringLiteral("one"), QStringLiteral("one\nmine"), QString(),
+         QStringLiteral("one\nmine"), false, QStringLiteral("Renamed there"), QStringLiteral("Renamed there")},
     };
     QList<Page> serverPages;
     for (const Row &row : rows) {
@@ -262,7 +268,7 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
         if (!row.base)
             stored.syncedTitle.reset();
         writing.pages->put(stored);
-        serverPages.append(page(QString::fromLatin1(row.id), QStringLiteral("Page"), row.server));
+        serverPages.append(page(QString::fromLatin1(row.id), row.serverTitle, row.server));
     }
     writing.pages->put(page(QStringLiteral("calm"), QStringLiteral("Calm"), QStringLiteral("as sent"),
                             SyncItemStatus::synced));
@@ -281,6 +287,7 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
         SCOPED_TRACE(row.id);
         const auto stored = writing.pages->stored(QString::fromLatin1(row.id));
         EXPECT_EQ(stored->content, row.expected);
+        EXPECT_EQ(stored->title, row.expectedTitle);
         EXPECT_EQ(stored->syncStatus, SyncItemStatus::updated) << "still to be sent, not on demand";
         const QList<PageVersion> versions = writing.pages->versions.value(QString::fromLatin1(row.id));
         const bool kept = std::any_of(versions.cbegin(), versions.cend(),

@@ -402,6 +402,183 @@ TEST_F(ScheduleSync, AnUnsentEditIsMergedWithThePulledTextAgainstTheLastExchange
     EXPECT_EQ(sentLines->content, QStringLiteral("Opening\nmine one\nmine two\ntheirs"));
 }
 
+// An acknowledged push keeps, beside the page, the text it was made on: the text the
+// page last had from the server, kept over later pushes until a pull brings the page. A
+// page the server did not have before, or a push that left the text as it was, keeps none.
+TEST_F(ScheduleSync, AnAcknowledgedPushKeepsTheTextItWasMadeOnUntilAPullBringsThePage)
+{
+    seedLog(SyncStatus::readyToPull);
+    Page edited = page(QStringLiteral("edited"), QStringLiteral("Draft"), QStringLiteral("Opening\nmine"),
+                       SyncItemStatus::updated);
+    edited.syncedTitle = QStringLiteral("Draft");
+    edited.syncedContent = QStringLiteral("Opening");
+    writing.pages->put(edited);
+    Page moved = page(QStringLiteral("moved"), QStringLiteral("Moved"), QStringLiteral("as sent"),
+                      SyncItemStatus::updated);
+    moved.order = 3;
+    moved.syncedTitle = QStringLiteral("Moved");
+    moved.syncedContent = QStringLiteral("as sent");
+    writing.pages->put(moved);
+    writing.pages->put(page(QStringLiteral("young"), QStringLiteral("Young"), QStringLiteral("new here"),
+                            SyncItemStatus::created));
+    const auto acknowledge = [&](qint64 at) {
+        const auto sent = sync->pushes.last();
+        answerPush(pushed(true, at, QStringLiteral("1.0.0"),
+                          QJsonObject{{QStringLiteral("pages"),
+                                       changeSet(jsonList(sent.pages.created), jsonList(sent.pages.updated))}}));
+    };
+    start();
+    answerPull();
+    afterPause();
+    acknowledge(3000);
+
+    const auto base = [&](const char *id) { return writing.pages->stored(QString::fromLatin1(id))->pushBaseContent; };
+    EXPECT_EQ(base("edited"), std::optional<QString>(QStringLiteral("Opening")));
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->pushBaseTitle,
+              std::optional<QString>(QStringLiteral("Draft")));
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->syncedContent,
+              std::optional<QString>(QStringLiteral("Opening\nmine")));
+    EXPECT_FALSE(base("moved")) << "the push left the text as it was";
+    EXPECT_FALSE(base("young")) << "no other machine can have pushed over a page new to the server";
+
+    // A second push, the page's text typed on: the base stays the one from the server.
+    Page typed = *writing.pages->stored(QStringLiteral("edited"));
+    typed.content = QStringLiteral("Opening\nmine\nmore");
+    typed.syncStatus = SyncItemStatus::updated;
+    awaitTask(writing.pages->update(typed));
+    afterPause();
+    tick(); // rotation
+    runUpToPush({}, 4000);
+    acknowledge(5000);
+    EXPECT_EQ(base("edited"), std::optional<QString>(QStringLiteral("Opening")));
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->syncedContent, std::optional<QString>(typed.content));
+
+    // A pull that brings the page ends it, whether it took the pulled text or not.
+    afterPause();
+    tick();
+    runUpToPush(QJsonObject{{QStringLiteral("pages"),
+                             changeSet(QJsonArray{}, jsonList(QList<Page>{page(QStringLiteral("edited"),
+                                                                               QStringLiteral("Draft"),
+                                                                               QStringLiteral("Opening\nmine\nmore\ntheirs"))}))}},
+                6000);
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->content, QStringLiteral("Opening\nmine\nmore\ntheirs"));
+    EXPECT_FALSE(base("edited"));
+    EXPECT_FALSE(writing.pages->stored(QStringLiteral("edited"))->pushBaseTitle);
+}
+
+// Two machines pulled before either pushed, so each pushed over what the other had not
+// seen, and the server kept the other machine's push. The next pull brings a text that
+// lacks what this machine pushed: it is merged with the page's text against the push base
+// and goes out again. A text that holds it (the other machine merged it in) is taken.
+TEST_F(ScheduleSync, ATextPushedOverThisMachinesOwnPushIsMergedWithItAndSentAgain)
+{
+    struct Row {
+        const char *id;
+        std::optional<QString> typedSince; // an edit after the push, not sent yet
+        QString server;                     // what the next pull brings, titled
+        QString serverTitle;
+        QString expected;
+        SyncItemStatus status;
+    };
+    const QString pushedHere = QStringLiteral("Opening\nA one\nA two");
+    const QList<Row> rows{
+        {"pushedOver", std::nullopt, QStringLiteral("Opening\nB one"), QStringLiteral("Draft"),
+         QStringLiteral("Opening\nA one\nA two\nB one"), SyncItemStatus::updated},
+        {"pushedOverAndTypedOn", QStringLiteral("Opening\nA one\nA two\nA three"), QStringLiteral("Opening\nB one"),
+         QStringLiteral("Draft"), QStringLiteral("Opening\nA one\nA two\nA three\nB one"), SyncItemStatus::updated},
+        // The other machine pushed the text it had from the server, with a new title.
+        {"retitledThere", std::nullopt, QStringLiteral("Opening"), QStringLiteral("Draft (B)"), pushedHere,
+         SyncItemStatus::updated},
+        {"mergedThere", std::nullopt, QStringLiteral("Opening\nA one\nA two\nB one"), QStringLiteral("Draft"),
+         QStringLiteral("Opening\nA one\nA two\nB one"), SyncItemStatus::synced},
+    };
+    seedLog(SyncStatus::readyToPull);
+    for (const Row &row : rows) {
+        Page p = page(QString::fromLatin1(row.id), QStringLiteral("Draft"), pushedHere, SyncItemStatus::updated);
+        p.syncedTitle = QStringLiteral("Draft");
+        p.syncedContent = QStringLiteral("Opening");
+        writing.pages->put(p);
+    }
+    start();
+    answerPull();
+    afterPause();
+    const auto sent = sync->pushes.last();
+    answerPush(pushed(true, 3000, QStringLiteral("1.0.0"),
+                      QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(sent.pages.updated))}}));
+    QList<Page> onServer;
+    for (const Row &row : rows) {
+        const QString id = QString::fromLatin1(row.id);
+        ASSERT_EQ(writing.pages->stored(id)->syncStatus, SyncItemStatus::synced);
+        if (row.typedSince) {
+            Page typed = *writing.pages->stored(id);
+            typed.content = *row.typedSince;
+            typed.syncStatus = SyncItemStatus::updated;
+            awaitTask(writing.pages->update(typed));
+        }
+        onServer.append(page(id, row.serverTitle, row.server));
+    }
+    QList<PulledPage> announced;
+    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
+
+    afterPause();
+    tick(); // rotation
+    runUpToPush(QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(onServer))}}, 4000);
+
+    ASSERT_EQ(sync->pushes.size(), 2);
+    const QList<Page> &again = sync->pushes.last().pages.updated;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.id);
+        const QString id = QString::fromLatin1(row.id);
+        const auto stored = writing.pages->stored(id);
+        EXPECT_EQ(stored->content, row.expected);
+        EXPECT_EQ(stored->syncStatus, row.status);
+        EXPECT_EQ(stored->title, row.serverTitle) << "only the other machine renamed it";
+        EXPECT_EQ(stored->syncedContent, std::optional<QString>(row.server)) << "the server's text is the next base";
+        EXPECT_FALSE(stored->pushBaseContent);
+        const auto out = std::find_if(again.cbegin(), again.cend(), [&](const Page &p) { return p.id == id; });
+        EXPECT_EQ(out != again.cend(), row.status == SyncItemStatus::updated);
+        if (out != again.cend()) {
+            EXPECT_EQ(out->content, row.expected);
+        }
+        for (const PageVersion &v : writing.pages->versions.value(id))
+            EXPECT_NE(v.content, row.server) << "nothing needed keeping apart";
+    }
+    // The open editor follows: the merged pages come as merges of the text it holds.
+    sync_test::drain();
+    const auto told = std::find_if(announced.cbegin(), announced.cend(),
+                                   [](const PulledPage &p) { return p.id == QStringLiteral("pushedOver"); });
+    ASSERT_NE(told, announced.cend());
+    EXPECT_TRUE(told->merged);
+    EXPECT_EQ(told->mergedContent, QStringLiteral("Opening\nA one\nA two\nB one"));
+    EXPECT_EQ(told->localContent, std::optional<QString>(pushedHere));
+}
+
+// Two pushes went out since the page was last pulled; the other machine had the first
+// merged in when it pushed over the second. The lines of the first, in both texts, stay
+// once beside the second's and the other machine's.
+TEST_F(ScheduleSync, APushOverTheSecondOfTwoPushesKeepsTheFirstPushsLinesOnce)
+{
+    reachInThisRun(SyncStatus::pulling);
+    Page p = page(QStringLiteral("twice"), QStringLiteral("Draft"), QStringLiteral("Opening\nA one\nA two"));
+    p.syncedTitle = QStringLiteral("Draft");
+    p.syncedContent = p.content;
+    p.pushBaseTitle = QStringLiteral("Draft");
+    p.pushBaseContent = QStringLiteral("Opening");
+    writing.pages->put(p);
+
+    answerPull(QJsonObject{
+        {QStringLiteral("pages"),
+         changeSet(QJsonArray{}, jsonList(QList<Page>{page(QStringLiteral("twice"), QStringLiteral("Draft"),
+                                                           QStringLiteral("Opening\nA one\nB one"))}))}});
+
+    const auto stored = writing.pages->stored(QStringLiteral("twice"));
+    EXPECT_EQ(stored->content, QStringLiteral("Opening\nA one\nA two\nB one"));
+    EXPECT_EQ(stored->syncStatus, SyncItemStatus::updated);
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    EXPECT_EQ(idsOf(sync->pushes[0].pages.updated), QStringList{QStringLiteral("twice")});
+}
+
 TEST_F(ScheduleSync, KindsMissingFromThePulledChangesMergeNothingAndThePushStillFollows)
 {
     const QJsonObject newStory =

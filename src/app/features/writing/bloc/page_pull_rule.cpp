@@ -19,5 +19,8 @@ PullAction pullActionFor(const WritingState &present, const PulledPage &pulled, 
         return PullAction::keepBoth;
     if (open.title.trimmed() == pulled.title.trimmed() && open.content == pulled.content)
         return PullAction::ignore;
-    return unsavedEdit ? PullAction::keepBothAndVersion : PullAction::showPulled;
+    if (!unsavedEdit)
+        return PullAction::showPulled;
+    // The keys waiting were typed on the text the pull replaced: a merge needs it.
+    return pulled.localTitle && pulled.localContent ? PullAction::mergeWithEditor : PullAction::keepBothAndVersion;
 }

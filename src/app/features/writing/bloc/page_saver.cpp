@@ -77,6 +77,16 @@ void PageSaver::add(Edit edit)
     launch(saveLater(), QStringLiteral("saving the page failed"));
 }
 
+std::optional<QString> PageSaver::unsavedTitle(const QString &pageId) const
+{
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+        if (it->edit.page.id == pageId)
+            return it->edit.page.title;
+    if (writing_ && writingPage_ && writingPage_->id == pageId)
+        return writingPage_->title;
+    return std::nullopt;
+}
+
 QCoro::Task<bool> PageSaver::flush()
 {
     const LifetimeToken alive = lifetime_.token();
@@ -148,6 +158,7 @@ QCoro::Task<bool> PageSaver::write(Pending job)
         } else {
             attempted = true;
             writing_ = true;
+            writingPage_ = job.edit.page;
             WritingItemParams params;
             params.type = WritingItemType::page;
             params.id = QString();
@@ -173,6 +184,7 @@ QCoro::Task<bool> PageSaver::write(Pending job)
     if (!attempted)
         co_return true;
     writing_ = false;
+    writingPage_.reset();
     lastWriteOk_ = ok;
     if (ok)
         written(job);

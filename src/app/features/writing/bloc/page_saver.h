@@ -85,6 +85,9 @@ public:
     bool hasUnsaved() const { return !pending_.empty() || writing_; }
     // The text of page `pageId` as its source has it now; none without a live source.
     std::optional<QString> currentText(const QString &pageId) const { return readText(pageId); }
+    // The title of the newest edit of page `pageId` not stored yet (waiting, or being
+    // written); none without one.
+    std::optional<QString> unsavedTitle(const QString &pageId) const;
     PageSaveStatus *status() { return &status_; }
     // The pause before the retry after `failures` failed writes in a row.
     static std::chrono::milliseconds retryPause(int failures);
@@ -125,6 +128,7 @@ private:
     quint64 lastSerial_ = 0;        // the newest edit
     quint64 droppedSerial_ = 0;     // edits up to it were dropped unwritten
     bool writing_ = false;
+    std::optional<Page> writingPage_;  // the fields of the edit being written, its text left out
     bool lastWriteOk_ = true;
     std::vector<std::coroutine_handle<>> writeEndWaiters_;
     bool saveScheduled_ = false;

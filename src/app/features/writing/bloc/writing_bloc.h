@@ -31,6 +31,14 @@ private:
     void set(PageWordCountState next) { emitState(std::move(next)); }
 };
 
+// The caret, the selection and the scrolled place of a page in its editor.
+struct WritingEditorPlace {
+    QString pageId;
+    int anchor = 0;
+    int position = 0;
+    int scrolled = 0;
+};
+
 // The one holder of the open page: which page the writing screen shows, with its
 // story and notebook, and every save of it. Beside its events it forwards a few
 // calls of other screens to their use cases.
@@ -47,17 +55,10 @@ private:
 //
 // Pages a pull changed arrive as PagePulled (from the stream given at construction):
 // the open page shows the pulled text when the author has not edited it since it was
-// loaded or saved; otherwise the author's text stays (the saver goes on writing it) and
-// the pulled one is kept as a version of the page. Either way the state's pull notice
-// tells the screen.
-// The caret, the selection and the scrolled place of a page in its editor.
-struct WritingEditorPlace {
-    QString pageId;
-    int anchor = 0;
-    int position = 0;
-    int scrolled = 0;
-};
-
+// loaded or saved; otherwise the author's text is merged with the pulled one against the
+// text the pull replaced, and the merge is shown and saved. Only where no merge is
+// possible the author's text stays (the saver goes on writing it) and the pulled one is
+// kept as a version of the page. Either way the state's pull notice tells the screen.
 class WritingBloc : public Bloc<WritingState, PageFetched, PageOnDemandFetched, PageUpdated, PageLoaded,
                                 PageRefreshed, WritingItemDeleted, WritingItemEmpty, PagePulled> {
 public:
@@ -145,15 +146,19 @@ private:
     // An edit of the open page waits to be written, is being written, or could not be
     // written yet (a failing streak): the author's text is not the stored one.
     bool hasUnsavedEdit() const { return saver_->hasUnsaved() || saver_->status()->state().failing; }
-    // The state with the open page's text as the editor shows it: the state's page keeps
-    // the text it was opened with, which saved edits have left behind.
+    // The state with the open page's text as the editor shows it, and the title of an edit
+    // not stored yet: the state's page keeps the text it was opened with, which saved edits
+    // have left behind, and the title of the last edit stored.
     WritingState presentForPull() const;
     // A page not open whose unsent text stayed, the pulled one kept as its version: a
     // notice naming it, while a page is shown.
     void noteKeptElsewhere(const PulledPage &pulled);
-    // A pulled text the store merged with the author's, into the state for the editor;
-    // false when the editor's text cannot be merged with it.
+    // A pulled text the store merged with the author's (or took as it came), merged with
+    // what the editor holds beyond the stored text, into the state for the editor; false
+    // when the editor's text cannot be merged with it or the page is no longer shown.
     bool showMerged(const PulledPage &pulled);
+    // The pulled title and text as a version of the page; true when the store kept it.
+    QCoro::Task<bool> keepPulledAsVersion(PulledPage pulled);
     // After a page was shown: a pull held while it was being opened is decided now.
     void followHeldPull(const QString &shownPageId);
     void listenToPulls(std::optional<EventStream<PulledPage>> pulledPages);

@@ -30,6 +30,8 @@ WritingState WritingBloc::presentForPull() const
     WritingState present = state();
     if (std::optional<QString> shown = saver_->currentText(present.currentPage.id))
         present.currentPage.content = std::move(*shown);
+    if (std::optional<QString> title = saver_->unsavedTitle(present.currentPage.id))
+        present.currentPage.title = std::move(*title);
     return present;
 }
 
@@ -64,27 +66,31 @@ void WritingBloc::noteKeptElsewhere(const PulledPage &pulled)
 
 bool WritingBloc::showMerged(const PulledPage &pulled)
 {
-    // The store merged its own text with the server's. What the editor holds beyond the
-    // stored text (keys not saved yet) is merged into that again, the same way, and
+    // The store merged its own text with the server's (or took the server's as it came).
+    // What the editor holds beyond the stored text it was typed on (keys not saved yet,
+    // or saved over the pulled text since) is merged into that again, the same way, and
     // then saved; otherwise the merge is the stored text already.
+    const WritingState now = state();
+    if (!pulled.localTitle || !pulled.localContent || now.isPageLoadFail() || !now.showsPage() ||
+        now.currentPage.id != pulled.id)
+        return false;
     const WritingState present = presentForPull();
     const QString &shown = present.currentPage.content;
     QString title = pulled.mergedTitle;
     QString content = pulled.mergedContent;
     bool saveMerge = hasUnsavedEdit();
-    if (shown != pulled.localContent) {
-        const std::optional<text_merge::Merged> again = text_merge::merge(pulled.localContent, shown, content);
+    if (shown != *pulled.localContent) {
+        const std::optional<text_merge::Merged> again = text_merge::merge(*pulled.localContent, shown, content);
         if (!again)
             return false;
         content = again->text;
         saveMerge = true;
     }
     const QString shownTitle = present.currentPage.title.trimmed();
-    if (shownTitle != pulled.localTitle.trimmed()) {
-        title = sync_items::mergedTitle(pulled.localTitle.trimmed(), shownTitle, title).value_or(shownTitle);
+    if (shownTitle != pulled.localTitle->trimmed()) {
+        title = sync_items::mergedTitle(pulled.localTitle->trimmed(), shownTitle, title).value_or(shownTitle);
         saveMerge = true;
     }
-    const WritingState now = state();
     Page page = now.currentPage;
     page.title = std::move(title);
     page.content = std::move(content);
@@ -94,6 +100,47 @@ bool WritingBloc::showMerged(const PulledPage &pulled)
     emitState(std::move(next));
     return true;
 }
+
+QCoro::Task<bool> WritingBloc::keepPulledAsVersion(PulledPage pulled)
+{
+    Page version;
+    version.id = pulled.id;
+    version.title = pulled.title;
+    version.content = pulled.content;
+    try {
+        const DataResponse<bool> answer = co_await addPageVersionUseCase_->call(std::move(version));
+        if (!answer.success)
+            Logger::error(QStringLiteral("keeping the pulled text as a version was refused"));
+        co_return answer.success;
+    } catch (...) {
+        Logger::error(QStringLiteral("keeping the pulled text as a version failed"), std::current_exception());
+        co_return false;
+    }
+}
+
+namespace {
+
+// A pulled text the store took as it came, as a merge with nothing of the author's in it:
+// the editor's own keys are merged into it against the text it replaced.
+PulledPage asMerge(PulledPage pulled)
+{
+    pulled.merged = true;
+    pulled.mergedTitle = pulled.title;
+    pulled.mergedContent = pulled.content;
+    return pulled;
+}
+
+// The author's title and the pulled one both changed from the one the pull replaced, and
+// do not merge cleanly: the author's stays.
+bool titlesClash(const WritingState &present, const PulledPage &pulled)
+{
+    if (!pulled.localTitle)
+        return false;
+    return !sync_items::mergedTitle(pulled.localTitle->trimmed(), present.currentPage.title.trimmed(),
+                                    pulled.title.trimmed());
+}
+
+} // namespace
 
 QCoro::Task<void> WritingBloc::handle(PagePulled event)
 {
@@ -118,7 +165,7 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
 
     if (action == PullAction::showPulled) {
         // An edit saved after the pull and before this notice is in the store now, over
-        // the pulled text: the author's text stays then, as for an edit still waiting.
+        // the pulled text: it is merged with the pulled text, as an edit still waiting is.
         WritingItemParams params;
         params.type = WritingItemType::page;
         params.id = pulled.id;
@@ -132,8 +179,11 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
         }
         if (!alive || !stored)
             co_return;
-        action = sameText(*stored, pulled) ? pullActionFor(presentForPull(), pulled, hasUnsavedEdit(), openingPageId_)
-                                           : PullAction::keepBothAndVersion;
+        if (sameText(*stored, pulled))
+            action = pullActionFor(presentForPull(), pulled, hasUnsavedEdit(), openingPageId_);
+        else
+            action = pulled.localTitle && pulled.localContent ? PullAction::mergeWithEditor
+                                                               : PullAction::keepBothAndVersion;
         if (action == PullAction::showPulled) {
             const WritingState present = state();
             Page shown = present.currentPage;
@@ -147,25 +197,31 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
         }
         if (action == PullAction::hold)
             heldPull_ = pulled;
-        if (action != PullAction::keepBothAndVersion)
+        if (action != PullAction::keepBothAndVersion && action != PullAction::mergeWithEditor)
             co_return;
     }
 
-    if (action == PullAction::keepBothAndVersion) {
-        // The store has (or had) the pulled text; the author's edit writes over it.
-        Page version;
-        version.id = pulled.id;
-        version.title = pulled.title;
-        version.content = pulled.content;
-        bool kept = false;
-        try {
-            const DataResponse<bool> answer = co_await addPageVersionUseCase_->call(std::move(version));
-            kept = answer.success;
-            if (!kept)
-                Logger::error(QStringLiteral("keeping the pulled text as a version was refused"));
-        } catch (...) {
-            Logger::error(QStringLiteral("keeping the pulled text as a version failed"), std::current_exception());
+    bool versionKept = false;
+    if (action == PullAction::mergeWithEditor) {
+        PulledPage merge = asMerge(pulled);
+        if (titlesClash(presentForPull(), merge)) {
+            // Both renamed the page: the author's title stays, and the pulled page is kept
+            // as a version before the merge is shown, which the toast then says.
+            versionKept = co_await keepPulledAsVersion(pulled);
+            if (!alive)
+                co_return;
+            merge.keptLocal = versionKept;
         }
+        // Computed from the editor as it is now, with no wait before it is shown: a key
+        // typed meanwhile is in the merge.
+        if (showMerged(merge))
+            co_return;
+        action = PullAction::keepBothAndVersion;
+    }
+
+    if (action == PullAction::keepBothAndVersion && !versionKept) {
+        // The store has (or had) the pulled text; the author's edit writes over it.
+        const bool kept = co_await keepPulledAsVersion(pulled);
         // Nothing is said that is not so.
         if (!alive || !kept)
             co_return;

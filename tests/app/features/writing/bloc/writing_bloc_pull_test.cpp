@@ -1,5 +1,6 @@
 // The open page and the pages a pull changed on the server: an untouched page follows
-// the server, an edited one keeps the author's text and the server's becomes a version.
+// the server, an edited one takes the merge of the author's text and the server's, and
+// only where they cannot be merged the server's text becomes a version.
 #include "writing_bloc_fixture.h"
 
 using namespace std::chrono_literals;
@@ -13,10 +14,12 @@ protected:
     PulledPage serverWrites(const Page &page, const QString &title, const QString &content)
     {
         Page stored = *repos.pages->stored(page.id);
+        const PulledPage pulled{
+            .id = page.id, .title = title, .content = content, .localTitle = stored.title, .localContent = stored.content};
         stored.title = title;
         stored.content = content;
         repos.pages->put(stored);
-        return PulledPage{.id = page.id, .title = title, .content = content};
+        return pulled;
     }
     void announce(const PulledPage &page)
     {
@@ -63,45 +66,69 @@ TEST_F(WritingBlocPullTest, AnOpenPageWithoutAnEditSinceItWasLoadedOrSavedShowsT
     }
 }
 
-TEST_F(WritingBlocPullTest, WithAnEditOfItsOwnTheAuthorsTextStaysAndThePulledOneIsKeptAsAVersion)
+TEST_F(WritingBlocPullTest, WithAnEditOfItsOwnTheAuthorsTextIsMergedWithThePulledOneAndSaved)
 {
-    // The edit is typed, then the pull merged; the save and the notice follow in the
-    // row's order.
+    // The edit is typed in the editor, then the pull stores the server's text; the save
+    // and the notice follow in the row's order.
     enum class Save { waiting, beforeNotice, failing };
     const struct {
         const char *name;
         Save save;
-    } rows[] = {{"edit still waiting", Save::waiting},
-                {"edit saved between the pull and its notice", Save::beforeNotice},
-                {"edit whose writes fail", Save::failing}};
+        const char *authorsTitle; // saved with the edit
+        const char *expectedTitle;
+        bool keptApart; // both renamed: the pulled page is kept as a version, and said so
+    } rows[] = {
+        {"edit still waiting", Save::waiting, "", "Theirs", false},
+        {"edit saved between the pull and its notice", Save::beforeNotice, "", "Theirs", false},
+        {"edit whose writes fail", Save::failing, "", "Theirs", false},
+        {"both renamed, the edit saved before the notice", Save::beforeNotice, "Mine", "Mine", true},
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         const Tree t = storeTree();
         open(t.page);
+        QObject editor;
+        QString typed = t.page.content + QStringLiteral("\nMine, typed here.");
+        bloc->setTextSource(t.page.id, &editor, [&] { return typed; });
         if (row.save == Save::failing)
             repos.pages->failOn.insert(QStringLiteral("update"));
-        edit(t.page, QStringLiteral("mine, typed here"));
+        const QString authorsTitle = *row.authorsTitle ? QString::fromLatin1(row.authorsTitle) : t.page.title;
+        bloc->add(PageUpdated{.title = authorsTitle, .pageId = t.page.id});
+        settle();
         if (row.save == Save::failing) {
             advance(WritingBloc::saveDelay);
             ASSERT_TRUE(bloc->saveStatus()->state().failing);
         }
-        const PulledPage pulled = serverWrites(t.page, QStringLiteral("Theirs"), QStringLiteral("Typed there."));
-        if (row.save == Save::beforeNotice)
+        const PulledPage pulled =
+            serverWrites(t.page, QStringLiteral("Theirs"), t.page.content + QStringLiteral("\nTyped there."));
+        if (row.save == Save::beforeNotice) {
             advance(WritingBloc::saveDelay);
+            ASSERT_EQ(repos.pages->stored(t.page.id)->content, typed) << "the edit is stored over the pulled text";
+        }
         seen.clear();
 
         announce(pulled);
 
-        ASSERT_EQ(seen.size(), 1u) << "one notice";
-        EXPECT_TRUE(seen.back().pullNotice.keptBoth);
-        EXPECT_EQ(seen.back().status, WritingStatus::pageUpdated) << "no rebuild of the editor";
-        EXPECT_NE(seen.back().currentPage.content, pulled.content);
-        ASSERT_FALSE(versionsOf(t.page.id).isEmpty());
-        EXPECT_EQ(versionsOf(t.page.id).last().title, QStringLiteral("Theirs"));
-        EXPECT_EQ(versionsOf(t.page.id).last().content, QStringLiteral("Typed there."));
+        const QString both = t.page.content + QStringLiteral("\nMine, typed here.\nTyped there.");
+        ASSERT_FALSE(seen.empty());
+        const WritingState &shown = seen.back();
+        EXPECT_EQ(shown.status, WritingStatus::pageUpdated) << "no rebuild of the editor";
+        EXPECT_TRUE(shown.pullNotice.merged);
+        EXPECT_TRUE(shown.pullNotice.saveMerge) << "the merge holds keys the store lacks";
+        EXPECT_EQ(shown.pullNotice.keptBoth, row.keptApart);
+        EXPECT_EQ(shown.currentPage.content, both);
+        EXPECT_EQ(shown.currentPage.title, QString::fromLatin1(row.expectedTitle));
+        const QList<PageVersion> versions = versionsOf(t.page.id);
+        const bool versioned = std::any_of(versions.cbegin(), versions.cend(), [&](const PageVersion &v) {
+            return v.title == QStringLiteral("Theirs") && v.content == pulled.content;
+        });
+        EXPECT_EQ(versioned, row.keptApart);
 
-        // The author's text is saved as usual (retried, for a failing store) and goes out
+        // The screen puts the merge into the editor and saves it as an edit; it goes out
         // with the next push.
+        typed = shown.currentPage.content;
+        bloc->add(PageUpdated{.title = shown.currentPage.title, .pageId = t.page.id});
+        settle();
         if (row.save == Save::failing) {
             repos.pages->failOn.remove(QStringLiteral("update"));
             advance(PageSaver::firstRetryPause);
@@ -109,9 +136,57 @@ TEST_F(WritingBlocPullTest, WithAnEditOfItsOwnTheAuthorsTextStaysAndThePulledOne
             advance(WritingBloc::saveDelay);
         }
         const Page stored = *repos.pages->stored(t.page.id);
-        EXPECT_EQ(stored.content, QStringLiteral("mine, typed here"));
+        EXPECT_EQ(stored.content, both);
+        EXPECT_EQ(stored.title, QString::fromLatin1(row.expectedTitle));
         EXPECT_EQ(stored.syncStatus, SyncItemStatus::updated);
-        EXPECT_EQ(bloc->state().currentPage.content, QStringLiteral("mine, typed here"));
+        EXPECT_FALSE(bloc->hasPendingSave());
+        bloc->releaseTextSource(&editor);
+    }
+}
+
+// Where the author's waiting edit cannot be merged with the pulled text, it stays and
+// goes on being saved, and the pulled text is kept as a version of the page.
+TEST_F(WritingBlocPullTest, AnEditThatCannotBeMergedStaysAndThePulledTextIsKeptAsAVersion)
+{
+    const struct {
+        const char *name;
+        bool baseKnown;
+        QString typed;
+    } rows[] = {
+        {"the text the pull replaced is not known", false, QStringLiteral("mine, typed here")},
+        {"a text no merge takes", true, QStringLiteral("mine") + QChar(0) + QStringLiteral(" typed here")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Tree t = storeTree();
+        open(t.page);
+        QObject editor;
+        const QString typed = row.typed;
+        bloc->setTextSource(t.page.id, &editor, [&] { return typed; });
+        bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
+        settle();
+        PulledPage pulled = serverWrites(t.page, QStringLiteral("Theirs"), QStringLiteral("Typed there."));
+        if (!row.baseKnown) {
+            pulled.localTitle.reset();
+            pulled.localContent.reset();
+        }
+        seen.clear();
+
+        announce(pulled);
+
+        ASSERT_EQ(seen.size(), 1u) << "one notice";
+        EXPECT_TRUE(seen.back().pullNotice.keptBoth);
+        EXPECT_FALSE(seen.back().pullNotice.merged);
+        EXPECT_EQ(seen.back().status, WritingStatus::pageUpdated) << "no rebuild of the editor";
+        ASSERT_FALSE(versionsOf(t.page.id).isEmpty());
+        EXPECT_EQ(versionsOf(t.page.id).last().title, QStringLiteral("Theirs"));
+        EXPECT_EQ(versionsOf(t.page.id).last().content, QStringLiteral("Typed there."));
+
+        advance(WritingBloc::saveDelay);
+        const Page stored = *repos.pages->stored(t.page.id);
+        EXPECT_EQ(stored.content, typed);
+        EXPECT_EQ(stored.syncStatus, SyncItemStatus::updated);
+        bloc->releaseTextSource(&editor);
     }
 }
 

@@ -1,6 +1,6 @@
-// The writing screen when a pull changed the open page on the server: the pulled text
-// in the same editor, or the author's text kept, the pulled one among the versions and
-// one toast that says so.
+// The writing screen when a pull changed the open page on the server: the pulled text,
+// or its merge with the author's, in the same editor; where the synchronisation kept the
+// author's text apart from the server's, one toast that says so.
 #include "writing_screen_fixture.h"
 
 #include "app/l10n/velu_localizations.h"
@@ -18,10 +18,15 @@ protected:
     void pull(const QString &pageId, const QString &title, const QString &content)
     {
         Page server = *storedPage(pageId);
+        const PulledPage pulled{.id = pageId,
+                                .title = title,
+                                .content = content,
+                                .localTitle = server.title,
+                                .localContent = server.content};
         server.title = title;
         server.content = content;
         awaitTask(pages->updateMany({server}));
-        pulls.add(PulledPage{.id = pageId, .title = title, .content = content});
+        pulls.add(pulled);
         drive();
     }
     QList<PageVersion> versions(const QString &pageId) { return *awaitTask(pages->getVersionList(pageId)).data; }
@@ -130,36 +135,78 @@ TEST_F(WritingScreenPullTest, AnotherPageThatKeptBothTextsIsNamedInTheToast)
     EXPECT_EQ(editor->getContent(), shown);
 }
 
-TEST_F(WritingScreenPullTest, WhenBothChangedTheAuthorsTextStaysThePulledOneIsAVersionAndOneToastSaysSo)
+// Keys typed and not saved yet when a pull brings the server's text: the two are merged
+// against the text the pull replaced, the merge goes into the same editor with the caret
+// after the author's keys, and it is saved to go out with the next push; nothing to say.
+TEST_F(WritingScreenPullTest, KeysNotSavedYetAreMergedWithThePulledTextInTheSameEditor)
+{
+    const struct {
+        const char *name;
+        const char *pulled;
+        const char *merged;
+    } rows[] = {
+        {"written in another place", "Far away.\nIt was night.", "Far away.\nIt was night. Mine."},
+        {"written in the same place", "It was night. Theirs.", "It was night. Mine. Theirs."},
+    };
+    const Story story = putStory(QString());
+    QList<Page> pageOfRow;
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i)
+        pageOfRow.append(
+            putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")}));
+    open();
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
+        const auto &row = rows[i];
+        SCOPED_TRACE(row.name);
+        const Page &page = pageOfRow[i];
+        writing->add(PageFetched{.pageId = page.id});
+        drive();
+        ASSERT_EQ(screen->currentPage().id, page.id);
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        Rozedizeru *const editor = screen->editor();
+        field()->setFocus();
+        field()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field(), QStringLiteral(" Mine."));
+        ASSERT_TRUE(writing->hasPendingSave());
+        toasts.clear();
+
+        pull(page.id, QStringLiteral("Night (theirs)"), QString::fromUtf8(row.pulled));
+
+        const QString merged = QString::fromUtf8(row.merged);
+        EXPECT_EQ(screen->editor(), editor);
+        EXPECT_EQ(editor->getContent(), merged);
+        EXPECT_EQ(field()->textCursor().position(), merged.indexOf(QStringLiteral("Mine.")) + 5)
+            << "still after the author's keys";
+        EXPECT_EQ(title()->text(), QStringLiteral("Night (theirs)"));
+        EXPECT_TRUE(toasts.isEmpty());
+
+        flush();
+        EXPECT_EQ(storedPage(page.id)->content, merged);
+        EXPECT_EQ(storedPage(page.id)->title, QStringLiteral("Night (theirs)"));
+        EXPECT_EQ(storedPage(page.id)->syncStatus, SyncItemStatus::updated);
+        EXPECT_TRUE(toasts.isEmpty());
+    }
+}
+
+// A title typed and not saved yet when the pulled text is merged stays in its field and
+// is saved with the merge.
+TEST_F(WritingScreenPullTest, ATitleNotSavedYetStaysThroughAMergedPull)
 {
     const Story story = putStory(QString());
     const Page page = putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
     open();
-    Rozedizeru *const editor = screen->editor();
-    field()->setFocus();
-    field()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(field(), QStringLiteral(" Mine."));
-    const QString mine = QStringLiteral("It was night. Mine.");
+    title()->setFocus();
+    title()->selectAll();
+    QTest::keyClicks(title(), QStringLiteral("Dark night"));
     ASSERT_TRUE(writing->hasPendingSave());
 
-    pull(page.id, QStringLiteral("Night (theirs)"), QStringLiteral("It was night. Theirs."));
+    pull(page.id, QStringLiteral("Night"), QStringLiteral("It was night.\nTheirs."));
 
-    EXPECT_EQ(screen->editor(), editor);
-    EXPECT_EQ(editor->getContent(), mine);
-    EXPECT_EQ(field()->textCursor().position(), mine.size());
-    EXPECT_EQ(title()->text(), QStringLiteral("Night"));
-    EXPECT_EQ(toasts, QStringList{VeluLocalizations().pageChangedElsewhere()});
-    const QList<PageVersion> kept = versions(page.id);
-    const bool hasTheirs = std::any_of(kept.cbegin(), kept.cend(), [](const PageVersion &v) {
-        return v.title == QStringLiteral("Night (theirs)") && v.content == QStringLiteral("It was night. Theirs.");
-    });
-    EXPECT_TRUE(hasTheirs);
-
-    // The author's text is saved, marked to go out with the next push.
+    EXPECT_EQ(title()->text(), QStringLiteral("Dark night"));
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("It was night.\nTheirs."));
     flush();
-    EXPECT_EQ(storedPage(page.id)->content, mine);
-    EXPECT_EQ(storedPage(page.id)->syncStatus, SyncItemStatus::updated);
-    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(storedPage(page.id)->title, QStringLiteral("Dark night"));
+    EXPECT_EQ(storedPage(page.id)->content, QStringLiteral("It was night.\nTheirs."));
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 // The store merged the server's text with the author's: the merge goes into the same
