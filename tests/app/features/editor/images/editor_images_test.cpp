@@ -543,18 +543,31 @@ TEST_F(EditorImagesTest, ACancelledCaptureOrAFailedRecognitionChangesNothing)
 }
 
 // Where the system offers no screen capture (Windows, macOS, Wayland without the
-// portal) the recognition says so, and nothing else happens.
+// portal) the recognition says so, in the chosen language, and nothing else happens.
 TEST_F(EditorImagesTest, RecognitionWithoutAScreenCaptureSaysSo)
 {
     make(QStringLiteral("ab"));
     capture->result = ScreenCapture::Result::unavailable;
-    images->ocr(body());
-    processEvents();
-    EXPECT_TRUE(recognition->calls.isEmpty());
-    EXPECT_EQ(text(), QStringLiteral("ab"));
-    EXPECT_FALSE(overlayHost().isLoadingShown());
-    EXPECT_EQ(toasts(), QStringList{EditorImages::noCaptureMessage()});
-    EXPECT_FALSE(EditorImages::noCaptureMessage().isEmpty());
+    const struct {
+        const char *locale;
+        const char *said;
+    } languages[] = {
+        {"en_US", "Text recognition needs a screen capture, which this system does not offer"},
+        {"zh_CN", "此系统不提供屏幕截图，无法识别文字"},
+        // No catalogue of its own: Chinese, as every other text of the program then.
+        {"fr_FR", "此系统不提供屏幕截图，无法识别文字"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.locale);
+        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language.locale))));
+        images->ocr(body());
+        processEvents();
+        EXPECT_TRUE(recognition->calls.isEmpty());
+        EXPECT_EQ(text(), QStringLiteral("ab"));
+        EXPECT_FALSE(overlayHost().isLoadingShown());
+        EXPECT_EQ(toasts(), QStringList{QString::fromUtf8(language.said)});
+    }
+    Intl::resetForTesting();
 }
 
 // Dropping files onto the editor: text and markdown replace the text (one undo brings
