@@ -16,6 +16,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "fakes/ui/fake_screen_capture.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
@@ -45,25 +46,6 @@ public:
     }
     std::optional<QString> answer;
     QList<std::pair<QString, QStringList>> asked;
-};
-
-// "Captures" by writing a small picture to the given path, or cancels; remembers where.
-class FakeScreenCapture final : public ScreenCapture {
-public:
-    QCoro::Task<Result> capture(QString path) override
-    {
-        paths.append(path);
-        if (result == Result::captured) {
-            QImage picture(4, 4, QImage::Format_RGB32);
-            picture.fill(Qt::black);
-            picture.save(path, "JPG");
-            existedWhileCaptured = QFile::exists(path);
-        }
-        co_return result;
-    }
-    Result result = Result::captured;
-    QStringList paths;
-    bool existedWhileCaptured = false;
 };
 
 class EditorImagesTest : public UiFixture {
