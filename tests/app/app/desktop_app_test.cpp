@@ -5,7 +5,6 @@
 #include "app/core/global/global.h"
 #include "app/core/routes/route_host.h"
 #include "app/core/routes/route_table.h"
-#include "app/core/routes/simple_screen.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/core/theme/theme_cubit.h"
