@@ -20,8 +20,6 @@
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "app/shell/dialogs/shell_dialogs.h"
 #include "app/shell/scaffold/desktop_main_scaffold.h"
-#include "app/shell/window/move_bar.h"
-#include "app/shell/window/window_title_bar.h"
 
 void registerScreens()
 {
@@ -45,12 +43,7 @@ void registerScreens()
     slip_box::registerScreens();  // the quick-capture card window
 
     // The window chrome and the router, for the screens that place or drive them.
-    shell_scaffold::registerFactories();  // every screen's frame and the side menu's switch
-    UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
-                                       bool showMoveBar) -> QWidget * {
-        return new WindowTitleBar(std::move(actions), showWindowButtons, showMaximize, showMoveBar);
-    });
-    UiFactories::moveBar.set([]() -> QWidget * { return new MoveBar; });
+    shell_scaffold::registerFactories();  // every screen's frame, its title bar and the side menu's switch
     UiFactories::currentLocation.set([] {
         return injector.isRegistered<RouterDelegates>() ? injector.get<RouterDelegates>().currentPath() : QString();
     });

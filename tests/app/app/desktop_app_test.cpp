@@ -5,7 +5,6 @@
 #include "app/core/global/global.h"
 #include "app/core/routes/route_host.h"
 #include "app/core/routes/route_table.h"
-#include "app/core/routes/simple_screen.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/core/theme/theme_cubit.h"
@@ -40,6 +39,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
+#include <QApplication>
+#include <QScreen>
 
 namespace {
 
@@ -649,3 +651,25 @@ TEST_F(DesktopAppTest, QtsOwnTextsFollowTheChosenLanguage)
 }
 
 } // namespace
+
+// The application keeps every tooltip whole inside its screen's available area (a panel
+// or dock may take the screen's edge): a tip moved past the screen's corner comes back.
+TEST_F(DesktopAppTest, TooltipsStayWholeInsideTheScreen)
+{
+    startApp(signedInProfile());
+    QWidget *window = app->window();
+    QToolTip::showText(window->mapToGlobal(QPoint(20, 20)), QStringLiteral("Toggle Side Menu"), window);
+    QWidget *tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&tip] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = top;
+        return tip != nullptr;
+    }));
+    const QRect area = tip->screen()->availableGeometry();
+    tip->move(area.right() - 5, area.bottom() - 5);
+    processEvents();
+    EXPECT_TRUE(area.contains(tip->frameGeometry()))
+        << tip->frameGeometry().x() << "," << tip->frameGeometry().y() << " in " << area.width() << "x" << area.height();
+    QToolTip::hideText();
+}

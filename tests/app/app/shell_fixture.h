@@ -4,10 +4,12 @@
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/error/error_bloc.h"
+#include "app/core/routes/route_table.h"
 #include "app/core/theme/default_theme.h"
 #include "app/shell/window/window_title_bar.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
+#include "support/ui/simple_screen.h"
 #include "support/ui/ui_fixture.h"
 
 // The holders of start-up, built on scripted use cases from a stored profile: signed
@@ -17,12 +19,8 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        // The routes show their simple screens here, whatever an earlier test set.
-        resetRouteScreens();
-        // The window's own title bar above every simple screen, as the program has it.
-        UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool buttons, bool maximize, bool moveBar) {
-            return new WindowTitleBar(std::move(actions), buttons, maximize, moveBar);
-        });
+        // The routes show stand-in screens here, under the window's own title bar.
+        showSimpleScreens();
         registerServices();
         appearance->locale = QStringLiteral("en_US");
     }
@@ -33,16 +31,20 @@ protected:
         UiFactories::updateDialog.set({});
         UiFactories::keymapDialog.set({});
         UiFactories::settingDialog.set({});
-        UiFactories::windowTitleBar.set({});
-        resetRouteScreens();
         UiFixture::TearDown();
     }
 
-    static void resetRouteScreens()
+    // Every route shows a stand-in screen of its path, whatever an earlier test set.
+    static void showSimpleScreens()
     {
-        for (auto *factory : {&UiFactories::loginScreen, &UiFactories::firstSyncScreen, &UiFactories::writingScreen,
-                              &UiFactories::cardFloatScreen})
-            factory->set({});
+        const std::pair<UiFactory<QWidget *(QWidget *)> *, QString> routes[] = {
+            {&UiFactories::loginScreen, RoutePaths::login},
+            {&UiFactories::firstSyncScreen, RoutePaths::firstSync},
+            {&UiFactories::writingScreen, RoutePaths::writing},
+            {&UiFactories::cardFloatScreen, RoutePaths::cardFloat},
+        };
+        for (const auto &[factory, path] : routes)
+            factory->set([path](QWidget *parent) -> QWidget * { return new SimpleScreen(path, parent); });
     }
 
     // The services of start-up the holders and the root use.

@@ -9,6 +9,9 @@
 #include "app/core/routes/route_host.h"
 #include "app/core/routes/route_table.h"
 #include "app/core/routes/router_delegates.h"
+#include "app/core/global/qt_file_dialogs.h"
+#include "app/core/platform/file_picker.h"
+#include "app/features/editor/images/editor_images.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
@@ -19,7 +22,11 @@
 #include "app/shell/side_menu/side_menu_cubit.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/menu/popup_menu.h"
+#include "app/widgets/overlay/dialog_title.h"
+#include "app/widgets/overlay/form_dialog.h"
 #include "app/widgets/overlay/overlay_host.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/overlay/styled_toast.h"
 #include "core/utils/object_id.h"
 #include "data/datasources/local/object_store.h"
 #include "data/datasources/local/preferences_data_source.h"
@@ -29,6 +36,7 @@
 #include "fakes/fake_credential_store.h"
 #include "fakes/fake_file_dialogs.h"
 #include "fakes/fake_preferences_store.h"
+#include "fakes/ui/fake_screen_capture.h"
 #include "support/async.h"
 #include "support/drive_until_quiet.h"
 #include "support/stored_author.h"
@@ -39,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +60,8 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
+        if (startOs() != PlatformOs::Kind::linux_)
+            useOs(startOs());
         connectivity->setConnected(false);  // a stored profile counts as signed in
         storeProfileAndPage();
         run.emplace();
@@ -59,9 +70,14 @@ protected:
             .credentials = credentials,
             .preferences = preferences,
             .apiBaseUrl = QStringLiteral("http://127.0.0.1:1"),
-            .fileDialogs = std::make_shared<FakeFileDialogs>(),
+            .fileDialogs = fileDialogs,
         }));
         registerScreens();
+        // The system's file dialog for pictures, and a screen capture that cancels (the
+        // real one would capture the machine's screen).
+        capture->result = ScreenCapture::Result::cancelled;
+        EditorImages::registerFactories(std::make_shared<EditorImages>(
+            std::make_shared<QtFilePicker>(&QtFileDialogs::programWindow), capture));
         app = std::make_unique<DesktopApp>();
         awaitTask(app->start());
         app->window()->show();
@@ -86,23 +102,26 @@ protected:
                                   clock->now());
     }
 
-    void settle() { driveUntilQuiet(*delay); }
+    // The system the program starts on.
+    virtual PlatformOs::Kind startOs() const { return PlatformOs::Kind::linux_; }
+
+    // Runs everything to its end; each toast that shows is noted.
+    void settle()
+    {
+        driveUntilQuiet(*delay, [this] {
+            auto *toast = qobject_cast<StyledToast *>(host().currentToast());
+            if (toast && toast != lastToast) {
+                lastToast = toast;
+                toasts.append(toast->message());
+            }
+        });
+    }
 
     OverlayHost &host() { return *app->overlayHost(); }
     RouterDelegates &router() { return injector.get<RouterDelegates>(); }
-    // The class of the newest dialog ("" when none is open).
-    std::string topDialog()
-    {
-        QWidget *top = host().topDialog();
-        return top ? top->metaObject()->className() : "";
-    }
-    HoverIconButton *button(const char *name)
-    {
-        return app->window()->findChild<HoverIconButton *>(QString::fromLatin1(name));
-    }
     void click(const char *name)
     {
-        HoverIconButton *b = button(name);
+        auto *b = app->window()->findChild<QAbstractButton *>(QString::fromLatin1(name));
         ASSERT_NE(b, nullptr) << name;
         ASSERT_TRUE(b->isVisibleTo(app->window())) << name;
         QTest::mouseClick(b, Qt::LeftButton);
@@ -139,10 +158,56 @@ protected:
         host().dismissAllDialogs();
         settle();
     }
+    // The system's file dialog shown over the window, if one is.
+    static QFileDialog *shownFileDialog()
+    {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    // Closes whatever a button or key opened, and forgets what it asked for.
+    void closeAll()
+    {
+        closeDialogs();
+        if (QFileDialog *files = shownFileDialog())
+            files->reject();
+        settle();
+        fileDialogs->requests.clear();
+        capture->paths.clear();
+        toasts.clear();
+    }
+    // What a button or key opened: the newest dialog of the window (its class; the plain
+    // frame names its body, a form its title), else the system's file dialog, the save
+    // dialog asked of the file dialogs, the screen capture or the toast it showed.
+    std::string opened()
+    {
+        if (QWidget *top = host().topDialog()) {
+            const std::string type = top->metaObject()->className();
+            if (auto *frame = qobject_cast<StyledDialog *>(top); frame && type == "StyledDialog")
+                return type + " of " + frame->child()->metaObject()->className();
+            if (auto *form = qobject_cast<FormDialog *>(top); form && form->titleWidget())
+                return type + " " + form->titleWidget()->title().toStdString();
+            return type;
+        }
+        if (shownFileDialog())
+            return "QFileDialog";
+        if (!fileDialogs->requests.isEmpty())
+            return "save dialog for " + fileDialogs->requests.last().suggestedName.toStdString();
+        if (!capture->paths.isEmpty())
+            return "screen capture";
+        if (!toasts.isEmpty())
+            return "toast " + toasts.last().toStdString();
+        return "";
+    }
 
     QTemporaryDir folder;
     std::shared_ptr<FakeCredentialStore> credentials = std::make_shared<FakeCredentialStore>();
     std::shared_ptr<FakePreferencesStore> preferences = std::make_shared<FakePreferencesStore>();
+    std::shared_ptr<FakeFileDialogs> fileDialogs = std::make_shared<FakeFileDialogs>();
+    std::shared_ptr<FakeScreenCapture> capture = std::make_shared<FakeScreenCapture>();
+    QStringList toasts;
+    QPointer<QWidget> lastToast;
     std::optional<ScopedInjector> run;
     std::unique_ptr<DesktopApp> app;
     WritingScreen *screen = nullptr;
@@ -158,13 +223,17 @@ TEST_F(ToolsOpenTheirDialogs, EveryButtonAndKeyOfTheWritingScreenOpensItsDialog)
     const struct {
         const char *what;
         std::function<void()> use;
-        const char *opens;
+        std::string opens;
+        bool dialog = true;  // a dialog of the window's own
     } tools[] = {
         // the toolbar in the title bar
         {"search button", [&] { click("searchButton"); }, "SearchDialog"},
         {"settings button", [&] { click("settingButton"); }, "SettingPanel"},
         {"marathon button", [&] { click("marathonButton"); }, "WritingMarathonDialog"},
         {"More: shortcuts", [&] { choose("moreMenu", texts.keyboadShortcuts()); }, "KeymapDialog"},
+        // offline, the sync button says why it does not sync
+        {"sync button", [&] { click("syncStatusButton"); }, "toast " + texts.syncStoppedForOffline().toStdString(),
+         false},
         // the tool column
         {"zen button", [&] { click("zenModeButton"); }, "ZenModePanel"},
         {"preview button", [&] { click("previewButton"); }, "MarkdownPreviewDialog"},
@@ -173,6 +242,9 @@ TEST_F(ToolsOpenTheirDialogs, EveryButtonAndKeyOfTheWritingScreenOpensItsDialog)
         // the side menu
         {"recycle bin button", [&] { click("restorePageButton"); }, "PageRestoreDialog"},
         {"recent pages button", [&] { click("recentOpenButton"); }, "RecentOpenDialog"},
+        {"switch notebook button", [&] { click("switchNotebookButton"); }, "StyledDialog of NotebookListBody"},
+        {"add story button", [&] { click("addStoryButton"); },
+         "FormDialog " + texts.addItem(texts.story()).toStdString()},
         // the keys of the editor area, the editor's own and the application's
         {"Ctrl+Alt+F", [&] { press(field(), Qt::Key_F); }, "SearchDialog"},
         {"Ctrl+Alt+P", [&] { press(field(), Qt::Key_P); }, "MarkdownPreviewDialog"},
@@ -181,15 +253,24 @@ TEST_F(ToolsOpenTheirDialogs, EveryButtonAndKeyOfTheWritingScreenOpensItsDialog)
         {"Ctrl+Alt+Z", [&] { press(field(), Qt::Key_Z); }, "ZenModePanel"},
         {"Ctrl+Alt+K", [&] { press(field(), Qt::Key_K); }, "SettingDialog"},
         {"F1", [&] { press(field(), Qt::Key_F1, Qt::NoModifier); }, "KeymapDialog"},
+        {"Ctrl+Alt+I", [&] { press(field(), Qt::Key_I); }, "QFileDialog", false},
+        {"Ctrl+Alt+E", [&] { press(field(), Qt::Key_E); }, "save dialog for Notes.md", false},
+        {"Ctrl+Alt+C", [&] { press(field(), Qt::Key_C); }, "screen capture", false},
     };
     for (const auto &tool : tools) {
         SCOPED_TRACE(tool.what);
-        closeDialogs();
+        closeAll();
         ASSERT_EQ(host().dialogCount(), 0);
         tool.use();
-        EXPECT_EQ(topDialog(), tool.opens);
-        EXPECT_EQ(host().dialogCount(), 1);
+        EXPECT_EQ(opened(), tool.opens);
+        EXPECT_EQ(host().dialogCount(), tool.dialog ? 1 : 0);
     }
+    // The picture picked is offered among the pictures the editor takes.
+    press(field(), Qt::Key_I);
+    QFileDialog *pictures = shownFileDialog();
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_TRUE(pictures->nameFilters().join(QString()).contains(QStringLiteral("*.png")));
+    closeAll();
     closeDialogs();
 
     // The More menu's other entry dims the window; Ctrl+Alt+N adds a page to the story.
@@ -207,7 +288,41 @@ TEST_F(ToolsOpenTheirDialogs, EveryButtonAndKeyOfTheWritingScreenOpensItsDialog)
     settle();
     click("toolbarSideMenuButton");
     EXPECT_TRUE(injector.get<SideMenuCubit>().state().isShow);
+
+    // The side menu's writing entry leads to the writing route.
+    QSignalSpy navigations(&router(), &RouterDelegates::navigated);
+    click("sideMenuWritingEntry");
+    ASSERT_EQ(navigations.count(), 1);
+    EXPECT_EQ(navigations.first().first().toString(), RoutePaths::writing);
 }
+
+namespace {
+
+// On Windows and macOS the side menu carries a toggle of its own (in its header on
+// Windows, beside the caption buttons on macOS).
+class ToolsOpenTheirDialogsOnTheirSystem : public ToolsOpenTheirDialogs,
+                                           public ::testing::WithParamInterface<PlatformOs::Kind> {
+protected:
+    PlatformOs::Kind startOs() const override { return GetParam(); }
+};
+
+} // namespace
+
+TEST_P(ToolsOpenTheirDialogsOnTheirSystem, TheSideMenusToggleHidesItAndTheToolbarsBringsItBack)
+{
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(injector.get<SideMenuCubit>().state().isShow);
+    click("sideMenuToggle");
+    EXPECT_FALSE(injector.get<SideMenuCubit>().state().isShow);
+    click("toolbarSideMenuButton");
+    EXPECT_TRUE(injector.get<SideMenuCubit>().state().isShow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ToolsOpenTheirDialogsOnTheirSystem,
+                         ::testing::Values(PlatformOs::Kind::windows, PlatformOs::Kind::macos),
+                         [](const ::testing::TestParamInfo<PlatformOs::Kind> &info) {
+                             return std::string(info.param == PlatformOs::Kind::windows ? "Windows" : "MacOS");
+                         });
 
 TEST_F(ToolsOpenTheirDialogs, TheCardWindowButtonOpensTheCardWindowWhoseToolsWork)
 {
@@ -219,25 +334,34 @@ TEST_F(ToolsOpenTheirDialogs, TheCardWindowButtonOpensTheCardWindowWhoseToolsWor
     ASSERT_NE(card, nullptr);
     ASSERT_NE(card->editor(), nullptr);
 
-    click("cardTitleButton");
-    EXPECT_EQ(topDialog(), "CardFloatTitleDialog");
-    closeDialogs();
     RozedizeruTextField *cardField = card->editor()->editor()->textField();
-    press(cardField, Qt::Key_T);
-    EXPECT_EQ(topDialog(), "CardFloatTitleDialog") << "Ctrl+Alt+T";
-    closeDialogs();
-
-    // The image button opens the file dialog over the window (text recognition, beside
-    // it, would capture the real screen).
+    const struct {
+        const char *what;
+        std::function<void()> use;
+        std::string opens;
+        bool dialog = true;  // a dialog of the window's own
+    } tools[] = {
+        {"title button", [&] { click("cardTitleButton"); }, "CardFloatTitleDialog"},
+        {"Ctrl+Alt+T", [&] { press(cardField, Qt::Key_T); }, "CardFloatTitleDialog"},
+        {"image button", [&] { click("cardImageButton"); }, "QFileDialog", false},
+        {"text recognition button", [&] { click("cardOcrButton"); }, "screen capture", false},
+        {"Ctrl+Alt+C", [&] { press(cardField, Qt::Key_C); }, "screen capture", false},
+    };
+    for (const auto &tool : tools) {
+        SCOPED_TRACE(tool.what);
+        closeAll();
+        ASSERT_EQ(host().dialogCount(), 0);
+        tool.use();
+        EXPECT_EQ(opened(), tool.opens);
+        EXPECT_EQ(host().dialogCount(), tool.dialog ? 1 : 0);
+        EXPECT_EQ(router().currentPath(), RoutePaths::cardFloat);
+    }
+    // The image button offers the pictures the editor takes.
     click("cardImageButton");
-    QFileDialog *files = nullptr;
-    for (QWidget *widget : QApplication::allWidgets())
-        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
-            files = dialog;
+    QFileDialog *files = shownFileDialog();
     ASSERT_NE(files, nullptr);
     EXPECT_TRUE(files->nameFilters().join(QString()).contains(QStringLiteral("*.png")));
-    files->reject();
-    settle();
+    closeAll();
 
     const auto watching = [] {
         const Profile &p = injector.get<ProfileCubit>().state();

@@ -46,6 +46,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -187,7 +188,34 @@ TEST_P(CardFloatShot, TheWindowWithADraft)
     QWidget *text = screen->editor()->editor();
     EXPECT_TRUE(frame.rect().contains(QRect(text->mapTo(&frame, QPoint(0, 0)), text->size())));
 
-    // A title chosen for the next card, and a text long enough to scroll to its end.
+    // A text long enough to scroll to its end, with no title chosen and then with one:
+    // either way the scrolled text is cut clear below the title bar, not under it (8 px
+    // below its edge the cut line read as text slipping under the bar's icons).
+    constexpr int clearOfTheBar = 12;
+    QString longText;
+    for (int i = 1; i <= 30; ++i)
+        longText += QStringLiteral("Line %1 of a long thought 长长的想法\n").arg(i);
+    RozedizeruTextField *field = screen->editor()->editor()->textField();
+    QWidget *titleBar = screen->findChild<QWidget *>(QStringLiteral("windowTitleBar"));
+    ASSERT_NE(titleBar, nullptr);
+    const auto scrolledToTheEnd = [&](const char *what) {
+        screen->editor()->setContent(longText);
+        field->moveCursor(QTextCursor::End);
+        field->ensureCursorVisible();
+        QTest::qWait(80);
+        const QString picture = screenshotFile(QString::fromLatin1(what), language, dark);
+        saveScreenshot(frame.grab().toImage(), picture);
+        expectPictureLooksRight(&frame, picture);
+        EXPECT_GT(field->verticalScrollBar()->value(), 0) << picture.toStdString();
+        const int viewportTop = field->viewport()->mapTo(&frame, QPoint(0, 0)).y();
+        EXPECT_GE(viewportTop, titleBar->mapTo(&frame, QPoint(0, titleBar->height())).y() + clearOfTheBar)
+            << picture.toStdString();
+        return picture;
+    };
+    ASSERT_NE(screen->chosenTitleNote(), nullptr);
+    const QString untitled = scrolledToTheEnd("card_float_window_scrolled_untitled");
+    EXPECT_FALSE(screen->chosenTitleNote()->isVisible()) << untitled.toStdString();
+
     auto *overlay = new OverlayHost(&frame);
     overlay->setGeometry(frame.rect());
     overlay->show();
@@ -200,24 +228,9 @@ TEST_P(CardFloatShot, TheWindowWithADraft)
     titleField->lineEdit()->setText(QStringLiteral("Reading list 读书"));
     dialog->save();
     ASSERT_TRUE(waitFor([&] { return overlay->dialogCount() == 0; }));
-    QString longText;
-    for (int i = 1; i <= 30; ++i)
-        longText += QStringLiteral("Line %1 of a long thought 长长的想法\n").arg(i);
-    screen->editor()->setContent(longText);
-    RozedizeruTextField *field = screen->editor()->editor()->textField();
-    field->moveCursor(QTextCursor::End);
-    field->ensureCursorVisible();
-    QTest::qWait(80);
-    const QString scrolled = screenshotFile(QStringLiteral("card_float_window_scrolled"), language, dark);
-    saveScreenshot(frame.grab().toImage(), scrolled);
-    ASSERT_NE(screen->chosenTitleNote(), nullptr);
+    const QString scrolled = scrolledToTheEnd("card_float_window_scrolled");
     EXPECT_TRUE(screen->chosenTitleNote()->isVisible()) << scrolled.toStdString();
     EXPECT_EQ(screen->shownChosenTitle(), QStringLiteral("Reading list 读书"));
-    // The scrolled text stops clear below the title bar, never under it.
-    const int viewportTop = field->viewport()->mapTo(&frame, QPoint(0, 0)).y();
-    QWidget *titleBar = screen->findChild<QWidget *>(QStringLiteral("windowTitleBar"));
-    ASSERT_NE(titleBar, nullptr);
-    EXPECT_GE(viewportTop, titleBar->mapTo(&frame, QPoint(0, titleBar->height())).y() + 4) << scrolled.toStdString();
 
     // The note after a card went: whole inside the window, clear of its edge.
     const bool wasOnline = Global::isOnline;
@@ -229,6 +242,7 @@ TEST_P(CardFloatShot, TheWindowWithADraft)
     const QString added = screenshotFile(QStringLiteral("card_float_window_added"), language, dark);
     const QImage addedShot = frame.grab().toImage();
     saveScreenshot(addedShot, added);
+    expectPictureLooksRight(&frame, added);
     const QRect note(snack->mapTo(&frame, QPoint(0, 0)), snack->size());
     EXPECT_TRUE(frame.rect().contains(note)) << added.toStdString();
     // Its box ends above the window's bottom edge: the last rows are the window's own.

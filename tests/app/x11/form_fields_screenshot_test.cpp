@@ -103,8 +103,11 @@ TEST_F(FormFieldPictures, DialogsAndFields)
         for (QWidget *w : cards->findChildren<QAbstractButton *>()) w->setFixedSize(200, 200);
         cards->setGeometry(40, 40, 900, 240);
         cards->show();
-        // A title too long for two lines is shortened on purpose.
-        shoot("notebook-cards", look, {.mayElide = {QStringLiteral("notebookCardTitle")}});
+        // A title too long for two lines is shortened on purpose. The white titles lie
+        // on the colours authors choose for their notebooks, under a drop shadow that
+        // the contrast measure leaves out: the bright ones measure 2.4:1 without it.
+        shoot("notebook-cards", look,
+              {.contrastFloor = 2.0, .mayElide = {QStringLiteral("notebookCardTitle")}});
         delete cards;
         window.reset();
     }

@@ -82,7 +82,9 @@ TEST(ToolTipPlacementX11, AToolTipAtTheRightEdgeStaysInsideTheWorkArea)
     const QRect area = screen->availableGeometry();
     EXPECT_TRUE(area.contains(tip->frameGeometry())) << tip->frameGeometry().x() << "+" << tip->frameGeometry().width()
                                                     << " in " << area.width();
-    tip->grab().save(screenshotFolder() + QStringLiteral("/tooltip_at_the_right_edge_en_US_dark.png"));
+    const QString picture = screenshotFolder() + QStringLiteral("/tooltip_at_the_right_edge_en_US_dark.png");
+    saveScreenshot(tip->grab().toImage(), picture, 10);
+    expectLooksRight(tip, picture);
     QToolTip::hideText();
     setWorkArea(QStringLiteral("0, 0, %1, %2").arg(whole.width()).arg(whole.height()));
     resetScreenshotLook();

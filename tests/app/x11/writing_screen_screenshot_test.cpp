@@ -157,7 +157,9 @@ TEST_P(WritingScreenShot, OnMacOSTheCaptionButtonsLeadTheSideMenu)
     ASSERT_EQ(screen->view(), WritingScreen::View::editor);
     window->setPalette(currentTheme().palette());
     const QImage shot = window->grab().toImage();
-    saveScreenshot(shot, screenshotFile(QStringLiteral("writing_screen_macos"), language, dark));
+    const QString file = screenshotFile(QStringLiteral("writing_screen_macos"), language, dark);
+    saveScreenshot(shot, file);
+    expectPictureLooksRight(window.get(), file);
 
     auto *menu = window->findChild<DesktopSideMenu *>();
     ASSERT_NE(menu, nullptr);

@@ -16,10 +16,9 @@ class QWidget;
 // Fields that scroll their text (line edits, editors, item views) are left out: their
 // text scrolls by design.
 struct LooksRightOptions {
-    // Below 2:1 a text is hard to make out. (The design's own accent pairs, white on the
-    // mint accent and the accent on a dialog, measure 2.05 to 2.4; WCAG asks 3 of large
-    // text.)
-    double contrastFloor = 2.0;
+    // WCAG's floor for large text and the parts of controls: 3:1. (Body text is held to
+    // 4.5:1 by the theme's own contrast test, colour by colour.)
+    double contrastFloor = 3.0;
     // Whether every child must lie inside the window.
     bool childrenInside = true;
     // objectNames of widgets that shorten a text of the author's on purpose (a long title).

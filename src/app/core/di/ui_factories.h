@@ -22,7 +22,7 @@ class TextEditingController;
 // Every slot of the program is required: start-up checks them once it has set them
 // (UiFactories::checkRequired) and refuses to start with one empty, so a screen shows
 // each of its buttons and binds each of its keys. (make() on an empty slot makes
-// nothing: a test that builds a screen alone may leave the window chrome out.)
+// nothing; a test that builds a screen alone fills the slots that screen asks for.)
 //
 //   inline UiFactory<QWidget *(QWidget *parent)> settingDialog{"settingDialog"};
 //   if (QWidget *dialog = UiFactories::settingDialog.make(this)) ...
@@ -117,8 +117,7 @@ inline UiFactory<void(RozedizeruBody &)> handlePasted{"handlePasted", required};
 // An image file dropped onto the editor (text files it takes itself).
 inline UiFactory<void(RozedizeruBody &, QString path)> pastedImageFromFile{"pastedImageFromFile", required};
 
-// Routes (core/routes): the screen each route shows. The route host falls back to a
-// simple screen (product title and route name) where a test leaves a factory unset.
+// Routes (core/routes): the screen each route shows.
 inline UiFactory<QWidget *(QWidget *parent)> loginScreen{"loginScreen", required};
 inline UiFactory<QWidget *(QWidget *parent)> firstSyncScreen{"firstSyncScreen", required};
 inline UiFactory<QWidget *(QWidget *parent)> writingScreen{"writingScreen", required};

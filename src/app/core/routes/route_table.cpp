@@ -1,28 +1,22 @@
 #include "app/core/routes/route_table.h"
 
 #include "app/core/di/ui_factories.h"
-#include "app/core/routes/simple_screen.h"
 
 namespace {
-// The screen from its factory, or the simple screen while none is set.
-std::function<QWidget *(QWidget *)> screenOf(const UiFactory<QWidget *(QWidget *)> &factory, QString path)
+// The screen from its factory (required: start-up refuses to run without it).
+std::function<QWidget *(QWidget *)> screenOf(const UiFactory<QWidget *(QWidget *)> &factory)
 {
-    return [&factory, path](QWidget *parent) -> QWidget * {
-        if (factory.isSet())
-            if (QWidget *screen = factory.make(parent))
-                return screen;
-        return new SimpleScreen(path, parent);
-    };
+    return [&factory](QWidget *parent) { return factory.make(parent); };
 }
 } // namespace
 
 const QList<Route> &RouteTable::routes()
 {
     static const QList<Route> table{
-        {RoutePaths::firstSync, QStringLiteral("first_sync"), screenOf(UiFactories::firstSyncScreen, RoutePaths::firstSync)},
-        {RoutePaths::login, QStringLiteral("login"), screenOf(UiFactories::loginScreen, RoutePaths::login)},
-        {RoutePaths::writing, QStringLiteral("writing"), screenOf(UiFactories::writingScreen, RoutePaths::writing)},
-        {RoutePaths::cardFloat, QStringLiteral("card_float"), screenOf(UiFactories::cardFloatScreen, RoutePaths::cardFloat)},
+        {RoutePaths::firstSync, QStringLiteral("first_sync"), screenOf(UiFactories::firstSyncScreen)},
+        {RoutePaths::login, QStringLiteral("login"), screenOf(UiFactories::loginScreen)},
+        {RoutePaths::writing, QStringLiteral("writing"), screenOf(UiFactories::writingScreen)},
+        {RoutePaths::cardFloat, QStringLiteral("card_float"), screenOf(UiFactories::cardFloatScreen)},
     };
     return table;
 }

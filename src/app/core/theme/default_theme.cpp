@@ -219,6 +219,7 @@ ThemeTokens DefaultTheme::lightTokens()
     setSharedComponents(t);
     t.accentText = deepMint;
     t.danger = warningRed;
+    t.dangerFill = warningRed;
     t.headlineInk = black;
     t.captionHover = withAlpha(black, 0.0373);
     t.captionPressed = withAlpha(black, 0.0241);
@@ -322,6 +323,9 @@ ThemeTokens DefaultTheme::darkTokens()
     t.createNotebookPressed = QColor::fromRgba(0x33000000u);
     t.accentText = paleMint;
     t.danger = QColor::fromRgba(0xFFF28B82u);
+    // The dark look's light red is for text on its dark surfaces; under white text a
+    // deeper one.
+    t.dangerFill = QColor::fromRgba(0xFFB3261Eu);
     t.headlineInk = white;
     t.captionHover = withAlpha(white, 0.0605);
     t.captionPressed = withAlpha(white, 0.0419);

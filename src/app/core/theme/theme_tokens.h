@@ -130,6 +130,7 @@ struct ThemeTokens {
     QColor accentText;
     QColor accentFill;
     QColor danger;             // destructive actions and their warnings, as text
+    QColor dangerFill;         // a destructive action's filled button, under onAccent
     QColor headlineInk;        // the sign-in screens' typed title
     QColor headlineShadow;
     QColor switchOn;

@@ -77,13 +77,13 @@ QString FontListItem::statusText() const
 
 QColor FontListItem::nameColor() const
 {
-    return chosen_ ? currentTokens().accent : currentTokens().textColor;
+    return chosen_ ? currentTokens().accentText : currentTokens().textColor;
 }
 
 QColor FontListItem::statusColor() const
 {
     const bool grey = !FontTable::isCustom(row_.key) && row_.isAvailable;
-    return grey ? currentTokens().neutralGrey : currentTokens().accent;
+    return grey ? currentTokens().neutralGrey : currentTokens().accentText;
 }
 
 void FontListItem::setPreview(QImage picture)

@@ -575,7 +575,7 @@ QWidget *SettingDialog::buildAccountView()
                                                                        .width = 120,
                                                                        .height = 40,
                                                                        .borderRadius = 6,
-                                                                       .colorRole = &ThemeTokens::danger});
+                                                                       .colorRole = &ThemeTokens::dangerFill});
     logout_->setObjectName(QStringLiteral("logoutButton"));
     column->addWidget(logout_, 0, Qt::AlignLeft);
     column->addSpacing(16);

@@ -14,6 +14,8 @@
 #include "app/shell/scaffold/side_menu_animation.h"
 #include "app/shell/side_menu/desktop_side_menu.h"
 #include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/window/move_bar.h"
+#include "app/shell/window/window_title_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -43,18 +45,6 @@ private:
     bool transparent_;
 };
 
-// A row of the screen's actions, for when the window's own title bar is not there.
-QWidget *plainActionRow(const QList<QWidget *> &actions)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(4);
-    for (QWidget *action : actions)
-        layout->addWidget(action);
-    return row;
-}
-
 } // namespace
 
 DesktopMainScaffold::DesktopMainScaffold(QWidget *child, bool hasSideMenu, TitleBarActions titleBarActions,
@@ -79,9 +69,7 @@ DesktopMainScaffold::DesktopMainScaffold(QWidget *child, bool hasSideMenu, Title
     column->addWidget(marathon_);
     const QList<QWidget *> actions = titleBarActions ? titleBarActions(controller_) : QList<QWidget *>{};
     const bool showWindowButtons = !(PlatformOs::current().isMacOS() && hasSideMenu_);
-    titleBar_ = UiFactories::windowTitleBar.isSet()
-                    ? UiFactories::windowTitleBar.make(actions, showWindowButtons, showMaximize_, !hasSideMenu_)
-                    : plainActionRow(actions);
+    titleBar_ = UiFactories::windowTitleBar.make(actions, showWindowButtons, showMaximize_, !hasSideMenu_);
     titleBar_->setObjectName(QStringLiteral("windowTitleBar"));
     column->addWidget(titleBar_);
     if (child_)
@@ -126,6 +114,11 @@ void shell_scaffold::registerFactories()
             scaffold->setLocation(location);
         return scaffold;
     });
+    UiFactories::windowTitleBar.set([](QList<QWidget *> actions, bool showWindowButtons, bool showMaximize,
+                                       bool showMoveBar) -> QWidget * {
+        return new WindowTitleBar(std::move(actions), showWindowButtons, showMaximize, showMoveBar);
+    });
+    UiFactories::moveBar.set([]() -> QWidget * { return new MoveBar; });
     UiFactories::toggleSideMenu.set([] { injector.get<SideMenuCubit>().toggle(); });
     UiFactories::bindSideMenuShown.set([](QObject *context, std::function<void(bool)> render) {
         bindState(&injector.get<SideMenuCubit>(), context,

@@ -74,8 +74,8 @@ private:
     QWidget *body_;  // side strip and main screen, inside the context-menu overlay
 };
 
-// Fills the slots through which the screens reach their frame and the side menu
-// (mainScaffold, toggleSideMenu, bindSideMenuShown).
+// Fills the slots through which the screens reach their frame, its window chrome and the
+// side menu (mainScaffold, windowTitleBar, moveBar, toggleSideMenu, bindSideMenuShown).
 namespace shell_scaffold {
 void registerFactories();
 } // namespace shell_scaffold

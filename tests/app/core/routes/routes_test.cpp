@@ -5,7 +5,6 @@
 #include "app/core/routes/route_host.h"
 #include "app/core/routes/route_table.h"
 #include "app/core/routes/router_delegates.h"
-#include "app/core/routes/simple_screen.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/overlay_host.h"
@@ -70,13 +69,10 @@ TEST_F(RoutesTest, TheFirstFrameOfASignedOutWritingStartIsTheLoginScreen)
     EXPECT_EQ(host.currentScreen()->objectName(), QStringLiteral("login"));
     EXPECT_EQ(reported, QStringList{QStringLiteral("/login")});
 
-    // The same path keeps its screen; the simple screen names its route.
+    // The same path keeps its screen.
     QPointer<QWidget> login = host.currentScreen();
     router.replace(QStringLiteral("/login"));
     EXPECT_EQ(host.currentScreen(), login.data());
-    auto *simple = qobject_cast<SimpleScreen *>(login.data());
-    ASSERT_NE(simple, nullptr);
-    EXPECT_EQ(simple->path(), QStringLiteral("/login"));
 }
 
 // The window's first screen comes with its first frame: a fade from nothing would hold

@@ -69,6 +69,7 @@ const Pair bodyText[] = {
     {"toolbar text", &ThemeTokens::toolbarText, &ThemeTokens::mainScreenBackground},
     {"validation messages", &ThemeTokens::error, &ThemeTokens::dialogBackground},
     {"destructive warnings", &ThemeTokens::danger, &ThemeTokens::dialogBackground},
+    {"destructive buttons", &ThemeTokens::onAccent, &ThemeTokens::dangerFill},
     {"text buttons and links", &ThemeTokens::accentText, &ThemeTokens::dialogBackground},
     {"marks in the editor", &ThemeTokens::accentText, &ThemeTokens::mainScreenBackground},
     {"the selected tree row", &ThemeTokens::accentText, &ThemeTokens::treeSelectedRow},

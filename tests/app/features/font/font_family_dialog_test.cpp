@@ -106,8 +106,10 @@ TEST_F(FontFamilyDialogTest, ListsSystemAndTheTableWithWhatEachRowOffers)
     EXPECT_EQ(items[0]->row().name, l10n.systemFont());
     EXPECT_EQ(items[1]->row().name, l10n.customFont());
     EXPECT_EQ(items[3]->row().name, QStringLiteral("鸿蒙字体"));
-    EXPECT_EQ(items[3]->nameColor(), currentTokens().accent);
+    // The chosen name and what a row still offers read in the accent as text.
+    EXPECT_EQ(items[3]->nameColor(), currentTokens().accentText);
     EXPECT_EQ(items[3]->statusColor(), currentTokens().neutralGrey);
+    EXPECT_EQ(items.last()->statusColor(), currentTokens().accentText);
 }
 
 TEST_F(FontFamilyDialogTest, AFontDownloadedInAnEarlierRunIsRegisteredBeforeItIsChosen)

@@ -1,4 +1,5 @@
 #include "card_float_fixture.h"
+#include "support/ui/stand_in.h"
 
 #include "app/core/routes/route_host.h"
 #include "app/core/theme/theme_application.h"
@@ -314,6 +315,7 @@ TEST_F(CardFloatWindowTest, LeavingTheRouteStopsHearingTheWindowBeforeTheNextGeo
     UiFactories::cardFloatScreen.set([this](QWidget *parent) -> QWidget * {
         return new CardFloatWindow(slipBox.get(), profile.get(), parent);
     });
+    UiFactories::writingScreen.set(standIn("writing"));  // where the route goes, left out
     std::shared_ptr<FakeWindowManager> window = windowManager;
     RouterDelegates router(RoutePaths::cardFloat, [window](const std::optional<QString> &location) {
         if (location == RoutePaths::writing) {

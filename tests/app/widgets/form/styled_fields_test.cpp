@@ -16,6 +16,7 @@
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/widget_fixture.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,11 +174,27 @@ TEST_F(StyledFields, ToggleSwitchAndColourChangeTheirValues)
     EXPECT_EQ(changes.count(), 1);  // the chosen chip changes nothing
 }
 
-// Under the pointer an emoji (and a category tab) keeps showing over its hover tint,
-// in both looks.
+// Under the pointer an emoji of the grid and a category tab keep showing over their
+// hover tint, in both looks. The pointer moves through the window system, as a real one
+// does, so the tab learns it is under it.
 TEST_F(StyledFields, AHoveredEmojiStaysDrawn)
 {
     auto *emoji = add(new StyledEmojiField());
+    // Pixels that are neither the surface nor the hover tint: the emoji itself.
+    const auto inkIn = [](const QImage &shot, const QRect &area) {
+        const QColor surface = shot.pixelColor(area.topLeft() + QPoint(1, 1));
+        const QColor tint = shot.pixelColor(area.topLeft() + QPoint(4, area.height() / 2));
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const auto far = [&c](const QColor &o) {
+                    return std::abs(c.red() - o.red()) + std::abs(c.green() - o.green()) + std::abs(c.blue() - o.blue()) > 60;
+                };
+                count += far(surface) && far(tint);
+            }
+        return count;
+    };
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
@@ -189,29 +206,26 @@ TEST_F(StyledFields, AHoveredEmojiStaysDrawn)
         picker->showCategory(1);
         settle();
         EmojiGrid *grid = picker->grid(1);
-        const QRect cell = grid->cellRect(2);
-        // Pixels that are neither the surface nor the hover tint: the emoji itself.
-        const auto inkIn = [](const QImage &shot, const QRect &area) {
-            const QColor surface = shot.pixelColor(area.topLeft() + QPoint(1, 1));
-            const QColor tint = shot.pixelColor(area.topLeft() + QPoint(4, area.height() / 2));
-            int count = 0;
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x) {
-                    const QColor c = shot.pixelColor(x, y);
-                    const auto far = [&c](const QColor &o) {
-                        return std::abs(c.red() - o.red()) + std::abs(c.green() - o.green()) + std::abs(c.blue() - o.blue()) > 60;
-                    };
-                    count += far(surface) && far(tint);
-                }
-            return count;
-        };
-        const int resting = inkIn(grid->grab().toImage(), cell);
-        ASSERT_GT(resting, 10);
-        QMouseEvent move(QEvent::MouseMove, QPointF(cell.center()), grid->mapToGlobal(QPointF(cell.center())),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(grid, &move);
-        settle();
-        EXPECT_GT(inkIn(grid->grab().toImage(), cell), resting / 2) << "the hovered emoji is a blank square";
+        QAbstractButton *tab = picker->categoryTab(2);  // an emoji tab, not the chosen one
+        ASSERT_NE(tab, nullptr);
+        const struct {
+            const char *what;
+            QWidget *widget;
+            QRect area;
+        } targets[] = {{"a cell of the grid", grid, grid->cellRect(2)}, {"a category tab", tab, tab->rect()}};
+        for (const auto &target : targets) {
+            SCOPED_TRACE(target.what);
+            const int resting = inkIn(target.widget->grab().toImage(), target.area);
+            ASSERT_GT(resting, 10);
+            QTest::mouseMove(window->windowHandle(), target.widget->mapTo(window, target.area.center()));
+            settle();
+            const QImage hovered = target.widget->grab().toImage();
+            // The tint shows: the pointer is taken as over it.
+            ASSERT_NE(hovered.pixelColor(target.area.topLeft() + QPoint(4, target.area.height() / 2)),
+                      hovered.pixelColor(target.area.topLeft() + QPoint(1, 1)));
+            EXPECT_GT(inkIn(hovered, target.area), resting / 2) << "the hovered emoji is a blank square";
+        }
+        QTest::mouseMove(window->windowHandle(), QPoint(2, 2));
         host->dismissAllDialogs();
         settle();
     }

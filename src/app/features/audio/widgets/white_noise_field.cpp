@@ -161,7 +161,7 @@ void WhiteNoiseChip::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(path, selected_ ? tokens.accent : tokens.chipBackground);
+    p.fillPath(path, selected_ ? tokens.accentFill : tokens.chipBackground);
     if (!selected_ && (underMouse() || hasFocus())) {
         p.setPen(QPen(tokens.accent, 1));
         p.drawPath(path);

@@ -12,7 +12,6 @@
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/profile/profile_cubit.h"
-#include "app/l10n/intl.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/styled_loading.h"
 #include "app/widgets/overlay/styled_toast.h"
@@ -261,14 +260,6 @@ QCoro::Task<void> EditorImages::handlePastedImage(QPointer<RozedizeruBody> body,
 
 // --- text recognition ----------------------------------------------------------------
 
-QString EditorImages::noCaptureMessage()
-{
-    // The catalogue has no text for it: both languages here, after the shown language.
-    return Intl::defaultLocale().startsWith(QLatin1String("zh"))
-               ? QStringLiteral("此系统不提供屏幕截图，无法识别文字")
-               : QStringLiteral("Text recognition needs a screen capture, which this system does not offer");
-}
-
 void EditorImages::ocr(RozedizeruBody &body)
 {
     launch(recognise(shared_from_this(), QPointer<RozedizeruBody>(&body)), QStringLiteral("text recognition failed"));
@@ -284,7 +275,7 @@ QCoro::Task<void> EditorImages::recognise(std::shared_ptr<EditorImages> self, QP
         if (body && captured == ScreenCapture::Result::unavailable) {
             // No capture facility here (another system, or Wayland without the portal):
             // the author learns why nothing happens.
-            StyledToast::info(EditorImages::noCaptureMessage());
+            StyledToast::info(VeluLocalizations().ocrNeedsScreenCapture());
             co_return;
         }
         if (!body || captured != ScreenCapture::Result::captured || !QFileInfo(path).isFile())

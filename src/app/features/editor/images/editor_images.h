@@ -34,8 +34,6 @@ public:
     void pastedImageFromClipBoard(RozedizeruBody &body, const QByteArray &bytes);
     void pastedImageFromFile(RozedizeruBody &body, const QString &path);
     void pickImage(RozedizeruBody &body);
-    // What a recognition says where the system offers no screen capture.
-    static QString noCaptureMessage();
     void ocr(RozedizeruBody &body);
 
     // The three image types accepted, looked up from a file name.

@@ -32,14 +32,8 @@ QList<QWidget *> WritingScreen::buildToolbar()
     });
     items.append(sideMenuButton_);
 
-    QWidget *moveBar = UiFactories::moveBar.make();
-    if (!moveBar) {
-        moveBar = new QWidget;
-        moveBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    items.append(moveBar);
-    if (QWidget *marathon = UiFactories::marathonButton.make(nullptr))
-        items.append(marathon);
+    items.append(UiFactories::moveBar.make());
+    items.append(UiFactories::marathonButton.make(nullptr));
 
     auto *card = new HoverIconButton(QStringLiteral("card_float"), [] {
         UiFactories::replaceRoute.make(QStringLiteral("/slip-box/card-float"));
@@ -54,8 +48,7 @@ QList<QWidget *> WritingScreen::buildToolbar()
     settings->setObjectName(QStringLiteral("settingButton"));
     items.append(card);
     items.append(search);
-    if (QWidget *sync = UiFactories::syncButton.make(nullptr))
-        items.append(sync);
+    items.append(UiFactories::syncButton.make(nullptr));
     items.append(settings);
 
     auto *moreTrigger = new HoverIconButton(Glyphs::more, {});

@@ -16,6 +16,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "fakes/ui/fake_screen_capture.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
@@ -45,25 +46,6 @@ public:
     }
     std::optional<QString> answer;
     QList<std::pair<QString, QStringList>> asked;
-};
-
-// "Captures" by writing a small picture to the given path, or cancels; remembers where.
-class FakeScreenCapture final : public ScreenCapture {
-public:
-    QCoro::Task<Result> capture(QString path) override
-    {
-        paths.append(path);
-        if (result == Result::captured) {
-            QImage picture(4, 4, QImage::Format_RGB32);
-            picture.fill(Qt::black);
-            picture.save(path, "JPG");
-            existedWhileCaptured = QFile::exists(path);
-        }
-        co_return result;
-    }
-    Result result = Result::captured;
-    QStringList paths;
-    bool existedWhileCaptured = false;
 };
 
 class EditorImagesTest : public UiFixture {
@@ -543,18 +525,31 @@ TEST_F(EditorImagesTest, ACancelledCaptureOrAFailedRecognitionChangesNothing)
 }
 
 // Where the system offers no screen capture (Windows, macOS, Wayland without the
-// portal) the recognition says so, and nothing else happens.
+// portal) the recognition says so, in the chosen language, and nothing else happens.
 TEST_F(EditorImagesTest, RecognitionWithoutAScreenCaptureSaysSo)
 {
     make(QStringLiteral("ab"));
     capture->result = ScreenCapture::Result::unavailable;
-    images->ocr(body());
-    processEvents();
-    EXPECT_TRUE(recognition->calls.isEmpty());
-    EXPECT_EQ(text(), QStringLiteral("ab"));
-    EXPECT_FALSE(overlayHost().isLoadingShown());
-    EXPECT_EQ(toasts(), QStringList{EditorImages::noCaptureMessage()});
-    EXPECT_FALSE(EditorImages::noCaptureMessage().isEmpty());
+    const struct {
+        const char *locale;
+        const char *said;
+    } languages[] = {
+        {"en_US", "Text recognition needs a screen capture, which this system does not offer"},
+        {"zh_CN", "此系统不提供屏幕截图，无法识别文字"},
+        // No catalogue of its own: Chinese, as every other text of the program then.
+        {"fr_FR", "此系统不提供屏幕截图，无法识别文字"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.locale);
+        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(language.locale))));
+        images->ocr(body());
+        processEvents();
+        EXPECT_TRUE(recognition->calls.isEmpty());
+        EXPECT_EQ(text(), QStringLiteral("ab"));
+        EXPECT_FALSE(overlayHost().isLoadingShown());
+        EXPECT_EQ(toasts(), QStringList{QString::fromUtf8(language.said)});
+    }
+    Intl::resetForTesting();
 }
 
 // Dropping files onto the editor: text and markdown replace the text (one undo brings

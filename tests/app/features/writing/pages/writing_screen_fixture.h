@@ -4,6 +4,7 @@
 // holders on a temporary store, a profile holder and the side-menu holder, all in the
 // injector as the application has them. Every save of a page is recorded.
 
+#include "support/ui/stand_in.h"
 #include "../widgets/page_tree_view/page_tree_view_fixture.h"
 
 #include "app/core/di/ui_factories.h"
@@ -52,12 +53,12 @@ public:
     void SetUp() override
     {
         PageTreeStoreFixture::SetUp();
-        // The screen alone: no window chrome, router or sync button of the application.
-        UiFactories::windowTitleBar.set({});
-        UiFactories::moveBar.set({});
+        // The screen alone, in the shell's frame: no router, and the sync and marathon
+        // buttons left out (a marathon test puts its own in).
         UiFactories::currentLocation.set({});
         UiFactories::replaceRoute.set({});
-        UiFactories::syncButton.set({});
+        UiFactories::syncButton.set(standIn("syncButton"));
+        UiFactories::marathonButton.set(standIn("marathonButton"));
         // The side menu holds the application's page tree.
         UiFactories::pageTree.set([]() -> QWidget * { return new PageTreeView; });
         savedMotion = Motion::scale;

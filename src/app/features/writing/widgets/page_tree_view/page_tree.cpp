@@ -39,6 +39,12 @@ PageTree::PageTree(QWidget *parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // Rows lie on the panel's own surface. While a part of the tree folds or unfolds, Qt
+    // draws the rows that move through pictures it first fills with the view's base
+    // colour, a flat box in the dark look: a see-through base leaves them on the panel.
+    QPalette surface = palette();
+    surface.setColor(QPalette::Base, Qt::transparent);
+    setPalette(surface);
 
     storyAddButton_->setParent(viewport());
     storyAddButton_->setObjectName(QStringLiteral("storyAddPageButton"));

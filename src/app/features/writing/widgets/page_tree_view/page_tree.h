@@ -31,6 +31,8 @@ public:
 
     // The rectangle of a row in viewport coordinates (empty when it is not shown).
     QRect rowRect(const QString &key) const;
+    // Whether a part of the tree is folding or unfolding now.
+    bool isFolding() const { return state() == QAbstractItemView::AnimatingState; }
 
 Q_SIGNALS:
     void rowTapped(const QString &key);

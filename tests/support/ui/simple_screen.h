@@ -5,10 +5,10 @@
 class HoverIconButton;
 class QLabel;
 
-// What a route shows while its screen is not provided: the product title and the
-// route's name, on the theme's background, under the window's title bar. On the
-// writing route the bar's caption buttons close the window; on any other route such a
-// screen is a dead end, so its close button goes back to "/writing" instead.
+// A stand-in screen for the tests of the routes and the shell, which leave the real
+// screens out: the product title and the route's name, on the theme's background,
+// under the window's title bar. On the writing route the bar's caption buttons close
+// the window; on any other route its close button goes back to "/writing" instead.
 class SimpleScreen : public QWidget {
     Q_OBJECT
 public:

@@ -1,4 +1,4 @@
-#include "app/core/routes/simple_screen.h"
+#include "support/ui/simple_screen.h"
 
 #include "app/core/localization/language_change.h"
 #include "app/core/di/injector.h"
@@ -11,7 +11,6 @@
 #include "app/widgets/button/hover_icon_button.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -20,18 +19,6 @@ void backToWriting()
 {
     if (injector.isRegistered<RouterDelegates>())
         injector.get<RouterDelegates>().replace(RoutePaths::writing);
-}
-
-// The actions in a row, for when the window's title bar is not provided.
-QWidget *plainBar(const QList<QWidget *> &actions)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->addStretch(1);
-    for (QWidget *action : actions)
-        layout->addWidget(action);
-    return row;
 }
 } // namespace
 
@@ -50,8 +37,7 @@ SimpleScreen::SimpleScreen(QString path, QWidget *parent)
         back_->setObjectName(QStringLiteral("simpleScreenBack"));
         actions.append(back_);
     }
-    QWidget *bar = UiFactories::windowTitleBar.make(actions, writing, writing, true);
-    layout->addWidget(bar ? bar : plainBar(actions));
+    layout->addWidget(UiFactories::windowTitleBar.make(actions, writing, writing, true));
     layout->addStretch(1);
     for (QLabel *label : {title_, route_}) {
         label->setAlignment(Qt::AlignCenter);
