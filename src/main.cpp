@@ -17,6 +17,7 @@
 #include "core/utils/logger.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QDir>
 #include <QLockFile>
 #include <QTimer>
@@ -170,5 +171,8 @@ int main(int argc, char **argv)
     desktopApp.reset();
     injector.reset();
     PlatformLayers::reset();
+    // A preview still reading a long page on a worker uses fonts and formats that the
+    // application object takes down before its own destructor waits for the pool.
+    QThreadPool::globalInstance()->waitForDone();
     return code;
 }

@@ -1,6 +1,7 @@
 #include "app/shell/scaffold/desktop_main_scaffold.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,5 +22,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ShellFrameEachTest);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // A preview still reading a long page on a worker uses fonts and formats that the
+    // application object takes down before its own destructor waits for the pool.
+    QThreadPool::globalInstance()->waitForDone();
+    return failed;
 }
