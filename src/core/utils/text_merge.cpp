@@ -1,4 +1,5 @@
 #include "core/utils/text_merge.h"
+#include "core/utils/common_ends.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -291,13 +292,7 @@ QByteArray mergeInsertedLines(const Conflict &region, bool &clean)
 {
     const QList<QByteArrayView> ours = linesOf(region.ours);
     const QList<QByteArrayView> theirs = linesOf(region.theirs);
-    const qsizetype shorter = std::min(ours.size(), theirs.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && ours[prefix] == theirs[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && ours[ours.size() - 1 - suffix] == theirs[theirs.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = commonEnds(ours, theirs);
     QByteArray out;
     out.reserve(region.ours.size() + region.theirs.size());
     for (qsizetype i = 0; i < ours.size() - suffix; ++i)
@@ -394,13 +389,7 @@ std::optional<std::vector<bool>> changedWords(const QList<QStringView> &from, co
 {
     const QList<QStringView> &marked = added ? to : from;
     std::vector<bool> changed(size_t(marked.size()), false);
-    const qsizetype shorter = std::min(from.size(), to.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && from[prefix] == to[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = commonEnds(from, to);
     const qsizetype fromMiddle = from.size() - prefix - suffix;
     const qsizetype toMiddle = to.size() - prefix - suffix;
     const qsizetype markedMiddle = added ? toMiddle : fromMiddle;

@@ -1,4 +1,5 @@
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
+#include "core/utils/common_ends.h"
 
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -56,13 +57,7 @@ void TextEditingController::setText(const QString &text)
     if (current == text)
         return;
     // Only the middle that differs is replaced.
-    const qsizetype limit = std::min(current.size(), text.size());
-    qsizetype prefix = 0;
-    while (prefix < limit && current[prefix] == text[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < limit - prefix && current[current.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = commonEnds(current, text);
     QTextCursor cursor(document_);
     cursor.beginEditBlock();
     cursor.setPosition(int(prefix));

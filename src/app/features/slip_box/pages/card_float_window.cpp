@@ -1,4 +1,5 @@
 #include "app/features/slip_box/pages/card_float_window.h"
+#include "core/utils/common_ends.h"
 
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
@@ -486,13 +487,7 @@ QString CardFloatWindow::textLeftAfterSending(const QString &now, const QString 
         return {};
     // The sent text still stands, with the new typing inserted in one place: that
     // typing is what is left.
-    const qsizetype shorter = std::min(now.size(), sent.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && now[prefix] == sent[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && now[now.size() - 1 - suffix] == sent[sent.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = commonEnds(now, sent);
     if (prefix + suffix == sent.size())
         return now.mid(prefix, now.size() - sent.size());
     // The sent text itself was changed meanwhile: nothing is taken away.
