@@ -22,19 +22,62 @@
 #include "fakes/ui/fake_window_layers.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextList>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
+#include <QTextTable>
+
+#include <ctime>
 
 using namespace writingtree;
 
 namespace {
+
+double previewThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// What a document reads as, block by block: its text and format, the list and table
+// cell it is in, and each run of text with its format. Two documents that read the same
+// give equal lists.
+struct PreviewBlockReading {
+    QString text;
+    QTextBlockFormat format;
+    QTextFormat list;
+    QTextFormat table;
+    QTextFormat cell;
+    QList<std::pair<QString, QTextCharFormat>> runs;
+    bool operator==(const PreviewBlockReading &) const = default;
+};
+
+QList<PreviewBlockReading> previewReading(QTextDocument *document)
+{
+    QList<PreviewBlockReading> reading;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        PreviewBlockReading b{block.text(), block.blockFormat(), {}, {}, {}, {}};
+        if (block.textList())
+            b.list = block.textList()->format();
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            b.table = table->format();
+            b.cell = table->cellAt(block.position()).format();
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            b.runs.append({it.fragment().text(), it.fragment().charFormat()});
+        reading.append(std::move(b));
+    }
+    return reading;
+}
 
 // Where the first link of a rendered document starts; -1 without one.
 int previewAnchorPosition(QTextDocument *document)
@@ -484,6 +527,71 @@ TEST_F(PreviewDialogsTest, ALongPageFillsInWhileTheDialogAnswers)
     EXPECT_FALSE(filling->isComplete());
     drive();
     EXPECT_TRUE(filling.isNull());
+}
+
+// A 1 MB page that is one block (a paragraph of single lines, a code block, a list)
+// shows a first screen of its start; the rest is read on the worker and laid out in
+// slices, no turn of the event loop long, and the document in the end reads as one made
+// from the whole HTML at once, text and formats.
+TEST_F(PreviewDialogsTest, APageOfOneLongBlockShowsASmallFirstScreenAndEndsAsOneMadeWhole)
+{
+    const auto repeated = [](const QString &head, const QString &line) {
+        QString text = head;
+        for (int i = 0; text.size() < 1024 * 1024; ++i)
+            text += line.arg(i);
+        return text;
+    };
+    const struct {
+        const char *name;
+        QString markdown;
+        QString start;  // how its first screen begins
+    } cases[] = {
+        {"a paragraph of single lines", repeated({}, QStringLiteral("Line %1 of one paragraph, with #tag and *emphasis*.\n")),
+         QStringLiteral("Line 0 of one paragraph, with #tag and emphasis.\nLine 1 ")},
+        {"a code block", repeated(QStringLiteral("```cpp\n"), QStringLiteral("int line%1 = compute(%1) + 1;\n")),
+         QStringLiteral("int line0 = compute(0) + 1;\nint line1 ")},
+        {"a list", repeated({}, QStringLiteral("- item %1 of one list, with #tag\n")),
+         QStringLiteral("item 0 of one list, with #tag\nitem 1 ")},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *made = UiFactories::markdownPreviewDialog.make(QStringLiteral("One block"), c.markdown);
+        StyledDialog::show(made);
+        auto *preview = qobject_cast<MarkdownPreviewDialog *>(made);
+        ASSERT_NE(preview, nullptr);
+        MarkdownRender *render = preview->render();
+        EXPECT_FALSE(render->isComplete()) << "the rest comes from the worker";
+        EXPECT_LT(render->document()->characterCount(), MarkdownRender::firstScreenBytes)
+            << "the first screen is a screen, not the page";
+        EXPECT_TRUE(render->toPlainText().trimmed().startsWith(c.start)) << render->toPlainText().left(80).toStdString();
+
+        double longestTurn = 0;
+        QDeadlineTimer deadline(60000);
+        while (!render->isComplete() && !deadline.hasExpired()) {
+            const double start = previewThreadCpuMs();
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+            longestTurn = std::max(longestTurn, previewThreadCpuMs() - start);
+        }
+        ASSERT_TRUE(render->isComplete());
+        // A generous bound a loaded machine holds: laid out in one go, the block took
+        // seconds of one turn.
+        EXPECT_LT(longestTurn, 500) << "ms of CPU in the longest turn of the event loop";
+
+        QTextDocument whole;
+        whole.setDefaultStyleSheet(render->document()->defaultStyleSheet());
+        whole.setDefaultFont(render->document()->defaultFont());
+        whole.setHtml(markdown_html::render(c.markdown));
+        EXPECT_EQ(render->toPlainText(), whole.toPlainText());
+        const QList<PreviewBlockReading> shown = previewReading(render->document());
+        const QList<PreviewBlockReading> expected = previewReading(&whole);
+        ASSERT_EQ(shown.size(), expected.size());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            ASSERT_TRUE(shown.at(i) == expected.at(i)) << "block " << i << ": " << shown.at(i).text.toStdString();
+        EXPECT_EQ(render->height(), int(std::ceil(render->document()->size().height())));
+        host->dismissAllDialogs();
+        drive();
+    }
 }
 
 TEST_F(PreviewDialogsTest, TheRenderReadsNoLocalFileOrRelativeAddress)
