@@ -34,6 +34,7 @@
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
 #include <QTextTable>
+#include <QThreadPool>
 
 #include <ctime>
 
@@ -207,6 +208,73 @@ TEST_F(PreviewDialogsTest, ThePagerNumbersTheVersionsNewestFirstAndWrapsAround)
     const auto *date = versions()->findChild<QLabel *>(QStringLiteral("versionDate"));
     ASSERT_NE(date, nullptr);
     EXPECT_TRUE(date->text().startsWith(QStringLiteral("2024-05-01 09:3"))) << date->text().toStdString();
+}
+
+// A turn of the versions moves the cards already there: only the version coming in is
+// rendered; the middle card shows its whole text, the neighbours only the start of
+// theirs (nothing read on the worker or laid out in slices for them).
+TEST_F(PreviewDialogsTest, TurningTheVersionsRendersOnlyTheVersionComingIn)
+{
+    QStringList texts;
+    for (int v = 0; v < 4; ++v) {
+        QString text = QStringLiteral("# Version %1\n\n").arg(v);
+        for (int i = 0; text.size() < 40000; ++i)
+            text += QStringLiteral("Paragraph %1 of version %2.\n\n").arg(i).arg(v);
+        text += QStringLiteral("The end of version %1.").arg(v);
+        texts << text;
+        clock->advanceMs(60000);
+        ASSERT_TRUE(awaitTask(pageReposity->addVersion(page.id, QStringLiteral("v%1").arg(v), text)).success);
+    }
+    open();
+    click("historyButton");
+    ASSERT_EQ(versions()->versions().size(), 4);
+    // The renders of the cards shown, by their place.
+    const auto shownRenders = [this] {
+        std::map<int, MarkdownRender *> renders;
+        for (auto *card : versions()->findChildren<ContentVersionCard *>())
+            if (card->isVisibleTo(versions()))
+                renders[card->property("pagerOffset").toInt()] = card->render();
+        return renders;
+    };
+    const auto middleFilledIn = [&] {
+        QDeadlineTimer deadline(20000);
+        while (!shownRenders().at(0)->isComplete() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return shownRenders().at(0)->isComplete();
+    };
+    ASSERT_TRUE(middleFilledIn());
+    for (const char *press : {"snapshotForward", "snapshotForward", "snapshotBack", "snapshotForward", "snapshotForward"}) {
+        SCOPED_TRACE(press);
+        std::vector<QPointer<MarkdownRender>> before;
+        for (const auto &[offset, render] : shownRenders())
+            before.emplace_back(render);
+        click(press);
+        const std::map<int, MarkdownRender *> after = shownRenders();
+        ASSERT_EQ(after.size(), 3u);
+        int made = 0;
+        for (const auto &[offset, render] : after)
+            made += std::none_of(before.cbegin(), before.cend(), [render](const auto &old) { return old == render; }) ? 1 : 0;
+        EXPECT_EQ(made, 1) << "one version comes in";
+        const int shown = versions()->currentIndex();
+        for (const auto &[offset, render] : after) {
+            // Newest first: the card at `offset` shows the version that many further on.
+            const QString &text = texts.at(3 - (shown + offset + 4) % 4);
+            EXPECT_EQ(render->markdown(), text) << offset;
+            if (offset == 0)
+                continue;
+            EXPECT_EQ(render->extent(), MarkdownRender::Extent::firstScreen) << offset;
+            EXPECT_FALSE(render->isComplete()) << offset;
+            EXPECT_LT(render->document()->characterCount(), MarkdownRender::firstScreenBytes) << offset;
+            EXPECT_TRUE(render->toPlainText().startsWith(text.section(QLatin1Char('\n'), 0, 0).mid(2))) << offset;
+        }
+        EXPECT_EQ(after.at(0)->extent(), MarkdownRender::Extent::whole);
+        ASSERT_TRUE(middleFilledIn());
+        EXPECT_TRUE(after.at(0)->toPlainText().trimmed().endsWith(texts.at(3 - shown).section(QLatin1Char('\n'), -1)));
+        // The neighbours are still only their starts.
+        for (const auto &[offset, render] : shownRenders())
+            if (offset != 0)
+                EXPECT_LT(render->document()->characterCount(), MarkdownRender::firstScreenBytes) << offset;
+    }
 }
 
 TEST_F(PreviewDialogsTest, RestoringAVersionSavesItIntoThePageAndClosesBothDialogs)
@@ -591,6 +659,60 @@ TEST_F(PreviewDialogsTest, APageOfOneLongBlockShowsASmallFirstScreenAndEndsAsOne
         EXPECT_EQ(render->height(), int(std::ceil(render->document()->size().height())));
         host->dismissAllDialogs();
         drive();
+    }
+}
+
+// A long text shown to its first screen again while its whole is on its way (read on
+// the worker, or laid out in slices) stays at its first screen: what was on its way is
+// dropped. Shown whole again it fills in as the first time, and the document read once
+// is taken again without a second read.
+TEST_F(PreviewDialogsTest, ALongTextShownToItsFirstScreenWhileItFillsInStaysThere)
+{
+    QString markdown;
+    for (int i = 0; i < 3000; ++i)
+        markdown += QStringLiteral("Paragraph %1 of a long chapter, with #tag and *emphasis* in it.\n\n").arg(i);
+    markdown += QStringLiteral("The last words.");
+    for (const bool slicing : {false, true}) {
+        SCOPED_TRACE(slicing ? "while laid out in slices" : "while read on the worker");
+        // In a scrolling sheet, as the dialogs hold it.
+        QScrollArea sheet;
+        sheet.setWidgetResizable(true);
+        auto *shown = new MarkdownRender(markdown);
+        sheet.setWidget(shown);
+        sheet.resize(500, 600);
+        sheet.show();
+        MarkdownRender &render = *shown;
+        QSignalSpy completed(&render, &MarkdownRender::completed);
+        const int firstScreen = render.document()->characterCount();
+        QDeadlineTimer deadline(20000);
+        while (slicing && render.document()->characterCount() == firstScreen && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_FALSE(render.isComplete());
+        ASSERT_EQ(render.document()->characterCount() > firstScreen, slicing);
+
+        render.setExtent(MarkdownRender::Extent::firstScreen);
+        EXPECT_EQ(render.extent(), MarkdownRender::Extent::firstScreen);
+        EXPECT_EQ(render.document()->characterCount(), firstScreen);
+        QThreadPool::globalInstance()->waitForDone();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(render.document()->characterCount(), firstScreen) << "nothing of the whole came in after";
+        EXPECT_FALSE(render.isComplete());
+        EXPECT_EQ(completed.size(), 0);
+        EXPECT_EQ(render.height(), int(std::ceil(render.document()->size().height())));
+
+        for (int round = 0; round < 2; ++round) {
+            render.setExtent(MarkdownRender::Extent::whole);
+            if (round == 1)
+                EXPECT_GT(render.document()->characterCount(), firstScreen) << "the whole read once is taken at once";
+            ASSERT_TRUE(completed.wait(20000));
+            EXPECT_TRUE(render.isComplete());
+            EXPECT_TRUE(render.toPlainText().trimmed().endsWith(QStringLiteral("The last words.")));
+            EXPECT_EQ(render.height(), int(std::ceil(render.document()->size().height())));
+            render.setExtent(MarkdownRender::Extent::firstScreen);
+            EXPECT_EQ(render.document()->characterCount(), firstScreen);
+        }
+        EXPECT_EQ(completed.size(), 2);
     }
 }
 
