@@ -15,6 +15,8 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/markdown_render/dialogs/markdown_preview_dialog.h"
+#include "app/features/markdown_render/markdown_render.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/slip_box/pages/card_float_window.h"
 #include "app/features/writing/pages/writing_screen.h"
@@ -50,6 +52,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <ctime>
 
 namespace {
 
@@ -98,8 +106,7 @@ protected:
     {
         const Profile profile = stored_author::saveProfile(toolsUserId, preferences, credentials);
         stored_author::storePages(folder.path(), profile.user,
-                                  {stored_author::page(QStringLiteral("Notes"), QStringLiteral("Some words."), clock->now())},
-                                  clock->now());
+                                  {stored_author::page(QStringLiteral("Notes"), pageText, clock->now())}, clock->now());
     }
 
     // The system the program starts on.
@@ -201,6 +208,7 @@ protected:
         return "";
     }
 
+    QString pageText = QStringLiteral("Some words.");  // the stored page's
     QTemporaryDir folder;
     std::shared_ptr<FakeCredentialStore> credentials = std::make_shared<FakeCredentialStore>();
     std::shared_ptr<FakePreferencesStore> preferences = std::make_shared<FakePreferencesStore>();
@@ -212,6 +220,50 @@ protected:
     std::unique_ptr<DesktopApp> app;
     WritingScreen *screen = nullptr;
 };
+
+// The same on a page of 1 MB: headings, paragraphs with tags and emphasis, lists,
+// quotes, code and tables.
+class ToolsOnALongPage : public ToolsOpenTheirDialogs {
+protected:
+    ToolsOnALongPage()
+    {
+        const QString block = QStringLiteral(
+            "## Notes %1\n\nThe rain had not stopped for days. #draft She read the *old* notebook again.\n"
+            "A second line of the paragraph, with `code`.\n\n- an item with #tag\n- another item\n\n"
+            "> a quote\n> over two lines\n\n```\nint main() { return 0; }\n```\n\n"
+            "| name | words |\n|---|--:|\n| one | 1200 |\n\n");
+        pageText.clear();
+        for (int i = 0; pageText.size() < 1024 * 1024; ++i)
+            pageText += block.arg(i);
+        pageText += QStringLiteral("The last words.");
+    }
+};
+
+// Counts the key presses `target` is given.
+class ToolsKeyCounter : public QObject {
+public:
+    explicit ToolsKeyCounter(QObject *target) : target_(target) { QCoreApplication::instance()->installEventFilter(this); }
+    ~ToolsKeyCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == target_ && event->type() == QEvent::KeyPress)
+            ++presses;
+        return false;
+    }
+
+private:
+    QObject *target_;
+};
+
+double toolsThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 } // namespace
 
@@ -380,4 +432,69 @@ TEST_F(ToolsOpenTheirDialogs, TheCardWindowButtonOpensTheCardWindowWhoseToolsWor
 
     choose("cardMenu", texts.backToWriting());
     EXPECT_EQ(router().currentPath(), RoutePaths::writing);
+}
+
+// The preview of a 1 MB page opened by its key: while the rest of the page is read and
+// laid out, keys come in as the system queues them, each taken on the next turn of the
+// event loop, no turn long; Escape closes the preview before it has filled in, and the
+// keys go back to the editor.
+TEST_F(ToolsOnALongPage, ThePreviewTakesKeysAndEscapeWhileTheLongPageFillsIn)
+{
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->editor()->getContent(), pageText);
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(topDialog(), "MarkdownPreviewDialog");
+    auto *preview = qobject_cast<MarkdownPreviewDialog *>(host().topDialog());
+    QPointer<MarkdownRender> render = preview->render();
+    ASSERT_FALSE(render->isComplete());
+    const int firstScreen = render->document()->characterCount();
+
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(preview->isAncestorOf(focus) || focus == preview) << focus->metaObject()->className();
+    ToolsKeyCounter counter(focus);
+    const auto queueKey = [focus](Qt::Key key) {
+        QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+        QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+    };
+    const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Right};
+    int queued = 0;
+    double longestTurn = 0;
+    const auto turn = [&] {
+        const double start = toolsThreadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        longestTurn = std::max(longestTurn, toolsThreadCpuMs() - start);
+    };
+    // Keys while the rest is read on the worker, then while it is laid out in slices.
+    QDeadlineTimer deadline(60000);
+    int slicesWithKeys = 0;
+    while (!deadline.hasExpired() && render && !render->isComplete() && slicesWithKeys < 20) {
+        queueKey(keys[queued++ % 4]);
+        turn();
+        ASSERT_EQ(counter.presses, queued) << "a queued key waits for no more than the turn it came in";
+        if (render->document()->characterCount() > firstScreen)
+            ++slicesWithKeys;
+    }
+    // A generous bound a loaded machine holds: the page laid out, or read, in one turn
+    // took seconds.
+    EXPECT_LT(longestTurn, 500) << "ms of CPU in the longest turn of the event loop";
+    ASSERT_TRUE(render);
+    ASSERT_FALSE(render->isComplete()) << "the page was whole within twenty turns of its layout";
+    ASSERT_EQ(slicesWithKeys, 20);
+
+    QElapsedTimer closing;
+    closing.start();
+    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    turn();
+    EXPECT_EQ(host().dialogCount(), 0) << "Escape closed the preview on the turn it came in";
+    EXPECT_LT(closing.elapsed(), 2000) << "ms from Escape to the preview closed, a generous bound";
+    ASSERT_TRUE(render.isNull() || !render->isComplete()) << "closed while it filled in";
+    EXPECT_LT(longestTurn, 500) << "ms of CPU in the longest turn, the close's included";
+
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(render.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), field()) << "the keys go back to the editor";
 }

@@ -6,6 +6,7 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -194,11 +195,48 @@ bool startsWith(const char *at, const char *end, std::string_view what)
     return std::size_t(end - at) >= what.size() && std::memcmp(at, what.data(), what.size()) == 0;
 }
 
+// The first `what` in [from, end), or end.
+const char *findIn(const char *from, const char *end, std::string_view what)
+{
+    const void *found = memmem(from, std::size_t(end - from), what.data(), what.size());
+    return found ? static_cast<const char *>(found) : end;
+}
+
+// The end of the tag that starts at `tag` (its ">"), or end.
+const char *tagEnd(const char *tag, const char *end)
+{
+    const void *found = std::memchr(tag, '>', std::size_t(end - tag));
+    return found ? static_cast<const char *>(found) : end;
+}
+
+// The places where a long block is cut into parts, in the order they come.
+class Cuts {
+public:
+    void reset(std::vector<const char *> places)
+    {
+        places_ = std::move(places);
+        next_ = 0;
+    }
+    bool pending() const { return next_ < places_.size(); }
+    bool isNext(const char *tag) const { return pending() && places_[next_] == tag; }
+    // Takes the next place; whether more follow it.
+    bool take() { return ++next_ < places_.size(); }
+
+private:
+    std::vector<const char *> places_;
+    std::size_t next_ = 0;
+};
+
+constexpr std::string_view noSpaceBelow = " style=\"margin-bottom:0px\"";
+
 // cmark's HTML in the shapes QTextDocument can draw, in one pass. Every "<" in cmark's
 // output opens one of its own tags: the page's text reaches it escaped. Block quotes
 // stay block quotes (their bars are drawn by the view beside the indented blocks), at
 // most maxQuoteDepth deep; a code block sits in a one-cell table for its fill and inset,
-// and nothing else of ours nests tables.
+// and nothing else of ours nests tables. A long paragraph, code block, bullet list or
+// table is written as parts of blockPartLines lines, items or rows one below the other
+// (see there); each is looked at once, when it opens, so the pass stays in proportion
+// to the text.
 class TextDocumentShaper {
 public:
     void shape(const char *html, std::size_t length, QByteArray &out)
@@ -223,6 +261,131 @@ private:
         copied_ = tag + length;
     }
 
+    static void appendTableOpen(QByteArray &out, const char *attributes, bool spaceBelow)
+    {
+        out.append("<table ");
+        out.append(attributes);
+        if (!spaceBelow)
+            out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+        out.append('>');
+    }
+
+    static constexpr const char *gridAttributes = "class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"6\"";
+    static constexpr const char *codeAttributes = "class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"";
+
+    // A paragraph of more than blockPartLines line breaks outside its inline markup is
+    // cut after every blockPartLines of them.
+    void lookAtParagraph(const char *tag, const char *end)
+    {
+        static constexpr std::string_view lineBreak = "<br />";
+        const char *close = findIn(tag, end, "</p>");
+        int breaks = 0;
+        for (const char *at = tag; breaks < blockPartLines && (at = findIn(at, close, lineBreak)) < close; ++at)
+            ++breaks;
+        if (breaks < blockPartLines)
+            return;
+        std::vector<const char *> places;
+        int depth = 0;  // inline markup open around the place
+        breaks = 0;
+        for (const char *at = tag + 3; (at = static_cast<const char *>(std::memchr(at, '<', std::size_t(close - at))));) {
+            const char *tagClose = tagEnd(at, close);
+            if (startsWith(at, close, lineBreak)) {
+                if (depth == 0 && ++breaks % blockPartLines == 0)
+                    places.push_back(at);
+            } else if (at[1] == '/') {
+                --depth;
+            } else if (tagClose[-1] != '/') {
+                ++depth;
+            }
+            at = tagClose;
+        }
+        paragraphCuts_.reset(std::move(places));
+    }
+
+    // A bullet list of more than blockPartLines items (not counting those of lists inside
+    // it) is cut before every blockPartLines-th item. Ordered lists stay whole: Qt 6.4
+    // numbers every list from one.
+    void lookAtList(const char *tag, const char *end)
+    {
+        std::vector<const char *> places;
+        int depth = 0;  // lists open inside this one
+        int items = 0;
+        for (const char *at = tag + 1; (at = static_cast<const char *>(std::memchr(at, '<', std::size_t(end - at)))); ++at) {
+            const char first = at + 1 < end ? at[1] : 0;
+            const char second = at + 2 < end ? at[2] : 0;
+            if ((first == 'u' || first == 'o') && second == 'l') {
+                ++depth;
+            } else if (first == '/' && (second == 'u' || second == 'o') && at + 3 < end && at[3] == 'l') {
+                if (depth-- == 0)
+                    break;
+            } else if (first == 'l' && second == 'i' && depth == 0 && items++ > 0 && (items - 1) % blockPartLines == 0) {
+                places.push_back(at);
+            }
+        }
+        listCuts_.reset(std::move(places));
+    }
+
+    // A table of more than blockPartLines rows below its head is cut before every
+    // blockPartLines-th of them; its columns are then of one width, so the parts line up.
+    void lookAtTable(const char *tag, const char *end)
+    {
+        const char *close = findIn(tag, end, "</table>");
+        const char *body = findIn(tag, close, "<tbody>");
+        std::vector<const char *> places;
+        int rows = 0;
+        for (const char *at = body; (at = findIn(at, close, "<tr>")) < close; ++at)
+            if (rows++ > 0 && rows % blockPartLines == 1)
+                places.push_back(at);
+        if (places.empty())
+            return;
+        int columns = 0;
+        for (const char *at = tag; (at = findIn(at, body, "<th")) < body; ++at)
+            columns += at + 3 < body && (at[3] == '>' || at[3] == ' ') ? 1 : 0;
+        cellWidth_ = " width=\"" + QByteArray::number(100 / std::max(1, columns)) + "%\"";
+        tableEnd_ = close;
+        tableCuts_.reset(std::move(places));
+    }
+
+    // A code block of more than blockPartLines lines is written here whole, as one
+    // filled table for every blockPartLines lines; the line feed ending a part is left
+    // out, since Qt shows a line after the last one of a table's code. Gives how many
+    // bytes of the input it stood for; 0 for a shorter one.
+    std::size_t writeLongCode(const char *tag, const char *end, QByteArray &out)
+    {
+        static constexpr std::string_view codeClose = "</code></pre>";
+        const char *open = findIn(tag, end, "<code");
+        const char *content = open < end ? tagEnd(open, end) : end;
+        if (content == end)
+            return 0;
+        ++content;
+        const char *close = findIn(content, end, codeClose);
+        if (close == end || std::count(content, close, '\n') <= blockPartLines)
+            return 0;
+        replace(tag, std::size_t(close + codeClose.size() - tag), out);
+        for (const char *part = content; part < close;) {
+            const char *partEnd = part;
+            for (int line = 0; line < blockPartLines && partEnd < close; ++line) {
+                const void *feed = std::memchr(partEnd, '\n', std::size_t(close - partEnd));
+                partEnd = feed ? static_cast<const char *>(feed) + 1 : close;
+            }
+            const bool first = part == content;
+            const bool last = partEnd >= close;
+            if (!first)
+                out.append('\n');
+            appendTableOpen(out, codeAttributes, last);
+            out.append("<tr><td class=\"codeblock\"");
+            if (!first || !last)
+                out.append(first ? " style=\"padding-bottom:0px\"" : last ? " style=\"padding-top:0px\""
+                                                                          : " style=\"padding-top:0px; padding-bottom:0px\"");
+            out.append('>');
+            out.append(tag, content - tag);
+            out.append(part, (last ? partEnd : partEnd - 1) - part);
+            out.append("</code></pre></td></tr></table>");
+            part = partEnd;
+        }
+        return std::size_t(close + codeClose.size() - tag);
+    }
+
     // Writes the shaped tag at `tag` and gives how many bytes of the input it stood for;
     // 0 for a tag that stays as it is (most of them: nothing is copied for it yet).
     std::size_t shapeTag(const char *tag, const char *end, QByteArray &out)
@@ -236,6 +399,8 @@ private:
         static constexpr std::string_view delClose = "</del>";
         static constexpr std::string_view paragraphImage = "<p><img ";
         static constexpr std::string_view fallbackSrc = "<img src=\"qrc:/assets/imgs/ginger-cat-sleep.png\"";
+        static constexpr std::string_view lineBreak = "<br />\n";
+        static constexpr std::string_view bulletList = "<ul>";
 
         const char first = tag + 1 < end ? tag[1] : 0;
         const char second = tag + 2 < end ? tag[2] : 0;
@@ -251,11 +416,21 @@ private:
             replace(tag, quoteClose.size(), out);
             return quoteClose.size();
         }
+        if (first == 'b' && second == 'r' && paragraphCuts_.isNext(tag) && startsWith(tag, end, lineBreak)) {
+            replace(tag, lineBreak.size(), out);
+            out.append("</p>\n<p");
+            if (paragraphCuts_.take())
+                out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+            out.append('>');
+            return lineBreak.size();
+        }
         if (first == 'p' && second == 'r' && startsWith(tag, end, pre) && tag + pre.size() < end &&
             (tag[pre.size()] == '>' || tag[pre.size()] == ' ')) {
+            if (const std::size_t written = writeLongCode(tag, end, out))
+                return written;
             replace(tag, pre.size(), out);
-            out.append("<table class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                       "<td class=\"codeblock\"><pre");
+            appendTableOpen(out, codeAttributes, true);
+            out.append("<tr><td class=\"codeblock\"><pre");
             return pre.size();
         }
         if (first == '/' && second == 'p' && startsWith(tag, end, preClose)) {
@@ -264,9 +439,49 @@ private:
             return preClose.size();
         }
         if (first == 't' && startsWith(tag, end, table)) {
+            lookAtTable(tag, end);
             replace(tag, table.size(), out);
-            out.append("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"6\">");
+            appendTableOpen(out, gridAttributes, !inLongTable(tag));
             return table.size();
+        }
+        if (first == 't' && (second == 'd' || second == 'h') && inLongTable(tag) && tag + 3 < end &&
+            (tag[3] == '>' || tag[3] == ' ')) {
+            replace(tag, 3, out);
+            out.append(tag, 3);
+            out.append(cellWidth_);
+            return 3;
+        }
+        if (first == 't' && second == 'r' && tableCuts_.isNext(tag)) {
+            replace(tag, 0, out);
+            out.append("</tbody>\n</table>\n");
+            appendTableOpen(out, gridAttributes, !tableCuts_.take());
+            out.append("\n<tbody>\n");
+            return 0;
+        }
+        if ((first == 'u' || first == 'o') && second == 'l') {
+            if (listDepth_++ == 0 && first == 'u' && startsWith(tag, end, bulletList)) {
+                lookAtList(tag, end);
+                if (!listCuts_.pending())
+                    return 0;
+                replace(tag, bulletList.size(), out);
+                out.append("<ul");
+                out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+                out.append('>');
+                return bulletList.size();
+            }
+            return 0;
+        }
+        if (first == '/' && (second == 'u' || second == 'o') && tag + 3 < end && tag[3] == 'l') {
+            --listDepth_;
+            return 0;
+        }
+        if (first == 'l' && second == 'i' && listCuts_.isNext(tag)) {
+            replace(tag, 0, out);
+            out.append("</ul>\n<ul");
+            if (listCuts_.take())
+                out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+            out.append(">\n");
+            return 0;
         }
         if (first == 'd' && startsWith(tag, end, del)) {
             replace(tag, del.size(), out);
@@ -284,42 +499,74 @@ private:
             out.append(" height=\"" + QByteArray::number(fallbackImageHeight) + '"');
             return fallbackSrc.size();
         }
-        // A picture standing alone in its paragraph is centred.
-        if (first == 'p' && second == '>' && startsWith(tag, end, paragraphImage)) {
-            const char *imageEnd = static_cast<const char *>(
-                std::memchr(tag + paragraphImage.size(), '>', std::size_t(end - tag) - paragraphImage.size()));
-            if (imageEnd && startsWith(imageEnd + 1, end, "</p>")) {
-                replace(tag, 3, out);
-                out.append("<p align=\"center\">");
-                return 3;
+        if (first == 'p' && second == '>') {
+            // A picture standing alone in its paragraph is centred.
+            if (startsWith(tag, end, paragraphImage)) {
+                const char *imageEnd = static_cast<const char *>(
+                    std::memchr(tag + paragraphImage.size(), '>', std::size_t(end - tag) - paragraphImage.size()));
+                if (imageEnd && startsWith(imageEnd + 1, end, "</p>")) {
+                    replace(tag, 3, out);
+                    out.append("<p align=\"center\">");
+                    return 3;
+                }
             }
+            lookAtParagraph(tag, end);
+            if (!paragraphCuts_.pending())
+                return 0;
+            replace(tag, 3, out);
+            out.append("<p");
+            out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+            out.append('>');
+            return 3;
         }
         return 0;
     }
 
+    bool inLongTable(const char *tag) const { return tag < tableEnd_; }
+
     int quoteDepth_ = 0;
+    int listDepth_ = 0;
     const char *copied_ = nullptr;  // the input up to here is in the output
+    Cuts paragraphCuts_;
+    Cuts listCuts_;
+    Cuts tableCuts_;
+    const char *tableEnd_ = nullptr;  // the end of the long table being written
+    QByteArray cellWidth_;  // the width of its cells
 };
 
-// The document's blocks in the order they show, each with the quotes around it that
-// were opened above it: a large quote is taken apart into its blocks, so that pieces
-// can end inside it.
-struct Unit {
-    cmark_node *node;
-    int quotes;
-};
-
-void collectUnits(cmark_node *parent, int quotes, std::vector<Unit> &units)
+// Where our HTML may be cut so that the part before the cut reads well on its own (the
+// first screen is shown before the rest is read): the place after a line feed outside
+// a tag, which cmark-gfm writes after every block, line break, list item, table row and
+// line of code; in a line longer than `longLine`, also the place after a space or a
+// tag's end. cmark-gfm writes "<" and ">" only as the ends of its tags (text and
+// attribute values have them escaped), so the nearer of the two tells whether a place
+// is inside a tag; no such place is inside an entity or a multi-byte character.
+// Gives the first place at or after `from` (`start` is outside a tag), or -1.
+qsizetype cutPlace(const QByteArray &html, qsizetype start, qsizetype from, qsizetype longLine)
 {
-    // Quotes longer than this many lines are cut between their blocks.
-    constexpr int largeQuoteLines = 200;
-    for (cmark_node *node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
-        if (cmark_node_get_type(node) == CMARK_NODE_BLOCK_QUOTE &&
-            cmark_node_get_end_line(node) - cmark_node_get_start_line(node) > largeQuoteLines)
-            collectUnits(node, quotes + 1, units);
-        else
-            units.push_back({node, quotes});
+    const char *data = html.constData();
+    bool inTag = false;
+    for (qsizetype at = from; at > start; --at) {
+        if (data[at - 1] == '>')
+            break;
+        if (data[at - 1] == '<') {
+            inTag = true;
+            break;
+        }
     }
+    for (qsizetype at = from; at < html.size(); ++at) {
+        const char c = data[at];
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>') {
+            inTag = false;
+            if (at - from >= longLine)
+                return at + 1;
+        } else if (!inTag && (c == '\n' || (c == ' ' && at - from >= longLine))) {
+            return at + 1;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -340,34 +587,25 @@ QStringList renderPieces(const QString &markdown, qsizetype pieceBytes)
     std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
     rewrite(document.get());
 
-    std::vector<Unit> units;
-    collectUnits(document.get(), 0, units);
-    cmark_llist *extensions = cmark_parser_get_syntax_extensions(parser.get());
+    char *rendered = cmark_render_html(document.get(), set.options(), cmark_parser_get_syntax_extensions(parser.get()));
+    const std::size_t length = std::strlen(rendered);
+    QByteArray html;
+    html.reserve(qsizetype(length + length / 8) + 256);
+    TextDocumentShaper().shape(rendered, length, html);
+    std::free(rendered);
+
+    // A piece ends at the first line's end after `pieceBytes`: between small blocks that
+    // is between two of them; a long paragraph, list, table, quote or code block is cut
+    // inside, so the first piece stays about a screen whatever the page's shape.
     QStringList pieces;
-    QByteArray piece;
-    piece.reserve(std::min<qsizetype>(pieceBytes, utf8.size() * 2) + 256);
-    for (const Unit &unit : units) {
-        char *html = cmark_render_html(unit.node, set.options(), extensions);
-        TextDocumentShaper shaper;
-        QByteArray wrapped;
-        for (int i = 0; i < unit.quotes; ++i)
-            wrapped += "<blockquote>\n";
-        if (unit.quotes) {
-            wrapped += html;
-            for (int i = 0; i < unit.quotes; ++i)
-                wrapped += "</blockquote>\n";
-            shaper.shape(wrapped.constData(), std::size_t(wrapped.size()), piece);
-        } else {
-            shaper.shape(html, std::strlen(html), piece);
-        }
-        std::free(html);
-        if (piece.size() >= pieceBytes) {
-            pieces.append(QString::fromUtf8(piece));
-            piece.clear();
-        }
+    for (qsizetype start = 0; start < html.size();) {
+        qsizetype cut = html.size();
+        if (html.size() - start > pieceBytes)
+            if (const qsizetype place = cutPlace(html, start, start + pieceBytes, pieceBytes); place > 0)
+                cut = place;
+        pieces.append(QString::fromUtf8(html.constData() + start, cut - start));
+        start = cut;
     }
-    if (!piece.isEmpty())
-        pieces.append(QString::fromUtf8(piece));
     return pieces;
 }
 

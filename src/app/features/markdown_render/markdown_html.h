@@ -27,10 +27,19 @@ inline constexpr char tagLinkPrefix[] = "$$";
 // Block quotes deeper than this are drawn at this depth.
 inline constexpr int maxQuoteDepth = 8;
 
+// A paragraph of more lines than this, a code block of more lines, a bullet list of more
+// items or a table of more rows is written as parts of this many, one below the other
+// with no space between, so that it looks whole: Qt lays out a block and a table in one
+// go (a 1 MB paragraph took 2.4 s, a 1 MB table 41 s, in one turn of the event loop) and
+// reads a list in time growing with the square of its items. The columns of a table so
+// cut are of one width. Ordered lists stay whole: Qt 6.4 numbers every list from one.
+inline constexpr int blockPartLines = 100;
+
 QString render(const QString &markdown);
-// The same HTML in pieces that each end between two blocks, each at least `pieceBytes`
-// of UTF-8 long but the last (a block is never cut, a large block quote is cut between
-// its blocks): a view fills itself piece by piece. Together they are render(markdown).
+// The same HTML in pieces, each at least `pieceBytes` of UTF-8 long but the last, that
+// each end at the end of a line of the HTML: between small blocks, between the blocks,
+// rows, items or lines of a long one. A view shows the first piece at once, read alone.
+// Together they are render(markdown).
 QStringList renderPieces(const QString &markdown, qsizetype pieceBytes);
 
 // Whether pictures may be loaded from `url`: http and https addresses with a host.

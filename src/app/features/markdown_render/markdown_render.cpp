@@ -43,8 +43,9 @@ MarkdownStyleSheet lookStyleSheet()
 
 }  // namespace
 
-MarkdownRender::MarkdownRender(QString markdown, QWidget *parent)
-    : QTextBrowser(parent), markdown_(std::move(markdown)), sheet_(lookStyleSheet()), bar_(markdownQuoteBar(sheet_))
+MarkdownRender::MarkdownRender(QString markdown, QWidget *parent, Extent extent)
+    : QTextBrowser(parent), markdown_(std::move(markdown)), sheet_(lookStyleSheet()), bar_(markdownQuoteBar(sheet_)),
+      extent_(extent)
 {
     setObjectName(QStringLiteral("markdownRender"));
     setFrameShape(QFrame::NoFrame);
@@ -60,14 +61,22 @@ MarkdownRender::MarkdownRender(QString markdown, QWidget *parent)
     setSearchPaths({});
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { followMarkdownLink(url.toString(QUrl::FullyEncoded)); });
+    slicer_ = new QTimer(this);
+    slicer_->setSingleShot(true);
+    slicer_->setInterval(0);
+    connect(slicer_, &QTimer::timeout, this, &MarkdownRender::layOutSlice);
 
     document()->setDefaultStyleSheet(markdownCss(sheet_, currentTokens().divider));
     const QStringList pieces = markdown_html::renderPieces(markdown_, firstScreenBytes);
     setHtml(pieces.value(0));
     watchLayout();
     fitHeight();
-    if (pieces.size() > 1)
-        readWholeApart(pieces.join(QString()));
+    if (pieces.size() > 1) {
+        firstScreenHtml_ = pieces.first();
+        wholeHtml_ = pieces.join(QString());
+        if (extent_ == Extent::whole)
+            readWholeApart();
+    }
 }
 
 MarkdownRender::~MarkdownRender()
@@ -80,13 +89,71 @@ void MarkdownRender::watchLayout()
 {
     document()->setDocumentMargin(0);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &MarkdownRender::fitHeight);
+            &MarkdownRender::fitHeight, Qt::UniqueConnection);
+}
+
+void MarkdownRender::setExtent(Extent extent)
+{
+    if (extent == extent_)
+        return;
+    extent_ = extent;
+    if (firstScreenHtml_.isEmpty())
+        return;  // the first screen is the whole text
+    if (extent == Extent::whole) {
+        if (whole_)
+            takeWhole(whole_);
+        else
+            readWholeApart();
+        return;
+    }
+    stopFilling();
+    auto *first = new QTextDocument(this);
+    first->setDefaultStyleSheet(document()->defaultStyleSheet());
+    first->setDefaultFont(document()->defaultFont());
+    first->setHtml(firstScreenHtml_);
+    showDocument(first);
+    fitHeight();
+}
+
+// Whatever of the whole is on its way stops: the worker's read is dropped (its HTML
+// stays, to be read again), the slices end.
+void MarkdownRender::stopFilling()
+{
+    if (dropped_) {
+        dropped_->store(true);
+        dropped_.reset();
+    }
+    if (slicing_) {
+        document()->documentLayout()->removeEventFilter(this);
+        slicing_ = false;
+    }
+    slicer_->stop();
+    filling_ = false;
+}
+
+// Puts `shown` in the view in place of its document, with the pictures downloaded so
+// far. A first screen made here goes; the first one made with the view belongs to the
+// text control, which deletes it itself; the whole document stays.
+void MarkdownRender::showDocument(QTextDocument *shown)
+{
+    QTextDocument *previous = document();
+    const bool madeHere = previous->parent() == this && previous != whole_;
+    shown->setDefaultFont(previous->defaultFont());
+    shown->setDefaultTextOption(previous->defaultTextOption());
+    shown->setParent(this);
+    setDocument(shown);
+    if (madeHere)
+        delete previous;
+    watchLayout();
+    for (auto it = downloaded_.cbegin(); it != downloaded_.cend(); ++it)
+        shown->addResource(QTextDocument::ImageResource, it.key(), prepared(it.value()));
 }
 
 // The worker reads the HTML into a document of its own (no layout, no pictures: those
 // come on this thread), hands it to the main thread and posts it to the application
-// object, which outlives the pool's threads; the view, if it is still there, takes it.
-void MarkdownRender::readWholeApart(QString html)
+// object, which outlives the pool's threads; the view, if it is still there and still
+// wants it, takes it.
+void MarkdownRender::readWholeApart()
 {
     filling_ = true;
     dropped_ = std::make_shared<std::atomic<bool>>(false);
@@ -94,7 +161,7 @@ void MarkdownRender::readWholeApart(QString html)
     const QPointer<MarkdownRender> self(this);
     QThread *mainThread = thread();
     const QString styleSheet = document()->defaultStyleSheet();
-    QThreadPool::globalInstance()->start([html = std::move(html), styleSheet, dropped, self, mainThread] {
+    QThreadPool::globalInstance()->start([html = wholeHtml_, styleSheet, dropped, self, mainThread] {
         if (dropped->load())
             return;
         auto whole = std::make_shared<std::unique_ptr<QTextDocument>>(std::make_unique<QTextDocument>());
@@ -110,25 +177,25 @@ void MarkdownRender::readWholeApart(QString html)
 
 void MarkdownRender::takeWhole(QTextDocument *whole)
 {
-    // The first screen's document belongs to the text control, which deletes it now.
-    whole->setDefaultFont(document()->defaultFont());
-    whole->setDefaultTextOption(document()->defaultTextOption());
-    whole->setParent(this);
-    setDocument(whole);
-    watchLayout();
-    for (auto it = downloaded_.cbegin(); it != downloaded_.cend(); ++it)
-        whole->addResource(QTextDocument::ImageResource, it.key(), prepared(it.value()));
+    dropped_.reset();
+    if (whole_ != whole) {
+        whole_ = whole;
+        wholeHtml_.clear();  // read: the document keeps it
+    }
+    filling_ = true;
+    showDocument(whole);
     // Qt lays a new document out lazily, in steps that double up to 200000 characters
     // (a good part of a second each); the steps are ours instead, a few milliseconds each.
     document()->documentLayout()->installEventFilter(this);
     slicing_ = true;
     laidOut_ = 0;
-    dropped_.reset();
-    QTimer::singleShot(0, this, &MarkdownRender::layOutSlice);
+    slicer_->start();
 }
 
 void MarkdownRender::layOutSlice()
 {
+    if (!slicing_)
+        return;
     QTextDocument *doc = document();
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     const int end = doc->characterCount();
@@ -145,7 +212,7 @@ void MarkdownRender::layOutSlice()
         const int h = int(std::ceil(bottom)) + 2 * frameWidth();
         if (h > height())
             setFixedHeight(h);
-        QTimer::singleShot(0, this, &MarkdownRender::layOutSlice);
+        slicer_->start();
         return;
     }
     layout->removeEventFilter(this);

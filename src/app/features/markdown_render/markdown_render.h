@@ -14,6 +14,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // Markdown text rendered (markdown_html::render) in the look's markdown style sheet,
 // taken once when the view is made. The view is as tall as its content and does not
@@ -25,21 +26,33 @@ class QNetworkReply;
 // from the HTML on a worker thread (Qt's HTML reader takes about 0.6 s of CPU for a 1 MB
 // page, and inserting the page piece by piece on this thread took Qt about 2.5 s more),
 // takes the first one's place when it is ready and is laid out here in slices of a few
-// milliseconds (bench/preview), so keys and a close are answered meanwhile.
+// milliseconds (bench/preview), so keys and a close are answered meanwhile. A view
+// whose start alone is seen can show only its first screen (Extent::firstScreen), and
+// the whole later.
 // The bars of block quotes are drawn beside their indented blocks.
 class MarkdownRender : public QTextBrowser {
     Q_OBJECT
 
 public:
-    explicit MarkdownRender(QString markdown, QWidget *parent = nullptr);
+    // How much of a long text the view shows: all of it, or its first screen alone (then
+    // nothing is read on the worker or laid out in slices).
+    enum class Extent { whole, firstScreen };
+
+    explicit MarkdownRender(QString markdown, QWidget *parent = nullptr, Extent extent = Extent::whole);
     ~MarkdownRender() override;
+
+    Extent extent() const { return extent_; }
+    // Shows the whole text, read and laid out as when the view is made (a whole document
+    // read once is kept for the next time), or its first screen again.
+    void setExtent(Extent extent);
 
     const QString &markdown() const { return markdown_; }
     const MarkdownStyleSheet &styleSheetUsed() const { return sheet_; }
     // Web pictures being downloaded now.
     int pendingImageCount() const { return int(pending_.size()); }
-    // Whether the whole text is in the view (a long one comes in a moment later).
-    bool isComplete() const { return !filling_; }
+    // Whether the whole text is in the view (a long one comes in a moment later; shown to
+    // its first screen, it is not).
+    bool isComplete() const { return !filling_ && (firstScreenHtml_.isEmpty() || extent_ == Extent::whole); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -68,8 +81,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void readWholeApart(QString html);
+    void readWholeApart();
     void takeWhole(QTextDocument *whole);
+    void stopFilling();
+    void showDocument(QTextDocument *shown);
     void watchLayout();
     void layOutSlice();
     void paintQuoteBars(const QRect &area);
@@ -81,6 +96,13 @@ private:
     QString markdown_;
     MarkdownStyleSheet sheet_;
     MarkdownQuoteBar bar_;
+    Extent extent_;
+    // Of a text longer than its first screen: the first screen's HTML, the whole HTML
+    // until its document is read, and that document once read.
+    QString firstScreenHtml_;
+    QString wholeHtml_;
+    QTextDocument *whole_ = nullptr;
+    QTimer *slicer_ = nullptr;
     bool filling_ = false;  // the whole text is on its way or being laid out
     bool slicing_ = false;  // the whole text is being laid out in slices
     int laidOut_ = 0;  // characters of the whole document laid out by the slices

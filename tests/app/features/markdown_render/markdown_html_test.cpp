@@ -2,9 +2,15 @@
 // plus our tag links and emoji, in the HTML the text browser shows.
 #include "app/features/markdown_render/markdown_html.h"
 
+#include "app/core/theme/default_theme.h"
+#include "app/features/markdown_render/markdown_css.h"
+
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -149,8 +155,9 @@ TEST(MarkdownHtml, AFourMegabyteParagraphOfTagsAndColonsRendersInProportion)
     EXPECT_EQ(html.count(QLatin1String("<a href=\"$$a\">#a</a> :b:")), 4 * 1024 * 1024 / unit.size());
 }
 
-// A view fills itself piece by piece: the pieces end between blocks, a long quote is
-// cut between its blocks, and together they are the whole HTML.
+// A view shows the first piece alone: between small blocks the pieces end between two
+// of them, in a long quote between its blocks (the quote stays one), and together they
+// are the whole HTML.
 TEST(MarkdownHtml, PiecesEndBetweenBlocksAndMakeTheWhole)
 {
     QString markdown;
@@ -161,14 +168,167 @@ TEST(MarkdownHtml, PiecesEndBetweenBlocksAndMakeTheWhole)
     markdown += QStringLiteral("\nthe end");
     const QStringList pieces = markdown_html::renderPieces(markdown, 2048);
     ASSERT_GT(pieces.size(), 10);
-    EXPECT_EQ(pieces.join(QString()), markdown_html::render(markdown));
+    const QString whole = markdown_html::render(markdown);
+    EXPECT_EQ(pieces.join(QString()), whole);
+    EXPECT_EQ(whole.count(QLatin1String("<blockquote>")), 1) << "the long quote is one quote";
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString &piece = pieces.at(i);
-        if (i + 1 < pieces.size())
+        if (i + 1 < pieces.size()) {
             EXPECT_GE(piece.toUtf8().size(), 2048) << i;
-        EXPECT_EQ(piece.count(QLatin1String("<blockquote>")), piece.count(QLatin1String("</blockquote>"))) << i;
+            EXPECT_LT(piece.toUtf8().size(), 2048 + 200) << i << ": it ends at the first block's end after its size";
+        }
         EXPECT_EQ(piece.count(QLatin1String("<p>")), piece.count(QLatin1String("</p>"))) << i;
     }
     EXPECT_TRUE(pieces.last().endsWith(QLatin1String("<p>the end</p>\n")));
     EXPECT_EQ(markdown_html::renderPieces(QString(), 2048), QStringList());
+}
+
+// A page that is one long block comes in pieces of about their size too, cut at the ends
+// of its lines, rows or items, never inside a tag: each piece reads alone, and together
+// they are the whole.
+TEST(MarkdownHtml, ALongBlockIsCutIntoPiecesAtTheEndsOfItsLines)
+{
+    const auto repeated = [](const QString &head, const QString &line, int times) {
+        QString text = head;
+        for (int i = 0; i < times; ++i)
+            text += line.arg(i);
+        return text;
+    };
+    const struct {
+        const char *name;
+        QString markdown;
+    } cases[] = {
+        {"a paragraph of single lines", repeated({}, QStringLiteral("line %1 with a [link](https://example.com/%1 \"a title\")\n"), 3000)},
+        {"a code block", repeated(QStringLiteral("```\n"), QStringLiteral("int line%1 = 1 < 2;\n"), 3000)},
+        {"a list", repeated({}, QStringLiteral("- item %1 with *emphasis*\n"), 3000)},
+        {"a table", repeated(QStringLiteral("| a | b |\n|---|---|\n"), QStringLiteral("| %1 | cell |\n"), 3000)},
+        {"a quote", repeated({}, QStringLiteral("> quoted line %1\n"), 3000)},
+        {"one line of words", QStringLiteral("word ").repeated(20000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList pieces = markdown_html::renderPieces(c.markdown, 4096);
+        ASSERT_GT(pieces.size(), 5);
+        EXPECT_EQ(pieces.join(QString()), markdown_html::render(c.markdown));
+        for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+            const QByteArray piece = pieces.at(i).toUtf8();
+            EXPECT_GE(piece.size(), 4096) << i;
+            EXPECT_LE(piece.size(), 2 * 4096 + 64) << i;
+            // Ends outside a tag: its last "<", if any, is closed.
+            EXPECT_TRUE(piece.lastIndexOf('<') < 0 || piece.lastIndexOf('>') > piece.lastIndexOf('<')) << i;
+            EXPECT_TRUE(piece.endsWith('\n') || piece.endsWith(' ') || piece.endsWith('>')) << i;
+        }
+    }
+}
+
+namespace {
+
+// The look's style sheet, as the view reads the HTML with.
+QString markdownHtmlTestCss()
+{
+    return markdownCss(DefaultTheme().lightMarkdownStyleSheet({}), Qt::gray);
+}
+
+// The height of `html` read into a document of the view's width.
+qreal markdownHtmlTestHeight(const QString &html)
+{
+    QTextDocument document;
+    document.setDefaultStyleSheet(markdownHtmlTestCss());
+    document.setDocumentMargin(0);
+    document.setHtml(html);
+    document.setTextWidth(500);
+    return document.size().height();
+}
+
+}  // namespace
+
+// Qt lays out a block, and a table, in one go, and reads a list in time growing with
+// the square of its items: a long paragraph, code block, bullet list or table is
+// written as parts of at most blockPartLines, one below the other, that look as the
+// one block would (its height to the pixel; a cut table's columns line up).
+TEST(MarkdownHtml, ALongBlockIsWrittenInPartsThatLookAsOne)
+{
+    constexpr int lines = 2 * markdown_html::blockPartLines + 50;
+    QStringList words;
+    for (int i = 0; i < lines; ++i)
+        words << QStringLiteral("line %1 with <em>emphasis</em>").arg(i);
+    QString paragraph;
+    QString code;
+    QString list;
+    QString table = QStringLiteral("| line | text | state |\n|---|---|--:|\n");
+    QString ordered;
+    QString nested;
+    QString inEmphasis = QStringLiteral("*");
+    for (int i = 0; i < lines; ++i) {
+        paragraph += QStringLiteral("line %1 with *emphasis*\n").arg(i);
+        code += QStringLiteral("int line%1 = 1;\n").arg(i);
+        list += QStringLiteral("- line %1 with *emphasis*\n").arg(i);
+        table += QStringLiteral("| %1 | a cell | done |\n").arg(i);
+        ordered += QStringLiteral("%1. line\n").arg(i + 1);
+        nested += QStringLiteral("  - inner %1\n").arg(i);
+        inEmphasis += QStringLiteral("emphasised line %1").arg(i) + QLatin1String(i + 1 < lines ? "\n" : "*");
+    }
+    QStringList codeLines;
+    for (int i = 0; i < lines; ++i)
+        codeLines << QStringLiteral("int line%1 = 1;").arg(i);
+    QString listItems;
+    for (const QString &w : words)
+        listItems += QStringLiteral("<li>") + w + QStringLiteral("</li>\n");
+    QString outerItems;
+    for (int i = 0; i < lines; ++i)
+        outerItems += QStringLiteral("- outer %1\n  - inner\n").arg(i);
+    const struct {
+        const char *name;
+        QString markdown;
+        const char *part;  // opens each part
+        int parts;
+        int unspaced;  // parts with no space below them
+        QString asOne;  // the one block they stand for; empty: not compared
+    } cases[] = {
+        {"a paragraph of single lines", paragraph, "<p", 3, 2,
+         QStringLiteral("<p>") + words.join(QStringLiteral("<br />\n")) + QStringLiteral("</p>\n")},
+        {"a code block", QStringLiteral("```\n") + code + QStringLiteral("```\n"), "<table class=\"codeblock\"", 3, 2,
+         QStringLiteral("<table class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td "
+                        "class=\"codeblock\"><pre><code>") +
+             codeLines.join(QLatin1Char('\n')) + QStringLiteral("\n</code></pre></td></tr></table>\n")},
+        {"a bullet list", list, "<ul", 3, 2, QStringLiteral("<ul>\n") + listItems + QStringLiteral("</ul>\n")},
+        {"a table", table, "<table class=\"grid\"", 3, 2, {}},
+        {"an ordered list stays whole", ordered, "<ol", 1, 0, {}},
+        {"a list's items are counted without those of the lists inside them",
+         QStringLiteral("- outer\n") + nested + QStringLiteral("- second\n"), "<ul", 2, 0, {}},
+        {"a list of items holding lists", outerItems, "<ul", 3 + lines, 2, {}},
+        {"line breaks inside emphasis are not cut", inEmphasis, "<p><em>", 1, 0, {}},
+        {"a paragraph at the bound stays whole", paragraph.section(QLatin1Char('\n'), 0, markdown_html::blockPartLines - 1),
+         "<p", 1, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = markdown_html::render(c.markdown);
+        EXPECT_EQ(html.count(QLatin1String(c.part)), c.parts) << html.left(600).toStdString();
+        EXPECT_EQ(html.count(QLatin1String("margin-bottom:0px")), c.unspaced);
+        if (!c.asOne.isEmpty())
+            EXPECT_NEAR(markdownHtmlTestHeight(html), markdownHtmlTestHeight(c.asOne), 0.5);
+    }
+
+// The table: its head once, the rows all there, its columns one width in every part.
+    const QString html = markdown_html::render(table);
+    EXPECT_EQ(html.count(QLatin1String("<thead>")), 1);
+    EXPECT_EQ(html.count(QLatin1String("<tr>")), lines + 1);
+    EXPECT_EQ(html.count(QLatin1String("width=\"33%\"")), 3 * (lines + 1));
+    QTextDocument document;
+    document.setDefaultStyleSheet(markdownHtmlTestCss());
+    document.setHtml(html);
+    document.setTextWidth(500);
+    // Where the cells of the row starting with `first` begin.
+    const auto cellsOfRow = [&document](const QString &first) {
+        QList<qreal> starts;
+        for (QTextBlock block = document.begin(); block.isValid() && starts.isEmpty(); block = block.next())
+            for (QTextBlock cell = block; block.text() == first && cell.isValid() && starts.size() < 3; cell = cell.next())
+                starts << document.documentLayout()->blockBoundingRect(cell).x();
+        return starts;
+    };
+    const QList<qreal> columnsFirst = cellsOfRow(QStringLiteral("0"));
+    const QList<qreal> columnsLast = cellsOfRow(QString::number(lines - 1));
+    ASSERT_EQ(columnsFirst.size(), 3);
+    EXPECT_EQ(columnsLast, columnsFirst) << "the last part's columns stand under the first's";
 }

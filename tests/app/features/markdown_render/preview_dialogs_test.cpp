@@ -22,19 +22,63 @@
 #include "fakes/ui/fake_window_layers.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextList>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
+#include <QTextTable>
+#include <QThreadPool>
+
+#include <ctime>
 
 using namespace writingtree;
 
 namespace {
+
+double previewThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// What a document reads as, block by block: its text and format, the list and table
+// cell it is in, and each run of text with its format. Two documents that read the same
+// give equal lists.
+struct PreviewBlockReading {
+    QString text;
+    QTextBlockFormat format;
+    QTextFormat list;
+    QTextFormat table;
+    QTextFormat cell;
+    QList<std::pair<QString, QTextCharFormat>> runs;
+    bool operator==(const PreviewBlockReading &) const = default;
+};
+
+QList<PreviewBlockReading> previewReading(QTextDocument *document)
+{
+    QList<PreviewBlockReading> reading;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        PreviewBlockReading b{block.text(), block.blockFormat(), {}, {}, {}, {}};
+        if (block.textList())
+            b.list = block.textList()->format();
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            b.table = table->format();
+            b.cell = table->cellAt(block.position()).format();
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            b.runs.append({it.fragment().text(), it.fragment().charFormat()});
+        reading.append(std::move(b));
+    }
+    return reading;
+}
 
 // Where the first link of a rendered document starts; -1 without one.
 int previewAnchorPosition(QTextDocument *document)
@@ -164,6 +208,73 @@ TEST_F(PreviewDialogsTest, ThePagerNumbersTheVersionsNewestFirstAndWrapsAround)
     const auto *date = versions()->findChild<QLabel *>(QStringLiteral("versionDate"));
     ASSERT_NE(date, nullptr);
     EXPECT_TRUE(date->text().startsWith(QStringLiteral("2024-05-01 09:3"))) << date->text().toStdString();
+}
+
+// A turn of the versions moves the cards already there: only the version coming in is
+// rendered; the middle card shows its whole text, the neighbours only the start of
+// theirs (nothing read on the worker or laid out in slices for them).
+TEST_F(PreviewDialogsTest, TurningTheVersionsRendersOnlyTheVersionComingIn)
+{
+    QStringList texts;
+    for (int v = 0; v < 4; ++v) {
+        QString text = QStringLiteral("# Version %1\n\n").arg(v);
+        for (int i = 0; text.size() < 40000; ++i)
+            text += QStringLiteral("Paragraph %1 of version %2.\n\n").arg(i).arg(v);
+        text += QStringLiteral("The end of version %1.").arg(v);
+        texts << text;
+        clock->advanceMs(60000);
+        ASSERT_TRUE(awaitTask(pageReposity->addVersion(page.id, QStringLiteral("v%1").arg(v), text)).success);
+    }
+    open();
+    click("historyButton");
+    ASSERT_EQ(versions()->versions().size(), 4);
+    // The renders of the cards shown, by their place.
+    const auto shownRenders = [this] {
+        std::map<int, MarkdownRender *> renders;
+        for (auto *card : versions()->findChildren<ContentVersionCard *>())
+            if (card->isVisibleTo(versions()))
+                renders[card->property("pagerOffset").toInt()] = card->render();
+        return renders;
+    };
+    const auto middleFilledIn = [&] {
+        QDeadlineTimer deadline(20000);
+        while (!shownRenders().at(0)->isComplete() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return shownRenders().at(0)->isComplete();
+    };
+    ASSERT_TRUE(middleFilledIn());
+    for (const char *press : {"snapshotForward", "snapshotForward", "snapshotBack", "snapshotForward", "snapshotForward"}) {
+        SCOPED_TRACE(press);
+        std::vector<QPointer<MarkdownRender>> before;
+        for (const auto &[offset, render] : shownRenders())
+            before.emplace_back(render);
+        click(press);
+        const std::map<int, MarkdownRender *> after = shownRenders();
+        ASSERT_EQ(after.size(), 3u);
+        int made = 0;
+        for (const auto &[offset, render] : after)
+            made += std::none_of(before.cbegin(), before.cend(), [render](const auto &old) { return old == render; }) ? 1 : 0;
+        EXPECT_EQ(made, 1) << "one version comes in";
+        const int shown = versions()->currentIndex();
+        for (const auto &[offset, render] : after) {
+            // Newest first: the card at `offset` shows the version that many further on.
+            const QString &text = texts.at(3 - (shown + offset + 4) % 4);
+            EXPECT_EQ(render->markdown(), text) << offset;
+            if (offset == 0)
+                continue;
+            EXPECT_EQ(render->extent(), MarkdownRender::Extent::firstScreen) << offset;
+            EXPECT_FALSE(render->isComplete()) << offset;
+            EXPECT_LT(render->document()->characterCount(), MarkdownRender::firstScreenBytes) << offset;
+            EXPECT_TRUE(render->toPlainText().startsWith(text.section(QLatin1Char('\n'), 0, 0).mid(2))) << offset;
+        }
+        EXPECT_EQ(after.at(0)->extent(), MarkdownRender::Extent::whole);
+        ASSERT_TRUE(middleFilledIn());
+        EXPECT_TRUE(after.at(0)->toPlainText().trimmed().endsWith(texts.at(3 - shown).section(QLatin1Char('\n'), -1)));
+        // The neighbours are still only their starts.
+        for (const auto &[offset, render] : shownRenders())
+            if (offset != 0)
+                EXPECT_LT(render->document()->characterCount(), MarkdownRender::firstScreenBytes) << offset;
+    }
 }
 
 TEST_F(PreviewDialogsTest, RestoringAVersionSavesItIntoThePageAndClosesBothDialogs)
@@ -484,6 +595,125 @@ TEST_F(PreviewDialogsTest, ALongPageFillsInWhileTheDialogAnswers)
     EXPECT_FALSE(filling->isComplete());
     drive();
     EXPECT_TRUE(filling.isNull());
+}
+
+// A 1 MB page that is one block (a paragraph of single lines, a code block, a list)
+// shows a first screen of its start; the rest is read on the worker and laid out in
+// slices, no turn of the event loop long, and the document in the end reads as one made
+// from the whole HTML at once, text and formats.
+TEST_F(PreviewDialogsTest, APageOfOneLongBlockShowsASmallFirstScreenAndEndsAsOneMadeWhole)
+{
+    const auto repeated = [](const QString &head, const QString &line) {
+        QString text = head;
+        for (int i = 0; text.size() < 1024 * 1024; ++i)
+            text += line.arg(i);
+        return text;
+    };
+    const struct {
+        const char *name;
+        QString markdown;
+        QString start;  // how its first screen begins
+    } cases[] = {
+        {"a paragraph of single lines", repeated({}, QStringLiteral("Line %1 of one paragraph, with #tag and *emphasis*.\n")),
+         QStringLiteral("Line 0 of one paragraph, with #tag and emphasis.\nLine 1 ")},
+        {"a code block", repeated(QStringLiteral("```cpp\n"), QStringLiteral("int line%1 = compute(%1) + 1;\n")),
+         QStringLiteral("int line0 = compute(0) + 1;\nint line1 ")},
+        {"a list", repeated({}, QStringLiteral("- item %1 of one list, with #tag\n")),
+         QStringLiteral("item 0 of one list, with #tag\nitem 1 ")},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *made = UiFactories::markdownPreviewDialog.make(QStringLiteral("One block"), c.markdown);
+        StyledDialog::show(made);
+        auto *preview = qobject_cast<MarkdownPreviewDialog *>(made);
+        ASSERT_NE(preview, nullptr);
+        MarkdownRender *render = preview->render();
+        EXPECT_FALSE(render->isComplete()) << "the rest comes from the worker";
+        EXPECT_LT(render->document()->characterCount(), MarkdownRender::firstScreenBytes)
+            << "the first screen is a screen, not the page";
+        EXPECT_TRUE(render->toPlainText().trimmed().startsWith(c.start)) << render->toPlainText().left(80).toStdString();
+
+        double longestTurn = 0;
+        QDeadlineTimer deadline(60000);
+        while (!render->isComplete() && !deadline.hasExpired()) {
+            const double start = previewThreadCpuMs();
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+            longestTurn = std::max(longestTurn, previewThreadCpuMs() - start);
+        }
+        ASSERT_TRUE(render->isComplete());
+        // A generous bound a loaded machine holds: laid out in one go, the block took
+        // seconds of one turn.
+        EXPECT_LT(longestTurn, 500) << "ms of CPU in the longest turn of the event loop";
+
+        QTextDocument whole;
+        whole.setDefaultStyleSheet(render->document()->defaultStyleSheet());
+        whole.setDefaultFont(render->document()->defaultFont());
+        whole.setHtml(markdown_html::render(c.markdown));
+        EXPECT_EQ(render->toPlainText(), whole.toPlainText());
+        const QList<PreviewBlockReading> shown = previewReading(render->document());
+        const QList<PreviewBlockReading> expected = previewReading(&whole);
+        ASSERT_EQ(shown.size(), expected.size());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            ASSERT_TRUE(shown.at(i) == expected.at(i)) << "block " << i << ": " << shown.at(i).text.toStdString();
+        EXPECT_EQ(render->height(), int(std::ceil(render->document()->size().height())));
+        host->dismissAllDialogs();
+        drive();
+    }
+}
+
+// A long text shown to its first screen again while its whole is on its way (read on
+// the worker, or laid out in slices) stays at its first screen: what was on its way is
+// dropped. Shown whole again it fills in as the first time, and the document read once
+// is taken again without a second read.
+TEST_F(PreviewDialogsTest, ALongTextShownToItsFirstScreenWhileItFillsInStaysThere)
+{
+    QString markdown;
+    for (int i = 0; i < 3000; ++i)
+        markdown += QStringLiteral("Paragraph %1 of a long chapter, with #tag and *emphasis* in it.\n\n").arg(i);
+    markdown += QStringLiteral("The last words.");
+    for (const bool slicing : {false, true}) {
+        SCOPED_TRACE(slicing ? "while laid out in slices" : "while read on the worker");
+        // In a scrolling sheet, as the dialogs hold it.
+        QScrollArea sheet;
+        sheet.setWidgetResizable(true);
+        auto *shown = new MarkdownRender(markdown);
+        sheet.setWidget(shown);
+        sheet.resize(500, 600);
+        sheet.show();
+        MarkdownRender &render = *shown;
+        QSignalSpy completed(&render, &MarkdownRender::completed);
+        const int firstScreen = render.document()->characterCount();
+        QDeadlineTimer deadline(20000);
+        while (slicing && render.document()->characterCount() == firstScreen && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_FALSE(render.isComplete());
+        ASSERT_EQ(render.document()->characterCount() > firstScreen, slicing);
+
+        render.setExtent(MarkdownRender::Extent::firstScreen);
+        EXPECT_EQ(render.extent(), MarkdownRender::Extent::firstScreen);
+        EXPECT_EQ(render.document()->characterCount(), firstScreen);
+        QThreadPool::globalInstance()->waitForDone();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(render.document()->characterCount(), firstScreen) << "nothing of the whole came in after";
+        EXPECT_FALSE(render.isComplete());
+        EXPECT_EQ(completed.size(), 0);
+        EXPECT_EQ(render.height(), int(std::ceil(render.document()->size().height())));
+
+        for (int round = 0; round < 2; ++round) {
+            render.setExtent(MarkdownRender::Extent::whole);
+            if (round == 1)
+                EXPECT_GT(render.document()->characterCount(), firstScreen) << "the whole read once is taken at once";
+            ASSERT_TRUE(completed.wait(20000));
+            EXPECT_TRUE(render.isComplete());
+            EXPECT_TRUE(render.toPlainText().trimmed().endsWith(QStringLiteral("The last words.")));
+            EXPECT_EQ(render.height(), int(std::ceil(render.document()->size().height())));
+            render.setExtent(MarkdownRender::Extent::firstScreen);
+            EXPECT_EQ(render.document()->characterCount(), firstScreen);
+        }
+        EXPECT_EQ(completed.size(), 2);
+    }
 }
 
 TEST_F(PreviewDialogsTest, TheRenderReadsNoLocalFileOrRelativeAddress)

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,11 +68,13 @@ int wrappedIndex(int index, int count)
 
 }  // namespace
 
-ContentVersionCard::ContentVersionCard(const PageVersion &version, const QString &fontFamily, QWidget *parent)
+ContentVersionCard::ContentVersionCard(const PageVersion &version, const QString &fontFamily, bool middle,
+                                       QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("contentVersionCard"));
     auto *scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -97,13 +100,22 @@ ContentVersionCard::ContentVersionCard(const PageVersion &version, const QString
     title->setFont(smallTitleFont(fontFamily));
     column->addWidget(title);
     column->addSpacing(8);
-    column->addWidget(new MarkdownRender(version.content));
+    render_ = new MarkdownRender(version.content, nullptr,
+                                 middle ? MarkdownRender::Extent::whole : MarkdownRender::Extent::firstScreen);
+    column->addWidget(render_);
     column->addStretch(1);
     scroll->setWidget(body);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+}
+
+void ContentVersionCard::setMiddle(bool middle)
+{
+    if (!middle)
+        scroll_->verticalScrollBar()->setValue(0);
+    render_->setExtent(middle ? MarkdownRender::Extent::whole : MarkdownRender::Extent::firstScreen);
 }
 
 void ContentVersionCard::paintEvent(QPaintEvent *)
@@ -238,28 +250,54 @@ QString ContentSnapshotDialog::indicatorText() const
     return QStringLiteral("%1 / %2").arg(currentIndex_ + 1).arg(versions_.size());
 }
 
+// The cards for the shown version and its neighbours. A card already showing one of
+// their versions moves to its new place (the middle one to a side shows only its start
+// again, a side one in the middle its whole text), so a turn of the pager renders only
+// the version coming in.
 void ContentSnapshotDialog::rebuildCards()
 {
-    for (const auto &card : cards_)
-        delete card.data();
+    QList<QPointer<ContentVersionCard>> old = cards_;
     cards_.clear();
-    if (!pager_ || versions_.isEmpty())
+    if (!pager_ || versions_.isEmpty()) {
+        for (const auto &card : old)
+            delete card.data();
         return;
+    }
     const QString family = profileFontFamily();
     const int n = int(versions_.size());
     // The neighbours show only when there is another version to show.
     const QList<int> offsets = n > 1 ? QList<int>{-1, 0, 1} : QList<int>{0};
     for (int offset : offsets) {
-        auto *card = new ContentVersionCard(versions_.at(wrappedIndex(currentIndex_ + offset, n)), family, pager_);
+        const int index = wrappedIndex(currentIndex_ + offset, n);
+        ContentVersionCard *card = nullptr;
+        for (qsizetype i = 0; i < old.size() && !card; ++i) {
+            if (old.at(i) && old.at(i)->property("versionIndex").toInt() == index)
+                card = old.takeAt(i).data();
+        }
+        if (!card) {
+            card = new ContentVersionCard(versions_.at(index), family, offset == 0, pager_);
+            card->setProperty("versionIndex", index);
+        }
         card->setProperty("pagerOffset", offset);
-        if (offset != 0) {
+        card->setMiddle(offset == 0);
+        card->setAttribute(Qt::WA_TransparentForMouseEvents, offset != 0);
+        if (offset == 0) {
+            card->setGraphicsEffect(nullptr);
+        } else if (!card->graphicsEffect()) {
             auto *dim = new QGraphicsOpacityEffect(card);
             dim->setOpacity(snapshotNeighbourOpacity);
             card->setGraphicsEffect(dim);
-            card->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         card->show();
         cards_.append(card);
+    }
+    // A card leaving goes on a later turn of the event loop: a long version's document
+    // takes a while to take apart.
+    for (const auto &card : old) {
+        if (card) {
+            card->hide();
+            card->deleteLater();
+        }
     }
     const QColor accent = currentTokens().accent;
     indicator_->setText(QStringLiteral("<span style=\"color:%1; font-size:35px\">%2</span>"

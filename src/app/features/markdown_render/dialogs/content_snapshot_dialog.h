@@ -9,21 +9,31 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class HoverIconButton;
 class LoadingIndicator;
+class MarkdownRender;
 class SnackButton;
 class WritingBloc;
 
 // One saved version: its time, its title and its text rendered, on a rounded card
-// whose content scrolls.
+// whose content scrolls. A card beside the middle one shows only the start of its text.
 class ContentVersionCard : public QWidget {
     Q_OBJECT
 
 public:
-    ContentVersionCard(const PageVersion &version, const QString &fontFamily, QWidget *parent = nullptr);
+    ContentVersionCard(const PageVersion &version, const QString &fontFamily, bool middle, QWidget *parent = nullptr);
+
+    // In the middle the card shows its whole text; beside it, the start, scrolled to its top.
+    void setMiddle(bool middle);
+    MarkdownRender *render() const { return render_; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
+
+private:
+    QScrollArea *scroll_;
+    MarkdownRender *render_;
 };
 
 // The saved versions of the open page, one card at a time (newest first), and the
@@ -84,7 +94,9 @@ private:
     QWidget *empty_ = nullptr;
     QLabel *emptyText_ = nullptr;
     QWidget *pager_ = nullptr;
-    QList<QPointer<ContentVersionCard>> cards_;  // previous, shown, next
+    // Previous, shown, next: each with its place ("pagerOffset") and its version's index
+    // ("versionIndex") as properties.
+    QList<QPointer<ContentVersionCard>> cards_;
     HoverIconButton *back_ = nullptr;
     HoverIconButton *forward_ = nullptr;
     QLabel *indicator_ = nullptr;

@@ -34,9 +34,11 @@ MarkdownPreviewDialog::MarkdownPreviewDialog(QString title, QString content, QWi
     title_->setWordWrap(true);
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title_->setFont(smallTitleFont(profileFontFamily(), 700));
-    // An empty title shows nothing, but the space before the text stays.
-    title_->setVisible(!title.isEmpty());
     column->addWidget(title_);
+    // An empty title shows nothing, but the space before the text stays. (Shown before it
+    // had a parent, the label was a window of its own for a moment, which took the
+    // window's activation and with it the keys.)
+    title_->setVisible(!title.isEmpty());
     column->addSpacing(24);
     render_ = new MarkdownRender(std::move(content));
     column->addWidget(render_);
