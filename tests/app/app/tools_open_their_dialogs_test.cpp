@@ -444,7 +444,7 @@ TEST_F(ToolsOnALongPage, ThePreviewTakesKeysAndEscapeWhileTheLongPageFillsIn)
     ASSERT_EQ(screen->editor()->getContent(), pageText);
     field()->setFocus();
     QTest::keyClick(field(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_EQ(topDialog(), "MarkdownPreviewDialog");
+    ASSERT_EQ(opened(), "MarkdownPreviewDialog");
     auto *preview = qobject_cast<MarkdownPreviewDialog *>(host().topDialog());
     QPointer<MarkdownRender> render = preview->render();
     ASSERT_FALSE(render->isComplete());
