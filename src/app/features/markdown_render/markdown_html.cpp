@@ -261,16 +261,27 @@ private:
         copied_ = tag + length;
     }
 
-    static void appendTableOpen(QByteArray &out, const char *attributes, bool spaceBelow)
+    static void appendTableOpen(QByteArray &out, const char *attributes, bool spaceBelow, int raised = 0)
     {
         out.append("<table ");
         out.append(attributes);
-        if (!spaceBelow)
-            out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+        if (!spaceBelow || raised) {
+            out.append(" style=\"");
+            if (!spaceBelow)
+                out.append("margin-bottom:0px;");
+            if (raised)
+                out.append("margin-top:-" + QByteArray::number(raised) + "px;");
+            out.chop(1);
+            out.append('"');
+        }
         out.append('>');
     }
 
     static constexpr const char *gridAttributes = "class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"6\"";
+    // Where two tables with the grid's rules of 1 px (markdownCss) meet, Qt leaves their
+    // two outer rules and 2 px more between the rows: a part after the first is drawn
+    // that much higher, over the rule of the part above, so the rows keep their pitch.
+    static constexpr int gridPartOverlap = 4;
     static constexpr const char *codeAttributes = "class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"";
 
     // A paragraph of more than blockPartLines line breaks outside its inline markup is
@@ -454,7 +465,7 @@ private:
         if (first == 't' && second == 'r' && tableCuts_.isNext(tag)) {
             replace(tag, 0, out);
             out.append("</tbody>\n</table>\n");
-            appendTableOpen(out, gridAttributes, !tableCuts_.take());
+            appendTableOpen(out, gridAttributes, !tableCuts_.take(), gridPartOverlap);
             out.append("\n<tbody>\n");
             return 0;
         }

@@ -32,7 +32,8 @@ inline constexpr int maxQuoteDepth = 8;
 // with no space between, so that it looks whole: Qt lays out a block and a table in one
 // go (a 1 MB paragraph took 2.4 s, a 1 MB table 41 s, in one turn of the event loop) and
 // reads a list in time growing with the square of its items. The columns of a table so
-// cut are of one width. Ordered lists stay whole: Qt 6.4 numbers every list from one.
+// cut are of one width, and its parts meet in one rule. Ordered lists stay whole: Qt 6.4
+// numbers every list from one.
 inline constexpr int blockPartLines = 100;
 
 QString render(const QString &markdown);

@@ -320,15 +320,27 @@ TEST(MarkdownHtml, ALongBlockIsWrittenInPartsThatLookAsOne)
     document.setHtml(html);
     document.setTextWidth(500);
     // Where the cells of the row starting with `first` begin.
-    const auto cellsOfRow = [&document](const QString &first) {
-        QList<qreal> starts;
+    const auto cellsOfRow = [&document](int row) {
+        QList<QPointF> starts;
+        const QString first = QString::number(row);
         for (QTextBlock block = document.begin(); block.isValid() && starts.isEmpty(); block = block.next())
             for (QTextBlock cell = block; block.text() == first && cell.isValid() && starts.size() < 3; cell = cell.next())
-                starts << document.documentLayout()->blockBoundingRect(cell).x();
+                starts << document.documentLayout()->blockBoundingRect(cell).topLeft();
         return starts;
     };
-    const QList<qreal> columnsFirst = cellsOfRow(QStringLiteral("0"));
-    const QList<qreal> columnsLast = cellsOfRow(QString::number(lines - 1));
+    const auto columns = [](const QList<QPointF> &cells) {
+        QList<qreal> xs;
+        for (const QPointF &cell : cells)
+            xs << cell.x();
+        return xs;
+    };
+    const QList<qreal> columnsFirst = columns(cellsOfRow(0));
+    const QList<qreal> columnsLast = columns(cellsOfRow(lines - 1));
     ASSERT_EQ(columnsFirst.size(), 3);
+    // The rows keep their pitch across a cut: the rule between two parts is one rule.
+    const qreal pitch = cellsOfRow(1).value(0).y() - cellsOfRow(0).value(0).y();
+    EXPECT_GT(pitch, 10);
+    const int cut = markdown_html::blockPartLines;
+    EXPECT_NEAR(cellsOfRow(cut).value(0).y() - cellsOfRow(cut - 1).value(0).y(), pitch, 0.5);
     EXPECT_EQ(columnsLast, columnsFirst) << "the last part's columns stand under the first's";
 }
