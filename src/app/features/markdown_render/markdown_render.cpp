@@ -107,6 +107,8 @@ void MarkdownRender::setExtent(Extent extent)
         return;
     }
     stopFilling();
+    if (document() != whole_)
+        return;  // the first screen is still shown
     auto *first = new QTextDocument(this);
     first->setDefaultStyleSheet(document()->defaultStyleSheet());
     first->setDefaultFont(document()->defaultFont());
