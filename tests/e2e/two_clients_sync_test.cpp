@@ -359,6 +359,51 @@ QList<OfflineEditCase> offlineEditCases()
     };
 }
 
+// The cases' pages, written on A and synchronised to the service and to B.
+void shareOfflineEditPages(SyncRig &a, SyncRig &b, const QList<OfflineEditCase> &cases, QList<Page> &pages)
+{
+    const Story story = a.addStory(QStringLiteral("Shared"));
+    for (const OfflineEditCase &c : cases)
+        pages.append(a.addPage(story.id, QString::fromLatin1(c.name), c.base));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+}
+
+// Each case's edits, made on both clients while neither reaches the service.
+void editOfflineOnBoth(FakeConnectivity &connectivity, SyncRig &a, SyncRig &b, const QList<OfflineEditCase> &cases,
+                       const QList<Page> &pages)
+{
+    connectivity.setConnected(false);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(a.editPage(pages[i].id, pages[i].title, cases[i].onA));
+        ASSERT_TRUE(b.editPage(pages[i].id, pages[i].title, cases[i].onB));
+    }
+}
+
+// How often each piece typed stands in the text both end on: at least once, or once.
+enum class TypedPieces { kept, keptOnce };
+
+// Both clients and the service on one text per page, synced, holding what either typed.
+void expectOneTextHoldingEveryLine(SyncRig &a, SyncRig &b, const QHash<QString, QJsonObject> &onService,
+                                   const QList<OfflineEditCase> &cases, const QList<Page> &pages, TypedPieces pieces)
+{
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString onA = a.page(pages[i].id)->content;
+        EXPECT_EQ(b.page(pages[i].id)->content, onA);
+        EXPECT_EQ(onService.value(pages[i].id).value("content").toString(), onA);
+        for (const QString &typed : cases[i].typed) {
+            if (pieces == TypedPieces::keptOnce)
+                EXPECT_EQ(onA.count(typed), 1) << onA.toStdString() << " / " << typed.toStdString();
+            else
+                EXPECT_TRUE(onA.contains(typed)) << onA.toStdString() << " lacks " << typed.toStdString();
+        }
+        EXPECT_EQ(a.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
+        EXPECT_EQ(b.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
+    }
+    EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
+}
+
 // Both clients write on the same pages while the service is out of reach, in the same
 // place and in different places. Whichever pushes first, both clients and the service
 // end on one text per page that holds every line typed on either side.
@@ -367,20 +412,12 @@ TEST_F(TwoClientsSyncTest, EditsMadeOfflineOnBothClientsEndAsOneTextHoldingEvery
     const QList<OfflineEditCase> cases = offlineEditCases();
     SyncRig &a = client(QStringLiteral("ClientA"));
     SyncRig &b = client(QStringLiteral("ClientB"));
-    const Story story = a.addStory(QStringLiteral("Shared"));
     QList<Page> pages;
-    for (const OfflineEditCase &c : cases)
-        pages.append(a.addPage(story.id, QString::fromLatin1(c.name), c.base));
-    ASSERT_TRUE(a.syncRound());
-    ASSERT_TRUE(b.syncRound());
+    ASSERT_NO_FATAL_FAILURE(shareOfflineEditPages(a, b, cases, pages));
     for (const Page &p : pages)
         ASSERT_EQ(b.page(p.id)->content, p.content);
 
-    connectivity->setConnected(false);
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        ASSERT_TRUE(a.editPage(pages[i].id, pages[i].title, cases[i].onA));
-        ASSERT_TRUE(b.editPage(pages[i].id, pages[i].title, cases[i].onB));
-    }
+    ASSERT_NO_FATAL_FAILURE(editOfflineOnBoth(*connectivity, a, b, cases, pages));
     ASSERT_TRUE(a.cycle());
     ASSERT_TRUE(b.cycle());
     connectivity->setConnected(true);
@@ -389,18 +426,7 @@ TEST_F(TwoClientsSyncTest, EditsMadeOfflineOnBothClientsEndAsOneTextHoldingEvery
     ASSERT_TRUE(a.syncRound());
     ASSERT_TRUE(b.syncRound());
     ASSERT_TRUE(a.syncRound());
-    const QHash<QString, QJsonObject> onService = servicePages();
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        const QString onA = a.page(pages[i].id)->content;
-        EXPECT_EQ(b.page(pages[i].id)->content, onA);
-        EXPECT_EQ(onService.value(pages[i].id).value("content").toString(), onA);
-        for (const QString &typed : cases[i].typed)
-            EXPECT_TRUE(onA.contains(typed)) << onA.toStdString() << " lacks " << typed.toStdString();
-        EXPECT_EQ(a.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
-        EXPECT_EQ(b.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
-    }
-    EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
+    expectOneTextHoldingEveryLine(a, b, servicePages(), cases, pages, TypedPieces::kept);
 }
 
 // As above, but the two come back in step: both pull before either pushes, so each push
@@ -413,18 +439,10 @@ TEST_F(TwoClientsSyncTest, BothPullingBeforeEitherPushesStillEndsOnOneTextHoldin
     const QList<OfflineEditCase> cases = offlineEditCases();
     SyncRig &a = client(QStringLiteral("ClientA"));
     SyncRig &b = client(QStringLiteral("ClientB"));
-    const Story story = a.addStory(QStringLiteral("Shared"));
     QList<Page> pages;
-    for (const OfflineEditCase &c : cases)
-        pages.append(a.addPage(story.id, QString::fromLatin1(c.name), c.base));
-    ASSERT_TRUE(a.syncRound());
-    ASSERT_TRUE(b.syncRound());
+    ASSERT_NO_FATAL_FAILURE(shareOfflineEditPages(a, b, cases, pages));
 
-    connectivity->setConnected(false);
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        ASSERT_TRUE(a.editPage(pages[i].id, pages[i].title, cases[i].onA));
-        ASSERT_TRUE(b.editPage(pages[i].id, pages[i].title, cases[i].onB));
-    }
+    ASSERT_NO_FATAL_FAILURE(editOfflineOnBoth(*connectivity, a, b, cases, pages));
     connectivity->setConnected(true);
     ASSERT_TRUE(a.cycle()); // rotation: both logs ready to pull
     ASSERT_TRUE(b.cycle());
@@ -455,18 +473,7 @@ TEST_F(TwoClientsSyncTest, BothPullingBeforeEitherPushesStillEndsOnOneTextHoldin
     ASSERT_TRUE(a.syncRound());
     ASSERT_TRUE(b.syncRound());
     ASSERT_TRUE(a.syncRound());
-    const QHash<QString, QJsonObject> onService = servicePages();
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        const QString onA = a.page(pages[i].id)->content;
-        EXPECT_EQ(b.page(pages[i].id)->content, onA);
-        EXPECT_EQ(onService.value(pages[i].id).value("content").toString(), onA);
-        for (const QString &typed : cases[i].typed)
-            EXPECT_EQ(onA.count(typed), 1) << onA.toStdString() << " / " << typed.toStdString();
-        EXPECT_EQ(a.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
-        EXPECT_EQ(b.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
-    }
-    EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
+    expectOneTextHoldingEveryLine(a, b, servicePages(), cases, pages, TypedPieces::keptOnce);
 }
 
 // A client signed out with an edit it had not sent; the other went on writing. Signing in
