@@ -1,4 +1,6 @@
 #include "app/core/di/ui_factories.h"
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/theme_application.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/widgets/compact_screen_box.h"
 #include "app/features/profile/profile_cubit.h"
@@ -91,6 +93,22 @@ TEST_F(FirstSyncScreenTest, ShowsTheUserAsPlainTextWithinTheCompactSize)
     EXPECT_EQ(welcome->textFormat(), Qt::PlainText);
     EXPECT_TRUE(welcome->text().endsWith(QStringLiteral("<b>ada</b>")));
     expectDrawnLiterally(welcome, welcome->text());
+}
+
+TEST_F(FirstSyncScreenTest, TheStartButtonIsMintInEitherLook)
+{
+    // Never grey on the grey box of the dark look.
+    for (bool dark : {false, true}) {
+        applyTheme(dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        auto shown = std::make_unique<FirstSyncScreen>(&window(), sync.get(), auth.get(), profile.get(),
+                                                       [](const QString &) {});
+        shown->resize(FirstSyncScreen::windowSize);
+        shown->show();
+        processEvents();
+        const QImage shot = shown->startButton()->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(12, shot.height() / 2).rgb(), currentTokens().accentFill.rgb()) << dark;
+    }
+    applyTheme(DefaultTheme().lightTheme());
 }
 
 TEST_F(FirstSyncScreenTest, OfflineStartIsRefusedAndLeavesTheScreenReady)

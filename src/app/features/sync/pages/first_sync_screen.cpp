@@ -101,6 +101,9 @@ FirstSyncScreen::FirstSyncScreen(QWidget *parent, SyncCubit *sync, Authenticatio
     buttonOptions.label = l.startInitialization();
     buttonOptions.width = 200;
     buttonOptions.borderRadius = 6;
+    // Mint in both looks, under its white icon: the dark look's card colour would be
+    // grey on the grey box.
+    buttonOptions.colorRole = &ThemeTokens::accentFill;
     auto *icon = new QLabel;
     icon->setPixmap(glyphPixmap(Glyphs::sync, currentTokens().onAccent, 16, devicePixelRatioF()));
     buttonOptions.prefixIcon = icon;
