@@ -122,6 +122,19 @@ protected:
         run();
     }
 
+    // Stops the running marathon from the toolbar's button and its confirmation.
+    void stopFromTheButton()
+    {
+        ASSERT_NE(marathonButton(), nullptr);
+        QTest::mouseClick(marathonButton(), Qt::LeftButton);
+        run();
+        auto *confirm = topDialog<ConfirmDialog>();
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->message(), l10n.confirmStopMarathon());
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        run();
+    }
+
     void type(const QString &text)
     {
         field()->setFocus();
@@ -263,13 +276,7 @@ TEST_F(WritingMarathonScreenTest, TheAuthorsStopEndsWithThePagesWordsAndNoGoalMe
     tick(3);
     EXPECT_EQ(timer()->text(), QStringLiteral("00:00:03"));
 
-    QTest::mouseClick(marathonButton(), Qt::LeftButton);
-    run();
-    auto *confirm = topDialog<ConfirmDialog>();
-    ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->message(), l10n.confirmStopMarathon());
-    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-    run();
+    stopFromTheButton();
 
     ASSERT_EQ(update->calls.size(), 1);
     EXPECT_EQ(update->calls[0].writingMarathon.wordCount, 2);
@@ -427,12 +434,7 @@ TEST_F(WritingMarathonBeforeAnEditorTest, TheMarathonIsOfferedOnlyWhereItsClockC
     run();
     ASSERT_EQ(screen->view(), WritingScreen::View::empty);
     ASSERT_TRUE(marathonButton()->isVisibleTo(window.get()));
-    QTest::mouseClick(marathonButton(), Qt::LeftButton);
-    run();
-    auto *confirm = topDialog<ConfirmDialog>();
-    ASSERT_NE(confirm, nullptr);
-    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-    run();
+    stopFromTheButton();
     ASSERT_EQ(update->calls.size(), 1);
     EXPECT_EQ(marathons->state().status, WritingMarathonStatus::finished);
     EXPECT_FALSE(marathonButton()->isVisibleTo(window.get()));
@@ -474,12 +476,7 @@ TEST_F(WritingMarathonOnAWrittenPageTest, OnlyTheWordsWrittenDuringTheMarathonCo
     EXPECT_EQ(screen->wordCount()->shownText(), QStringLiteral("8/5"));
     EXPECT_EQ(celebrations, 1);
 
-    QTest::mouseClick(marathonButton(), Qt::LeftButton);
-    run();
-    auto *confirm = topDialog<ConfirmDialog>();
-    ASSERT_NE(confirm, nullptr);
-    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-    run();
+    stopFromTheButton();
     ASSERT_EQ(update->calls.size(), 1);
     EXPECT_EQ(update->calls[0].writingMarathon.wordCount, 8);
     auto *result = topDialog<WritingMarathonResultDialog>();
