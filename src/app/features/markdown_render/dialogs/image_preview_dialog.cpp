@@ -85,6 +85,8 @@ ImageZoomView::ImageZoomView(QUrl url, QWidget *parent) : QWidget(parent)
 
 void ImageZoomView::setImage(const QImage &image)
 {
+    if (fling_)
+        fling_->stop();  // the old picture's glide must not move the new one
     image_ = image;
     zoom_ = 1.0;
     pan_ = {};
@@ -136,6 +138,9 @@ void ImageZoomView::zoomBy(qreal factor, QPointF anchor, bool gestureRunning)
 {
     if (status_ != Status::shown || factor <= 0)
         return;
+    // A glide's pans were worked out for the old zoom; its next frame would undo this one.
+    if (fling_)
+        fling_->stop();
     const qreal low = gestureRunning ? minOvershoot : minZoom;
     const qreal high = gestureRunning ? maxOvershoot : maxZoom;
     const qreal next = std::clamp(zoom_ * factor, low, high);
