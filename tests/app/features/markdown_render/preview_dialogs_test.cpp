@@ -885,6 +885,28 @@ TEST_F(PreviewDialogsTest, TheImagePreviewZoomsWithinItsBoundsAndCloses)
     view->settle();
     EXPECT_DOUBLE_EQ(view->zoom(), ImageZoomView::minZoom);
 
+    // A wheel step or a new picture while the spring runs is where the picture stays.
+    Motion::scale = 1;
+    view->zoomBy(0.01, middle, true);
+    view->settle();
+    ASSERT_NE(view->spring(), nullptr);
+    ASSERT_EQ(view->spring()->state(), QAbstractAnimation::Running);
+    for (int i = 0; i < 8; ++i) {  // well past where the spring is going
+        QWheelEvent wheel(middle, view->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+    }
+    const qreal wheeled = view->zoom();
+    ASSERT_GT(wheeled, ImageZoomView::minZoom * 1.5);
+    QTest::qWait(350);
+    EXPECT_DOUBLE_EQ(view->zoom(), wheeled) << "the spring's later frames do not undo the wheel";
+    view->zoomBy(0.01, middle, true);
+    view->settle();
+    view->setImage(large);
+    QTest::qWait(350);
+    EXPECT_DOUBLE_EQ(view->zoom(), 1.0) << "the old spring does not size the new picture";
+    Motion::scale = 0;
+
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     drive();
     EXPECT_EQ(host->dialogCount(), 0);

@@ -58,6 +58,7 @@ public:
     static constexpr qreal minFlingSpeed = 100;
     static constexpr int stillMs = 100;
     QVariantAnimation *fling() const { return fling_; }
+    QVariantAnimation *spring() const { return spring_; }
 
 Q_SIGNALS:
     void statusChanged(ImageZoomView::Status status);
