@@ -1,6 +1,7 @@
 #include "domain/usecases/sync/first_sync_usecase.h"
 
 #include "core/platform/delay.h"
+#include "core/utils/logger.h"
 #include "domain/usecases/sync/sync_items.h"
 #include "domain/usecases/sync/sync_messages.h"
 #include "domain/usecases/sync/sync_support.h"
@@ -202,7 +203,8 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
                 continue;
             if constexpr (std::is_same_v<T, Page>) {
                 if (sync_items::hasUnsentEdit(*stored.data)) {
-                    toUpdate.append(keepUnsentEdit(item, *stored.data, keptText));
+                    const Page withText = co_await withServerText(item);
+                    toUpdate.append(keepUnsentEdit(withText, *stored.data, keptText));
                     continue;
                 }
             }
@@ -220,8 +222,8 @@ Page FirstSyncUseCase::keepUnsentEdit(const Page &pulled, const Page &stored, QL
     // The stored status stays, so that the scheduled push sends the page.
     Page merged = sync_items::withSyncStatus(pulled, stored.syncStatus);
     if (pulled.content.isEmpty()) {
-        // A list that carries no text (the page's text is downloaded when it is opened),
-        // or a page emptied elsewhere, has no text to merge: the page keeps its own text
+        // No text to merge: the service's could not be fetched for a list that leaves it
+        // out, or the page was emptied elsewhere. The page keeps its own text
         // and its base, and the push sends it (an emptying elsewhere is undone, nothing
         // typed is lost). The title is there to merge: one given elsewhere is not pushed
         // over with this machine's unchanged one.
@@ -238,6 +240,23 @@ Page FirstSyncUseCase::keepUnsentEdit(const Page &pulled, const Page &stored, QL
             keptText.append(std::move(*changed));
     }
     return merged;
+}
+
+QCoro::Task<Page> FirstSyncUseCase::withServerText(Page pulled)
+{
+    // Only a page stored on demand arrives without its text; every other item came whole.
+    if (!pulled.content.isEmpty() || sync_items::firstSyncStatus(pulled) != SyncItemStatus::onDemand)
+        co_return pulled;
+    try {
+        const auto fetched = co_await pageReposity_->fetchPage(pulled.id);
+        if (fetched.success && fetched.data)
+            pulled.content = fetched.data->content;
+    } catch (...) {
+        // The page keeps its own text, as with no answer; the rest of the tree still goes in.
+        Logger::error(QStringLiteral("first sync: fetching the text of a page with an unsent edit failed"),
+                      std::current_exception());
+    }
+    co_return pulled;
 }
 
 QCoro::Task<void> FirstSyncUseCase::keepServerText(PulledPage page)

@@ -43,6 +43,9 @@ private:
     template <class T>
     QCoro::Task<void> _updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity);
     QCoro::Task<void> _getFullData(QString userId);
+    // The pulled page with the service's text fetched when the list left it out; as
+    // pulled when the fetch fails.
+    QCoro::Task<Page> withServerText(Page pulled);
     // The stored page with an edit not sent yet, as the server's copy `pulled` leaves it:
     // merged with the server's text, or its own text with the server's to be kept as a
     // version (added to keptText).

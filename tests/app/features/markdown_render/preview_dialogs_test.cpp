@@ -29,6 +29,8 @@
 #include <QTextBlock>
 #include <QTextList>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
@@ -37,6 +39,7 @@
 #include <QThreadPool>
 
 #include <ctime>
+#include <functional>
 
 using namespace writingtree;
 
@@ -739,7 +742,8 @@ TEST_F(PreviewDialogsTest, TheRenderReadsNoLocalFileOrRelativeAddress)
 }
 
 // A quick drag let go keeps the picture moving the same way, slowing over 600 ms; a
-// slow drag, or one held still before the release, stops where it was let go.
+// slow drag, or one held still before the release, stops where it was let go. A press,
+// a zoom or a new picture ends the glide: nothing moves the picture afterwards.
 TEST_F(PreviewDialogsTest, AQuickDragFlingsThePicture)
 {
     open();
@@ -792,6 +796,58 @@ TEST_F(PreviewDialogsTest, AQuickDragFlingsThePicture)
     send(QEvent::MouseButtonPress, start, 5000);
     EXPECT_EQ(view->fling()->state(), QAbstractAnimation::Stopped);
     send(QEvent::MouseButtonRelease, start, 5001);
+
+    // Halfway through a glide, then the rest of its time on the real clock.
+    const auto glideHalfway = [&] {
+        Motion::scale = 1;
+        drag(-20, 0);
+        Motion::scale = 0;
+        const QPointF released = view->pan();
+        view->fling()->setCurrentTime(ImageZoomView::flingMs / 2);
+        ASSERT_EQ(view->fling()->state(), QAbstractAnimation::Running);
+        ASSERT_LT(view->pan().x(), released.x() - 100) << "under way";
+    };
+    const auto restOfTheGlide = [] { QTest::qWait(ImageZoomView::flingMs / 2 + 100); };
+    const auto where = [](QPointF p) { return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y()).toStdString(); };
+    // Off the middle, so that the zoom moves the pan too (it keeps the point under it).
+    const QPointF aside = start + QPointF(120, 70);
+    const struct {
+        const char *name;
+        std::function<void()> zoom;
+    } zooms[] = {
+        {"wheel", [&] {
+             QWheelEvent wheel(aside, view->mapToGlobal(aside), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(view, &wheel);
+         }},
+        {"pinch", [&] {
+             QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, aside,
+                                       aside, view->mapToGlobal(aside), 0.1, {});
+             QCoreApplication::sendEvent(view, &pinch);
+         }},
+    };
+    for (const auto &c : zooms) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(glideHalfway());
+        const QPointF panBefore = view->pan();
+        const qreal zoomBefore = view->zoom();
+        c.zoom();
+        ASSERT_NE(view->zoom(), zoomBefore);
+        ASSERT_NE(view->pan(), panBefore);
+        const QPointF zoomed = view->pan();
+        restOfTheGlide();
+        EXPECT_EQ(where(view->pan()), where(zoomed)) << "the picture stays where the zoom left it";
+    }
+
+    // A new picture starts centred and stays so.
+    ASSERT_NO_FATAL_FAILURE(glideHalfway());
+    QImage next(1200, 900, QImage::Format_RGB32);
+    next.fill(Qt::darkMagenta);
+    view->setImage(next);
+    EXPECT_EQ(where(view->pan()), where({}));
+    restOfTheGlide();
+    EXPECT_EQ(where(view->pan()), where({}));
+    EXPECT_EQ(where(view->imageRect().center()), where(QRectF(view->rect()).center()));
 }
 
 TEST_F(PreviewDialogsTest, TheImagePreviewZoomsWithinItsBoundsAndCloses)
@@ -828,6 +884,28 @@ TEST_F(PreviewDialogsTest, TheImagePreviewZoomsWithinItsBoundsAndCloses)
     EXPECT_DOUBLE_EQ(view->zoom(), ImageZoomView::minOvershoot);
     view->settle();
     EXPECT_DOUBLE_EQ(view->zoom(), ImageZoomView::minZoom);
+
+    // A wheel step or a new picture while the spring runs is where the picture stays.
+    Motion::scale = 1;
+    view->zoomBy(0.01, middle, true);
+    view->settle();
+    ASSERT_NE(view->spring(), nullptr);
+    ASSERT_EQ(view->spring()->state(), QAbstractAnimation::Running);
+    for (int i = 0; i < 8; ++i) {  // well past where the spring is going
+        QWheelEvent wheel(middle, view->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+    }
+    const qreal wheeled = view->zoom();
+    ASSERT_GT(wheeled, ImageZoomView::minZoom * 1.5);
+    QTest::qWait(350);
+    EXPECT_DOUBLE_EQ(view->zoom(), wheeled) << "the spring's later frames do not undo the wheel";
+    view->zoomBy(0.01, middle, true);
+    view->settle();
+    view->setImage(large);
+    QTest::qWait(350);
+    EXPECT_DOUBLE_EQ(view->zoom(), 1.0) << "the old spring does not size the new picture";
+    Motion::scale = 0;
 
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     drive();

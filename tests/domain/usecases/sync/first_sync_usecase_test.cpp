@@ -234,30 +234,39 @@ TEST_F(FirstSync, OnDemandStoresTheTreeAndLeavesTheMarkerAndTheFirstCurrentLog)
 }
 
 // Signing in again on a machine whose store still holds pages with edits not sent: the
-// first synchronisation merges the server's text into them, or, where it cannot, keeps
-// the server's text as a version and says so; nothing unsent is replaced.
+// first synchronisation merges the server's text into them (fetching it when the list
+// leaves it out), or, where it cannot, keeps the server's text as a version and says
+// so; nothing unsent is replaced.
 TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVersion)
 {
     struct Row {
         const char *id;
         std::optional<QString> base; // the text last exchanged, when known
         QString stored;
-        QString server;
+        QString server; // the text in the pulled list
+        std::optional<QString> fetched; // the text a fetch of the page answers; none: not found
         QString expected;
         bool keptAsVersion;
         QString serverTitle = QStringLiteral("Page");
         QString expectedTitle = QStringLiteral("Page");
     };
     const QList<Row> rows{
-        {"merged", QStringLiteral("one"), QStringLiteral("one\nmine"), QStringLiteral("one\ntheirs"),
+        {"merged", QStringLiteral("one"), QStringLiteral("one\nmine"), QStringLiteral("one\ntheirs"), std::nullopt,
          QStringLiteral("one\nmine\ntheirs"), false},
-        {"noBase", std::nullopt, QStringLiteral("one\nmine"), QStringLiteral("one\ntheirs"),
+        {"noBase", std::nullopt, QStringLiteral("one\nmine"), QStringLiteral("one\ntheirs"), std::nullopt,
          QStringLiteral("one\nmine"), true},
-        // A list without the page's text has nothing to merge.
-        {"noText", QStringLiteral("one"), QStringLiteral("one\nmine"), QString(), QStringLiteral("one\nmine"), false},
+        // A list without the page's text: the service's text is fetched and merged as
+        // one that came with the list, so lines written there are not pushed over.
+        {"noTextFetched", QStringLiteral("one"), QStringLiteral("one\nmine"), QString(), QStringLiteral("one\ntheirs"),
+         QStringLiteral("one\nmine\ntheirs"), false},
+        {"noTextFetchedNoBase", std::nullopt, QStringLiteral("one\nmine"), QString(), QStringLiteral("one\ntheirs"),
+         QStringLiteral("one\nmine"), true},
+        // The fetch fails: nothing to merge, the page keeps its text.
+        {"noTextNotFetched", QStringLiteral("one"), QStringLiteral("one\nmine"), QString(), std::nullopt,
+         QStringLiteral("one\nmine"), false},
         // Emptied and renamed elsewhere: the text typed here stays and goes out; so does
         // the title given there.
-        {"noTextRenamedThere", QStringLiteral("one"), QStringLiteral("one\nmine"), QString(),
+        {"noTextRenamedThere", QStringLiteral("one"), QStringLiteral("one\nmine"), QString(), QString(),
          QStringLiteral("one\nmine"), false, QStringLiteral("Renamed there"), QStringLiteral("Renamed there")},
     };
     QList<Page> serverPages;
@@ -269,6 +278,8 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
             stored.syncedTitle.reset();
         writing.pages->put(stored);
         serverPages.append(page(QString::fromLatin1(row.id), row.serverTitle, row.server));
+        if (row.fetched)
+            writing.pages->serverPages.append(page(QString::fromLatin1(row.id), row.serverTitle, *row.fetched));
     }
     writing.pages->put(page(QStringLiteral("calm"), QStringLiteral("Calm"), QStringLiteral("as sent"),
                             SyncItemStatus::synced));
@@ -289,16 +300,48 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
         EXPECT_EQ(stored->content, row.expected);
         EXPECT_EQ(stored->title, row.expectedTitle);
         EXPECT_EQ(stored->syncStatus, SyncItemStatus::updated) << "still to be sent, not on demand";
+        const QString serverText = row.fetched.value_or(row.server);
         const QList<PageVersion> versions = writing.pages->versions.value(QString::fromLatin1(row.id));
         const bool kept = std::any_of(versions.cbegin(), versions.cend(),
-                                      [&](const PageVersion &v) { return v.content == row.server; });
+                                      [&](const PageVersion &v) { return v.content == serverText; });
         EXPECT_EQ(kept, row.keptAsVersion);
     }
-    EXPECT_EQ(writing.pages->stored(QStringLiteral("merged"))->syncedContent,
-              std::optional<QString>(QStringLiteral("one\ntheirs")));
+    for (const char *id : {"merged", "noTextFetched"})
+        EXPECT_EQ(writing.pages->stored(QString::fromLatin1(id))->syncedContent,
+                  std::optional<QString>(QStringLiteral("one\ntheirs")))
+            << id;
+    EXPECT_EQ(writing.pages->callCount(QStringLiteral("fetchPage")), 4)
+        << "only the unsent pages the list brought without text are fetched";
     EXPECT_EQ(writing.pages->stored(QStringLiteral("calm"))->content, QStringLiteral("server"));
     ASSERT_EQ(emitted().last(), SyncStatus::firstSyncFinished);
-    EXPECT_EQ(received.last().keptVersions, 1) << "the screen says that one page kept the server's text apart";
+    EXPECT_EQ(received.last().keptVersions, 2) << "the screen says that two pages kept the server's text apart";
+}
+
+// A fetch that goes wrong on the way (no connection, an error status) costs the page no
+// text and the first synchronisation no progress.
+TEST_F(FirstSync, AnUnsentPageWhoseTextCannotBeFetchedKeepsItsOwnAndTheRunFinishes)
+{
+    Page stored = page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\nmine"),
+                       SyncItemStatus::updated);
+    stored.syncedTitle = QStringLiteral("Page");
+    stored.syncedContent = QStringLiteral("one");
+    writing.pages->put(stored);
+    writing.pages->serverPages.append(
+        page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\ntheirs")));
+    writing.pages->throwIn(QStringLiteral("fetchPage"), HttpError(QStringLiteral("no connection")));
+
+    ASSERT_TRUE(start().success);
+    answer(pulled(5000, wholeTree({}, {}, {page(QStringLiteral("mine"), QStringLiteral("Renamed there")),
+                                           page(QStringLiteral("other"), QStringLiteral("Other"))})));
+
+    const auto kept = writing.pages->stored(QStringLiteral("mine"));
+    EXPECT_EQ(kept->content, QStringLiteral("one\nmine"));
+    EXPECT_EQ(kept->syncedContent, std::optional<QString>(QStringLiteral("one")));
+    EXPECT_EQ(kept->title, QStringLiteral("Renamed there"));
+    EXPECT_EQ(kept->syncStatus, SyncItemStatus::updated);
+    EXPECT_TRUE(writing.pages->stored(QStringLiteral("other"))) << "the rest of the tree goes in";
+    EXPECT_EQ(emitted(), (QList<SyncStatus>{SyncStatus::pulling, SyncStatus::firstSyncFinished}));
+    EXPECT_EQ(received.last().keptVersions, 0);
 }
 
 TEST_F(FirstSync, ThousandsOfPulledPagesAreStoredASliceAtATime)

@@ -85,6 +85,11 @@ ImageZoomView::ImageZoomView(QUrl url, QWidget *parent) : QWidget(parent)
 
 void ImageZoomView::setImage(const QImage &image)
 {
+    // The old picture's glide and spring must not move or size the new one.
+    if (fling_)
+        fling_->stop();
+    if (spring_)
+        spring_->stop();
     image_ = image;
     zoom_ = 1.0;
     pan_ = {};
@@ -136,6 +141,12 @@ void ImageZoomView::zoomBy(qreal factor, QPointF anchor, bool gestureRunning)
 {
     if (status_ != Status::shown || factor <= 0)
         return;
+    // A glide's pans and a spring's zooms were worked out before this zoom; their next
+    // frames would undo it.
+    if (fling_)
+        fling_->stop();
+    if (spring_)
+        spring_->stop();
     const qreal low = gestureRunning ? minOvershoot : minZoom;
     const qreal high = gestureRunning ? maxOvershoot : maxZoom;
     const qreal next = std::clamp(zoom_ * factor, low, high);

@@ -50,13 +50,15 @@ public:
     static constexpr qint64 maxBytes = 50 * 1024 * 1024;
     static constexpr int cornerRadius = 24;
     // A drag let go while moving keeps gliding and slows to a stop: over flingMs, as far
-    // as the release speed would carry it in flingReachMs.
+    // as the release speed would carry it in flingReachMs. A press, a zoom or a new
+    // picture ends the glide at once.
     static constexpr int flingMs = 600;
     static constexpr int flingReachMs = 250;
     // Slower than this (pixels a second) at the release, or still for stillMs, no glide.
     static constexpr qreal minFlingSpeed = 100;
     static constexpr int stillMs = 100;
     QVariantAnimation *fling() const { return fling_; }
+    QVariantAnimation *spring() const { return spring_; }
 
 Q_SIGNALS:
     void statusChanged(ImageZoomView::Status status);
