@@ -12,7 +12,7 @@ std::vector<UiSlot *> &registry()
 }
 } // namespace
 
-UiSlot::UiSlot(const char *name, Need need) : name_(name), need_(need)
+UiSlot::UiSlot(const char *name) : name_(name)
 {
     registry().push_back(this);
 }
@@ -28,7 +28,7 @@ void checkRequired()
 {
     std::string missing;
     for (const UiSlot *slot : UiSlot::all()) {
-        if (!slot->isRequired() || slot->isSet())
+        if (slot->isSet())
             continue;
         missing += missing.empty() ? "" : ", ";
         missing += slot->name();

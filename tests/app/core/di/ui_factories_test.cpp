@@ -23,8 +23,8 @@ QString refusal()
     return {};
 }
 
-// Start-up fills every required slot; a required slot left empty is named when the
-// check runs, never met later as a silent null; a slot that start-up fills is required.
+// Start-up fills every slot; a slot left empty is named when the check runs, never met
+// later as a silent null.
 TEST(UiFactoriesTest, RequiredSlotsAreFilledAtStartAndAnEmptyOneIsNamed)
 {
     clearAllSlots();
@@ -36,7 +36,7 @@ TEST(UiFactoriesTest, RequiredSlotsAreFilledAtStartAndAnEmptyOneIsNamed)
     QSet<QString> names;
     for (const UiSlot *slot : UiSlot::all()) {
         SCOPED_TRACE(slot->name());
-        EXPECT_EQ(slot->isSet(), slot->isRequired());
+        EXPECT_TRUE(slot->isSet());
         names.insert(QString::fromLatin1(slot->name()));
     }
     EXPECT_EQ(names.size(), qsizetype(UiSlot::all().size())) << "each slot has its own name";
