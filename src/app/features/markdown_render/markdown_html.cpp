@@ -219,6 +219,9 @@ public:
     }
     bool pending() const { return next_ < places_.size(); }
     bool isNext(const char *tag) const { return pending() && places_[next_] == tag; }
+    // Whether the next place lies before `at` (a place inside text, before a tag).
+    bool isBefore(const char *at) const { return pending() && places_[next_] < at; }
+    const char *next() const { return places_[next_]; }
     // Takes the next place; whether more follow it.
     bool take() { return ++next_ < places_.size(); }
 
@@ -247,6 +250,7 @@ public:
             const char *tag = static_cast<const char *>(std::memchr(at, '<', std::size_t(end - at)));
             if (!tag)
                 break;
+            cutTextBefore(tag, out);
             at = tag + std::max<std::size_t>(1, shapeTag(tag, end, out));
         }
         out.append(copied_, end - copied_);
@@ -285,7 +289,8 @@ private:
     static constexpr const char *codeAttributes = "class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"";
 
     // A paragraph of more than blockPartLines line breaks outside its inline markup is
-    // cut after every blockPartLines of them.
+    // cut after every blockPartLines of them; a line of it longer than longLineBytes is
+    // cut inside its text (outside its inline markup) every linePartBytes or so.
     void lookAtParagraph(const char *tag, const char *end)
     {
         static constexpr std::string_view lineBreak = "<br />";
@@ -293,24 +298,97 @@ private:
         int breaks = 0;
         for (const char *at = tag; breaks < blockPartLines && (at = findIn(at, close, lineBreak)) < close; ++at)
             ++breaks;
-        if (breaks < blockPartLines)
+        if (breaks < blockPartLines && close - tag <= longLineBytes)
             return;
         std::vector<const char *> places;
         int depth = 0;  // inline markup open around the place
+        qsizetype line = 0;  // bytes of the line since its start or the last cut
+        const char *lineStart = tag + 3;
+        std::size_t lineCuts = 0;  // the places from the line's start on
+        // The cuts inside a line stay only when the line is a long one.
+        const auto endLine = [&](const char *lineEnd) {
+            if (lineEnd - lineStart <= longLineBytes)
+                places.resize(lineCuts);
+            lineStart = lineEnd;
+            line = 0;
+        };
         breaks = 0;
-        for (const char *at = tag + 3; (at = static_cast<const char *>(std::memchr(at, '<', std::size_t(close - at))));) {
-            const char *tagClose = tagEnd(at, close);
-            if (startsWith(at, close, lineBreak)) {
-                if (depth == 0 && ++breaks % blockPartLines == 0)
-                    places.push_back(at);
-            } else if (at[1] == '/') {
+        for (const char *at = tag + 3; at < close;) {
+            const char *next = static_cast<const char *>(std::memchr(at, '<', std::size_t(close - at)));
+            if (!next)
+                next = close;
+            if (depth == 0)
+                cutLongLine(at, next, line, places);
+            else
+                line += next - at;
+            if (next == close)
+                break;
+            const char *tagClose = tagEnd(next, close);
+            line += tagClose - next + 1;
+            if (startsWith(next, close, lineBreak)) {
+                if (depth == 0) {
+                    endLine(next);
+                    if (++breaks % blockPartLines == 0)
+                        places.push_back(next);
+                    lineCuts = places.size();
+                }
+            } else if (next[1] == '/') {
                 --depth;
             } else if (tagClose[-1] != '/') {
                 ++depth;
             }
             at = tagClose;
         }
+        endLine(close);
         paragraphCuts_.reset(std::move(places));
+    }
+
+    // Cut places in the text [from, to) of a line that has `line` bytes before it (its
+    // markup counted too): where the line passes every linePartBytes, after the next
+    // space within a short reach,
+    // else at the next character's start outside an entity (cmark-gfm writes "&", "<",
+    // ">" and quotes of the text as entities).
+    static void cutLongLine(const char *from, const char *to, qsizetype &line, std::vector<const char *> &places)
+    {
+        static constexpr qsizetype spaceReach = 256;
+        const char *at = from;
+        for (qsizetype room = std::max<qsizetype>(0, linePartBytes - line); to - at > room;
+             room = linePartBytes) {
+            const char *place = at + room;
+            if (const void *space = std::memchr(place, ' ', std::size_t(std::min<qsizetype>(spaceReach, to - place)))) {
+                place = static_cast<const char *>(space) + 1;
+            } else {
+                for (const char *amp = place - 1; amp >= at && place - amp <= 10 && *amp != ';'; --amp) {
+                    if (*amp == '&') {
+                        const void *semicolon = std::memchr(place, ';', std::size_t(to - place));
+                        place = semicolon ? static_cast<const char *>(semicolon) + 1 : to;
+                        break;
+                    }
+                }
+                while (place < to && (static_cast<unsigned char>(*place) & 0xC0) == 0x80)
+                    ++place;
+            }
+            line = 0;
+            if (place >= to)
+                return;  // no place left in this text: the line goes on after it, counted anew
+            places.push_back(place);
+            at = place;
+        }
+        line += to - at;
+    }
+
+    // Cuts a long paragraph's text at the places before `tag`: the part ends, the next
+    // begins right below it.
+    void cutTextBefore(const char *tag, QByteArray &out)
+    {
+        while (paragraphCuts_.isBefore(tag)) {
+            const char *place = paragraphCuts_.next();
+            replace(place, 0, out);
+            out.append("</p>\n<p");
+            if (paragraphCuts_.take())
+                out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+            out.append('>');
+        }
     }
 
     // A bullet list of more than blockPartLines items (not counting those of lists inside

@@ -35,6 +35,13 @@ inline constexpr int maxQuoteDepth = 8;
 // cut are of one width, and its parts meet in one rule. Ordered lists stay whole: Qt 6.4
 // numbers every list from one.
 inline constexpr int blockPartLines = 100;
+// A line of a paragraph longer than longLineBytes of HTML is cut into parts of about
+// linePartBytes, after a space where one is near (else between two characters): Qt lays
+// a block out in one go, in time growing faster than its length, so a paragraph that is
+// one line of 1 MB took 1.7 s in one turn. Each cut starts a new line in the preview;
+// lines of an ordinary paragraph's length are never cut.
+inline constexpr qsizetype longLineBytes = 16 * 1024;
+inline constexpr qsizetype linePartBytes = 4 * 1024;
 
 QString render(const QString &markdown);
 // The same HTML in pieces, each at least `pieceBytes` of UTF-8 long but the last, that

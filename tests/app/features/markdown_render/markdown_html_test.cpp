@@ -152,7 +152,9 @@ TEST(MarkdownHtml, AFourMegabyteParagraphOfTagsAndColonsRendersInProportion)
     QString html;
     const qint64 whole = timed(4 * 1024 * 1024, &html);
     EXPECT_LT(whole, 24 * eighth + 300) << "512 KiB: " << eighth << " ms, 4 MiB: " << whole << " ms";
-    EXPECT_EQ(html.count(QLatin1String("<a href=\"$$a\">#a</a> :b:")), 4 * 1024 * 1024 / unit.size());
+    // Every tag a link and every unknown emoji name text (the long line in parts between them).
+    EXPECT_EQ(html.count(QLatin1String("<a href=\"$$a\">#a</a>")), 4 * 1024 * 1024 / unit.size());
+    EXPECT_EQ(html.count(QLatin1String(":b:")), 4 * 1024 * 1024 / unit.size());
 }
 
 // A view shows the first piece alone: between small blocks the pieces end between two
@@ -343,4 +345,61 @@ TEST(MarkdownHtml, ALongBlockIsWrittenInPartsThatLookAsOne)
     const int cut = markdown_html::blockPartLines;
     EXPECT_NEAR(cellsOfRow(cut).value(0).y() - cellsOfRow(cut - 1).value(0).y(), pitch, 0.5);
     EXPECT_EQ(columnsLast, columnsFirst) << "the last part's columns stand under the first's";
+}
+
+// A line of a paragraph much longer than a screen (a chapter pasted without its line
+// breaks) is written as parts of its text, so Qt never lays out one block of it: cut
+// after a space, or between two characters of a text without spaces, never inside an
+// entity or a character; every character is still there, in order; a line within the
+// bound stays whole.
+TEST(MarkdownHtml, ALongLineIsWrittenInPartsOfItsText)
+{
+    const qsizetype bound = markdown_html::linePartBytes;
+    const qsizetype longLine = markdown_html::longLineBytes;
+    const struct {
+        const char *name;
+        QString markdown;
+        QString text;  // what the document reads, without the parts' line ends
+        int parts;      // at least
+    } cases[] = {
+        {"words", QStringLiteral("word and more ").repeated(20000), QStringLiteral("word and more ").repeated(20000).trimmed(), 12},
+        // Chinese without spaces, with characters written as entities between them.
+        {"characters and entities", QStringLiteral("雨下得很大&港口<一片>混乱\"。").repeated(10000),
+         QStringLiteral("雨下得很大&港口<一片>混乱\"。").repeated(10000), 12},
+        {"words between tag links", QStringLiteral("text #tag more ").repeated(20000),
+         QStringLiteral("text #tag more ").repeated(20000).trimmed(), 12},
+        {"a line within the bound", QStringLiteral("word ").repeated(int(longLine / 5) - 10),
+         QStringLiteral("word ").repeated(int(longLine / 5) - 10).trimmed(), 1},
+        // Only the long line of a paragraph is cut; its short lines stay as they are.
+        {"a long line among short ones",
+         QStringLiteral("short line\n").repeated(20) + QStringLiteral("word ").repeated(int(longLine)) +
+             QStringLiteral("\nshort line").repeated(20),
+         QStringLiteral("short line").repeated(20) + QStringLiteral("word ").repeated(int(longLine)).trimmed() +
+             QStringLiteral("short line").repeated(20),
+         int(5 * longLine / bound)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = markdown_html::render(c.markdown);
+        EXPECT_FALSE(html.contains(QChar::ReplacementCharacter)) << "no character cut in two";
+        const qsizetype parts = html.count(QLatin1String("<p"));
+        if (c.parts == 1)
+            EXPECT_EQ(parts, 1);
+        else
+            EXPECT_GE(parts, c.parts);
+        // Each part's HTML stays near the bound, its markup counted.
+        const QByteArray utf8 = html.toUtf8();
+        for (qsizetype open = utf8.indexOf("<p"); c.parts > 1 && open >= 0; open = utf8.indexOf("<p", open + 1)) {
+            const qsizetype close = utf8.indexOf("</p>", open);
+            ASSERT_GT(close, open);
+            const QByteArray part = utf8.mid(open, close - open);
+            EXPECT_LE(part.size(), bound + 1024) << open;
+            // A part ends outside an entity: its last "&" is closed.
+            EXPECT_TRUE(part.lastIndexOf('&') < 0 || part.lastIndexOf(';') > part.lastIndexOf('&')) << open;
+        }
+        QTextDocument document;
+        document.setHtml(html);
+        EXPECT_EQ(document.blockCount(), parts);
+        EXPECT_EQ(document.toPlainText().remove(QLatin1Char('\n')).trimmed(), c.text.trimmed());
+    }
 }
