@@ -130,6 +130,15 @@ protected:
             delay.advance(FirstSyncUseCase::pageRequestPause);
         drain();
     }
+    // A stored page "mine" whose edit ("one\nmine" over "one") is not sent yet.
+    void putUnsentEdit()
+    {
+        Page stored = page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\nmine"),
+                           SyncItemStatus::updated);
+        stored.syncedTitle = QStringLiteral("Page");
+        stored.syncedContent = QStringLiteral("one");
+        writing.pages->put(stored);
+    }
     QList<SyncStatus> emitted()
     {
         drain();
@@ -321,11 +330,7 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
 // text and the first synchronisation no progress.
 TEST_F(FirstSync, AnUnsentPageWhoseTextCannotBeFetchedKeepsItsOwnAndTheRunFinishes)
 {
-    Page stored = page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\nmine"),
-                       SyncItemStatus::updated);
-    stored.syncedTitle = QStringLiteral("Page");
-    stored.syncedContent = QStringLiteral("one");
-    writing.pages->put(stored);
+    putUnsentEdit();
     writing.pages->serverPages.append(
         page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\ntheirs")));
     writing.pages->throwIn(QStringLiteral("fetchPage"), HttpError(QStringLiteral("no connection")));
@@ -428,11 +433,7 @@ TEST_F(FirstSync, FullDataDownloadsEveryStorysPagesInPagesOfTen)
 // page with an edit not sent, which stays to be sent.
 TEST_F(FirstSync, FullDataMergesADownloadedTextIntoAnUnsentEdit)
 {
-    Page stored = page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\nmine"),
-                       SyncItemStatus::updated);
-    stored.syncedTitle = QStringLiteral("Page");
-    stored.syncedContent = QStringLiteral("one");
-    writing.pages->put(stored);
+    putUnsentEdit();
     pages->server.insert(QStringLiteral("s1"),
                          ScriptedServerPages::ServerStory{
                              .reportedTotal = 1,
