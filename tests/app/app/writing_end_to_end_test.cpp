@@ -6,12 +6,14 @@
 #include "app/app/desktop_app.h"
 #include "app/app/desktop_window.h"
 #include "app/app/screen_registry.h"
+#include "app/core/theme/font_registry.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/route_host.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/font/font_table.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
@@ -34,7 +36,10 @@
 #include "support/ui/ui_fixture.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFontInfo>
 #include <QProcess>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -180,6 +185,37 @@ TEST_F(WritingEndToEnd, ALineTypedIntoAClickedPageIsThereAfterARestart)
     EXPECT_EQ(screen->currentPage().id, other.id);
     EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("First words. A line typed today."));
     EXPECT_EQ(screen->titleField()->text(), QStringLiteral("Other"));
+}
+
+// The font chosen in the settings (an imported one here) is what the title and the
+// editor draw in from a start's first screen: start-up registers the stored font's file
+// before the writing screen is built.
+TEST_F(WritingEndToEnd, AStartDrawsThePageInTheStoredFont)
+{
+    connectivity->setConnected(false);
+    const Profile profile = stored_author::saveProfile(userId, preferences, credentials, [](Profile &p) {
+        p.desktopSetting->fontFamily = FontTable::customKey;
+    });
+    stored_author::storePages(folderPath(), profile.user,
+                              {stored_author::page(QStringLiteral("Recent"), QStringLiteral("Some words 写作"),
+                                                   clock->now().addMilliseconds(-60000), 0)},
+                              clock->now());
+    const QString fonts = folderPath() + QStringLiteral("/data/fonts");
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+                            fonts + QStringLiteral("/") + FontTable::customKey + QStringLiteral("-Regular.ttf")))
+        << "the test font is missing (fonts-dejavu-core)";
+    WritingScreen *screen = start();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    const auto family = [](QWidget *widget) {
+        widget->ensurePolished();
+        return QFontInfo(widget->font()).family().toStdString();
+    };
+    EXPECT_EQ(family(screen->editor()->editor()->textField()), "DejaVu Sans Mono");
+    EXPECT_EQ(family(screen->titleField()), "DejaVu Sans Mono");
+    stop();
+    FontRegistry::reset();
 }
 
 // A marathon started in the whole application counts from the page as its editor has
