@@ -311,6 +311,13 @@ QCoro::Task<void> WritingBloc::handle(PageUpdated event)
     // A restored version replaces the text only once the edits before it are stored,
     // and the text it replaces is kept as a version: the restore can be taken back.
     if (event.refetch) {
+        // A version of another page than the open one (the page changed under the
+        // versions dialog) is not written into this one.
+        if (!event.pageId.isEmpty() && event.pageId != state().currentPage.id) {
+            Logger::error(QStringLiteral("the restore was not made: its version belongs to a page no longer open"));
+            report(false);
+            co_return;
+        }
         const bool saved = co_await saver_->saveBeforeSwitch();
         if (!alive)
             co_return;

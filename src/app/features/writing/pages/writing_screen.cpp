@@ -176,7 +176,11 @@ void WritingScreen::reload(bool keepEditor)
     const quint64 serial = ++initSerial_;
     initWaiting_ = true;
     keepEditorOnLoad_ = keepEditor;
-    if (!writing_->hasPendingSave())
+    // A page open in the editor stays open through a change of look or language: reading
+    // the recent page again would swap a page opened from the tree (and not typed in) for
+    // the one written last, under an open zen panel or versions dialog.
+    keepOpenPage_ = keepEditor && view_ == View::editor && editor_ && editorArea_ && !currentPage_.id.isEmpty();
+    if (!writing_->hasPendingSave() && !keepOpenPage_)
         show(View::placeholder, shimmer_);
     launch(init(serial), QStringLiteral("writing screen: opening the recent page failed"));
 }
@@ -193,10 +197,18 @@ QCoro::Task<void> WritingScreen::init(quint64 serial)
     if (!saved) {
         initWaiting_ = false;
         keepEditorOnLoad_ = false;
+        keepOpenPage_ = false;
         if (editor_ && editorArea_)
             show(View::editor, editorArea_);
         else
             render(writing_->state());
+        co_return;
+    }
+    if (std::exchange(keepOpenPage_, false) && editor_ && editorArea_) {
+        initWaiting_ = false;
+        keepEditorOnLoad_ = false;
+        show(View::editor, editorArea_);
+        layOutEditorArea();
         co_return;
     }
     show(View::placeholder, shimmer_);

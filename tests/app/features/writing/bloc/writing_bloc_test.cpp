@@ -314,7 +314,15 @@ TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
                           .pageId = t.page.id, .refetch = true, .restored = told});
     advance(500ms);
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("Older text"));
-    EXPECT_EQ(outcomes, (std::vector{true, false, true}));
+
+    // A version of a page no longer open is not written into the open one.
+    const Tree other = storeTree();
+    bloc->add(PageUpdated{.title = QStringLiteral("Elsewhere"), .content = QStringLiteral("Another page's text"),
+                          .pageId = other.page.id, .refetch = true, .restored = told});
+    advance(500ms);
+    EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("Older text"));
+    EXPECT_EQ(repos.pages->stored(other.page.id)->content, other.page.content);
+    EXPECT_EQ(outcomes, (std::vector{true, false, true, false}));
     ASSERT_EQ(repos.pages->versions.value(t.page.id).size(), 3);
     EXPECT_EQ(repos.pages->versions.value(t.page.id).last().content, typed);
     EXPECT_EQ(repos.pages->versions.value(t.page.id).last().title, QStringLiteral("Old title"));

@@ -215,6 +215,69 @@ TEST_F(WritingScreenTest, AReloadWritesTheWaitingKeysFirstAndKeepsTheEditor)
     EXPECT_TRUE(typed.startsWith(editor->getContent()));
 }
 
+// A page opened from the tree, and not typed in, stays open through a change of look or
+// language (the recent page is another): zen mode open over it, from its button or its
+// key, keeps writing into it.
+class WritingScreenZenTest : public WritingScreenFixture {
+protected:
+    void SetUp() override
+    {
+        WritingScreenFixture::SetUp();
+        zen_mode::registerFactories();
+    }
+    void changeLookAndLanguageUnderZen(const std::function<void()> &openZen)
+    {
+        const Story story = putStory(QString());
+        const Page recent = putPage(story.id, {.title = QStringLiteral("Recent"),
+                                               .content = QStringLiteral("written last"), .updated = minutesAgo(1)});
+        const Page opened = putPage(story.id, {.title = QStringLiteral("Opened"), .content = QStringLiteral("read now")});
+        open();
+        ASSERT_EQ(screen->currentPage().id, recent.id);
+        writing->add(PageFetched{.pageId = opened.id});
+        drive();
+        ASSERT_EQ(screen->currentPage().id, opened.id);
+        Rozedizeru *editor = screen->editor();
+        openZen();
+        drive();
+        const QPointer<ZenModePanel> zen = window->findChild<ZenModePanel *>("zenModePanel");
+        ASSERT_NE(zen, nullptr);
+
+        Q_EMIT ThemeNotifier::instance().changed();
+        drive();
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(screen, &languageChange);
+        drive();
+        EXPECT_EQ(screen->currentPage().id, opened.id);
+        EXPECT_EQ(writing->state().currentPage.id, opened.id);
+        ASSERT_EQ(screen->editor(), editor);
+        ASSERT_NE(zen, nullptr);
+
+        RozedizeruTextField *zenField = zen->editor()->editor()->textField();
+        zenField->setFocus();
+        zenField->moveCursor(QTextCursor::End);
+        QTest::keyClicks(zenField, QStringLiteral(" and more"));
+        drive();
+        EXPECT_EQ(editor->getContent(), QStringLiteral("read now and more"));
+        EXPECT_EQ(storedPage(opened.id)->content, QStringLiteral("read now and more"));
+        EXPECT_EQ(storedPage(recent.id)->content, recent.content);
+    }
+};
+
+TEST_F(WritingScreenZenTest, AChangeOfLookOrLanguageKeepsThePageOpenedFromTheTreeUnderZenFromItsButton)
+{
+    changeLookAndLanguageUnderZen(
+        [this] { QTest::mouseClick(window->findChild<QAbstractButton *>("zenModeButton"), Qt::LeftButton); });
+}
+
+TEST_F(WritingScreenZenTest, AChangeOfLookOrLanguageKeepsThePageOpenedFromTheTreeUnderZenFromItsKey)
+{
+    changeLookAndLanguageUnderZen([this] {
+        QApplication::setActiveWindow(window.get());
+        field()->setFocus();
+        QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    });
+}
+
 // The editor's text is shared with nobody while the author types: the waiting save holds
 // no copy of it, and nothing keeps one once it is written, so no key has to copy a long page.
 TEST_F(WritingScreenTest, TypingLeavesTheEditorsTextUnshared)
