@@ -374,6 +374,8 @@ public:
     // The pages as the server keeps them: fetchPage and getListByStorySync read them,
     // syncLocal writes the title and content it sends.
     QList<Page> serverPages;
+    // When set, what fetchPage answers whatever it is asked (a service that sends another page).
+    std::optional<Page> fetchAnswer;
     // The answer of the server to syncLocal.
     bool serverAcceptsUpload = true;
     // What syncLocal sent, in order.
@@ -545,6 +547,8 @@ public:
             if (p.id == pageId)
                 onServer = p;
         co_await inFlight(QStringLiteral("fetchPage"));
+        if (fetchAnswer)
+            co_return DataResponse<Page>::ok(*fetchAnswer);
         if (!onServer)
             co_return DataResponse<Page>::fail(
                 makeFailure({.message = QStringLiteral("page not found"), .errorCode = 404}), Page());

@@ -5,7 +5,8 @@
 
 #include <memory>
 
-// Downloads the content of a page kept on demand and stores it as synchronised.
+// Downloads the content of a page (kept on demand, or asked for again) and stores it as
+// synchronised; the text it replaces is kept as a version first.
 // Answers the download's outcome as it came.
 class FetchPageUseCase final : public UseCase<Page, QString> {
 public:

@@ -46,6 +46,47 @@ TEST_F(PageTransfer, AFetchedPageIsStoredAsSynchronisedAndAnsweredAsTheServerSen
     EXPECT_EQ(repos.pages->snapshotIntervals, (QList<std::optional<qint64>>{std::nullopt}));
 }
 
+// A page asked for again ("sync to local") keeps the text it held here as a version before
+// the service's text replaces it; a text that cannot be kept leaves the page as it is.
+TEST_F(PageTransfer, AFetchKeepsTheTextItReplacesAsAVersion)
+{
+    repos.pages->items = {local(SyncItemStatus::updated, QStringLiteral("typed here, not sent"))};
+    repos.pages->serverPages = {Page{.title = QStringLiteral("Server title"), .id = kId,
+                                     .content = QStringLiteral("the service's text")}};
+    repos.pages->failOn.insert(QStringLiteral("addVersion"));
+    EXPECT_FALSE(awaitTask(fetch.call(kId)).success);
+    EXPECT_EQ(storedPage().content, QStringLiteral("typed here, not sent"));
+
+    repos.pages->failOn.remove(QStringLiteral("addVersion"));
+    EXPECT_TRUE(awaitTask(fetch.call(kId)).success);
+    EXPECT_EQ(storedPage().content, QStringLiteral("the service's text"));
+    const QList<PageVersion> versions = repos.pages->versions.value(kId);
+    ASSERT_EQ(versions.size(), 1);
+    EXPECT_EQ(versions.first().content, QStringLiteral("typed here, not sent"));
+
+    // The same text again, or none here: nothing more to keep.
+    EXPECT_TRUE(awaitTask(fetch.call(kId)).success);
+    EXPECT_EQ(repos.pages->versions.value(kId).size(), 1);
+}
+
+// An answer that names another page is refused (it would be written over that page); one
+// that names none is the page asked for.
+TEST_F(PageTransfer, AnAnswerForAnotherPageIsRefused)
+{
+    const QString otherId = QStringLiteral("0123456789abcdef01234567");
+    repos.pages->items = {local(SyncItemStatus::onDemand, QString()),
+                          local(SyncItemStatus::updated, QStringLiteral("the other page's own")).copyWith(
+                              [&](Page &p) { p.id = otherId; })};
+    repos.pages->fetchAnswer = Page{.title = QStringLiteral("Other"), .id = otherId, .content = QStringLiteral("x")};
+    EXPECT_FALSE(awaitTask(fetch.call(kId)).success);
+    EXPECT_EQ(repos.pages->stored(otherId)->content, QStringLiteral("the other page's own"));
+    EXPECT_EQ(storedPage().content, QString());
+
+    repos.pages->fetchAnswer = Page{.title = QStringLiteral("No id"), .content = QStringLiteral("downloaded")};
+    EXPECT_TRUE(awaitTask(fetch.call(kId)).success);
+    EXPECT_EQ(storedPage().content, QStringLiteral("downloaded"));
+}
+
 TEST_F(PageTransfer, AFailedFetchIsAnsweredUnchangedAndTouchesNothing)
 {
     repos.pages->items = {local(SyncItemStatus::onDemand, QString())};
