@@ -6,6 +6,7 @@
 #include "domain/usecases/sync/sync_messages.h"
 #include "domain/usecases/sync/sync_support.h"
 
+#include <limits>
 #include <type_traits>
 
 using namespace sync_messages;
@@ -340,13 +341,21 @@ QCoro::Task<QList<Page>> FirstSyncUseCase::downloadPages(QString storyId)
     QList<Page> gathered = first.data ? first.data->items : QList<Page>();
 
     // Until the server's total is reached, or one request past the expected number
-    // when the server gives fewer pages than it counts. The pause paces the server
-    // and leaves the event loop free.
-    const int rounds = (total + pageRequestLimit - 1) / pageRequestLimit;
-    for (int k = 0; gathered.size() < total && k <= rounds; ++k) {
-        const auto next = co_await pageReposity_->getListByStorySync(slice((k + 1) * pageRequestLimit));
-        if (next.data)
+    // when the server gives fewer pages than it counts. Three slices in a row that bring
+    // nothing end it too (a total the service's pages never reach would otherwise ask
+    // for empty slices for hours); one that failed alone is passed by. The pause paces
+    // the server and leaves the event loop free.
+    const qint64 rounds = (qint64(total) + pageRequestLimit - 1) / pageRequestLimit;
+    int emptyInARow = 0;
+    for (qint64 k = 0; gathered.size() < total && k <= rounds && emptyInARow < 3; ++k) {
+        const qint64 offset = (k + 1) * pageRequestLimit;
+        if (offset > std::numeric_limits<int>::max())
+            break;
+        const auto next = co_await pageReposity_->getListByStorySync(slice(int(offset)));
+        const bool brought = next.data && !next.data->items.isEmpty();
+        if (brought)
             gathered += next.data->items;
+        emptyInARow = brought ? 0 : emptyInARow + 1;
         co_await delay_.wait(pageRequestPause);
     }
     co_return gathered;

@@ -383,6 +383,9 @@ TEST_F(FirstSync, FullDataDownloadsEveryStorysPagesInPagesOfTen)
         {"11 pages", 11, 11, {0, 10}},
         {"no pages", 0, 0, {0}},
         {"the server gives fewer than it counts", 25, 12, {0, 10, 20, 30, 40}},
+        // Three empty slices in a row end a total the pages never reach, the largest too.
+        {"a total far beyond its pages", 2000000000, 12, {0, 10, 20, 30, 40}},
+        {"the largest total and no pages", std::numeric_limits<int>::max(), 0, {0, 10, 20, 30}},
     };
     params.isFullData = true;
     for (const auto &row : rows) {
