@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(EntityDefaults, RecordsStartWithTheDocumentedValues)
@@ -148,6 +150,11 @@ TEST(EntityQuota, RefusesUploadsBeyondTheQuota)
     EXPECT_TRUE((ImageQuota{.quotaUsed = 10, .quotaTotal = 100}).allows(90));
     EXPECT_FALSE((ImageQuota{.quotaUsed = 10, .quotaTotal = 100}).allows(91));
     EXPECT_FALSE((ImageQuota{.quotaUsed = 100, .quotaTotal = 100}).allows(0));
+    // Numbers near the 64-bit bound, as a service might send them, never wrap into a yes.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_FALSE((ImageQuota{.quotaUsed = most - 800, .quotaTotal = most}).allows(1024));
+    EXPECT_TRUE((ImageQuota{.quotaUsed = most - 2048, .quotaTotal = most}).allows(1024));
+    EXPECT_TRUE((ImageQuota{.quotaUsed = -5, .quotaTotal = 100}).allows(100));
 }
 
 TEST(Enumerations, PositionsAndTextFormsAreFixed)

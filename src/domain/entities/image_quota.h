@@ -8,7 +8,14 @@ struct ImageQuota {
     qint64 quotaTotal = 0;
 
     // Whether a file of this size may still be uploaded.
-    bool allows(qint64 fileSize) const { return quotaUsed < quotaTotal && quotaUsed + fileSize <= quotaTotal; }
+    // Whether a file of this size fits what is left. Told as the room left, so numbers
+    // near the 64-bit bound from the service cannot overflow into a yes.
+    bool allows(qint64 fileSize) const { return quotaUsed < quotaTotal && fileSize <= room(); }
+    qint64 room() const
+    {
+        const qint64 used = quotaUsed > 0 ? quotaUsed : 0;
+        return quotaTotal > used ? quotaTotal - used : 0;
+    }
 
     VELU_RECORD(ImageQuota)
 };

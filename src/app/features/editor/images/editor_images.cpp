@@ -225,7 +225,7 @@ QCoro::Task<void> EditorImages::handlePastedImage(QPointer<RozedizeruBody> body,
             toast.emplace(ToastType::fail, l10n.imageQuotasExceeded());
         } else if (length > maxImageBytes) {
             toast.emplace(ToastType::fail, l10n.imageTooLarge());
-        } else if (answer.data->quotaTotal < answer.data->quotaUsed + length) {
+        } else if (!answer.data->allows(length)) {
             toast.emplace(ToastType::fail, l10n.imageQuotasInsufficient());
         } else {
             const QString userId = imageUploaderId();
