@@ -134,6 +134,27 @@ TEST_F(WritingExporterTest, AStoryArchiveExtractsToEveryPageWithItsExactContent)
     }
 }
 
+// Names repeated by many pages number on from the last one given, never giving a name
+// twice, also one a page's own title took already.
+TEST(ExportNames, ManyPagesOfOneNameAreNumberedOnceEach)
+{
+    ExportNameSet names(DateTime::local(2024, 6, 1, 14, 5, 9));
+    EXPECT_EQ(names.unique(QStringLiteral("a_140509_3")), QStringLiteral("a_140509_3"));
+    QSet<QString> given;
+    QStringList firstFive;
+    for (int i = 0; i < 5000; ++i) {
+        const QString name = names.unique(QStringLiteral("a"));
+        EXPECT_FALSE(given.contains(name)) << name.toStdString();
+        given.insert(name);
+        if (i < 5)
+            firstFive.append(name);
+    }
+    EXPECT_EQ(firstFive, (QStringList{QStringLiteral("a"), QStringLiteral("a_140509"), QStringLiteral("a_140509_2"),
+                                      QStringLiteral("a_140509_4"), QStringLiteral("a_140509_5")}));
+    EXPECT_TRUE(given.contains(QStringLiteral("a_140509_5000")));
+    EXPECT_EQ(names.unique(QStringLiteral("b")), QStringLiteral("b"));
+}
+
 TEST_F(WritingExporterTest, AStoryWithNothingToExportShowsNoDialog)
 {
     const Story story{.id = QStringLiteral("s1")};

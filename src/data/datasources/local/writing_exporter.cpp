@@ -10,6 +10,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <algorithm>
+
 namespace {
 const QString kUntitled = QStringLiteral("untitled");
 constexpr auto kEntryPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
@@ -26,7 +28,11 @@ QString ExportNameSet::unique(const QString &name)
     QString candidate = name;
     if (used_.contains(candidate)) {
         candidate = name + QLatin1Char('_') + suffix_;
-        for (int n = 2; used_.contains(candidate); ++n)
+        // Numbering goes on from the last number this name took (every lower one is
+        // taken), so many pages of one name cost in proportion to their count.
+        int &n = nextNumber_[name];
+        n = std::max(n, 2);
+        for (; used_.contains(candidate); ++n)
             candidate = name + QLatin1Char('_') + suffix_ + QLatin1Char('_') + QString::number(n);
     }
     used_.insert(candidate);

@@ -25,6 +25,7 @@ public:
 private:
     QString suffix_;
     QSet<QString> used_;
+    QHash<QString, int> nextNumber_;
 };
 
 // The relative entry path of a cleaned title: a backslash left by the file-name filter
