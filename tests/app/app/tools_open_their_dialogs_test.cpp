@@ -39,6 +39,7 @@
 #include "fakes/fake_file_dialogs.h"
 #include "fakes/fake_preferences_store.h"
 #include "fakes/ui/fake_screen_capture.h"
+#include "support/cpu_bounds.h"
 #include "support/async.h"
 #include "support/drive_until_quiet.h"
 #include "support/stored_author.h"
@@ -478,7 +479,7 @@ TEST_F(ToolsOnALongPage, ThePreviewTakesKeysAndEscapeWhileTheLongPageFillsIn)
     }
     // A generous bound a loaded machine holds: the page laid out, or read, in one turn
     // took seconds.
-    EXPECT_LT(longestTurn, 500) << "ms of CPU in the longest turn of the event loop";
+    EXPECT_LT(longestTurn, cpu_bounds::longestTurnMs) << "ms of CPU in the longest turn of the event loop";
     ASSERT_TRUE(render);
     ASSERT_FALSE(render->isComplete()) << "the page was whole within twenty turns of its layout";
     ASSERT_EQ(slicesWithKeys, 20);
@@ -491,7 +492,7 @@ TEST_F(ToolsOnALongPage, ThePreviewTakesKeysAndEscapeWhileTheLongPageFillsIn)
     EXPECT_EQ(host().dialogCount(), 0) << "Escape closed the preview on the turn it came in";
     EXPECT_LT(closing.elapsed(), 2000) << "ms from Escape to the preview closed, a generous bound";
     ASSERT_TRUE(render.isNull() || !render->isComplete()) << "closed while it filled in";
-    EXPECT_LT(longestTurn, 500) << "ms of CPU in the longest turn, the close's included";
+    EXPECT_LT(longestTurn, cpu_bounds::longestTurnMs) << "ms of CPU in the longest turn, the close's included";
 
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -20,6 +20,7 @@
 #include "app/widgets/placeholder/loading_indicator.h"
 #include "fakes/ui/fake_platform_layers.h"
 #include "fakes/ui/fake_window_layers.h"
+#include "support/cpu_bounds.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDeadlineTimer>
@@ -647,7 +648,7 @@ TEST_F(PreviewDialogsTest, APageOfOneLongBlockShowsASmallFirstScreenAndEndsAsOne
         ASSERT_TRUE(render->isComplete());
         // A generous bound a loaded machine holds: laid out in one go, the block took
         // seconds of one turn.
-        EXPECT_LT(longestTurn, 500) << "ms of CPU in the longest turn of the event loop";
+        EXPECT_LT(longestTurn, cpu_bounds::longestTurnMs) << "ms of CPU in the longest turn of the event loop";
 
         QTextDocument whole;
         whole.setDefaultStyleSheet(render->document()->defaultStyleSheet());
