@@ -77,6 +77,14 @@ void PageSaver::add(Edit edit)
     launch(saveLater(), QStringLiteral("saving the page failed"));
 }
 
+std::optional<QString> PageSaver::unsavedText(const QString &pageId) const
+{
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+        if (it->edit.page.id == pageId)
+            return it->edit.content;
+    return std::nullopt;
+}
+
 std::optional<QString> PageSaver::unsavedTitle(const QString &pageId) const
 {
     for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)

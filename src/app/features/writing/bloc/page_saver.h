@@ -88,6 +88,9 @@ public:
     // The title of the newest edit of page `pageId` not stored yet (waiting, or being
     // written); none without one.
     std::optional<QString> unsavedTitle(const QString &pageId) const;
+    // The text of the newest edit of page `pageId` waiting with a text of its own (one
+    // whose editor went before it was stored); none without one.
+    std::optional<QString> unsavedText(const QString &pageId) const;
     PageSaveStatus *status() { return &status_; }
     // The pause before the retry after `failures` failed writes in a row.
     static std::chrono::milliseconds retryPause(int failures);

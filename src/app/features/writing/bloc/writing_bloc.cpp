@@ -194,7 +194,9 @@ void WritingBloc::releaseTextSource(QObject *owner)
 QString WritingBloc::currentText() const
 {
     const Page &page = state().currentPage;
-    return saver_->currentText(page.id).value_or(page.content);
+    if (std::optional<QString> live = saver_->currentText(page.id))
+        return *live;
+    return saver_->unsavedText(page.id).value_or(page.content);
 }
 
 void WritingBloc::reportWordCount(QString pageId, int words)
@@ -414,8 +416,14 @@ QCoro::Task<void> WritingBloc::handle(WritingItemDeleted event)
     emitState(present.copyWith(WritingStatus::deleted));
 }
 
-QCoro::Task<void> WritingBloc::handle(WritingItemEmpty)
+QCoro::Task<void> WritingBloc::handle(WritingItemEmpty event)
 {
+    if (event.saveFirst) {
+        const LifetimeToken alive = lifetime();
+        const bool saved = co_await saver_->saveBeforeSwitch();
+        if (!alive || !saved)
+            co_return;
+    }
     // The notebook may have been deleted with the open page; see WritingItemDeleted.
     saver_->drop();
     emitState(state().copyWith(WritingStatus::empty));

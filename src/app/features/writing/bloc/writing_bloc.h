@@ -114,6 +114,9 @@ public:
     // The open page's text as its editor has it now (the state's page keeps the text the
     // page was opened with); the state's while no editor shows the page. Read on demand.
     QString currentText() const;
+    // The text of page `pageId` typed and not stored yet, held by its waiting edit once its
+    // editor went (saves failing meanwhile); an editor showing the page again starts from it.
+    std::optional<QString> unsavedText(const QString &pageId) const { return saver_->unsavedText(pageId); }
     // The open page's word count, for readers that follow the typing (the marathon's
     // strip and goal); its editor's host reports each new count.
     PageWordCount *wordCount() { return &wordCount_; }

@@ -49,8 +49,11 @@ struct WritingItemDeleted : WritingEvent {
     WritingItemType type = WritingItemType::page;
 };
 
-// The open notebook was deleted or another was chosen.
-struct WritingItemEmpty : WritingEvent {};
+// The open notebook was deleted or another was chosen. For a choice the open page's
+// waiting edit is written first (and the page stays open while it cannot be).
+struct WritingItemEmpty : WritingEvent {
+    bool saveFirst = false;
+};
 
 // A pull found a page's text changed on the server.
 struct PagePulled : WritingEvent {

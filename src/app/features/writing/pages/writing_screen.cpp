@@ -200,6 +200,9 @@ QCoro::Task<void> WritingScreen::init(quint64 serial)
         keepOpenPage_ = false;
         if (editor_ && editorArea_)
             show(View::editor, editorArea_);
+        else if (const WritingState &state = writing_->state(); state.showsPage() && !state.currentPage.id.isEmpty() &&
+                                                                 state.currentPage.syncStatus != SyncItemStatus::onDemand)
+            buildEditor(state.currentPage);  // a screen made anew: the page stays open, edited or not
         else
             render(writing_->state());
         co_return;

@@ -122,8 +122,11 @@ void WritingScreen::buildEditor(const Page &page)
     std::unique_ptr<Rozedizeru> previous = std::move(editor_);
     QPointer<QWidget> previousArea = editorArea_;
 
-    editor_ = std::make_unique<Rozedizeru>(setting.isAutoIndent, page.content, setting.fontFamily, setting.fontSize,
-                                           [this] { onUpdate(); });
+    // Keys typed into an editor that went before they could be stored (saves failing) are
+    // the text to go on from, not the page as it was read.
+    const std::optional<QString> unsaved = writing_->unsavedText(page.id);
+    editor_ = std::make_unique<Rozedizeru>(setting.isAutoIndent, unsaved ? *unsaved : page.content, setting.fontFamily,
+                                           setting.fontSize, [this] { onUpdate(); });
     // A save reads the text here when its write starts: no edit holds a copy of it.
     Rozedizeru *editor = editor_.get();
     writing_->setTextSource(page.id, editor, [editor] { return editor->getContent(); });

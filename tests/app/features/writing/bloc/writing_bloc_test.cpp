@@ -348,6 +348,34 @@ TEST_F(WritingBlocTest, PageSwitchWritesTheLastKeysAtOnce)
         << "an explicit flush (window close, quit) writes at once";
 }
 
+// Choosing another notebook writes the open page's last keys first; while they cannot be
+// written the page stays open with them. A deleted notebook takes the page to the bin:
+// nothing of it is written back.
+TEST_F(WritingBlocTest, ChoosingAnotherNotebookWritesTheLastKeysFirst)
+{
+    const Tree a = storeTree();
+    open(a.page);
+    bloc->add(PageUpdated{.title = a.page.title, .content = QStringLiteral("typed"), .pageId = a.page.id});
+    bloc->add(WritingItemEmpty{.saveFirst = true});
+    settle();
+    EXPECT_EQ(repos.pages->stored(a.page.id)->content, QStringLiteral("typed"));
+    EXPECT_EQ(bloc->state().status, WritingStatus::empty);
+
+    open(a.page);
+    repos.pages->failOn.insert(QStringLiteral("update"));
+    bloc->add(PageUpdated{.title = a.page.title, .content = QStringLiteral("typed, not written"), .pageId = a.page.id});
+    bloc->add(WritingItemEmpty{.saveFirst = true});
+    settle();
+    EXPECT_TRUE(bloc->state().showsPage());
+    EXPECT_TRUE(bloc->hasPendingSave());
+    EXPECT_EQ(bloc->unsavedText(a.page.id), QStringLiteral("typed, not written"));
+
+    bloc->add(WritingItemEmpty{});
+    settle();
+    EXPECT_EQ(bloc->state().status, WritingStatus::empty);
+    EXPECT_FALSE(bloc->hasPendingSave());
+}
+
 // A write in flight is no save yet: the switch waits for its answer, then opens the
 // other page, which the finished write does not replace.
 TEST_F(WritingBlocTest, PageSwitchWaitsForTheWriteInFlight)

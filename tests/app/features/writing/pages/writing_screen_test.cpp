@@ -815,6 +815,54 @@ TEST_F(WritingScreenTest, AScreenMadeAgainOpensThePageWhereTheAuthorLeftIt)
     EXPECT_EQ(field()->textCursor().position(), 0);
 }
 
+// Saves fail, the author goes to another screen and comes back: the screen made anew shows
+// what was typed, not the page as it was read, before and after a save that went through;
+// the next keys go on from it and all of it is stored once the store answers again.
+TEST_F(WritingScreenTest, AScreenMadeAgainWhileSavesFailShowsTheTypedText)
+{
+    using namespace std::chrono_literals;
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("Read.")});
+    const struct {
+        const char *name;
+        bool savedOnceBefore;
+    } rows[] = {{"nothing saved before", false}, {"a save went through before", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        open();
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        const QString pageId = screen->currentPage().id;
+        QString typed = screen->editor()->getContent();
+        field()->setFocus();
+        field()->moveCursor(QTextCursor::End);
+        if (row.savedOnceBefore) {
+            QTest::keyClicks(field(), QStringLiteral(" Saved."));
+            typed += QStringLiteral(" Saved.");
+            flush();
+            ASSERT_EQ(storedPage(pageId)->content, typed);
+        }
+        updates->failing = true;
+        QTest::keyClicks(field(), QStringLiteral(" Kept."));
+        typed += QStringLiteral(" Kept.");
+        pass(WritingBloc::saveDelay);
+        ASSERT_NE(storedPage(pageId)->content, typed);
+
+        open(); // the screen goes (to the card window) and a new one is made
+        pass(0ms);
+        ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+        EXPECT_EQ(screen->editor()->getContent(), typed);
+        field()->setFocus();
+        field()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field(), QStringLiteral(" More."));
+        typed += QStringLiteral(" More.");
+
+        updates->failing = false;
+        pass(30000ms);
+        EXPECT_EQ(storedPage(pageId)->content, typed);
+        EXPECT_FALSE(writing->hasPendingSave());
+    }
+}
+
 // The marathon's strip follows the words as they are typed (the holder's states keep the
 // text the page was opened with, and no state comes per key); the holder gives the text
 // as the editor has it on demand.

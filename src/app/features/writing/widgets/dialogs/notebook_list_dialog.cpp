@@ -265,7 +265,7 @@ void NotebookListBody::open(const Notebook &notebook)
     fetched.notebookId = notebook.id;
     fetched.author = environment_.signedInUserId ? environment_.signedInUserId() : QString();
     pageTree_->add(fetched);
-    if (writing_) writing_->add(WritingItemEmpty{});
+    if (writing_) writing_->add(WritingItemEmpty{.saveFirst = true});
     StyledDialog::dismissContaining(this);
 }
 

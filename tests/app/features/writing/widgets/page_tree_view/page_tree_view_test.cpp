@@ -259,13 +259,20 @@ TEST_F(PageTreeViewTest, DeletingTheOpenPagesOwnRowTellsTheEditor)
         clickRow(page.id);
         ASSERT_EQ(writing->state().currentPage.id, page.id);
         ASSERT_EQ(writing->state().status, WritingStatus::loaded);
-
         chooseMenu(page.id, VeluLocalizations().delete_());
+        // Keys typed a moment before the confirmation go to the bin with the page.
+        QObject editor;
+        const QString typed = QStringLiteral("typed just before deleting ") + page.title;
+        writing->setTextSource(page.id, &editor, [typed] { return typed; });
+        writing->add(PageUpdated{.title = page.title, .pageId = page.id});
+        ASSERT_TRUE(writing->hasPendingSave());
         confirmDialog();
 
         EXPECT_EQ(writing->state().status, WritingStatus::deleted);
         EXPECT_FALSE(tree::find(bloc->state().treeList, page.id));
         expectSoftDeleted(storedPage(page.id));
+        EXPECT_EQ(storedPage(page.id)->content, typed);
+        writing->releaseTextSource(&editor);
         EXPECT_EQ(toast(), VeluLocalizations().deleteSuccess());
     }
 }
