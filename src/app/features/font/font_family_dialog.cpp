@@ -296,13 +296,18 @@ void FontFamilyDialog::fetchPreview(FontListItem *entry)
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     QNetworkReply *reply = network_->get(QNetworkRequest(url));
+    // A preview is a small picture; anything large is not one, and is not kept coming in.
+    constexpr qint64 maxPreviewBytes = 4 * 1024 * 1024;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > maxPreviewBytes || total > maxPreviewBytes)
+            reply->abort();
+    });
     QPointer<FontListItem> target(entry);
     connect(reply, &QNetworkReply::finished, this, [reply, target] {
         reply->deleteLater();
         if (!target || reply->error() != QNetworkReply::NoError)
             return;
-        // A preview is a small picture; anything large is not one.
-        const QByteArray bytes = reply->read(4 * 1024 * 1024);
+        const QByteArray bytes = reply->read(maxPreviewBytes);
         QImage picture;
         if (picture.loadFromData(bytes))
             target->setPreview(picture);
