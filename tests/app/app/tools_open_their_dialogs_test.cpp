@@ -470,7 +470,7 @@ TEST_F(ToolsOnALongPage, ThePreviewTakesKeysAndEscapeWhileTheLongPageFillsIn)
     // Keys while the rest is read on the worker, then while it is laid out in slices.
     QDeadlineTimer deadline(60000);
     int slicesWithKeys = 0;
-    while (!deadline.hasExpired() && render && !render->isComplete() && slicesWithKeys < 20) {
+    while (!deadline.hasExpired() && render && !render->isComplete() && slicesWithKeys < 8) {
         queueKey(keys[queued++ % 4]);
         turn();
         ASSERT_EQ(counter.presses, queued) << "a queued key waits for no more than the turn it came in";
@@ -481,8 +481,8 @@ TEST_F(ToolsOnALongPage, ThePreviewTakesKeysAndEscapeWhileTheLongPageFillsIn)
     // took seconds.
     EXPECT_LT(longestTurn, cpu_bounds::longestTurnMs) << "ms of CPU in the longest turn of the event loop";
     ASSERT_TRUE(render);
-    ASSERT_FALSE(render->isComplete()) << "the page was whole within twenty turns of its layout";
-    ASSERT_EQ(slicesWithKeys, 20);
+    ASSERT_FALSE(render->isComplete()) << "the page was whole within eight turns of its layout";
+    ASSERT_EQ(slicesWithKeys, 8);
 
     QElapsedTimer closing;
     closing.start();

@@ -20,6 +20,9 @@ StyledDialog::StyledDialog(QString title, QWidget *child, StyledDialogOptions op
     setMaximumSize(options_.maxWidth, options_.maxHeight);
     close_ = new HoverIconButton(Glyphs::close, [this] { StyledDialog::dismissContaining(this); });
     close_->setObjectName(QStringLiteral("dialogCloseButton"));
+    // Escape closes every dialog: the header's cross takes no keys, so a dialog opens with
+    // the keys on its own content and a typed space never closes it.
+    close_->setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(options_.padding);
     layout->setSpacing(0);

@@ -421,6 +421,33 @@ TEST_F(OverlayHostTest, KeysAndClicksStayInsideTheTopDialog)
     EXPECT_EQ(beneath->text(), "ok");
 }
 
+// A dialog opens with the keys on its content's first control (its field, where it has
+// one first); never on the header's cross, so a typed space never closes it.
+TEST_F(OverlayHostTest, ADialogOpensWithTheKeysOnItsContentNeverOnItsCross)
+{
+    auto *form = new QWidget;
+    auto *field = new QLineEdit(form);
+    auto *action = new QPushButton("Action", form);
+    action->move(0, 40);
+    StyledDialog::show(new StyledDialog(QStringLiteral("Form"), form));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), " a");
+    EXPECT_EQ(field->text(), " a");
+    EXPECT_EQ(host->dialogCount(), 1);
+    StyledDialog::dismiss();
+    QCoreApplication::processEvents();
+
+    auto *buttons = new QWidget;
+    auto *only = new QPushButton("Only", buttons);
+    StyledDialog::show(new StyledDialog(QStringLiteral("Buttons"), buttons));
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), only);
+    EXPECT_NE(QApplication::focusWidget()->objectName(), QStringLiteral("dialogCloseButton"));
+    StyledDialog::dismiss();
+}
+
 // Focus that strays beneath an open dialog comes back to the dialog's field that had it
 // (Tab past the last field wraps round to the first); a text field beneath that took the
 // focus meanwhile (the editor built anew for the one the author typed in) gets it when
