@@ -305,7 +305,10 @@ void ZenModePanel::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     relayout();
-    afterLayout();
+    // Only the opening puts the caret at the end: a resize later (the window maximised)
+    // leaves it, and the focus, where the author has them.
+    if (!placed_)
+        afterLayout();
 }
 
 void ZenModePanel::showEvent(QShowEvent *e)
@@ -325,6 +328,8 @@ void ZenModePanel::afterLayout()
 {
     // After the frame: the caret at the end, the focus in the editor, the column at its end.
     QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            placed_ = true;
         RozedizeruTextField *field = editor_->editor()->textField();
         QTextCursor cursor = field->textCursor();
         cursor.movePosition(QTextCursor::End);

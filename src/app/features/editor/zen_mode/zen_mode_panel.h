@@ -65,6 +65,7 @@ private:
     QString editorWidthSetting_;
     bool includePunctuation_ = false;
     qreal lastCaret_ = 0;
+    bool placed_ = false; // the opening put the caret at the end
     int wordGoal_ = 0;
     int startWords_ = 0;  // the page's words when the running marathon started
     bool marathonStarted_ = false;

@@ -122,6 +122,26 @@ TEST_F(ZenModeTest, TheShortcutOpensThePanelOverTheWindowAndClosesIt)
     EXPECT_EQ(overlayHost().dialogCount(), 0);
 }
 
+// Zen opens with the caret at the end; a resize later (the window maximised) leaves the
+// caret where the author put it, so the next key goes there.
+TEST_F(ZenModeTest, AResizeLeavesTheCaretWhereTheAuthorPutIt)
+{
+    makeOpener(QStringLiteral("first line\nsecond line"));
+    ZenModePanel *panel = openByShortcut();
+    ASSERT_TRUE(panel);
+    RozedizeruTextField *field = fieldOf(panel);
+    EXPECT_EQ(field->textCursor().position(), 22) << "the caret at the end";
+    caretAt(field, 5);
+    window().resize(window().width() + 120, window().height() + 80);
+    processEvents();
+    processEvents();
+    EXPECT_EQ(field->textCursor().position(), 5);
+    QTest::keyClicks(field, QStringLiteral("!"));
+    EXPECT_EQ(opener->getContent(), QStringLiteral("first! line\nsecond line"));
+    StyledDialog::dismiss();
+    processEvents();
+}
+
 // The opener's text replaced from elsewhere while zen is open (a pulled text merged in,
 // the page emptied by a survival marathon): zen takes it, so its next key goes into that
 // text and never writes zen's older copy back.
