@@ -163,6 +163,8 @@ void WritingScreen::buildEditor(const Page &page)
     titleField_->setText(page.title);
     titleField_->setCursorPosition(0);
     connect(titleField_, &QLineEdit::textEdited, this, &WritingScreen::onTitleEdited);
+    // Enter ends the title: the keys go on in the text, where its caret was.
+    connect(titleField_, &QLineEdit::returnPressed, this, [editor] { editor->editor()->textField()->setFocus(Qt::OtherFocusReason); });
     notSavedMark_ = new QLabel(column);
     notSavedMark_->setObjectName(QStringLiteral("notSavedMark"));
     notSavedMark_->setTextFormat(Qt::PlainText);

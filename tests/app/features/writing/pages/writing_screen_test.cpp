@@ -815,6 +815,23 @@ TEST_F(WritingScreenTest, AScreenMadeAgainOpensThePageWhereTheAuthorLeftIt)
     EXPECT_EQ(field()->textCursor().position(), 0);
 }
 
+// Enter in the title goes on in the text: the next keys are the page's, not lost.
+TEST_F(WritingScreenTest, EnterInTheTitleGoesOnInTheText)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Chapter"), .content = QStringLiteral("Body.")});
+    open();
+    QApplication::setActiveWindow(window.get());
+    title()->setFocus();
+    title()->end(false);
+    QTest::keyClicks(title(), QStringLiteral(" one"));
+    QTest::keyClick(title(), Qt::Key_Return);
+    EXPECT_TRUE(field()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Go "));
+    EXPECT_EQ(title()->text(), QStringLiteral("Chapter one"));
+    EXPECT_TRUE(screen->editor()->getContent().contains(QStringLiteral("Go ")));
+}
+
 // Saves fail, the author goes to another screen and comes back: the screen made anew shows
 // what was typed, not the page as it was read, before and after a save that went through;
 // the next keys go on from it and all of it is stored once the store answers again.
