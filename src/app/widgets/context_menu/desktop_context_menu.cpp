@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -200,6 +201,17 @@ void DesktopContextMenuOverlay::resizeEvent(QResizeEvent *)
 bool DesktopContextMenuOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Keys while the menu shows: Escape closes it; any other key closes it too and goes on
+    // to where the author was typing.
+    if (type == QEvent::KeyPress && isMenuShown()) {
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (target && target->window() == window()) {
+            const bool escape = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+            hideMenu();
+            return escape;
+        }
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);

@@ -2,6 +2,7 @@
 #include "app/widgets/widget_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -75,6 +76,31 @@ TEST_F(ContextMenuTest, ClosesOnAnOutsideClickAResizeOrAChoice)
     clickAt(card.topLeft() + QPoint(40, 12 + 16));  // the first entry
     EXPECT_EQ(chosen, 1);
     EXPECT_FALSE(overlay->isMenuShown());
+}
+
+// Escape closes the menu and goes no further; another key closes it and reaches the field
+// the author types in, so no letter is lost under an open menu.
+TEST_F(ContextMenuTest, EscapeClosesItAndOtherKeysGoOnToTheField)
+{
+    auto *field = new QLineEdit(overlay);
+    field->setGeometry(600, 600, 200, 30);
+    field->show();
+    QApplication::setActiveWindow(window);
+    field->setFocus();
+    QCoreApplication::processEvents();
+    rightClickAt({200, 200});
+    ASSERT_TRUE(overlay->isMenuShown());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(overlay->isMenuShown());
+    EXPECT_EQ(field->text(), QString());
+
+    rightClickAt({200, 200});
+    ASSERT_TRUE(overlay->isMenuShown());
+    field->setFocus();
+    QTest::keyClicks(field, "ab");
+    EXPECT_FALSE(overlay->isMenuShown());
+    EXPECT_EQ(field->text(), QStringLiteral("ab"));
+    EXPECT_EQ(chosen, 0);
 }
 
 TEST_F(ContextMenuTest, OnlyTheMouseOpensIt)
