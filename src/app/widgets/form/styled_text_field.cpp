@@ -97,6 +97,8 @@ StyledTextField::StyledTextField(QString name, StyledTextFieldOptions options, Q
     connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (options_.onSubmitted) options_.onSubmitted(lineEdit()->text());
     });
+    // A field that answers Enter itself: the dialog around it leaves Enter to it.
+    lineEdit()->setProperty(submitsItselfProperty, bool(options_.onSubmitted));
     if (options_.floatingLabelBehavior != FloatingLabelBehavior::always) {
         lineEdit()->installEventFilter(this);
         connect(lineEdit(), &QLineEdit::textChanged, this, [this] { updateLabelPlacement(); });

@@ -42,6 +42,9 @@ struct StyledTextFieldOptions {
     QMargins insets = defaultFieldInsets();
 };
 
+// The property a field's line edit carries when Enter in it has an action of its own.
+inline constexpr const char *submitsItselfProperty = "velumarkSubmitsItself";
+
 // A one-line text field with a bold label above it, an underline and no fill. Its check
 // runs only when the form validates.
 class StyledTextField : public FormTextField {

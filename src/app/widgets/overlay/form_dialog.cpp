@@ -4,6 +4,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/form/form.h"
+#include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/overlay/dialog_title.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 FormDialogKey::FormDialogKey(QPointer<LoadingTextButton> button, QPointer<FormDialog> dialog)
@@ -78,6 +80,14 @@ FormDialog::FormDialog(Form *form, std::function<void(FormDialogKey)> onConfirm,
     if (form_) {
         form_->setFixedWidth(300);
         layout->addWidget(form_, 0, Qt::AlignLeft);
+        // A form of one line (a title) is confirmed by Enter in it, as by its button.
+        const QList<QLineEdit *> lines = form_->findChildren<QLineEdit *>();
+        if (lines.size() == 1 && !lines.first()->property(submitsItselfProperty).toBool()) {
+            connect(lines.first(), &QLineEdit::returnPressed, this, [this] {
+                if (onConfirm_ && confirm_->isEnabled() && !confirm_->isLoading())
+                    onConfirm_(key());
+            });
+        }
     }
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);

@@ -201,6 +201,28 @@ TEST_F(OverlayHostTest, FormDialogCallbackClosesOnlyItsOwnEntry)
     EXPECT_EQ(host->dialogCount(), 1);
 }
 
+// Enter in a form of one line confirms it, as its button does, once while it works.
+TEST_F(OverlayHostTest, EnterInAFormOfOneLineConfirmsIt)
+{
+    auto *form = new Form;
+    form->addField(new FormTextField("title", Validators::required("needed"), "x"));
+    int calls = 0;
+    auto *dialog = new FormDialog(form, [&](FormDialogKey key) {
+        ++calls;
+        key.loading();
+    }, FormDialogOptions{.title = "New group"});
+    StyledDialog::show(dialog);
+    QCoreApplication::processEvents();
+    auto *line = form->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), line);
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(calls, 1);
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(calls, 1) << "not again while it works";
+    StyledDialog::dismiss();
+}
+
 // The form's work ends while a newer dialog stands above it (its callback showed a
 // question, a tooltip opened): closing the form closes the form, not the newer one.
 TEST_F(OverlayHostTest, FormDialogClosesItsOwnEntryUnderANewerDialog)
