@@ -182,11 +182,7 @@ QCoro::Task<void> NotebookListItem::deleteConfirmed(QString notebookId)
 {
     const PageTreeContext *context = context_;
     QPointer<NotebookListItem> self(this);
-    // The open page's waiting keys are stored first: the bin keeps the page as typed.
-    co_await context->writing->flushPendingSave();
-    if (!self)
-        co_return;
-    auto task = context->pageTree->deleteItem(notebookId, WritingItemType::notebook);
+    auto task = context->deleteItem(notebookId, WritingItemType::notebook);
     const DataResponse<bool> response = co_await std::move(task);
     if (!self || !response.success)
         co_return;

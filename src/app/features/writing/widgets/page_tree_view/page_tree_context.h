@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/features/writing/widgets/page_tree_view/tree/tree_controller.h"
+#include "domain/core/data_response.h"
+#include "domain/core/enums.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <functional>
 
@@ -30,4 +33,7 @@ struct PageTreeContext {
     bool online() const { return !environment.isOnline || environment.isOnline(); }
     bool marathonRunning() const { return environment.marathonInProgress && environment.marathonInProgress(); }
     const TreeController &tree() const { return *controller; }
+    // Deletes an item through the tree's holder once the open page's waiting keys are
+    // stored, so the bin keeps the page as typed.
+    QCoro::Task<DataResponse<bool>> deleteItem(QString id, WritingItemType type) const;
 };

@@ -312,11 +312,7 @@ void PageTreeView::deleteRow(const TreeNode &node)
 QCoro::Task<void> PageTreeView::deleteFlow(TreeNode node)
 {
     QPointer<PageTreeView> self(this);
-    // The open page's waiting keys are stored first: the bin keeps the page as typed.
-    co_await context_.writing->flushPendingSave();
-    if (!self)
-        co_return;
-    auto task = context_.pageTree->deleteItem(node.key, WritingItemType::page);
+    auto task = context_.deleteItem(node.key, WritingItemType::page);
     const DataResponse<bool> response = co_await std::move(task);
     if (!self || !response.success)
         co_return;

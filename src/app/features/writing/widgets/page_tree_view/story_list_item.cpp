@@ -124,11 +124,7 @@ QCoro::Task<void> StoryListItem::deleteFlow(QString storyId)
 {
     QPointer<StoryListItem> self(this);
     const PageTreeContext *context = context_;
-    // The open page's waiting keys are stored first: the bin keeps the page as typed.
-    co_await context->writing->flushPendingSave();
-    if (!self)
-        co_return;
-    auto task = context->pageTree->deleteItem(storyId, WritingItemType::story);
+    auto task = context->deleteItem(storyId, WritingItemType::story);
     const DataResponse<bool> response = co_await std::move(task);
     if (!self || !response.success)
         co_return;
