@@ -1,145 +1,48 @@
 #include "core/utils/text_merge.h"
-#include "core/utils/common_ends.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QChar>
-#include <QList>
-#include <git2/diff.h>
-#include <git2/global.h>
-#include <git2/merge.h>
+#include <QHash>
+#include <QStringView>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace text_merge {
 
 namespace {
 
-// Beyond this many words in one region both sides changed, the region keeps both sides'
-// lines instead of being merged word by word.
-constexpr qsizetype wordMergeLimit = 4000000;
-constexpr int defaultMarkerSize = 7;
+// Units of work (characters read, steps of a diff) one merge or diff may take: well
+// under 200 ms here. Past it the texts count as too different to merge.
+constexpr qint64 workBudget = 40'000'000;
 
-void ensureLibrary()
-{
-    // libgit2's global state, set up once for the life of the process.
-    static const int users = git_libgit2_init();
-    (void)users;
-}
+class Budget {
+public:
+    bool spend(qint64 units)
+    {
+        left_ -= units;
+        return left_ >= 0;
+    }
+    bool exhausted() const { return left_ < 0; }
 
-struct FileMerge {
-    QByteArray text;
-    bool automergeable = false;
+private:
+    qint64 left_ = workBudget;
 };
 
-// libgit2's merge of three files; none when it fails or takes a text for binary data.
-std::optional<FileMerge> mergeFiles(const QByteArray &base, const QByteArray &ours, const QByteArray &theirs,
-                                    uint32_t flags, unsigned short markerSize)
-{
-    ensureLibrary();
-    const QByteArray *texts[3] = {&base, &ours, &theirs};
-    git_merge_file_input inputs[3];
-    for (int i = 0; i < 3; ++i) {
-        git_merge_file_input_init(&inputs[i], GIT_MERGE_FILE_INPUT_VERSION);
-        inputs[i].ptr = texts[i]->constData();
-        inputs[i].size = size_t(texts[i]->size());
-    }
-    git_merge_file_options options;
-    git_merge_file_options_init(&options, GIT_MERGE_FILE_OPTIONS_VERSION);
-    options.favor = GIT_MERGE_FILE_FAVOR_NORMAL;
-    options.flags = flags;
-    options.marker_size = markerSize;
-    git_merge_file_result result = {};
-    const int failed = git_merge_file(&result, &inputs[0], &inputs[1], &inputs[2], &options);
-    std::optional<FileMerge> out;
-    if (failed == 0 && result.ptr)
-        out = FileMerge{QByteArray(result.ptr, qsizetype(result.len)), result.automergeable != 0};
-    git_merge_file_result_free(&result);
-    return out;
-}
+// What changed between two texts: base[baseStart, baseEnd) became side[sideStart, sideEnd).
+struct Change {
+    qsizetype baseStart = 0;
+    qsizetype baseEnd = 0;
+    qsizetype sideStart = 0;
+    qsizetype sideEnd = 0;
 
-// The longest run of one of the marker characters at the start of a line, so that the
-// markers of a merge can be made longer than anything the texts hold.
-qsizetype longestMarkerRun(const QByteArray &text)
-{
-    qsizetype longest = 0;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        const char c = text[at];
-        if (c == '<' || c == '>' || c == '=' || c == '|') {
-            qsizetype end = at;
-            while (end < text.size() && text[end] == c)
-                ++end;
-            longest = std::max(longest, end - at);
-        }
-        const qsizetype next = text.indexOf('\n', at);
-        if (next < 0)
-            break;
-        at = next + 1;
-    }
-    return longest;
-}
-
-bool isMarker(QByteArrayView line, char c, int size)
-{
-    if (line.size() < size)
-        return false;
-    for (int i = 0; i < size; ++i)
-        if (line[i] != c)
-            return false;
-    return line.size() == size || line[size] == ' ' || line[size] == '\n';
-}
-
-// A conflict of a merge's output: what each side made of the region, and the region.
-struct Conflict {
-    QByteArray ours;
-    QByteArray base;
-    QByteArray theirs;
+    qsizetype shift() const { return (sideEnd - sideStart) - (baseEnd - baseStart); }
+    bool insertsOnly() const { return baseStart == baseEnd; }
 };
+using Changes = std::vector<Change>;
 
-// Walks a merge's output: plain lines go to `plain`, each conflict to `conflict`. False
-// when the markers do not nest as a merge writes them.
-template <class Plain, class OnConflict>
-bool walkConflicts(const QByteArray &text, int markerSize, Plain plain, OnConflict conflict)
-{
-    enum class In { outside, ours, base, theirs } in = In::outside;
-    Conflict current;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype end = text.indexOf('\n', at);
-        end = end < 0 ? text.size() : end + 1;
-        const QByteArrayView line(text.constData() + at, end - at);
-        at = end;
-        if (in == In::outside && isMarker(line, '<', markerSize)) {
-            in = In::ours;
-            current = Conflict();
-        } else if (in == In::ours && isMarker(line, '|', markerSize)) {
-            in = In::base;
-        } else if ((in == In::ours || in == In::base) && isMarker(line, '=', markerSize)) {
-            in = In::theirs;
-        } else if (in == In::theirs && isMarker(line, '>', markerSize)) {
-            in = In::outside;
-            conflict(current);
-        } else {
-            switch (in) {
-            case In::outside:
-                plain(line);
-                break;
-            case In::ours:
-                current.ours.append(line);
-                break;
-            case In::base:
-                current.base.append(line);
-                break;
-            case In::theirs:
-                current.theirs.append(line);
-                break;
-            }
-        }
-    }
-    return in == In::outside;
-}
+// ---- Tokens ----
 
 bool isIdeographic(char32_t c)
 {
@@ -158,91 +61,591 @@ bool isIdeographic(char32_t c)
     }
 }
 
-// The words of a text: a line break, a run of letters and digits, a run of spaces, or
-// one other character (each CJK character is a word of its own).
-QList<QStringView> wordsOf(QStringView text)
+// A word is a run of letters and digits or a run of spaces; a line break ("\r\n" too) and
+// any other character (each CJK character) is a word of its own.
+enum class Kind { letters, spaces, single };
+
+Kind kindOf(char32_t c)
 {
-    QList<QStringView> words;
-    const qsizetype n = text.size();
-    const auto codePointAt = [&](qsizetype i, int &width) -> char32_t {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            width = 2;
-            return QChar::surrogateToUcs4(c, text[i + 1]);
-        }
-        width = 1;
-        return c.unicode();
-    };
-    enum class Kind { word, space, single };
-    const auto kindOf = [](char32_t c) {
-        if (c == U'\n')
-            return Kind::single;
-        if (QChar::isSpace(c))
-            return Kind::space;
-        if ((QChar::isLetterOrNumber(c) || QChar::isMark(c)) && !isIdeographic(c))
-            return Kind::word;
+    if (c == U'\n' || c == U'\r')
         return Kind::single;
-    };
-    qsizetype at = 0;
-    while (at < n) {
-        int width = 1;
-        const char32_t first = codePointAt(at, width);
-        qsizetype end = at + width;
-        const Kind kind = kindOf(first);
-        if (kind != Kind::single) {
-            while (end < n) {
-                int w = 1;
-                const char32_t c = codePointAt(end, w);
-                if (kindOf(c) != kind)
-                    break;
-                end += w;
-            }
-        }
-        words.append(text.mid(at, end - at));
-        at = end;
-    }
-    return words;
+    if (QChar::isSpace(c))
+        return Kind::spaces;
+    if ((QChar::isLetterOrNumber(c) || QChar::isMark(c)) && !isIdeographic(c))
+        return Kind::letters;
+    return Kind::single;
 }
 
-// One word per line, for a merge of lines: "n" for a line break, "t" and the text for
-// any other word.
-QByteArray encodeWords(const QList<QStringView> &words, qsizetype from, qsizetype to)
+char32_t codePointAt(QStringView t, qsizetype i, int &width)
 {
-    QByteArray out;
-    for (qsizetype i = from; i < to; ++i) {
-        if (words[i] == u"\n") {
-            out.append("n\n");
+    if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+        width = 2;
+        return QChar::surrogateToUcs4(t[i], t[i + 1]);
+    }
+    width = 1;
+    return t[i].unicode();
+}
+
+char32_t codePointBefore(QStringView t, qsizetype i)
+{
+    if (t[i - 1].isLowSurrogate() && i >= 2 && t[i - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(t[i - 2], t[i - 1]);
+    return t[i - 1].unicode();
+}
+
+// Whether a word ends at `p` of `t`, however the text before and after it goes on.
+bool isWordBoundary(QStringView t, qsizetype p)
+{
+    if (p <= 0 || p >= t.size())
+        return true;
+    if (t[p].isLowSurrogate() && t[p - 1].isHighSurrogate())
+        return false;
+    if (t[p - 1] == u'\r' && t[p] == u'\n')
+        return false;
+    int width = 1;
+    const Kind before = kindOf(codePointBefore(t, p));
+    return before == Kind::single || before != kindOf(codePointAt(t, p, width));
+}
+
+bool isLineBoundary(QStringView t, qsizetype p)
+{
+    return p <= 0 || p >= t.size() || t[p - 1] == u'\n';
+}
+
+// Where the word that starts at `at` of `t` ends, within `to`.
+qsizetype wordEnd(QStringView t, qsizetype at, qsizetype to)
+{
+    int width = 1;
+    const char32_t first = codePointAt(t, at, width);
+    qsizetype end = at + width;
+    const Kind kind = kindOf(first);
+    if (first == U'\r' && end < to && t[end] == u'\n') {
+        ++end;
+    } else if (kind != Kind::single) {
+        while (end < to) {
+            int w = 1;
+            if (kindOf(codePointAt(t, end, w)) != kind)
+                break;
+            end += w;
+        }
+    }
+    return std::min(end, to);
+}
+
+// The starts of the words of t[from, to), and `to` last.
+void splitWords(QStringView t, qsizetype from, qsizetype to, std::vector<qsizetype> &bounds)
+{
+    for (qsizetype at = from; at < to; at = wordEnd(t, at, to))
+        bounds.push_back(at);
+    bounds.push_back(to);
+}
+
+void splitLines(QStringView t, qsizetype from, qsizetype to, std::vector<qsizetype> &bounds)
+{
+    qsizetype at = from;
+    while (at < to) {
+        bounds.push_back(at);
+        const qsizetype brk = t.indexOf(u'\n', at);
+        at = brk < 0 || brk >= to ? to : brk + 1;
+    }
+    bounds.push_back(to);
+}
+
+// ---- The diff of two lists of tokens ----
+
+struct Span {
+    qsizetype a0, a1, b0, b1;
+};
+
+// Myers' diff, with the common start and end stripped first; a difference of many edits
+// is cut at the tokens that occur once on each side (as patience diff does) and the parts
+// diffed apart. Every step is paid for from the budget.
+class TokenDiff {
+public:
+    TokenDiff(const std::vector<int> &a, const std::vector<int> &b, Budget &budget) : a_(a), b_(b), budget_(budget) {}
+
+    bool run(std::vector<Span> &out)
+    {
+        std::vector<Span> found;
+        if (!range(0, qsizetype(a_.size()), 0, qsizetype(b_.size()), found, 0))
+            return false;
+        compact(found, out);
+        return true;
+    }
+
+private:
+    enum class Outcome { found, tooLong, outOfBudget };
+
+    // Of the ways to place a change that only inserts (or only deletes) among equal
+    // tokens, the one that joins it to the change before it, else the last: two sides
+    // that typed at one place are then found at one place, and a run typed with words
+    // of its neighbourhood stays one change.
+    void compact(const std::vector<Span> &spans, std::vector<Span> &out) const
+    {
+        const auto last = [&](const Span &s) { return s.a0 == s.a1 ? b_[size_t(s.b1 - 1)] : a_[size_t(s.a1 - 1)]; };
+        const auto first = [&](const Span &s) { return s.a0 == s.a1 ? b_[size_t(s.b0)] : a_[size_t(s.a0)]; };
+        const auto shifted = [](Span s, qsizetype by) { return Span{s.a0 + by, s.a1 + by, s.b0 + by, s.b1 + by}; };
+        for (size_t i = 0; i < spans.size(); ++i) {
+            Span s = spans[i];
+            if (s.a0 == s.a1 || s.b0 == s.b1) {
+                const qsizetype beforeA = out.empty() ? 0 : out.back().a1;
+                const qsizetype beforeB = out.empty() ? 0 : out.back().b1;
+                Span left = s;
+                while (left.a0 > beforeA && left.b0 > beforeB && last(left) == a_[size_t(left.a0 - 1)])
+                    left = shifted(left, -1);
+                if (!out.empty() && left.a0 == beforeA && left.b0 == beforeB) {
+                    out.back().a1 = left.a1;
+                    out.back().b1 = left.b1;
+                    continue;
+                }
+                const qsizetype afterA = i + 1 < spans.size() ? spans[i + 1].a0 : qsizetype(a_.size());
+                const qsizetype afterB = i + 1 < spans.size() ? spans[i + 1].b0 : qsizetype(b_.size());
+                while (s.a1 < afterA && s.b1 < afterB && first(s) == a_[size_t(s.a1)])
+                    s = shifted(s, 1);
+            }
+            append(out, s);
+        }
+    }
+
+    static void append(std::vector<Span> &out, Span s)
+    {
+        if (!out.empty() && out.back().a1 == s.a0 && out.back().b1 == s.b0) {
+            out.back().a1 = s.a1;
+            out.back().b1 = s.b1;
         } else {
-            out.append('t');
-            out.append(words[i].toUtf8());
-            out.append('\n');
+            out.push_back(s);
+        }
+    }
+
+    bool range(qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, std::vector<Span> &out, int depth)
+    {
+        const qsizetype start = a0;
+        while (a0 < a1 && b0 < b1 && a_[a0] == b_[b0]) {
+            ++a0;
+            ++b0;
+        }
+        while (a0 < a1 && b0 < b1 && a_[a1 - 1] == b_[b1 - 1]) {
+            --a1;
+            --b1;
+        }
+        if (!budget_.spend(a0 - start + 1))
+            return false;
+        if (a0 == a1 && b0 == b1)
+            return true;
+        if (a0 == a1 || b0 == b1) {
+            append(out, {a0, a1, b0, b1});
+            return true;
+        }
+        Outcome outcome = myers(a0, a1, b0, b1, 64, out);
+        if (outcome != Outcome::tooLong)
+            return outcome == Outcome::found;
+        if (depth < 48) {
+            outcome = splitAtUniqueTokens(a0, a1, b0, b1, out, depth);
+            if (outcome != Outcome::tooLong)
+                return outcome == Outcome::found;
+        }
+        return myers(a0, a1, b0, b1, 2000, out) == Outcome::found;
+    }
+
+    Outcome myers(qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, qsizetype maxEdits, std::vector<Span> &out)
+    {
+        const qsizetype n = a1 - a0;
+        const qsizetype m = b1 - b0;
+        const qsizetype limit = std::min(maxEdits, n + m);
+        if (std::abs(n - m) > limit)
+            return Outcome::tooLong;
+        const qsizetype off = limit + 1;
+        std::vector<qsizetype> v(size_t(2 * limit + 3), 0);
+        // The furthest points of each round, diagonals -d..d, for the way back.
+        std::vector<qint32> trace;
+        const auto traceAt = [&](qsizetype d, qsizetype k) { return qsizetype(trace[size_t(d * d + (k + d))]); };
+        for (qsizetype d = 0; d <= limit; ++d) {
+            if (!budget_.spend(2 * d + 1))
+                return Outcome::outOfBudget;
+            for (qsizetype k = -d; k <= d; k += 2) {
+                qsizetype x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1]
+                                                                                        : v[off + k - 1] + 1;
+                qsizetype y = x - k;
+                if (x <= n && y <= m) {
+                    const qsizetype from = x;
+                    while (x < n && y < m && a_[a0 + x] == b_[b0 + y]) {
+                        ++x;
+                        ++y;
+                    }
+                    if (!budget_.spend(x - from))
+                        return Outcome::outOfBudget;
+                }
+                v[off + k] = x;
+                if (x == n && y == m) {
+                    backtrack(d, n, m, traceAt, a0, b0, out);
+                    return Outcome::found;
+                }
+            }
+            // Round d keeps diagonals -d..d: d*d entries come before it.
+            trace.insert(trace.end(), v.begin() + (off - d), v.begin() + (off + d + 1));
+        }
+        return Outcome::tooLong;
+    }
+
+    template <class TraceAt>
+    static void backtrack(qsizetype edits, qsizetype n, qsizetype m, TraceAt traceAt,
+                          qsizetype a0, qsizetype b0, std::vector<Span> &out)
+    {
+        std::vector<std::array<qsizetype, 3>> snakes; // x, y, length; from the end
+        qsizetype x = n, y = m;
+        for (qsizetype d = edits; d > 0; --d) {
+            const qsizetype k = x - y;
+            const bool down = k == -d || (k != d && traceAt(d - 1, k - 1) < traceAt(d - 1, k + 1));
+            const qsizetype prevK = down ? k + 1 : k - 1;
+            const qsizetype prevX = traceAt(d - 1, prevK);
+            const qsizetype prevY = prevX - prevK;
+            const qsizetype startX = down ? prevX : prevX + 1;
+            if (x > startX)
+                snakes.push_back({startX, startX - k, x - startX});
+            x = prevX;
+            y = prevY;
+        }
+        if (x > 0)
+            snakes.push_back({0, 0, x});
+        qsizetype pa = 0, pb = 0;
+        for (auto it = snakes.rbegin(); it != snakes.rend(); ++it) {
+            const auto [sx, sy, len] = *it;
+            if (sx > pa || sy > pb)
+                append(out, {a0 + pa, a0 + sx, b0 + pb, b0 + sy});
+            pa = sx + len;
+            pb = sy + len;
+        }
+        if (pa < n || pb < m)
+            append(out, {a0 + pa, a0 + n, b0 + pb, b0 + m});
+    }
+
+    Outcome splitAtUniqueTokens(qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, std::vector<Span> &out, int depth)
+    {
+        if (!budget_.spend(2 * ((a1 - a0) + (b1 - b0))))
+            return Outcome::outOfBudget;
+        struct Seen {
+            int inA = 0;
+            int inB = 0;
+            qsizetype atA = 0;
+            qsizetype atB = 0;
+        };
+        QHash<int, Seen> seen;
+        seen.reserve(a1 - a0);
+        for (qsizetype i = a0; i < a1; ++i) {
+            Seen &s = seen[a_[i]];
+            ++s.inA;
+            s.atA = i;
+        }
+        for (qsizetype j = b0; j < b1; ++j) {
+            auto it = seen.find(b_[j]);
+            if (it != seen.end()) {
+                ++it->inB;
+                it->atB = j;
+            }
+        }
+        std::vector<std::pair<qsizetype, qsizetype>> pairs;
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+            if (it->inA == 1 && it->inB == 1)
+                pairs.emplace_back(it->atA, it->atB);
+        if (pairs.empty())
+            return Outcome::tooLong;
+        std::sort(pairs.begin(), pairs.end());
+        // The longest run of them in the same order on both sides.
+        std::vector<qsizetype> tails, tailIndex, previous(pairs.size(), -1);
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[i].second);
+            const size_t pos = size_t(at - tails.begin());
+            if (at == tails.end()) {
+                tails.push_back(pairs[i].second);
+                tailIndex.push_back(qsizetype(i));
+            } else {
+                *at = pairs[i].second;
+                tailIndex[pos] = qsizetype(i);
+            }
+            previous[i] = pos > 0 ? tailIndex[pos - 1] : -1;
+        }
+        std::vector<std::pair<qsizetype, qsizetype>> anchors;
+        std::vector<Span> parts;
+        for (qsizetype i = tailIndex.back(); i >= 0; i = previous[size_t(i)])
+            anchors.push_back(pairs[size_t(i)]);
+        std::reverse(anchors.begin(), anchors.end());
+        qsizetype pa = a0, pb = b0;
+        for (const auto &[ia, ib] : anchors) {
+            if (!range(pa, ia, pb, ib, parts, depth + 1))
+                return budget_.exhausted() ? Outcome::outOfBudget : Outcome::tooLong;
+            pa = ia + 1;
+            pb = ib + 1;
+        }
+        if (!range(pa, a1, pb, b1, parts, depth + 1))
+            return budget_.exhausted() ? Outcome::outOfBudget : Outcome::tooLong;
+        for (const Span &s : parts)
+            append(out, s);
+        return Outcome::found;
+    }
+
+    const std::vector<int> &a_;
+    const std::vector<int> &b_;
+    Budget &budget_;
+};
+
+// ---- Changes of texts ----
+
+// The part of base[b0, b1) and side[s0, s1) between their common start and end, both
+// ends moved outwards to where tokens end in both texts.
+template <class Boundary>
+Change differingPart(QStringView base, qsizetype b0, qsizetype b1, QStringView side, qsizetype s0, qsizetype s1,
+                     Boundary boundary)
+{
+    const qsizetype shorter = std::min(b1 - b0, s1 - s0);
+    qsizetype prefix = 0;
+    while (prefix < shorter && base[b0 + prefix] == side[s0 + prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && base[b1 - 1 - suffix] == side[s1 - 1 - suffix])
+        ++suffix;
+    while (prefix > 0 && !(boundary(base, b0 + prefix) && boundary(side, s0 + prefix)))
+        --prefix;
+    while (suffix > 0 && !(boundary(base, b1 - suffix) && boundary(side, s1 - suffix)))
+        --suffix;
+    return {b0 + prefix, b1 - suffix, s0 + prefix, s1 - suffix};
+}
+
+// The changes from base[b0, b1) to side[s0, s1) on the tokens `split` cuts them into, in
+// characters; none when the budget ran out or the difference is too large.
+template <class Split>
+std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Change &part, Split split, Budget &budget)
+{
+    if (!budget.spend((part.baseEnd - part.baseStart) + (part.sideEnd - part.sideStart)))
+        return std::nullopt;
+    std::vector<qsizetype> baseBounds, sideBounds;
+    split(base, part.baseStart, part.baseEnd, baseBounds);
+    split(side, part.sideStart, part.sideEnd, sideBounds);
+    QHash<QStringView, int> ids;
+    ids.reserve(qsizetype(baseBounds.size()));
+    const auto intern = [&](QStringView t, const std::vector<qsizetype> &bounds) {
+        std::vector<int> out(bounds.size() - 1);
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            const QStringView token = t.mid(bounds[i], bounds[i + 1] - bounds[i]);
+            auto it = ids.constFind(token);
+            if (it == ids.cend())
+                it = ids.insert(token, int(ids.size()));
+            out[i] = *it;
+        }
+        return out;
+    };
+    const std::vector<int> a = intern(base, baseBounds);
+    const std::vector<int> b = intern(side, sideBounds);
+    std::vector<Span> spans;
+    if (!TokenDiff(a, b, budget).run(spans))
+        return std::nullopt;
+    Changes changes;
+    changes.reserve(spans.size());
+    for (const Span &s : spans)
+        changes.push_back({baseBounds[size_t(s.a0)], baseBounds[size_t(s.a1)], sideBounds[size_t(s.b0)],
+                           sideBounds[size_t(s.b1)]});
+    return changes;
+}
+
+// Where a side typed over a passage, a space, a line break, a mark like "。" or a blank
+// line kept between two of its insertions is taken for chance, not for what it kept: the
+// two are one change, so that the run it typed stays whole. Words kept stay kept, and so
+// does anything kept beside a change that only deletes.
+Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool lines)
+{
+    const auto chance = [&](qsizetype from, qsizetype to) {
+        if (to - from > most)
+            return false;
+        for (qsizetype k = from; k < to; ++k) {
+            const QChar c = base[k];
+            if (lines ? !c.isSpace()
+                      : (c.isLetterOrNumber() || c.isMark() || c.isHighSurrogate() || c.isLowSurrogate()))
+                return false;
+        }
+        return true;
+    };
+    Changes joined;
+    for (const Change &c : changes) {
+        if (!joined.empty() && joined.back().sideEnd > joined.back().sideStart && c.sideEnd > c.sideStart &&
+            chance(joined.back().baseEnd, c.baseStart)) {
+            joined.back().baseEnd = c.baseEnd;
+            joined.back().sideEnd = c.sideEnd;
+        } else {
+            joined.push_back(c);
+        }
+    }
+    return joined;
+}
+
+std::optional<Changes> wordChanges(QStringView base, QStringView side, const Change &within, Budget &budget)
+{
+    const Change part = differingPart(base, within.baseStart, within.baseEnd, side, within.sideStart, within.sideEnd,
+                                      isWordBoundary);
+    if (part.baseStart == part.baseEnd && part.sideStart == part.sideEnd)
+        return Changes();
+    if (part.baseStart == part.baseEnd || part.sideStart == part.sideEnd)
+        return Changes{part};
+    std::optional<Changes> words = tokenChanges(base, side, part, splitWords, budget);
+    if (!words)
+        return words;
+    // A run typed before words equal to its own first ones is taken as typed after them
+    // (as the common start of two texts places it): "late. We left." and "late. We
+    // stayed." are typed at one place, not one before the "." and one after it.
+    for (size_t i = 0; i < words->size(); ++i) {
+        Change &c = (*words)[i];
+        if (!c.insertsOnly())
+            continue;
+        const qsizetype limit = i + 1 < words->size() ? (*words)[i + 1].baseStart : within.baseEnd;
+        while (c.baseStart < limit && c.sideStart < c.sideEnd) {
+            const qsizetype length = wordEnd(base, c.baseStart, limit) - c.baseStart;
+            if (wordEnd(side, c.sideStart, c.sideEnd) - c.sideStart != length ||
+                base.mid(c.baseStart, length) != side.mid(c.sideStart, length))
+                break;
+            c = {c.baseStart + length, c.baseEnd + length, c.sideStart + length, c.sideEnd + length};
+        }
+    }
+    return joinedOverChance(base, std::move(*words), 3, false);
+}
+
+// The changes from base to side by lines; by words where the lines cannot be diffed
+// within the budget (a long text of few lines).
+std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &budget)
+{
+    const Change part = differingPart(base, 0, base.size(), side, 0, side.size(), isLineBoundary);
+    if (part.baseStart == part.baseEnd && part.sideStart == part.sideEnd)
+        return Changes();
+    if (part.baseStart == part.baseEnd || part.sideStart == part.sideEnd)
+        return Changes{part};
+    std::optional<Changes> lines = tokenChanges(base, side, part, splitLines, budget);
+    if (!lines && !budget.exhausted())
+        return wordChanges(base, side, part, budget);
+    if (lines)
+        lines = joinedOverChance(base, std::move(*lines), 4, true);
+    return lines;
+}
+
+// A word-level change made smaller by the characters its two texts share at their start
+// and end: always, or only where it then only inserts or only deletes (a word typed into
+// another stays one insertion; a word replaced by another stays replaced whole).
+Change trimmed(QStringView base, QStringView side, Change c, bool always)
+{
+    const qsizetype shorter = std::min(c.baseEnd - c.baseStart, c.sideEnd - c.sideStart);
+    qsizetype prefix = 0;
+    while (prefix < shorter && base[c.baseStart + prefix] == side[c.sideStart + prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && base[c.baseEnd - 1 - suffix] == side[c.sideEnd - 1 - suffix])
+        ++suffix;
+    // Never inside a surrogate pair or a "\r\n".
+    const auto splits = [](QStringView t, qsizetype p) {
+        return p > 0 && p < t.size() &&
+               ((t[p - 1].isHighSurrogate() && t[p].isLowSurrogate()) || (t[p - 1] == u'\r' && t[p] == u'\n'));
+    };
+    while (prefix > 0 && (splits(base, c.baseStart + prefix) || splits(side, c.sideStart + prefix)))
+        --prefix;
+    while (suffix > 0 && (splits(base, c.baseEnd - suffix) || splits(side, c.sideEnd - suffix)))
+        --suffix;
+    const bool pure = c.baseEnd - c.baseStart == prefix + suffix || c.sideEnd - c.sideStart == prefix + suffix;
+    if (!always && !pure) {
+        // Characters shared up to where a word ends in either text are taken off too: a
+        // word cut by what was typed into it.
+        const auto endsWord = [&](qsizetype inBase, qsizetype inSide) {
+            return isWordBoundary(base, inBase) || isWordBoundary(side, inSide);
+        };
+        if (!endsWord(c.baseStart + prefix, c.sideStart + prefix))
+            prefix = 0;
+        if (!endsWord(c.baseEnd - suffix, c.sideEnd - suffix))
+            suffix = 0;
+    }
+    return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix};
+}
+
+// Each change diffed again by words (and trimmed); none when the budget ran out.
+std::optional<Changes> refined(QStringView base, QStringView side, const Changes &coarse, bool alwaysTrim,
+                               Budget &budget)
+{
+    Changes out;
+    for (const Change &c : coarse) {
+        const std::optional<Changes> words = wordChanges(base, side, c, budget);
+        if (!words)
+            return std::nullopt;
+        for (const Change &w : *words) {
+            const Change t = trimmed(base, side, w, alwaysTrim);
+            if (t.baseStart != t.baseEnd || t.sideStart != t.sideEnd)
+                out.push_back(t);
         }
     }
     return out;
 }
 
-void appendWords(QByteArray &out, const QList<QStringView> &words, qsizetype from, qsizetype to)
-{
-    for (qsizetype i = from; i < to; ++i)
-        out.append(words[i].toUtf8());
-}
+// ---- The merge ----
 
-void appendDecodedWords(QByteArray &out, QByteArrayView encoded)
+// Replaces, where both sides changed overlapping lines (or typed at one place), each
+// side's changes of those lines by their changes word by word.
+bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView theirs, Changes &o, Changes &t,
+                            Budget &budget)
 {
-    qsizetype at = 0;
-    while (at < encoded.size()) {
-        qsizetype end = at;
-        while (end < encoded.size() && encoded[end] != '\n')
-            ++end;
-        // No word is encoded as an empty line.
-        if (end > at) {
-            if (encoded[at] == 'n')
-                out.append('\n');
-            else
-                out.append(encoded.sliced(at + 1, end - at - 1));
+    Changes outO, outT;
+    size_t i = 0, j = 0;
+    qsizetype shiftO = 0, shiftT = 0;
+    while (i < o.size() || j < t.size()) {
+        const bool oursFirst = j == t.size() || (i < o.size() && o[i].baseStart <= t[j].baseStart);
+        const qsizetype start = oursFirst ? o[i].baseStart : t[j].baseStart;
+        qsizetype end = start;
+        // Whether one of the group's changes inserts at its end: a change of the other side
+        // that starts there is typed at the same place.
+        bool insertsAtEnd = false;
+        size_t ei = i, ej = j;
+        qsizetype groupShiftO = 0, groupShiftT = 0;
+        const auto joins = [&](const Change &c) { return c.baseStart < end || (c.baseStart == end && insertsAtEnd); };
+        const auto add = [&](const Change &c) {
+            if (c.baseEnd > end) {
+                end = c.baseEnd;
+                insertsAtEnd = c.insertsOnly();
+            } else if (c.insertsOnly() && c.baseEnd == end) {
+                insertsAtEnd = true;
+            }
+        };
+        if (oursFirst) {
+            add(o[ei]);
+            groupShiftO += o[ei++].shift();
+        } else {
+            add(t[ej]);
+            groupShiftT += t[ej++].shift();
         }
-        at = end + 1;
+        for (;;) {
+            if (ei < o.size() && joins(o[ei])) {
+                add(o[ei]);
+                groupShiftO += o[ei++].shift();
+            } else if (ej < t.size() && joins(t[ej])) {
+                add(t[ej]);
+                groupShiftT += t[ej++].shift();
+            } else {
+                break;
+            }
+        }
+        if (ei > i && ej > j) {
+            const Change oursPart{start, end, start + shiftO, end + shiftO + groupShiftO};
+            const Change theirsPart{start, end, start + shiftT, end + shiftT + groupShiftT};
+            const std::optional<Changes> wo = wordChanges(base, ours, oursPart, budget);
+            const std::optional<Changes> wt = wo ? wordChanges(base, theirs, theirsPart, budget) : std::nullopt;
+            if (!wo || !wt)
+                return false;
+            for (const Change &c : *wo)
+                outO.push_back(trimmed(base, ours, c, false));
+            for (const Change &c : *wt)
+                outT.push_back(trimmed(base, theirs, c, false));
+        } else {
+            outO.insert(outO.end(), o.begin() + qsizetype(i), o.begin() + qsizetype(ei));
+            outT.insert(outT.end(), t.begin() + qsizetype(j), t.begin() + qsizetype(ej));
+        }
+        shiftO += groupShiftO;
+        shiftT += groupShiftT;
+        i = ei;
+        j = ej;
     }
+    o = std::move(outO);
+    t = std::move(outT);
+    return true;
 }
 
 bool isWordCharacter(QChar c)
@@ -250,223 +653,135 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() && !isIdeographic(c.unicode());
 }
 
-bool endsInWord(const QByteArray &text)
+// Whether `whole` begins or ends with all of `part`, cut from the rest where a word ends.
+bool holdsAtAnEnd(QStringView whole, QStringView part)
 {
-    const QString tail = QString::fromUtf8(text.right(4));
-    return !tail.isEmpty() && isWordCharacter(tail.back());
+    return part.size() <= whole.size() &&
+           ((whole.startsWith(part) && isWordBoundary(whole, part.size())) ||
+            (whole.endsWith(part) && isWordBoundary(whole, whole.size() - part.size())));
 }
 
-bool startsWithWord(const QByteArray &text)
+// What both sides typed at one place: ours, then theirs. A run one side's text already
+// holds at its start or end (the other side merged it in before typing on) is written
+// once, and so are the whole lines both begin or end with.
+void appendBoth(QString &out, QStringView ours, QStringView theirs, bool &clean)
 {
-    const QString head = QString::fromUtf8(text.left(4));
-    return !head.isEmpty() && isWordCharacter(head.front());
-}
-
-// Both sides' text written in one place, ours first; two words stay two words.
-void appendBoth(QByteArray &out, const QByteArray &ours, const QByteArray &theirs)
-{
-    out.append(ours);
-    if (!ours.isEmpty() && endsInWord(out) && startsWithWord(theirs))
-        out.append(' ');
-    out.append(theirs);
-}
-
-// The lines of a region, each with its line break.
-QList<QByteArrayView> linesOf(const QByteArray &text)
-{
-    QList<QByteArrayView> lines;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        qsizetype end = text.indexOf('\n', at);
-        end = end < 0 ? text.size() : end + 1;
-        lines.append(QByteArrayView(text.constData() + at, end - at));
-        at = end;
+    if (ours.isEmpty() || holdsAtAnEnd(theirs, ours)) {
+        out += theirs;
+        return;
     }
-    return lines;
-}
-
-// Lines both sides wrote in one place: the lines both begin and end with are kept once
-// (one side had the other's lines merged in before it wrote its own), then each side's
-// other lines, ours first.
-QByteArray mergeInsertedLines(const Conflict &region, bool &clean)
-{
-    const QList<QByteArrayView> ours = linesOf(region.ours);
-    const QList<QByteArrayView> theirs = linesOf(region.theirs);
-    const auto [prefix, suffix] = commonEnds(ours, theirs);
-    QByteArray out;
-    out.reserve(region.ours.size() + region.theirs.size());
-    for (qsizetype i = 0; i < ours.size() - suffix; ++i)
-        out.append(ours[i]);
-    for (qsizetype i = prefix; i < theirs.size() - suffix; ++i)
-        out.append(theirs[i]);
-    for (qsizetype i = ours.size() - suffix; i < ours.size(); ++i)
-        out.append(ours[i]);
-    if (ours.size() > prefix + suffix && theirs.size() > prefix + suffix)
-        clean = false;
-    return out;
-}
-
-// One region both sides changed, merged word by word; where both changed the same words,
-// ours and then theirs.
-QByteArray mergeWords(const Conflict &region, bool &clean)
-{
-    if (region.base.isEmpty())
-        return mergeInsertedLines(region, clean);
-    // Every region ends a line; the words merged are the lines' without that last break,
-    // which would otherwise be taken as shared and moved behind both sides' words.
-    const auto linesText = [](const QByteArray &lines) {
-        return QString::fromUtf8(lines.endsWith('\n') ? lines.chopped(1) : lines);
-    };
-    const QString baseText = linesText(region.base);
-    const QString oursText = linesText(region.ours);
-    const QString theirsText = linesText(region.theirs);
-    const QList<QStringView> base = wordsOf(baseText);
-    const QList<QStringView> ours = wordsOf(oursText);
-    const QList<QStringView> theirs = wordsOf(theirsText);
-    if (base.size() + ours.size() + theirs.size() > wordMergeLimit) {
-        clean = false;
-        return region.ours + region.theirs;
+    if (theirs.isEmpty() || holdsAtAnEnd(ours, theirs)) {
+        out += ours;
+        return;
     }
-    // The words all three share at the start and at the end stay where they are, so
-    // that what both sides added in one place is kept whole, each side's together.
-    const qsizetype shortest = std::min({base.size(), ours.size(), theirs.size()});
+    clean = false;
     qsizetype prefix = 0;
-    while (prefix < shortest && base[prefix] == ours[prefix] && base[prefix] == theirs[prefix])
-        ++prefix;
+    for (;;) {
+        const qsizetype end = ours.indexOf(u'\n', prefix);
+        if (end < 0 || ours.mid(prefix, end + 1 - prefix) != theirs.mid(prefix, end + 1 - prefix))
+            break;
+        prefix = end + 1;
+    }
     qsizetype suffix = 0;
-    while (suffix < shortest - prefix && base[base.size() - 1 - suffix] == ours[ours.size() - 1 - suffix]
-           && base[base.size() - 1 - suffix] == theirs[theirs.size() - 1 - suffix])
-        ++suffix;
+    for (;;) {
+        const qsizetype oursEnd = ours.size() - suffix;
+        const qsizetype theirsEnd = theirs.size() - suffix;
+        if (oursEnd - 2 < prefix || theirsEnd - 2 < prefix)
+            break;
+        const qsizetype oursLine = ours.lastIndexOf(u'\n', oursEnd - 2) + 1;
+        const qsizetype theirsLine = theirs.lastIndexOf(u'\n', theirsEnd - 2) + 1;
+        if (oursLine == 0 || theirsLine == 0 || oursLine < prefix || theirsLine < prefix ||
+            ours.mid(oursLine, oursEnd - oursLine) != theirs.mid(theirsLine, theirsEnd - theirsLine))
+            break;
+        suffix += oursEnd - oursLine;
+    }
+    const QStringView oursOwn = ours.mid(0, ours.size() - suffix);
+    const QStringView theirsOwn = theirs.mid(prefix, theirs.size() - prefix - suffix);
+    out += oursOwn;
+    // Two words stay two words.
+    if (!oursOwn.isEmpty() && !theirsOwn.isEmpty() && isWordCharacter(oursOwn.back()) &&
+        isWordCharacter(theirsOwn.front()))
+        out += QLatin1Char(' ');
+    out += theirsOwn;
+    out += ours.mid(ours.size() - suffix);
+}
 
-    QByteArray out;
-    out.reserve(region.ours.size() + region.theirs.size());
-    appendWords(out, base, 0, prefix);
-    if (base.size() - prefix - suffix == 0) {
-        QByteArray oursMiddle, theirsMiddle;
-        appendWords(oursMiddle, ours, prefix, ours.size() - suffix);
-        appendWords(theirsMiddle, theirs, prefix, theirs.size() - suffix);
-        if (oursMiddle == theirsMiddle) {
-            out.append(oursMiddle);
+// One walk over the base: what neither side deleted, and what each side typed where it
+// typed it.
+QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const Changes &o, const Changes &t,
+                  bool &clean)
+{
+    QString out;
+    out.reserve(std::max(ours.size(), theirs.size()) + 64);
+    qsizetype pos = 0;
+    qsizetype deletedO = 0, deletedT = 0;
+    const Change *lastO = nullptr;
+    const Change *lastT = nullptr;
+    size_t i = 0, j = 0;
+    for (;;) {
+        qsizetype next = base.size();
+        if (i < o.size())
+            next = std::min(next, o[i].baseStart);
+        if (j < t.size())
+            next = std::min(next, t[j].baseStart);
+        const qsizetype from = std::max({pos, deletedO, deletedT});
+        if (from < next)
+            out += base.mid(from, next - from);
+        pos = next;
+        if (i == o.size() && j == t.size())
+            break;
+        const Change *oc = i < o.size() && o[i].baseStart == pos ? &o[i] : nullptr;
+        const Change *tc = j < t.size() && t[j].baseStart == pos ? &t[j] : nullptr;
+        const QStringView typedO = oc ? ours.mid(oc->sideStart, oc->sideEnd - oc->sideStart) : QStringView();
+        const QStringView typedT = tc ? theirs.mid(tc->sideStart, tc->sideEnd - tc->sideStart) : QStringView();
+        if (oc && tc) {
+            bool cleanHere = oc->baseEnd == tc->baseEnd;
+            if (typedO == typedT)
+                out += typedO;
+            else
+                appendBoth(out, typedO, typedT, cleanHere);
+            clean = clean && cleanHere;
         } else {
-            appendBoth(out, oursMiddle, theirsMiddle);
-            clean = clean && (oursMiddle.isEmpty() || theirsMiddle.isEmpty());
+            // A run the other side's change around this place already holds (a merge of
+            // this one's text) once; else kept, also where the other side deleted.
+            const Change *around = oc ? lastT : lastO;
+            const QStringView aroundText =
+                !around ? QStringView()
+                        : (oc ? theirs : ours).mid(around->sideStart, around->sideEnd - around->sideStart);
+            const QStringView typed = oc ? typedO : typedT;
+            const bool held = around && around->baseEnd >= pos && holdsAtAnEnd(aroundText, typed);
+            if (!held) {
+                if ((oc && pos < deletedT) || (tc && pos < deletedO))
+                    clean = false;
+                out += typed;
+            }
         }
-    } else {
-        const std::optional<FileMerge> merged = mergeFiles(
-            encodeWords(base, prefix, base.size() - suffix), encodeWords(ours, prefix, ours.size() - suffix),
-            encodeWords(theirs, prefix, theirs.size() - suffix), GIT_MERGE_FILE_DEFAULT, defaultMarkerSize);
-        if (!merged) {
-            clean = false;
-            return region.ours + region.theirs;
+        if (oc)
+            lastO = oc;
+        if (tc)
+            lastT = tc;
+        if (oc) {
+            deletedO = std::max(deletedO, oc->baseEnd);
+            ++i;
         }
-        if (!merged->automergeable)
-            clean = false;
-        // Encoded words start with "n" or "t": no word is taken for a marker.
-        const bool nested = walkConflicts(
-            merged->text, defaultMarkerSize, [&](QByteArrayView line) { appendDecodedWords(out, line); },
-            [&](const Conflict &both) {
-                QByteArray oursPart, theirsPart;
-                appendDecodedWords(oursPart, both.ours);
-                appendDecodedWords(theirsPart, both.theirs);
-                appendBoth(out, oursPart, theirsPart);
-            });
-        if (!nested) {
-            clean = false;
-            return region.ours + region.theirs;
+        if (tc) {
+            deletedT = std::max(deletedT, tc->baseEnd);
+            ++j;
         }
     }
-    appendWords(out, base, base.size() - suffix, base.size());
-    // A side that kept any of the region's lines keeps their last break.
-    if (!region.ours.isEmpty() || !region.theirs.isEmpty())
-        out.append('\n');
     return out;
 }
 
-// Which words a diff from `from` to `to` changes: with `added`, the words of `to` it adds,
-// otherwise the words of `from` it deletes (one flag per word). The words both share at
-// their start and end are taken as kept without a diff. None when the diff fails.
-std::optional<std::vector<bool>> changedWords(const QList<QStringView> &from, const QList<QStringView> &to, bool added)
+bool hasNul(const QString &text)
 {
-    const QList<QStringView> &marked = added ? to : from;
-    std::vector<bool> changed(size_t(marked.size()), false);
-    const auto [prefix, suffix] = commonEnds(from, to);
-    const qsizetype fromMiddle = from.size() - prefix - suffix;
-    const qsizetype toMiddle = to.size() - prefix - suffix;
-    const qsizetype markedMiddle = added ? toMiddle : fromMiddle;
-    // One side's middle is empty: the other's is all added or all deleted.
-    if (fromMiddle == 0 || toMiddle == 0) {
-        std::fill(changed.begin() + prefix, changed.begin() + prefix + markedMiddle, true);
-        return changed;
-    }
-    ensureLibrary();
-    const QByteArray oldText = encodeWords(from, prefix, from.size() - suffix);
-    const QByteArray newText = encodeWords(to, prefix, to.size() - suffix);
-    git_diff_options options;
-    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
-    options.flags = GIT_DIFF_FORCE_TEXT;
-    options.context_lines = 0;
-    options.interhunk_lines = 0;
-    struct Marks {
-        std::vector<bool> *changed;
-        qsizetype offset;
-        bool added;
-    } marks{&changed, prefix, added};
-    const auto onLine = [](const git_diff_delta *, const git_diff_hunk *, const git_diff_line *line, void *payload) {
-        auto *m = static_cast<Marks *>(payload);
-        const bool wanted = m->added ? line->origin == GIT_DIFF_LINE_ADDITION : line->origin == GIT_DIFF_LINE_DELETION;
-        const int number = m->added ? line->new_lineno : line->old_lineno;
-        if (wanted && number > 0) {
-            const size_t at = size_t(m->offset + number - 1);
-            if (at < m->changed->size())
-                (*m->changed)[at] = true;
-        }
-        return 0;
-    };
-    const int failed = git_diff_buffers(oldText.constData(), size_t(oldText.size()), nullptr, newText.constData(),
-                                        size_t(newText.size()), nullptr, &options, nullptr, nullptr, nullptr, onLine,
-                                        &marks);
-    if (failed != 0)
-        return std::nullopt;
-    return changed;
-}
-
-bool isSpaceWord(QStringView word)
-{
-    return std::all_of(word.begin(), word.end(), [](QChar c) { return c.isSpace(); });
+    return text.contains(QChar(0));
 }
 
 } // namespace
 
-bool keepsAdditions(const QString &base, const QString &changed, const QString &other)
-{
-    if (base.contains(QChar(0)) || changed.contains(QChar(0)) || other.contains(QChar(0)))
-        return false;
-    if (base == changed || changed == other)
-        return true;
-    const QList<QStringView> baseWords = wordsOf(base);
-    const QList<QStringView> changedWordList = wordsOf(changed);
-    const QList<QStringView> otherWords = wordsOf(other);
-    const std::optional<std::vector<bool>> added = changedWords(baseWords, changedWordList, true);
-    if (!added)
-        return false;
-    bool addedAny = false;
-    for (qsizetype i = 0; i < changedWordList.size() && !addedAny; ++i)
-        addedAny = (*added)[size_t(i)] && !isSpaceWord(changedWordList[i]);
-    if (!addedAny)
-        return true;
-    const std::optional<std::vector<bool>> deleted = changedWords(changedWordList, otherWords, false);
-    if (!deleted)
-        return false;
-    for (qsizetype i = 0; i < changedWordList.size(); ++i) {
-        if ((*added)[size_t(i)] && (*deleted)[size_t(i)] && !isSpaceWord(changedWordList[i]))
-            return false;
-    }
-    return true;
-}
-
 std::optional<Merged> merge(const QString &base, const QString &ours, const QString &theirs)
 {
-    if (base.contains(QChar(0)) || ours.contains(QChar(0)) || theirs.contains(QChar(0)))
+    if (hasNul(base) || hasNul(ours) || hasNul(theirs))
         return std::nullopt;
     if (ours == theirs)
         return Merged{ours, true};
@@ -474,34 +789,87 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
         return Merged{theirs, true};
     if (base == theirs)
         return Merged{ours, true};
-    // Every line ends with a line break (the last one taken off again), so that a merge
-    // never has to add one to a region that ends a text.
-    const QByteArray b = base.toUtf8() + '\n';
-    const QByteArray o = ours.toUtf8() + '\n';
-    const QByteArray t = theirs.toUtf8() + '\n';
-    const qsizetype run = std::max({longestMarkerRun(b), longestMarkerRun(o), longestMarkerRun(t)});
-    if (run >= 60000)
+    // Every text ends with a line break (taken off again), so that lines typed at the end
+    // of a page end with one as lines typed anywhere else do.
+    const QString b = base + QLatin1Char('\n');
+    const QString o = ours + QLatin1Char('\n');
+    const QString t = theirs + QLatin1Char('\n');
+    Budget budget;
+    std::optional<Changes> oursChanges = lineChanges(b, o, budget);
+    std::optional<Changes> theirsChanges = oursChanges ? lineChanges(b, t, budget) : std::nullopt;
+    if (!oursChanges || !theirsChanges || !refineWhereBothChanged(b, o, t, *oursChanges, *theirsChanges, budget))
         return std::nullopt;
-    const int markerSize = std::max(defaultMarkerSize, int(run) + 1);
-    const std::optional<FileMerge> lines = mergeFiles(b, o, t, GIT_MERGE_FILE_STYLE_DIFF3, quint16(markerSize));
-    if (!lines)
-        return std::nullopt;
-
-    QByteArray out;
     bool clean = true;
-    if (lines->automergeable) {
-        out = lines->text;
-    } else {
-        out.reserve(lines->text.size());
-        const bool nested = walkConflicts(
-            lines->text, markerSize, [&](QByteArrayView line) { out.append(line); },
-            [&](const Conflict &region) { out.append(mergeWords(region, clean)); });
-        if (!nested)
-            return std::nullopt;
+    QString text = applyBoth(b, o, t, *oursChanges, *theirsChanges, clean);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return Merged{std::move(text), clean};
+}
+
+QList<Hunk> diff(const QString &before, const QString &after)
+{
+    QList<Hunk> hunks;
+    if (before == after)
+        return hunks;
+    Budget budget;
+    std::optional<Changes> changes = lineChanges(before, after, budget);
+    if (changes) {
+        std::optional<Changes> fine = refined(before, after, *changes, true, budget);
+        if (fine)
+            changes = std::move(fine);
     }
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return Merged{QString::fromUtf8(out), clean};
+    if (!changes) {
+        // Too different for the budget: one change over all that differs.
+        const Change whole = trimmed(before, after, {0, before.size(), 0, after.size()}, true);
+        changes = Changes{whole};
+    }
+    hunks.reserve(qsizetype(changes->size()));
+    for (const Change &c : *changes)
+        hunks.append(Hunk{c.baseStart, c.baseEnd - c.baseStart, after.mid(c.sideStart, c.sideEnd - c.sideStart)});
+    return hunks;
+}
+
+bool keepsAdditions(const QString &base, const QString &changed, const QString &other)
+{
+    if (hasNul(base) || hasNul(changed) || hasNul(other))
+        return false;
+    if (base == changed || changed == other)
+        return true;
+    Budget budget;
+    const auto fineChanges = [&](const QString &from, const QString &to) -> std::optional<Changes> {
+        const std::optional<Changes> coarse = lineChanges(from, to, budget);
+        if (!coarse)
+            return std::nullopt;
+        return refined(from, to, *coarse, false, budget);
+    };
+    const std::optional<Changes> added = fineChanges(base, changed);
+    if (!added)
+        return false;
+    const auto typesWords = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            if (!changed[k].isSpace())
+                return true;
+        return false;
+    };
+    if (std::none_of(added->begin(), added->end(),
+                     [&](const Change &c) { return typesWords(c.sideStart, c.sideEnd); }))
+        return true;
+    const std::optional<Changes> removed = fineChanges(changed, other);
+    if (!removed)
+        return false;
+    // Both lists are in the order of `changed`: one walk finds an added word taken out.
+    size_t r = 0;
+    for (const Change &a : *added) {
+        while (r < removed->size() && (*removed)[r].baseEnd <= a.sideStart)
+            ++r;
+        for (size_t k = r; k < removed->size() && (*removed)[k].baseStart < a.sideEnd; ++k) {
+            const qsizetype from = std::max(a.sideStart, (*removed)[k].baseStart);
+            const qsizetype to = std::min(a.sideEnd, (*removed)[k].baseEnd);
+            if (typesWords(from, to))
+                return false;
+        }
+    }
+    return true;
 }
 
 int mapPosition(const QString &before, const QString &after, int position)

@@ -1,30 +1,51 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
 
 // Three-way merges of page texts: what two sides made of one text they both started from.
 //
-// Lines first (libgit2's merge of files); where both sides changed the same lines, those
-// lines are merged again word by word, so that two sentences typed into one paragraph both
-// stay. Where both changed the same words, both versions are kept, ours first: nothing
-// either side typed is dropped. Both steps diff in time near the size of the texts times
-// the size of the difference; a region too large to merge by words keeps both sides'
-// lines.
+// Each side's changes to the base are found by a diff of lines; where both sides changed
+// the same lines, those lines are diffed again word by word. The merge then walks the
+// base once: text neither side changed is written once, a range either side deleted is
+// left out, and what each side typed is written whole where it typed it; where both typed
+// at one place, ours and then theirs (a run one side's text already holds, as after a
+// merge of the other's, once). Each diff strips the common start and end first and works
+// within a budget, so that the cost follows the size of the change; past the budget the
+// texts are not merged at all.
 namespace text_merge {
 
 struct Merged {
     QString text;
-    // No region had to keep both sides' versions of one passage.
+    // No place had to keep both sides' versions of one passage.
     bool clean = true;
 };
 
-// None when the texts cannot be merged at all (a NUL character, or the merge failed).
+// None when the texts cannot be merged (a NUL character, or the difference is too large
+// to be merged within the budget of work).
 std::optional<Merged> merge(const QString &base, const QString &ours, const QString &theirs);
+
+// One change from one text to another: `removedLength` characters at `start` (a position
+// in the text before) are replaced by `inserted`.
+struct Hunk {
+    qsizetype start = 0;
+    qsizetype removedLength = 0;
+    QString inserted;
+
+    bool operator==(const Hunk &) const = default;
+};
+
+// The changed ranges from `before` to `after`, in order and apart from one another, each
+// as small as the diff of lines, then words, then characters finds it; applied from the
+// last to the first they make `after` of `before`. Time follows the size of the change;
+// a difference too large for the budget is one hunk over everything that differs.
+QList<Hunk> diff(const QString &before, const QString &after);
 
 // Whether `other` still holds every word `changed` added to `base` (spaces and line breaks
 // aside), each where a diff of `changed` and `other` keeps it: true when `changed` added
-// none. False when it cannot be told (a NUL character, or the diff failed).
+// none. False when it cannot be told (a NUL character, or a difference too large for the
+// budget). Time follows the size of the changes, not of the texts.
 bool keepsAdditions(const QString &base, const QString &changed, const QString &other);
 
 // Where `position` in `before` lies in `after`, which a merge made from it: the same place

@@ -1,7 +1,14 @@
 #include "core/utils/text_merge.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -65,7 +72,38 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"markerLikeLines", "Title\n=======\nbody", "Title\n=======\nbody ours",
                       "Title\n=======\nbody theirs\n<<<<<<< x", "Title\n=======\nbody ours theirs\n<<<<<<< x", false},
         TextMergeCase{"emptyBase", "", "ours", "theirs", "ours theirs", false},
-        TextMergeCase{"emojiAreWords", "x 😀 y", "x 😀😀 y", "x 😀 y z", "x 😀😀 y z", true}),
+        TextMergeCase{"emojiAreWords", "x 😀 y", "x 😀😀 y", "x 😀 y z", "x 😀😀 y z", true},
+        // Two sentences typed at one place stay whole, ours first, their shared words twice.
+        TextMergeCase{"sentencesTypedAtOnePlace", "It was late.", "It was late. We left.", "It was very late. We stayed.",
+                      "It was very late. We left. We stayed.", false},
+        TextMergeCase{"chineseSentencesTypedAtOnePlace", "我们去公园。", "我们去公园。他跑了。", "我们去公园。她走了。",
+                      "我们去公园。他跑了。她走了。", false},
+        // Text between two conflicts stays once.
+        TextMergeCase{"untouchedWordBetweenConflicts", "a b c", "a X b Y c", "a Z b W c", "a X Z b Y W c", false},
+        // Theirs already holds our words (pushed over our push): they are not written twice.
+        TextMergeCase{"theirsAlreadyHoldsOurs", "a b", "X a b", "Y X a b", "Y X a b", true},
+        TextMergeCase{"oursAlreadyHoldsTheirs", "a b", "X Y a b", "Y a b", "X Y a b", true},
+        // Typed into one word on both sides, at one place.
+        TextMergeCase{"typedMidWordAtOnePlace", "p2mid2", "p2mAAA1 id2", "p2mBBB2 id2", "p2mAAA1 BBB2 id2", false},
+        TextMergeCase{"typedMidWordApart", "one p2mid2 two", "one p2mAAA1 id2 two", "one p2mid2 BBB2 two",
+                      "one p2mAAA1 id2 BBB2 two", true},
+        // A deleted range stays deleted; what the other side typed inside it survives.
+        TextMergeCase{"typedInsideWhatTheOtherDeleted", "keep this sentence here.", "keep here.",
+                      "keep this long sentence here.", "keep long here.", false},
+        TextMergeCase{"deletedOnBothSides", "a b c d e", "a d e", "a b e", "a e", true},
+        // Line breaks of either kind, kept as the sides typed them.
+        TextMergeCase{"crlfLinesOnBothSides", "one\r\ntwo\r\n", "one\r\nA\r\ntwo\r\n", "one\r\ntwo\r\nB\r\n",
+                      "one\r\nA\r\ntwo\r\nB\r\n", true},
+        TextMergeCase{"crlfSameLineOnBothSides", "one two\r\nthree", "one X two\r\nthree", "one two Y\r\nthree",
+                      "one X two Y\r\nthree", true},
+        TextMergeCase{"crlfLinesAppendedOnBothSides", "Opening\r\n", "Opening\r\nours\r\n", "Opening\r\ntheirs\r\n",
+                      "Opening\r\nours\r\ntheirs\r\n", false},
+        TextMergeCase{"mixedLineEnds", "a\r\nb\nc", "a\r\nA\r\nb\nc", "a\r\nb\nB\nc", "a\r\nA\r\nb\nB\nc", true},
+        // What a walk with two programs did: mid-line and at the end on one, at the end on the
+        // other; every typed run once.
+        TextMergeCase{"offlineOnBothPrograms", "Offline one.\nOffline two.\n",
+                      "Offline A one.\nOffline two.\nOffline three A.\n", "Offline one.\nOffline two.\nOffline three C.\n",
+                      "Offline A one.\nOffline two.\nOffline three A.\nOffline three C.\n", false}),
     [](const ::testing::TestParamInfo<TextMergeCase> &info) { return std::string(info.param.name); });
 
 TEST(TextMerge, ANulCharacterCannotBeMerged)
@@ -119,7 +157,9 @@ TEST(TextMerge, EveryLineOfALongPageChangedOnBothSidesInDifferentWords)
     EXPECT_TRUE(merged->text == expected);
 }
 
-TEST(TextMerge, AWholePageRewrittenOnBothSidesKeepsBoth)
+// Both sides rewrote a whole long page: too different to merge within the budget, so the
+// caller keeps the author's text and the other side's as a version.
+TEST(TextMerge, AWholePageRewrittenOnBothSidesIsNotMerged)
 {
     QString base, ours, theirs;
     for (int i = 0; i < 150000; ++i) {
@@ -127,11 +167,7 @@ TEST(TextMerge, AWholePageRewrittenOnBothSidesKeepsBoth)
         ours += QStringLiteral("o%1 ").arg(i);
         theirs += QStringLiteral("t%1 ").arg(i);
     }
-    const auto merged = text_merge::merge(base, ours, theirs);
-    ASSERT_TRUE(merged.has_value());
-    EXPECT_TRUE(merged->text.contains(ours));
-    EXPECT_TRUE(merged->text.contains(theirs));
-    EXPECT_FALSE(merged->clean);
+    EXPECT_FALSE(text_merge::merge(base, ours, theirs).has_value());
 }
 
 TEST(TextMerge, ACaretKeepsItsPlaceInTheMergedText)
@@ -199,4 +235,261 @@ TEST(TextMerge, KeepsAdditionsOnALongPageLooksWhereTheAdditionsWere)
     pushedOver += QStringLiteral("Again.\n");
     EXPECT_TRUE(text_merge::keepsAdditions(base, changed, mergedThere));
     EXPECT_FALSE(text_merge::keepsAdditions(base, changed, pushedOver));
+}
+
+// The changed ranges of two texts, applied to the first, make the second; each is as small
+// as the characters allow and lies apart from the others.
+TEST(TextMerge, DiffListsTheChangedRanges)
+{
+    const struct {
+        const char *before;
+        const char *after;
+        std::vector<text_merge::Hunk> hunks;
+    } rows[] = {
+        {"same", "same", {}},
+        {"one two three", "one 2 three", {{4, 3, QStringLiteral("2")}}},
+        {"P1XQ", "P1abcXQ", {{2, 0, QStringLiteral("abc")}}},
+        {"a\nb\nc\n", "a\nB\nc\nd\n", {{2, 1, QStringLiteral("B")}, {6, 0, QStringLiteral("d\n")}}},
+        {"line\r\nnext", "line\r\nnew\r\nnext", {{6, 0, QStringLiteral("new\r\n")}}},
+        {"我们去公园。", "我们明天去公园。", {{2, 0, QStringLiteral("明天")}}},
+        {"", "all new", {{0, 0, QStringLiteral("all new")}}},
+        {"all gone", "", {{0, 8, QString()}}},
+    };
+    for (const auto &row : rows) {
+        const QString before = QString::fromUtf8(row.before);
+        const QString after = QString::fromUtf8(row.after);
+        SCOPED_TRACE(row.before);
+        const QList<text_merge::Hunk> hunks = text_merge::diff(before, after);
+        EXPECT_EQ(std::vector<text_merge::Hunk>(hunks.begin(), hunks.end()), row.hunks);
+    }
+}
+
+TEST(TextMerge, DiffHunksRebuildTheTextOfALongPage)
+{
+    QString before;
+    for (int i = 0; before.size() < 300 * 1024; ++i)
+        before += QStringLiteral("Paragraph %1 tells a little more of the story.\n").arg(i);
+    QString after = before;
+    after.insert(after.indexOf(QLatin1Char(' '), 250000) + 1, QStringLiteral("late words "));
+    after.remove(120000, 40);
+    after.insert(1000, QStringLiteral("early "));
+    const QList<text_merge::Hunk> hunks = text_merge::diff(before, after);
+    EXPECT_EQ(hunks.size(), 3);
+    QString rebuilt = before;
+    qsizetype lastStart = before.size() + 1;
+    for (auto it = hunks.crbegin(); it != hunks.crend(); ++it) {
+        EXPECT_LT(it->start + it->removedLength, lastStart);
+        lastStart = it->start;
+        rebuilt.replace(it->start, it->removedLength, it->inserted);
+    }
+    EXPECT_TRUE(rebuilt == after);
+}
+
+namespace {
+
+// A random page cut into pieces (words, spaces, punctuation, line breaks, halves of a
+// word), and what one side did to it: runs typed between pieces, pieces deleted.
+struct MergeFuzzPage {
+    QStringList pieces;
+    QString lineEnd;
+};
+
+struct MergeFuzzEdit {
+    qsizetype at = 0;      // the piece before which it typed (or where it started deleting)
+    qsizetype deleted = 0; // pieces deleted from `at`
+    QString typed;
+};
+
+struct MergeFuzzSide {
+    std::vector<MergeFuzzEdit> edits;
+    QString text;
+};
+
+class MergeFuzzer {
+public:
+    explicit MergeFuzzer(quint32 seed) : random_(seed) {}
+
+    MergeFuzzPage page(int script)
+    {
+        MergeFuzzPage p;
+        const int ends = bounded(3);
+        const auto lineEnd = [&] { return ends == 0 ? QStringLiteral("\n") : ends == 1 ? QStringLiteral("\r\n") : (bounded(2) ? QStringLiteral("\n") : QStringLiteral("\r\n")); };
+        p.lineEnd = ends == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+        const int lines = 1 + bounded(7);
+        for (int l = 0; l < lines; ++l) {
+            const int words = bounded(9);
+            for (int w = 0; w < words; ++w)
+                appendWord(p.pieces, script, w == 0);
+            if (words > 0)
+                p.pieces.append(script == 1 || (script == 2 && bounded(2)) ? QStringLiteral("。") : QStringLiteral("."));
+            if (l + 1 < lines || bounded(2))
+                p.pieces.append(lineEnd());
+        }
+        return p;
+    }
+
+    // Edits apart from one another, each at least two pieces from the next.
+    MergeFuzzSide side(const MergeFuzzPage &p, QChar tag, int script, int &serial, const std::vector<MergeFuzzEdit> *near)
+    {
+        MergeFuzzSide s;
+        const int count = 1 + bounded(3);
+        std::set<qsizetype> used;
+        for (int e = 0; e < count; ++e) {
+            MergeFuzzEdit edit;
+            // Half the time at or near the other side's place.
+            if (near && !near->empty() && bounded(2))
+                edit.at = std::clamp<qsizetype>((*near)[bounded(int(near->size()))].at + bounded(3) - 1, 0, p.pieces.size());
+            else
+                edit.at = bounded(int(p.pieces.size()) + 1);
+            const int kind = bounded(4); // 0, 1: typed; 2: deleted; 3: replaced
+            if (kind >= 2)
+                edit.deleted = std::min<qsizetype>(1 + bounded(4), p.pieces.size() - edit.at);
+            if (kind != 2 || edit.deleted == 0)
+                edit.typed = run(tag, ++serial, script, p.lineEnd);
+            // A deletion that could as well be placed a piece earlier or later (its ends
+            // equal to their neighbours), or that cuts a word, has more than one right
+            // merge: left out.
+            if (edit.deleted > 0) {
+                const qsizetype end = edit.at + edit.deleted;
+                const auto letters = [&](qsizetype k) {
+                    return k >= 0 && k < p.pieces.size() && p.pieces[k].front().isLetterOrNumber() &&
+                           p.pieces[k].front().script() == QChar::Script_Latin;
+                };
+                if ((end < p.pieces.size() && p.pieces[edit.at] == p.pieces[end]) ||
+                    (edit.at > 0 && p.pieces[edit.at - 1] == p.pieces[end - 1]) ||
+                    (letters(edit.at - 1) && letters(edit.at)) || (letters(end - 1) && letters(end)))
+                    continue;
+            }
+            bool apart = true;
+            for (qsizetype u : used)
+                apart = apart && (edit.at + edit.deleted + 2 <= u || u + 2 <= edit.at);
+            if (!apart)
+                continue;
+            for (qsizetype k = edit.at; k <= edit.at + edit.deleted; ++k)
+                used.insert(k);
+            s.edits.push_back(edit);
+        }
+        std::sort(s.edits.begin(), s.edits.end(), [](const auto &a, const auto &b) { return a.at < b.at; });
+        size_t next = 0;
+        for (qsizetype i = 0; i <= p.pieces.size(); ++i) {
+            qsizetype skip = 0;
+            if (next < s.edits.size() && s.edits[next].at == i) {
+                s.text += s.edits[next].typed;
+                skip = s.edits[next].deleted;
+                ++next;
+            }
+            if (skip > 0)
+                i += skip - 1;
+            else if (i < p.pieces.size())
+                s.text += p.pieces[i];
+        }
+        return s;
+    }
+
+private:
+    int bounded(int n) { return int(random_.bounded(quint32(std::max(n, 1)))); }
+
+    void appendWord(QStringList &pieces, int script, bool first, bool typed = false)
+    {
+        static const QStringList latin{"the", "cat", "sat", "on", "mat", "a", "dog", "We", "left", "late", "was", "It"};
+        static const QStringList cjk{"我", "们", "去", "公", "园", "他", "跑", "了", "她", "走", "雨", "。"};
+        static const QStringList latinTyped{"zeta", "omega", "rho", "kappa", "nu", "xi"};
+        static const QStringList cjkTyped{"甲", "乙", "丙", "丁", "戊", "己"};
+        if (typed) {
+            const bool chineseWord = script == 1 || (script == 2 && bounded(2));
+            const QStringList &from = chineseWord ? cjkTyped : latinTyped;
+            if (!chineseWord && !first)
+                pieces.append(QStringLiteral(" "));
+            pieces.append(from[bounded(int(from.size()))]);
+            return;
+        }
+        const bool chinese = script == 1 || (script == 2 && bounded(2));
+        if (chinese) {
+            pieces.append(cjk[bounded(int(cjk.size()))]);
+            return;
+        }
+        if (!first)
+            pieces.append(bounded(6) ? QStringLiteral(" ") : QStringLiteral(", "));
+        const QString word = latin[bounded(int(latin.size()))];
+        // Now and then a word in two pieces, so that a side can type inside it.
+        if (word.size() > 2 && !bounded(4)) {
+            pieces.append(word.left(1));
+            pieces.append(word.mid(1));
+        } else {
+            pieces.append(word);
+        }
+    }
+
+    // A typed run: a tag of its own at each end, and between them new words with the
+    // page's spaces, "。" and line breaks, which a diff may match by chance.
+    QString run(QChar tag, int serial, int script, const QString &lineEnd)
+    {
+        const QString mark = QString(tag) + QString::number(serial);
+        QString text = QStringLiteral("«") + mark;
+        const int body = bounded(5);
+        QStringList pieces;
+        for (int i = 0; i < body; ++i) {
+            switch (bounded(4)) {
+            case 0:
+                text += lineEnd;
+                break;
+            case 1:
+                text += script == 0 ? QStringLiteral(" ") : QStringLiteral("。");
+                break;
+            default:
+                pieces.clear();
+                appendWord(pieces, script, false, true);
+                text += pieces.join(QString());
+            }
+        }
+        return text + mark + QStringLiteral("»");
+    }
+
+    QRandomGenerator random_;
+};
+
+} // namespace
+
+// Thousands of random pages in Latin, Chinese and both, with LF, CRLF and mixed line ends,
+// both sides editing the same paragraph and often the same place: every run typed is in
+// the merge once (its tags once each, neither lost nor doubled); the identities hold.
+TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
+{
+    MergeFuzzer fuzz(20261217);
+    int failures = 0;
+    for (int round = 0; round < 6000 && failures < 5; ++round) {
+        const int script = round % 3;
+        const MergeFuzzPage page = fuzz.page(script);
+        const QString base = page.pieces.join(QString());
+        int serial = 0;
+        const MergeFuzzSide ours = fuzz.side(page, QLatin1Char('O'), script, serial, nullptr);
+        const MergeFuzzSide theirs = fuzz.side(page, QLatin1Char('T'), script, serial, &ours.edits);
+        const auto merged = text_merge::merge(base, ours.text, theirs.text);
+        const auto shown = [](QString text) {
+            return text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString();
+        };
+        const auto eachRunOnce = [&](const std::optional<text_merge::Merged> &m) {
+            if (!m)
+                return false;
+            for (const MergeFuzzSide *side : {&ours, &theirs})
+                for (const MergeFuzzEdit &e : side->edits) {
+                    if (e.typed.isEmpty())
+                        continue;
+                    const QString tag = e.typed.mid(1, e.typed.indexOf(QRegularExpression(QStringLiteral("[^A-Z0-9]")), 1) - 1);
+                    if (m->text.count(QStringLiteral("«") + tag) != 1 || m->text.count(tag + QStringLiteral("»")) != 1)
+                        return false;
+                }
+            return true;
+        };
+        bool ok = eachRunOnce(merged);
+        ok = ok && text_merge::merge(base, ours.text, base)->text == ours.text &&
+             text_merge::merge(base, base, theirs.text)->text == theirs.text &&
+             text_merge::merge(base, ours.text, ours.text)->text == ours.text;
+        if (!ok) {
+            ++failures;
+            ADD_FAILURE() << "round " << round << "\nbase [" << shown(base) << "]\nours [" << shown(ours.text)
+                          << "]\ntheirs [" << shown(theirs.text) << "]\nmerged ["
+                          << (merged ? shown(merged->text) : "none") << "]";
+        }
+    }
 }
