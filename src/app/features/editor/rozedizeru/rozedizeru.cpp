@@ -57,6 +57,19 @@ void Rozedizeru::setContent(const QString &text, bool scrollToEnd)
         editor_->scrollToEnd();
 }
 
+void Rozedizeru::replaceText(const QString &text)
+{
+    RozedizeruTextField *field = editor_ ? editor_->textField() : nullptr;
+    if (!field || field->textCursor().hasSelection()) {
+        controller_->setText(text);
+        return;
+    }
+    QTextCursor caret = field->textCursor();
+    controller_->setText(text, &caret);
+    if (caret.position() != field->textCursor().position() || field->textCursor().hasSelection())
+        field->setTextCursor(caret);
+}
+
 void Rozedizeru::execCommand(EditorCommand command)
 {
     if (command == EditorCommand::toggleFlowMode) {

@@ -33,6 +33,11 @@ public:
     // An empty text clears the editor, any other replaces its whole text (one undo
     // step); with scrollToEnd the caret goes to the end and the view scrolls there.
     void setContent(const QString &text, bool scrollToEnd = false);
+    // The text becomes `text` by edits of the places that differ (one undo step), as a
+    // text that came from elsewhere (a pull, a merge, zen mode): the caret and selection
+    // move with the text around them, and what is put at the caret goes after it, so the
+    // next key follows the author's last one.
+    void replaceText(const QString &text);
     void execCommand(EditorCommand command);
     void focus();
     // The host is going away: its change handler is not run again. (The text, its

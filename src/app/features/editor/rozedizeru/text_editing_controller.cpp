@@ -1,5 +1,5 @@
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
-#include "core/utils/common_ends.h"
+#include "core/utils/text_hunks.h"
 
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -51,23 +51,34 @@ TextEditingController::TextEditingController(QString initialText, QObject *paren
 
 TextEditingController::~TextEditingController() = default;
 
-void TextEditingController::setText(const QString &text)
+void TextEditingController::setText(const QString &text, QTextCursor *caret)
 {
     const QString &current = editorText_->text();
     if (current == text)
         return;
-    // Only the middle that differs is replaced.
-    const auto [prefix, suffix] = commonEnds(current, text);
+    // Only the places that differ are edited, so cursors elsewhere keep their text.
+    const QList<text_hunks::Hunk> hunks = text_hunks::diff(current, text);
     QTextCursor cursor(document_);
     cursor.beginEditBlock();
-    cursor.setPosition(int(prefix));
-    cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
-    const QString middle = text.mid(prefix, text.size() - suffix - prefix);
-    if (middle.isEmpty())
-        cursor.removeSelectedText();
-    else
-        cursor.insertText(middle);
+    // From the last place to the first: the positions of the ones before stay valid (the
+    // mirror follows once, when the block ends).
+    for (auto it = hunks.crbegin(); it != hunks.crend(); ++it) {
+        if (caret)
+            caret->setKeepPositionOnInsert(caret->position() <= it->from);
+        cursor.setPosition(int(it->from));
+        cursor.setPosition(int(it->from + it->removed), QTextCursor::KeepAnchor);
+        if (it->added == 0)
+            cursor.removeSelectedText();
+        else
+            cursor.insertText(text.mid(it->newFrom, it->added));
+    }
     if (document_->isEmpty())
         cursor.setBlockFormat(paragraphFormat(lineHeight_));
     cursor.endEditBlock();
+    if (caret) {
+        // Qt keeps the anchor of no cursor on an insertion: the caret is collapsed again,
+        // and typing must move it past what it types.
+        caret->setKeepPositionOnInsert(false);
+        caret->setPosition(caret->position());
+    }
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+class QTextCursor;
 class QTextDocument;
 
 // The text of one editor and its undo history: a plain-text QTextDocument whose
@@ -23,9 +24,14 @@ public:
     EditorText *editorText() const { return editorText_; }
 
     const QString &text() const { return editorText_->text(); }
-    // Replaces the text with `text` as one undoable edit that touches only the part
-    // that differs, so writing a long text back (zen mode) stays cheap.
-    void setText(const QString &text);
+    // Replaces the text with `text` as one undoable edit of only the places that differ,
+    // so cursors (the caret, the selection) and the undo history follow the text as Qt
+    // moves them for any edit, and writing a long text back stays cheap.
+    //
+    // With `caret` (a cursor without a selection), the new text of a place that begins at
+    // the caret or after it stays after the caret, and that of a place the caret was in or
+    // at the end of comes before it: the caret stays after the text it followed.
+    void setText(const QString &text, QTextCursor *caret = nullptr);
     // Empties the text (undoable).
     void clear() { setText(QString()); }
 

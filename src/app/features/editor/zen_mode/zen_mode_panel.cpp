@@ -352,9 +352,9 @@ void ZenModePanel::followOpener()
 {
     if (writingBack_ || !opener_)
         return;
-    // Only the part that differs is replaced: the caret keeps its place in the rest.
+    // Only the places that differ are edited: the caret keeps its place in the rest.
     const QScopedValueRollback following(following_, true);
-    editor_->controller()->setText(opener_->text());
+    editor_->replaceText(opener_->text());
 }
 
 void ZenModePanel::showCount()

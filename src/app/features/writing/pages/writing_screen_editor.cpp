@@ -17,7 +17,6 @@
 #include "app/widgets/word_count/word_count_text.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
-#include "core/utils/text_merge.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -372,24 +371,12 @@ void WritingScreen::onPagePulled(const WritingState &state)
 
 void WritingScreen::showPulledText(const Page &page)
 {
-    // In place: the editor and its undo stay, the caret keeps its place (after the same
-    // text as before, where the new text has it), and the pulled text is not saved back
-    // as an edit.
-    RozedizeruTextField *field = editor_->editor()->textField();
-    QTextCursor cursor = field->textCursor();
-    const int anchorBefore = cursor.anchor();
-    const int positionBefore = cursor.position();
-    const QString before = editor_->getContent();
+    // In place, as edits of what changed: the editor and its undo stay, the caret stays
+    // after the text it followed, and the pulled text is not saved back as an edit.
     {
         const QScopedValueRollback showing(showingPulledText_, true);
-        editor_->setContent(page.content);
+        editor_->replaceText(page.content);
     }
-    const QString after = editor_->getContent();
-    const int anchor = text_merge::mapPosition(before, after, anchorBefore);
-    const int position = text_merge::mapPosition(before, after, positionBefore);
-    cursor.setPosition(anchor);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    field->setTextCursor(cursor);
     if (titleField_ && titleField_->text() != page.title) {
         const int at = titleField_->cursorPosition();
         titleField_->setText(page.title);

@@ -53,8 +53,9 @@ TEST_F(WritingScreenPullTest, AnUntouchedPageShowsThePulledTextInTheSameEditorWi
         const char *pulled;
         int expectedCaret;
     } rows[] = {
-        {"a shorter text: the caret at its end", 11, "Short.", 6},
-        {"a longer text: the caret where it was", 3, "It was night, and then day came.", 3},
+        // The text the caret followed was rewritten: the caret goes after what replaced it.
+        {"a shorter text", 11, "Short.", 4},
+        {"a longer text", 3, "It was night, and then day came.", 31},
     };
     const Story story = putStory(QString());
     const Page page = putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
@@ -248,3 +249,55 @@ TEST_F(WritingScreenPullTest, AMergedTextGoesIntoTheEditorWithTheCaretKept)
 }
 
 } // namespace
+
+// The other program changed the line the caret is on: the merge reaches the editor as
+// edits of what changed, so the next keys go on after the author's last ones, not into
+// an old word.
+TEST_F(WritingScreenPullTest, KeysTypedAfterAPullOfTheCaretsLineFollowTheAuthorsOwn)
+{
+    const struct {
+        const char *name;
+        const char *merged;
+        const char *typedOn;
+    } rows[] = {
+        {"their words before and after the caret", "It was a dark night and cold!\nThe end.",
+         "It was a dark night and colder!\nThe end."},
+        {"their words put at the caret", "It was night and cold wind.\nThe end.",
+         "It was night and colder wind.\nThe end."},
+        {"their line above the caret's", "Far.\nIt was night and cold.\nThe end.",
+         "Far.\nIt was night and colder.\nThe end."},
+        {"their line below and the caret's end", "It was night and cold;\nThe end, or not.",
+         "It was night and colder;\nThe end, or not."},
+    };
+    const Story story = putStory(QString());
+    QList<Page> pageOfRow;
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i)
+        pageOfRow.append(
+            putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.\nThe end.")}));
+    open();
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
+        const auto &row = rows[i];
+        SCOPED_TRACE(row.name);
+        const Page &page = pageOfRow[i];
+        writing->add(PageFetched{.pageId = page.id});
+        drive();
+        ASSERT_EQ(screen->currentPage().id, page.id);
+        Rozedizeru *const editor = screen->editor();
+        field()->setFocus();
+        QTextCursor cursor = field()->textCursor();
+        cursor.setPosition(QStringLiteral("It was night").size());
+        field()->setTextCursor(cursor);
+        QTest::keyClicks(field(), QStringLiteral(" and cold"));
+        flush();
+        ASSERT_EQ(storedPage(page.id)->content, QStringLiteral("It was night and cold.\nThe end."));
+
+        pullMerged(page.id, storedPage(page.id)->content, QString::fromUtf8(row.merged));
+        ASSERT_EQ(editor->getContent(), QString::fromUtf8(row.merged));
+        QTest::keyClicks(field(), QStringLiteral("er"));
+
+        EXPECT_EQ(screen->editor(), editor);
+        EXPECT_EQ(editor->getContent().toStdString(), std::string(row.typedOn));
+        flush();
+        EXPECT_EQ(storedPage(page.id)->content.toStdString(), std::string(row.typedOn));
+    }
+}

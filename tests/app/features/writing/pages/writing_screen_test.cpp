@@ -8,6 +8,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
+#include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
 #include "app/features/font/font_cubit.h"
 #include "app/features/font/font_table.h"
 #include "app/l10n/intl.h"
@@ -940,4 +941,38 @@ TEST_F(WritingScreenTest, TheMoreMenuFollowsTheLanguage)
     EXPECT_NE(VeluLocalizations().toggleOpacity(), chinese);
     EXPECT_EQ(more->items().first().label, VeluLocalizations().toggleOpacity());
     Intl::resetForTesting();
+}
+
+// The open page deleted, then restored from the recycle bin: it opens again, and the keys
+// typed once the bin is closed go into it and are stored.
+TEST_F(WritingScreenTest, TheOpenPageRestoredFromTheBinOpensAndTakesTheKeys)
+{
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")});
+    open();
+    ASSERT_EQ(screen->currentPage().id, page.id);
+    ASSERT_TRUE(awaitTask(bloc->deleteItem(page.id, WritingItemType::page)).success);
+    writing->add(WritingItemDeleted{.id = page.id, .type = WritingItemType::page});
+    drive();
+    ASSERT_EQ(screen->view(), WritingScreen::View::empty);
+
+    StyledDialog::show(writing_dialogs::pageRestoreDialog(writing.get(), bloc.get(), signedInUser));
+    drive();
+    auto *bin = host->topDialog() ? host->topDialog()->findChild<PageRestoreBody *>() : nullptr;
+    ASSERT_NE(bin, nullptr);
+    ASSERT_NE(bin->restoreButton(0), nullptr);
+    bin->restoreButton(0)->click();
+    drive();
+    EXPECT_EQ(screen->view(), WritingScreen::View::editor);
+    EXPECT_EQ(screen->currentPage().id, page.id);
+
+    StyledDialog::dismiss();
+    drive();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Mine."));
+    ASSERT_NE(screen->editor(), nullptr);
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("It was night. Mine."));
+    flush();
+    EXPECT_EQ(storedPage(page.id)->content, QStringLiteral("It was night. Mine."));
 }

@@ -280,6 +280,11 @@ QCoro::Task<void> PageRestoreBody::restore(Page page)
         co_return;
     }
     StyledToast::success(l10n.restoreSuccess());
+    // The open page came back: it opens again, so the keys typed next go into it rather
+    // than into the empty view it left.
+    if (const WritingState &shown = writing_->state();
+        shown.status == WritingStatus::deleted && !shown.currentPage.id.isEmpty() && shown.currentPage.id == page.id)
+        writing_->add(PageFetched{.pageId = page.id});
     // The last row of the last table page went back: that page no longer exists.
     const int remaining = std::max(0, dataSource_->totalCount() - 1);
     int first = firstRowIndex_;
