@@ -7,6 +7,7 @@
 #include "data/reposities/page_reposity_impl.h"
 #include "data/reposities/sync_reposity_impl.h"
 #include "domain/usecases/sync/schedule_sync_usecase.h"
+#include "domain/usecases/writing/fetch_page_usecase.h"
 #include "data/remote/socket/sync_server_control.h"
 #include "e2e/sync_rig.h"
 #include "fakes/fake_connectivity.h"
@@ -356,6 +357,22 @@ QList<OfflineEditCase> offlineEditCases()
          QStringLiteral("The cat sat on the mat."), {QStringLiteral("black cat sat on the mat.")}},
         {"sameWordsOnBoth", QStringLiteral("雨が降っていた。"), QStringLiteral("雨が降っていた。Aは歩いた。"),
          QStringLiteral("雨が降っていた。Bは走った。"), {QStringLiteral("Aは歩いた。"), QStringLiteral("Bは走った。")}},
+        // One typing in the middle of the first line and at the end, the other at the end.
+        {"midLineAndAtTheEnd", QStringLiteral("Offline one.\nOffline two."),
+         QStringLiteral("Offline A one.\nOffline two.\nOffline three A."),
+         QStringLiteral("Offline one.\nOffline two.\nOffline three C."),
+         {QStringLiteral("Offline A one.\n"), QStringLiteral("Offline two.\n"), QStringLiteral("three A."),
+          QStringLiteral("three C.")}},
+        // Both typing at one place, inside one word and after one sentence.
+        {"insideOneWord", QStringLiteral("p1\np2mid2\np3"), QStringLiteral("p1\np2mAAA1 id2\np3"),
+         QStringLiteral("p1\np2mBBB2 id2\np3"), {QStringLiteral("AAA1 "), QStringLiteral("BBB2 "), QStringLiteral("id2")}},
+        {"sentencesAtOnePlace", QStringLiteral("It was late."), QStringLiteral("It was late. We left."),
+         QStringLiteral("It was very late. We stayed."),
+         {QStringLiteral("very "), QStringLiteral(" We left."), QStringLiteral(" We stayed.")}},
+        // A page pasted from Windows.
+        {"crlfPage", QStringLiteral("one\r\ntwo\r\nthree"), QStringLiteral("one\r\nA line\r\ntwo\r\nthree"),
+         QStringLiteral("one\r\ntwo\r\nthree\r\nB line"), {QStringLiteral("A line\r\n"), QStringLiteral("\r\nB line"),
+                                                       QStringLiteral("two\r\n")}},
     };
 }
 
@@ -380,24 +397,18 @@ void editOfflineOnBoth(FakeConnectivity &connectivity, SyncRig &a, SyncRig &b, c
     }
 }
 
-// How often each piece typed stands in the text both end on: at least once, or once.
-enum class TypedPieces { kept, keptOnce };
-
-// Both clients and the service on one text per page, synced, holding what either typed.
+// Both clients and the service on one text per page, synced, holding what either typed
+// once.
 void expectOneTextHoldingEveryLine(SyncRig &a, SyncRig &b, const QHash<QString, QJsonObject> &onService,
-                                   const QList<OfflineEditCase> &cases, const QList<Page> &pages, TypedPieces pieces)
+                                   const QList<OfflineEditCase> &cases, const QList<Page> &pages)
 {
     for (qsizetype i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const QString onA = a.page(pages[i].id)->content;
         EXPECT_EQ(b.page(pages[i].id)->content, onA);
         EXPECT_EQ(onService.value(pages[i].id).value("content").toString(), onA);
-        for (const QString &typed : cases[i].typed) {
-            if (pieces == TypedPieces::keptOnce)
-                EXPECT_EQ(onA.count(typed), 1) << onA.toStdString() << " / " << typed.toStdString();
-            else
-                EXPECT_TRUE(onA.contains(typed)) << onA.toStdString() << " lacks " << typed.toStdString();
-        }
+        for (const QString &typed : cases[i].typed)
+            EXPECT_EQ(onA.count(typed), 1) << onA.toStdString() << " / " << typed.toStdString();
         EXPECT_EQ(a.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
         EXPECT_EQ(b.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
     }
@@ -426,7 +437,7 @@ TEST_F(TwoClientsSyncTest, EditsMadeOfflineOnBothClientsEndAsOneTextHoldingEvery
     ASSERT_TRUE(a.syncRound());
     ASSERT_TRUE(b.syncRound());
     ASSERT_TRUE(a.syncRound());
-    expectOneTextHoldingEveryLine(a, b, servicePages(), cases, pages, TypedPieces::kept);
+    expectOneTextHoldingEveryLine(a, b, servicePages(), cases, pages);
 }
 
 // As above, but the two come back in step: both pull before either pushes, so each push
@@ -473,7 +484,39 @@ TEST_F(TwoClientsSyncTest, BothPullingBeforeEitherPushesStillEndsOnOneTextHoldin
     ASSERT_TRUE(a.syncRound());
     ASSERT_TRUE(b.syncRound());
     ASSERT_TRUE(a.syncRound());
-    expectOneTextHoldingEveryLine(a, b, servicePages(), cases, pages, TypedPieces::keptOnce);
+    expectOneTextHoldingEveryLine(a, b, servicePages(), cases, pages);
+}
+
+// The walk of two new users: the second program first-synced on demand and downloaded
+// each page's content ("Download Content"); then both wrote offline (one in the middle of
+// a line and at the end, the other at the end; both at one place; a CRLF page) and came
+// back. Both programs and the service end on one text per page with every run typed once.
+TEST_F(TwoClientsSyncTest, PagesDownloadedOnDemandAndEditedOfflineOnBothEndWithEveryRunOnce)
+{
+    const QList<OfflineEditCase> cases = offlineEditCases();
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    const Story story = a.addStory(QStringLiteral("Shared"));
+    QList<Page> pages;
+    for (const OfflineEditCase &c : cases)
+        pages.append(a.addPage(story.id, QString::fromLatin1(c.name), c.base));
+    ASSERT_TRUE(a.syncRound());
+
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    FetchPageUseCase download(std::shared_ptr<PageReposity>(&b.pages(), [](PageReposity *) {}));
+    for (const Page &p : pages) {
+        ASSERT_EQ(b.page(p.id)->syncStatus, SyncItemStatus::onDemand);
+        ASSERT_TRUE(awaitTask(download.call(p.id)).success);
+        ASSERT_EQ(b.page(p.id)->content, p.content);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(editOfflineOnBoth(*connectivity, a, b, cases, pages));
+    ASSERT_TRUE(a.cycle());
+    ASSERT_TRUE(b.cycle());
+    connectivity->setConnected(true);
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    expectOneTextHoldingEveryLine(a, b, servicePages(), cases, pages);
 }
 
 // A client signed out with an edit it had not sent; the other went on writing. Signing in

@@ -15,7 +15,7 @@ namespace {
 
 // Units of work (characters read, steps of a diff) one merge or diff may take: well
 // under 200 ms here. Past it the texts count as too different to merge.
-constexpr qint64 workBudget = 40'000'000;
+constexpr qint64 workBudget = 15'000'000;
 
 class Budget {
 public:
@@ -67,6 +67,13 @@ enum class Kind { letters, spaces, single };
 
 Kind kindOf(char32_t c)
 {
+    if (c < 0x80) {
+        if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'))
+            return Kind::letters;
+        if (c == U' ' || c == U'\t' || c == U'\v' || c == U'\f')
+            return Kind::spaces;
+        return Kind::single;
+    }
     if (c == U'\n' || c == U'\r')
         return Kind::single;
     if (QChar::isSpace(c))
@@ -162,7 +169,11 @@ struct Span {
 // diffed apart. Every step is paid for from the budget.
 class TokenDiff {
 public:
-    TokenDiff(const std::vector<int> &a, const std::vector<int> &b, Budget &budget) : a_(a), b_(b), budget_(budget) {}
+    // `mostEdits`: the most edits looked for where no token is unique to cut at.
+    TokenDiff(const std::vector<int> &a, const std::vector<int> &b, qsizetype mostEdits, Budget &budget)
+        : a_(a), b_(b), mostEdits_(mostEdits), budget_(budget)
+    {
+    }
 
     bool run(std::vector<Span> &out)
     {
@@ -244,7 +255,7 @@ private:
             if (outcome != Outcome::tooLong)
                 return outcome == Outcome::found;
         }
-        return myers(a0, a1, b0, b1, 2000, out) == Outcome::found;
+        return myers(a0, a1, b0, b1, mostEdits_, out) == Outcome::found;
     }
 
     Outcome myers(qsizetype a0, qsizetype a1, qsizetype b0, qsizetype b1, qsizetype maxEdits, std::vector<Span> &out)
@@ -385,6 +396,7 @@ private:
 
     const std::vector<int> &a_;
     const std::vector<int> &b_;
+    const qsizetype mostEdits_;
     Budget &budget_;
 };
 
@@ -413,7 +425,8 @@ Change differingPart(QStringView base, qsizetype b0, qsizetype b1, QStringView s
 // The changes from base[b0, b1) to side[s0, s1) on the tokens `split` cuts them into, in
 // characters; none when the budget ran out or the difference is too large.
 template <class Split>
-std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Change &part, Split split, Budget &budget)
+std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Change &part, Split split,
+                                    qsizetype mostEdits, Budget &budget)
 {
     if (!budget.spend((part.baseEnd - part.baseStart) + (part.sideEnd - part.sideStart)))
         return std::nullopt;
@@ -436,7 +449,7 @@ std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Ch
     const std::vector<int> a = intern(base, baseBounds);
     const std::vector<int> b = intern(side, sideBounds);
     std::vector<Span> spans;
-    if (!TokenDiff(a, b, budget).run(spans))
+    if (!TokenDiff(a, b, mostEdits, budget).run(spans))
         return std::nullopt;
     Changes changes;
     changes.reserve(spans.size());
@@ -484,7 +497,7 @@ std::optional<Changes> wordChanges(QStringView base, QStringView side, const Cha
         return Changes();
     if (part.baseStart == part.baseEnd || part.sideStart == part.sideEnd)
         return Changes{part};
-    std::optional<Changes> words = tokenChanges(base, side, part, splitWords, budget);
+    std::optional<Changes> words = tokenChanges(base, side, part, splitWords, 2000, budget);
     if (!words)
         return words;
     // A run typed before words equal to its own first ones is taken as typed after them
@@ -515,7 +528,8 @@ std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &b
         return Changes();
     if (part.baseStart == part.baseEnd || part.sideStart == part.sideEnd)
         return Changes{part};
-    std::optional<Changes> lines = tokenChanges(base, side, part, splitLines, budget);
+    // Lines that cannot be diffed with few edits go to words, which can.
+    std::optional<Changes> lines = tokenChanges(base, side, part, splitLines, 100, budget);
     if (!lines && !budget.exhausted())
         return wordChanges(base, side, part, budget);
     if (lines)

@@ -6,6 +6,7 @@
 #include "domain/usecases/sync/sync_messages.h"
 #include "domain/usecases/sync/sync_support.h"
 
+#include <QSet>
 #include <limits>
 #include <type_traits>
 
@@ -345,7 +346,12 @@ QCoro::Task<QList<Page>> FirstSyncUseCase::downloadPages(QString storyId)
     // nothing end it too (a total the service's pages never reach would otherwise ask
     // for empty slices for hours); one that failed alone is passed by. The pause paces
     // the server and leaves the event loop free.
+    // A slice that brings only pages already gathered ends it as well: a service that
+    // ignores the offset answers the same slice every time, whatever total it counts.
     const qint64 rounds = (qint64(total) + pageRequestLimit - 1) / pageRequestLimit;
+    QSet<QString> seen;
+    for (const Page &p : std::as_const(gathered))
+        seen.insert(p.id);
     int emptyInARow = 0;
     for (qint64 k = 0; gathered.size() < total && k <= rounds && emptyInARow < 3; ++k) {
         const qint64 offset = (k + 1) * pageRequestLimit;
@@ -353,10 +359,20 @@ QCoro::Task<QList<Page>> FirstSyncUseCase::downloadPages(QString storyId)
             break;
         const auto next = co_await pageReposity_->getListByStorySync(slice(int(offset)));
         const bool brought = next.data && !next.data->items.isEmpty();
-        if (brought)
-            gathered += next.data->items;
+        bool broughtNew = false;
+        if (brought) {
+            for (const Page &p : next.data->items) {
+                if (seen.contains(p.id))
+                    continue;
+                seen.insert(p.id);
+                gathered.append(p);
+                broughtNew = true;
+            }
+        }
         emptyInARow = brought ? 0 : emptyInARow + 1;
         co_await delay_.wait(pageRequestPause);
+        if (brought && !broughtNew)
+            break;
     }
     co_return gathered;
 }

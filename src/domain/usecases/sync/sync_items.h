@@ -149,6 +149,19 @@ inline bool hasUnsentEdit(const Page &page)
     return page.syncStatus == SyncItemStatus::created || page.syncStatus == SyncItemStatus::updated;
 }
 
+// Whether the page holds text the server has not seen: an unsent edit, or a page moved to
+// the recycle bin (its deletion not sent yet) after an edit here, which a restore would
+// bring back.
+inline bool hasUnsentText(const Page &page)
+{
+    if (hasUnsentEdit(page))
+        return true;
+    if (page.syncStatus != SyncItemStatus::deleted)
+        return false;
+    return !page.syncedContent || !page.syncedTitle || page.content != *page.syncedContent ||
+           page.title.trimmed() != *page.syncedTitle;
+}
+
 // The title of a merge: one side's change is taken; when both changed it, their merge
 // where it is clean, else none.
 inline std::optional<QString> mergedTitle(const QString &base, const QString &ours, const QString &theirs)
@@ -165,8 +178,8 @@ inline std::optional<QString> mergedTitle(const QString &base, const QString &ou
 
 // What a pull does to the text of a stored page it updates (`merged` is the server's
 // copy with the stored sync status); the server's text becomes the page's merge base. The
-// same text: nothing to tell. A page with an edit of its own still to send gets the
-// three-way merge of its text and the server's against the base (its own insertions
+// same text: nothing to tell. A page with an edit of its own still to send (also one
+// moved to the recycle bin after an edit here) gets the three-way merge of its text and the server's against the base (its own insertions
 // first where both wrote in one place), which the push then sends; a title both sides
 // changed differently stays the author's and the server's text is to be kept as a
 // version (keptLocal). Without a base the page keeps its own title and text and the
@@ -185,7 +198,7 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
                       .localTitle = stored.title,
                       .localContent = stored.content};
     const bool overwritten = pushedOver(stored, merged);
-    if (!hasUnsentEdit(stored) && !overwritten)
+    if (!hasUnsentText(stored) && !overwritten)
         return pulled;
     // Only a page in step with the server is marked: one to be created, updated or
     // deleted goes out as it is.

@@ -24,6 +24,8 @@ public:
     struct ServerStory {
         int reportedTotal = 0;
         QList<Page> pages;
+        // A service that answers the first slice whatever the offset.
+        bool ignoresOffset = false;
     };
     QHash<QString, ServerStory> server;
     // (story id, offset) of every request, in order.
@@ -36,7 +38,8 @@ public:
         requestParams.append(params);
         const ServerStory story = server.value(params.storyId);
         co_return DataResponse<DataListResult<Page>>::ok(
-            DataListResult<Page>{.items = story.pages.mid(params.offset, params.limit), .total = story.reportedTotal});
+            DataListResult<Page>{.items = story.pages.mid(story.ignoresOffset ? 0 : params.offset, params.limit),
+                                 .total = story.reportedTotal});
     }
 
     QList<Page> getListFromJson(const QJsonArray &items) override { return local_->getListFromJson(items); }
@@ -376,6 +379,7 @@ TEST_F(FirstSync, FullDataDownloadsEveryStorysPagesInPagesOfTen)
         int reportedTotal;
         int available;
         QList<int> offsets;
+        bool ignoresOffset = false;
     };
     const Row rows[] = {
         {"25 pages", 25, 25, {0, 10, 20}},
@@ -386,6 +390,8 @@ TEST_F(FirstSync, FullDataDownloadsEveryStorysPagesInPagesOfTen)
         // Three empty slices in a row end a total the pages never reach, the largest too.
         {"a total far beyond its pages", 2000000000, 12, {0, 10, 20, 30, 40}},
         {"the largest total and no pages", std::numeric_limits<int>::max(), 0, {0, 10, 20, 30}},
+        // The same slice every time: the first that brings no page not seen before ends it.
+        {"a service that ignores the offset", 50, 25, {0, 10}, true},
     };
     params.isFullData = true;
     for (const auto &row : rows) {
@@ -395,7 +401,7 @@ TEST_F(FirstSync, FullDataDownloadsEveryStorysPagesInPagesOfTen)
         delay.requested.clear();
         writing.pages->items.clear();
         received.clear();
-        ScriptedServerPages::ServerStory onServer{.reportedTotal = row.reportedTotal};
+        ScriptedServerPages::ServerStory onServer{.reportedTotal = row.reportedTotal, .ignoresOffset = row.ignoresOffset};
         for (int i = 0; i < row.available; ++i)
             onServer.pages.append(page(QStringLiteral("p%1").arg(i), QStringLiteral("T%1").arg(i),
                                        QStringLiteral("body %1").arg(i)));
