@@ -21,9 +21,9 @@
 #include "fakes/ui/fake_platform_layers.h"
 #include "fakes/ui/fake_window_layers.h"
 #include "support/cpu_bounds.h"
+#include "support/ui/picture_server.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -35,8 +35,6 @@
 #include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
 #include <QTextTable>
@@ -44,7 +42,7 @@
 
 #include <ctime>
 #include <functional>
-#include <utility>
+#include <memory>
 
 using namespace writingtree;
 
@@ -999,53 +997,18 @@ TEST_F(PreviewDialogsTest, NoPageHoldsTheEventLoopLongWhileThePreviewOpens)
 
 namespace {
 
-// Holds every request for a picture until told to answer, then answers each with one PNG
-// of the given size; counts the requests it has seen.
-class HeldPictureServer : public QTcpServer {
-public:
-    explicit HeldPictureServer(QSize size)
-    {
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(QColor(0x2E, 0x6B, 0x60));
-        QBuffer buffer(&png_);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    request_[socket] += socket->readAll();
-                    if (request_[socket].contains("\r\n\r\n")) {
-                        ++requests;
-                        held_.append(socket);
-                        if (answering)
-                            answerHeld();
-                    }
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        listen(QHostAddress::LocalHost);
-    }
-    QString address(int n) const { return QStringLiteral("http://127.0.0.1:%1/p%2.png").arg(serverPort()).arg(n); }
-    void answerHeld()
-    {
-        answering = true;
-        for (QTcpSocket *socket : std::exchange(held_, {})) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                          QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
-            socket->disconnectFromHost();
-        }
-    }
-    int held() const { return int(held_.size()); }
+// A picture of `size` in one colour, served from this machine; held until told to answer.
+std::unique_ptr<PictureServer> previewPictureServer(QSize size, bool holding)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(0x2E, 0x6B, 0x60));
+    return std::make_unique<PictureServer>(picture, holding);
+}
 
-    int requests = 0;
-    bool answering = false;
-
-private:
-    QByteArray png_;
-    QHash<QTcpSocket *, QByteArray> request_;
-    QList<QTcpSocket *> held_;
-};
+QString previewPictureAddress(const PictureServer &server, int n)
+{
+    return server.address(QStringLiteral("p%1.png").arg(n));
+}
 
 }  // namespace
 
@@ -1054,12 +1017,13 @@ private:
 // empty answer made Qt try the address as a local file), and the rest come in turn.
 TEST_F(PreviewDialogsTest, WebPicturesAreFetchedAFewAtATimeBehindAPlaceholder)
 {
-    HeldPictureServer server(QSize(40, 30));
+    const auto held = previewPictureServer(QSize(40, 30), true);
+    PictureServer &server = *held;
     ASSERT_TRUE(server.isListening());
     constexpr int pictures = 2000;
     QString markdown;
     for (int i = 0; i < pictures; ++i)
-        markdown += QStringLiteral("![p](%1) ").arg(server.address(i));
+        markdown += QStringLiteral("![p](%1) ").arg(previewPictureAddress(server, i));
     open();
     const double start = previewThreadCpuMs();
     QWidget *made = UiFactories::markdownPreviewDialog.make(QStringLiteral("Pictures"), markdown);
@@ -1082,7 +1046,7 @@ TEST_F(PreviewDialogsTest, WebPicturesAreFetchedAFewAtATimeBehindAPlaceholder)
 
     // While it is on its way a picture is the placeholder, as is anything not on the web.
     QTextBrowser &browser = *render;
-    const QImage waiting = browser.loadResource(QTextDocument::ImageResource, QUrl(server.address(0))).value<QImage>();
+    const QImage waiting = browser.loadResource(QTextDocument::ImageResource, QUrl(previewPictureAddress(server, 0))).value<QImage>();
     EXPECT_FALSE(waiting.isNull());
     const QImage local =
         browser.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pics/p.png"))).value<QImage>();
@@ -1105,7 +1069,7 @@ TEST_F(PreviewDialogsTest, WebPicturesAreFetchedAFewAtATimeBehindAPlaceholder)
     EXPECT_EQ(server.requests, pictures) << "each fetched once";
     EXPECT_LE(mostAtOnce, MarkdownRender::maxFetchesAtOnce);
     EXPECT_LT(longestAfter, cpu_bounds::longestTurnMs) << "ms of CPU in the longest turn while they came in";
-    const QImage arrived = browser.loadResource(QTextDocument::ImageResource, QUrl(server.address(0))).value<QImage>();
+    const QImage arrived = browser.loadResource(QTextDocument::ImageResource, QUrl(previewPictureAddress(server, 0))).value<QImage>();
     EXPECT_EQ(arrived.size(), QSize(40, 30));
 }
 
@@ -1113,13 +1077,13 @@ TEST_F(PreviewDialogsTest, WebPicturesAreFetchedAFewAtATimeBehindAPlaceholder)
 // and those past maxKeptImageBytes keep their placeholder.
 TEST_F(PreviewDialogsTest, WebPicturesAreKeptDecodedWithinABound)
 {
-    HeldPictureServer server(QSize(4000, 3000));
+    const auto answering = previewPictureServer(QSize(4000, 3000), false);
+    PictureServer &server = *answering;
     ASSERT_TRUE(server.isListening());
-    server.answering = true;
     constexpr int pictures = 10;
     QString markdown;
     for (int i = 0; i < pictures; ++i)
-        markdown += QStringLiteral("![p](%1)\n\n").arg(server.address(i));
+        markdown += QStringLiteral("![p](%1)\n\n").arg(previewPictureAddress(server, i));
     MarkdownRender render(markdown);
     render.resize(500, render.height());
     render.show();
