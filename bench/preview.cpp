@@ -6,7 +6,9 @@
 // painted; target: 200 ms) and the rest filled in on later turns of the event loop (the
 // longest turn is what a key waits for), for a writer's page and for pages that are one
 // long block (a paragraph of single lines, a code block, a list, a table, a paragraph
-// that is one line).
+// that is one line), pages that are one run without a break in one block (a tag, a
+// heading, emphasis, a link, a list item, a table cell, a code span, a line of code) and
+// cmark-gfm's case that grows faster than its length.
 // Beside it the two texts that used to freeze the view: a 4 MiB paragraph of tags and
 // colons (our HTML against cmark-gfm alone) and forty levels of nested quotes laid out
 // and painted (target: milliseconds); and the versions dialog turned to the next of
@@ -83,9 +85,29 @@ const QByteArray &tagsAndColons()
 }
 
 // The pages the view is opened on: the writer's page, and 1 MB pages that are one block.
-enum Shape { writersPage, oneParagraph, oneCodeBlock, oneList, oneTable, oneLine, shapeCount };
+enum Shape {
+    writersPage,
+    oneParagraph,
+    oneCodeBlock,
+    oneList,
+    oneTable,
+    oneLine,
+    tagOfLetters,
+    headingOfLetters,
+    headingOfWords,
+    emphasisOfWords,
+    linkOfWords,
+    itemOfWords,
+    cellOfWords,
+    codeSpan,
+    lineOfCode,
+    slowCase,
+    shapeCount
+};
 const char *const shapeNames[] = {"writer's page", "one paragraph", "one code block", "one list", "one table",
-                                  "one line"};
+                                  "one line", "tag of letters", "heading, letters", "heading, words",
+                                  "emphasis, words", "link, words", "item, words", "cell, words", "code span",
+                                  "line of code", "![[]() x 20000"};
 
 const QString &shapedPage(int shape)
 {
@@ -105,6 +127,23 @@ const QString &shapedPage(int shape)
         made[oneTable] = repeated("| line | text | state |\n|---|---|--:|\n", "| %n | a cell with *emphasis* | done |\n", "");
         // A paragraph without a line break: one line wrapped over thousands.
         made[oneLine] = repeated("", "word %n with #tag and *emphasis*, ", "");
+        // One run without a break in one block, of letters or of words.
+        const QByteArray letters(1024 * 1024, 'a');
+        const QByteArray words = QByteArray("word and more ").repeated(1024 * 1024 / 14).trimmed();
+        QByteArray blob;
+        while (blob.size() < 1024 * 1024)
+            blob += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo";
+        made[tagOfLetters] = QString::fromUtf8("#" + letters);
+        made[headingOfLetters] = QString::fromUtf8("# " + letters);
+        made[headingOfWords] = QString::fromUtf8("# " + words);
+        made[emphasisOfWords] = QString::fromUtf8("*" + words + "*");
+        made[linkOfWords] = QString::fromUtf8("[" + words + "](https://example.com/)");
+        made[itemOfWords] = QString::fromUtf8("- " + words + "\n- last");
+        made[cellOfWords] = QString::fromUtf8("| a | b |\n|---|---|\n| " + words + " | x |");
+        made[codeSpan] = QString::fromUtf8("`" + blob + "`");
+        made[lineOfCode] = QString::fromUtf8("```\n" + blob + "\n```\n");
+        // cmark-gfm's case that grows faster than its length.
+        made[slowCase] = QString::fromUtf8(QByteArray("![[]()").repeated(20000));
         return made;
     }();
     return pages[std::size_t(shape)];
@@ -452,8 +491,8 @@ void summary()
 
 }  // namespace
 
-BENCHMARK(BM_HtmlAgainstCmarkGfm)->Unit(benchmark::kMillisecond)->DenseRange(0, shapeCount - 1)->Iterations(15);
-BENCHMARK(BM_HtmlAgainstCmarkGfm)->Unit(benchmark::kMillisecond)->Arg(tagsAndColonsText)->Iterations(3);
+BENCHMARK(BM_HtmlAgainstCmarkGfm)->Unit(benchmark::kMillisecond)->DenseRange(0, slowCase - 1)->Iterations(15);
+BENCHMARK(BM_HtmlAgainstCmarkGfm)->Unit(benchmark::kMillisecond)->Arg(slowCase)->Arg(tagsAndColonsText)->Iterations(3);
 BENCHMARK(BM_PreviewReadDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewFirstScreen)->Unit(benchmark::kMillisecond)->DenseRange(0, shapeCount - 1)->Iterations(5);
 BENCHMARK(BM_PreviewFillIn)->Unit(benchmark::kMillisecond)->DenseRange(0, shapeCount - 1)->Iterations(2);

@@ -8,52 +8,27 @@
 #include "app/features/markdown_render/dialogs/preview_dialogs.h"
 #include "app/features/markdown_render/markdown_render.h"
 #include "app/x11/screenshot_fixture.h"
+#include "support/ui/picture_server.h"
 
-#include <QBuffer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace writingtree;
 
 namespace {
 
-// Answers every request with one PNG picture (a web picture without the web).
-class PictureServer : public QTcpServer {
-public:
-    PictureServer()
-    {
-        QImage picture(480, 200, QImage::Format_RGB32);
-        QPainter painter(&picture);
-        QLinearGradient fill(0, 0, 480, 200);
-        fill.setColorAt(0, QColor(0x70, 0xC1, 0xB3));
-        fill.setColorAt(1, QColor(0x2E, 0x6B, 0x60));
-        painter.fillRect(picture.rect(), fill);
-        painter.end();
-        QBuffer buffer(&png_);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                                  QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        listen(QHostAddress::LocalHost);
-    }
-    QString address(const char *name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(QLatin1String(name)); }
-
-private:
-    QByteArray png_;
-};
+// The cover picture, served from this machine.
+QImage previewCoverPicture()
+{
+    QImage picture(480, 200, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient fill(0, 0, 480, 200);
+    fill.setColorAt(0, QColor(0x70, 0xC1, 0xB3));
+    fill.setColorAt(1, QColor(0x2E, 0x6B, 0x60));
+    painter.fillRect(picture.rect(), fill);
+    return picture;
+}
 
 QString samplePage(bool chinese, const PictureServer &server)
 {
@@ -65,7 +40,7 @@ QString samplePage(bool chinese, const PictureServer &server)
                    "> 她说：“今晚一定要把第三章写完。”\n>\n> > 他回信：“<好的>，我等你。”\n> >\n> > > 更早的一封信。\n>\n> ```\n> 引文里的代码\n> ```\n\n"
                    "```\nint words = 3000;\n```\n\n行内 `代码` 与 **加粗** 和 *斜体*。\n\n"
                    "![封面](%1)\n\n![本地图片](pics/local.png)\n")
-            .arg(server.address("cover.png"));
+            .arg(server.address(QStringLiteral("cover.png")));
     return QStringLiteral(
                "# Chapter three: the rainy night\n\nThe rain had started in the evening and never stopped. "
                "She pushed the window open a crack. #novel #draft :tada:\nA second line right below the first.\n\n"
@@ -73,7 +48,7 @@ QString samplePage(bool chinese, const PictureServer &server)
                "> \"Finish chapter three tonight,\" she said.\n>\n> > He wrote back: \"<fine>, I'll wait.\"\n> >\n> > > An older letter.\n>\n> ```\n> code inside the quote\n> ```\n\n"
                "```\nint words = 3000;\n```\n\nInline `code`, **bold** and *italic*; see https://example.com.\n\n"
                "![cover](%1)\n\n![local picture](pics/local.png)\n")
-        .arg(server.address("cover.png"));
+        .arg(server.address(QStringLiteral("cover.png")));
 }
 
 }  // namespace
@@ -113,7 +88,7 @@ protected:
 TEST_P(PreviewDialogsShot, TheMarkdownPreviewOfAPage)
 {
     useLook();
-    PictureServer server;
+    PictureServer server(previewCoverPicture());
     ASSERT_TRUE(server.isListening());
     const Story story = putStory(QString());
     putPage(story.id, {.title = chinese() ? QStringLiteral("第三章 雨夜") : QStringLiteral("Chapter three"),

@@ -51,16 +51,30 @@ bool isPlainWebAddress(std::string_view url)
         at = 7;
     else
         return false;
-    const std::size_t hostStart = at;
-    while (at < url.size() && (std::isalnum(static_cast<unsigned char>(url[at])) || url[at] == '.' || url[at] == '-'))
-        ++at;
-    if (at == hostStart)
+    // Labels of letters, digits and inner dashes, as QUrl takes them: an empty label, a
+    // dash at a label's edge, a label of more than 63 or an encoded international one
+    // ("xn--") is asked of QUrl, which refuses some of them.
+    const auto plainLabel = [](std::string_view label) {
+        return !label.empty() && label.size() <= 63 && label.front() != '-' && label.back() != '-' &&
+               !(label.size() >= 4 && label[2] == '-' && label[3] == '-');
+    };
+    std::size_t label = at;
+    for (; at < url.size() && (std::isalnum(static_cast<unsigned char>(url[at])) || url[at] == '.' || url[at] == '-');
+         ++at) {
+        if (url[at] == '.') {
+            if (!plainLabel(url.substr(label, at - label)))
+                return false;
+            label = at + 1;
+        }
+    }
+    if (!plainLabel(url.substr(label, at - label)))
         return false;
     if (at < url.size() && url[at] == ':') {
         const std::size_t portStart = ++at;
-        while (at < url.size() && std::isdigit(static_cast<unsigned char>(url[at])))
-            ++at;
-        if (at == portStart)
+        int port = 0;
+        while (at < url.size() && std::isdigit(static_cast<unsigned char>(url[at])) && at - portStart < 5)
+            port = port * 10 + (url[at++] - '0');
+        if (at == portStart || port > 65535)
             return false;
     }
     if (at < url.size() && url[at] != '/' && url[at] != '?' && url[at] != '#')
@@ -219,8 +233,6 @@ public:
     }
     bool pending() const { return next_ < places_.size(); }
     bool isNext(const char *tag) const { return pending() && places_[next_] == tag; }
-    // Whether the next place lies before `at` (a place inside text, before a tag).
-    bool isBefore(const char *at) const { return pending() && places_[next_] < at; }
     const char *next() const { return places_[next_]; }
     // Takes the next place; whether more follow it.
     bool take() { return ++next_ < places_.size(); }
@@ -232,6 +244,46 @@ private:
 
 constexpr std::string_view noSpaceBelow = " style=\"margin-bottom:0px\"";
 
+// A place to cut the text [from, to) at or after `place` (itself in it): after the next
+// space within a short reach, else at the next character's start outside an entity
+// (cmark-gfm writes "&", "<", ">" and quotes of the text as entities); `to` when the
+// text has none.
+const char *textCutPlace(const char *from, const char *place, const char *to)
+{
+    static constexpr qsizetype spaceReach = 256;
+    if (const void *space = std::memchr(place, ' ', std::size_t(std::min<qsizetype>(spaceReach, to - place))))
+        return static_cast<const char *>(space) + 1;
+    for (const char *amp = place - 1; amp >= from && place - amp <= 10 && *amp != ';'; --amp) {
+        if (*amp == '&') {
+            const void *semicolon = std::memchr(place, ';', std::size_t(to - place));
+            place = semicolon ? static_cast<const char *>(semicolon) + 1 : to;
+            break;
+        }
+    }
+    while (place < to && (static_cast<unsigned char>(*place) & 0xC0) == 0x80)
+        ++place;
+    return place;
+}
+
+// The name of the tag at `tag` ("em" for "<em>" and "</em>").
+std::string_view tagName(const char *tag, const char *end)
+{
+    const char *name = tag + 1 < end && tag[1] == '/' ? tag + 2 : tag + 1;
+    const char *at = name;
+    while (at < end && std::isalnum(static_cast<unsigned char>(*at)))
+        ++at;
+    return {name, std::size_t(at - name)};
+}
+
+// Whether the tag at `tag` is markup inside a line of text (a link, emphasis, a code
+// span, a picture) rather than a line break or a block's edge.
+bool isInlineTag(const char *tag, const char *end)
+{
+    const std::string_view name = tagName(tag, end);
+    return name == "a" || name == "em" || name == "strong" || name == "del" || name == "s" || name == "code" ||
+           name == "img";
+}
+
 // cmark's HTML in the shapes QTextDocument can draw, in one pass. Every "<" in cmark's
 // output opens one of its own tags: the page's text reaches it escaped. Block quotes
 // stay block quotes (their bars are drawn by the view beside the indented blocks), at
@@ -239,19 +291,33 @@ constexpr std::string_view noSpaceBelow = " style=\"margin-bottom:0px\"";
 // and nothing else of ours nests tables. A long paragraph, code block, bullet list or
 // table is written as parts of blockPartLines lines, items or rows one below the other
 // (see there); each is looked at once, when it opens, so the pass stays in proportion
-// to the text.
+// to the text. A line longer than longLineBytes in any block is written as parts of its
+// text (see cutRun).
 class TextDocumentShaper {
 public:
     void shape(const char *html, std::size_t length, QByteArray &out)
     {
         const char *end = html + length;
+        end_ = end;
         copied_ = html;
+        const char *text = html;  // the text since the last tag
         for (const char *at = html; at < end;) {
             const char *tag = static_cast<const char *>(std::memchr(at, '<', std::size_t(end - at)));
             if (!tag)
                 break;
-            cutTextBefore(tag, out);
-            at = tag + std::max<std::size_t>(1, shapeTag(tag, end, out));
+            if (block_ != Block::none)
+                cutRun(text, tag, out);
+            const char *close = tagEnd(tag, end);
+            const bool inlineTag = isInlineTag(tag, end);
+            if (!inlineTag)
+                endBlockPart(tag, out);
+            const std::size_t shaped = shapeTag(tag, end, out);
+            if (inlineTag)
+                trackInline(tag, close);
+            else
+                openBlock(tag, close, out);
+            at = tag + std::max<std::size_t>(1, shaped);
+            text = std::max(at, close + 1);
         }
         out.append(copied_, end - copied_);
     }
@@ -287,10 +353,14 @@ private:
     // that much higher, over the rule of the part above, so the rows keep their pitch.
     static constexpr int gridPartOverlap = 4;
     static constexpr const char *codeAttributes = "class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"";
+    // Deeper or longer inline markup (a link to a long address) is not closed and opened
+    // again around a cut: the line stays whole.
+    static constexpr std::size_t maxReopened = 16;
+    static constexpr qsizetype maxReopenedBytes = 2048;
+    static constexpr qsizetype codePartBytes = 4 * linePartBytes;
 
     // A paragraph of more than blockPartLines line breaks outside its inline markup is
-    // cut after every blockPartLines of them; a line of it longer than longLineBytes is
-    // cut inside its text (outside its inline markup) every linePartBytes or so.
+    // cut after every blockPartLines of them.
     void lookAtParagraph(const char *tag, const char *end)
     {
         static constexpr std::string_view lineBreak = "<br />";
@@ -298,97 +368,188 @@ private:
         int breaks = 0;
         for (const char *at = tag; breaks < blockPartLines && (at = findIn(at, close, lineBreak)) < close; ++at)
             ++breaks;
-        if (breaks < blockPartLines && close - tag <= longLineBytes)
+        if (breaks < blockPartLines)
             return;
         std::vector<const char *> places;
         int depth = 0;  // inline markup open around the place
-        qsizetype line = 0;  // bytes of the line since its start or the last cut
-        const char *lineStart = tag + 3;
-        std::size_t lineCuts = 0;  // the places from the line's start on
-        // The cuts inside a line stay only when the line is a long one.
-        const auto endLine = [&](const char *lineEnd) {
-            if (lineEnd - lineStart <= longLineBytes)
-                places.resize(lineCuts);
-            lineStart = lineEnd;
-            line = 0;
-        };
         breaks = 0;
-        for (const char *at = tag + 3; at < close;) {
-            const char *next = static_cast<const char *>(std::memchr(at, '<', std::size_t(close - at)));
-            if (!next)
-                next = close;
-            if (depth == 0)
-                cutLongLine(at, next, line, places);
-            else
-                line += next - at;
-            if (next == close)
-                break;
-            const char *tagClose = tagEnd(next, close);
-            line += tagClose - next + 1;
-            if (startsWith(next, close, lineBreak)) {
-                if (depth == 0) {
-                    endLine(next);
-                    if (++breaks % blockPartLines == 0)
-                        places.push_back(next);
-                    lineCuts = places.size();
-                }
-            } else if (next[1] == '/') {
+        for (const char *at = tag + 3; (at = static_cast<const char *>(std::memchr(at, '<', std::size_t(close - at))));) {
+            if (startsWith(at, close, lineBreak)) {
+                if (depth == 0 && ++breaks % blockPartLines == 0)
+                    places.push_back(at);
+            } else if (at[1] == '/') {
                 --depth;
-            } else if (tagClose[-1] != '/') {
+            } else if (tagEnd(at, close)[-1] != '/') {
                 ++depth;
             }
-            at = tagClose;
+            ++at;
         }
-        endLine(close);
         paragraphCuts_.reset(std::move(places));
     }
 
-    // Cut places in the text [from, to) of a line that has `line` bytes before it (its
-    // markup counted too): where the line passes every linePartBytes, after the next
-    // space within a short reach,
-    // else at the next character's start outside an entity (cmark-gfm writes "&", "<",
-    // ">" and quotes of the text as entities).
-    static void cutLongLine(const char *from, const char *to, qsizetype &line, std::vector<const char *> &places)
+    // The blocks whose long lines are cut: a paragraph or heading goes on in one more of
+    // its kind, a list item or table cell in a paragraph inside it. A part that another
+    // follows has no space below it (and one after the first none above), so the parts
+    // stand as the one block would.
+    enum class Block { none, paragraph, heading, item, cell };
+
+    void openBlock(const char *tag, const char *close, QByteArray &out)
     {
-        static constexpr qsizetype spaceReach = 256;
-        const char *at = from;
-        for (qsizetype room = std::max<qsizetype>(0, linePartBytes - line); to - at > room;
-             room = linePartBytes) {
-            const char *place = at + room;
-            if (const void *space = std::memchr(place, ' ', std::size_t(std::min<qsizetype>(spaceReach, to - place)))) {
-                place = static_cast<const char *>(space) + 1;
-            } else {
-                for (const char *amp = place - 1; amp >= at && place - amp <= 10 && *amp != ';'; --amp) {
-                    if (*amp == '&') {
-                        const void *semicolon = std::memchr(place, ';', std::size_t(to - place));
-                        place = semicolon ? static_cast<const char *>(semicolon) + 1 : to;
-                        break;
-                    }
-                }
-                while (place < to && (static_cast<unsigned char>(*place) & 0xC0) == 0x80)
-                    ++place;
-            }
-            line = 0;
-            if (place >= to)
-                return;  // no place left in this text: the line goes on after it, counted anew
-            places.push_back(place);
-            at = place;
-        }
-        line += to - at;
+        const std::string_view name = tagName(tag, end_);
+        if (tag[1] == '/' || name == "br")
+            return;
+        Block block = Block::none;
+        if (name == "p")
+            block = Block::paragraph;
+        else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6')
+            block = Block::heading;
+        else if (name == "li")
+            block = Block::item;
+        else if (name == "td" || name == "th")
+            block = Block::cell;
+        block_ = block;
+        inline_.clear();
+        reopenBytes_ = 0;
+        run_ = 0;
+        partText_ = 0;
+        line_ = Line::unknown;
+        if (block == Block::none)
+            return;
+        blockName_ = name;
+        // The tag's attributes (a cell's alignment) go on in each part.
+        const std::string_view attributes(name.data() + name.size(), std::size_t(close - name.data()) - name.size());
+        continuation_ = block == Block::item || block == Block::cell ? QByteArray("<p") : "<" + QByteArray(name.data(), qsizetype(name.size()));
+        continuation_.append(attributes.data(), qsizetype(attributes.size()));
+        continuation_.append(block == Block::item || block == Block::cell ? " style=\"margin-top:0px;margin-bottom:0px\">"
+                                                                          : " style=\"margin-top:0px\">");
+        // Where the tag ends in the output, written whole or replaced (a centred picture's
+        // paragraph).
+        spaceBelowAt_ = copied_ > close ? out.size() - 1 : out.size() + (close - copied_);
+        spaceBelowInStyle_ = false;
+        if (block == Block::cell)
+            spaceBelowAt_ = -1;  // a cell's text has no space below of its own
+        inContinuation_ = false;
     }
 
-    // Cuts a long paragraph's text at the places before `tag`: the part ends, the next
-    // begins right below it.
-    void cutTextBefore(const char *tag, QByteArray &out)
+    // Before a tag that is not inline markup: a line break starts a new line, anything
+    // else ends the block (a list inside an item: the part opened by a cut closes).
+    void endBlockPart(const char *tag, QByteArray &out)
     {
-        while (paragraphCuts_.isBefore(tag)) {
-            const char *place = paragraphCuts_.next();
-            replace(place, 0, out);
-            out.append("</p>\n<p");
-            if (paragraphCuts_.take())
-                out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+        if (block_ == Block::none)
+            return;
+        if (startsWith(tag, end_, "<br")) {
+            run_ = 0;
+            line_ = Line::unknown;
+            return;
+        }
+        if (inContinuation_) {
+            replace(tag, 0, out);
+            out.append("</p>");
+            inContinuation_ = false;
+        }
+        block_ = Block::none;
+    }
+
+    void trackInline(const char *tag, const char *close)
+    {
+        run_ += close + 1 - tag;
+        if (block_ == Block::none)
+            return;
+        const std::string_view name = tagName(tag, end_);
+        if (name == "img" || close[-1] == '/')
+            return;
+        if (tag[1] == '/') {
+            if (!inline_.empty()) {
+                reopenBytes_ -= qsizetype(inline_.back().tag.size());
+                inline_.pop_back();
+            }
+            return;
+        }
+        std::string_view open(tag, std::size_t(close + 1 - tag));
+        if (name == "del")
+            open = "<s>";
+        // A tag link names its tag for nothing (a click on it does nothing): a long one
+        // goes on as a tag link to nothing, not as its whole name again at every cut.
+        else if (name == "a" && open.size() > 256 && startsWith(tag, end_, "<a href=\"$$"))
+            open = "<a href=\"$$\">";
+        inline_.push_back({open, name == "del" ? std::string_view("s") : name});
+        reopenBytes_ += qsizetype(open.size());
+    }
+
+    // Whether the line goes on past `reach` bytes from `at` (no line break or block edge
+    // before).
+    bool lineGoesOn(const char *at, qsizetype reach) const
+    {
+        if (reach <= 0)
+            return true;
+        if (end_ - at <= reach)
+            return false;
+        const char *limit = at + reach;
+        for (const char *tag = at; (tag = static_cast<const char *>(std::memchr(tag, '<', std::size_t(limit - tag)))); ++tag)
+            if (!isInlineTag(tag, end_))
+                return false;
+        return true;
+    }
+
+    // Qt lays a block out in one go, in time growing faster than its length (a 1 MB
+    // heading, list item or table cell took seconds): a line longer than longLineBytes of
+    // HTML (its markup counted) is cut inside its text every linePartBytes or so. The
+    // inline markup open around a cut is closed before it and opened again after it.
+    // Whether a line is long is looked at once, when it first passes linePartBytes.
+    void cutRun(const char *from, const char *to, QByteArray &out)
+    {
+        const char *at = from;
+        while (run_ + (to - at) > linePartBytes && inline_.size() <= maxReopened && reopenBytes_ <= maxReopenedBytes) {
+            if (line_ == Line::unknown)
+                line_ = lineGoesOn(at, longLineBytes - run_) ? Line::long_ : Line::short_;
+            if (line_ == Line::short_)
+                break;
+            // A part holds some text: long markup before any (a link's address) is no cut.
+            const qsizetype room = partText_ > 0 ? std::max<qsizetype>(0, linePartBytes - run_) : linePartBytes;
+            if (room >= to - at)
+                break;
+            const char *place = textCutPlace(at, at + room, to);
+            if (place >= to)
+                break;  // no place left in this text: the next one is cut at its start
+            cutBlock(place, 0, out);
+            at = place;
+        }
+        run_ += to - at;
+        partText_ += to - at;
+    }
+
+    // Ends the block's part at `place` (replacing `length` bytes there) and opens the next.
+    void cutBlock(const char *place, std::size_t length, QByteArray &out)
+    {
+        replace(place, length, out);
+        for (auto it = inline_.rbegin(); it != inline_.rend(); ++it) {
+            out.append("</");
+            out.append(it->name.data(), qsizetype(it->name.size()));
             out.append('>');
         }
+        if (spaceBelowAt_ >= 0) {
+            if (spaceBelowInStyle_)
+                out.insert(spaceBelowAt_, "margin-bottom:0px;");
+            else
+                out.insert(spaceBelowAt_, noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
+        }
+        spaceBelowAt_ = -1;
+        if (block_ == Block::paragraph || block_ == Block::heading) {
+            out.append("</");
+            out.append(blockName_.data(), qsizetype(blockName_.size()));
+            out.append(">\n");
+            static constexpr std::string_view topStyle = "margin-top:0px\">";
+            spaceBelowAt_ = out.size() + continuation_.size() - qsizetype(topStyle.size());
+            spaceBelowInStyle_ = true;
+        } else if (inContinuation_) {
+            out.append("</p>\n");
+        }
+        out.append(continuation_);
+        inContinuation_ = block_ == Block::item || block_ == Block::cell;
+        for (const OpenInline &open : inline_)
+            out.append(open.tag.data(), qsizetype(open.tag.size()));
+        run_ = 0;
+        partText_ = 0;
     }
 
     // A bullet list of more than blockPartLines items (not counting those of lists inside
@@ -435,12 +596,16 @@ private:
         tableCuts_.reset(std::move(places));
     }
 
-    // A code block of more than blockPartLines lines is written here whole, as one
-    // filled table for every blockPartLines lines; the line feed ending a part is left
-    // out, since Qt shows a line after the last one of a table's code. Gives how many
-    // bytes of the input it stood for; 0 for a shorter one.
+    // A code block of more than blockPartLines lines, or with a line longer than
+    // longLineBytes, is written here whole: a long line is cut into lines of about
+    // linePartBytes (Qt lays a line of code out in one go, in time growing faster than
+    // its length), and every blockPartLines lines, or fewer of about codePartBytes, are
+    // one filled table (Qt lays a table out in one go: 400 KB of code took 0.7 s). The line feed
+    // ending a part is left out, since Qt shows a line after the last one of a table's
+    // code. Gives how many bytes of the input it stood for; 0 for another code block.
     std::size_t writeLongCode(const char *tag, const char *end, QByteArray &out)
     {
+        static constexpr std::string_view pre = "<pre";
         static constexpr std::string_view codeClose = "</code></pre>";
         const char *open = findIn(tag, end, "<code");
         const char *content = open < end ? tagEnd(open, end) : end;
@@ -448,29 +613,73 @@ private:
             return 0;
         ++content;
         const char *close = findIn(content, end, codeClose);
-        if (close == end || std::count(content, close, '\n') <= blockPartLines)
+        if (close == end)
+            return 0;
+        // The ends of the lines as shown: after each line feed, and at each cut (where a
+        // line feed is added).
+        struct LineEnd {
+            const char *at;
+            bool cut;
+        };
+        std::vector<LineEnd> ends;
+        for (const char *line = content; line < close;) {
+            const void *feed = std::memchr(line, '\n', std::size_t(close - line));
+            const char *lineEnd = feed ? static_cast<const char *>(feed) : close;
+            if (lineEnd - line > longLineBytes) {
+                for (const char *at = line; lineEnd - at > linePartBytes;) {
+                    const char *place = textCutPlace(at, at + linePartBytes, lineEnd);
+                    if (place >= lineEnd)
+                        break;
+                    ends.push_back({place, true});
+                    at = place;
+                }
+            }
+            ends.push_back({std::min(lineEnd + 1, close), false});
+            line = lineEnd + 1;
+        }
+        const bool cuts = std::any_of(ends.cbegin(), ends.cend(), [](const LineEnd &e) { return e.cut; });
+        if (!cuts && ends.size() <= std::size_t(blockPartLines))
             return 0;
         replace(tag, std::size_t(close + codeClose.size() - tag), out);
-        for (const char *part = content; part < close;) {
-            const char *partEnd = part;
-            for (int line = 0; line < blockPartLines && partEnd < close; ++line) {
-                const void *feed = std::memchr(partEnd, '\n', std::size_t(close - partEnd));
-                partEnd = feed ? static_cast<const char *>(feed) + 1 : close;
-            }
-            const bool first = part == content;
-            const bool last = partEnd >= close;
-            if (!first)
+        const char *part = content;
+        for (std::size_t first = 0; first < ends.size();) {
+            // At most blockPartLines lines, and about codePartBytes of them.
+            std::size_t last = first;
+            while (last + 1 < ends.size() && last + 1 < first + std::size_t(blockPartLines) &&
+                   ends[last + 1].at - part <= codePartBytes)
+                ++last;
+            const bool firstPart = first == 0;
+            const bool lastPart = last + 1 == ends.size();
+            if (!firstPart)
                 out.append('\n');
-            appendTableOpen(out, codeAttributes, last);
+            appendTableOpen(out, codeAttributes, lastPart);
             out.append("<tr><td class=\"codeblock\"");
-            if (!first || !last)
-                out.append(first ? " style=\"padding-bottom:0px\"" : last ? " style=\"padding-top:0px\""
-                                                                          : " style=\"padding-top:0px; padding-bottom:0px\"");
+            if (!firstPart || !lastPart)
+                out.append(firstPart ? " style=\"padding-bottom:0px\"" : lastPart ? " style=\"padding-top:0px\""
+                                                                              : " style=\"padding-top:0px; padding-bottom:0px\"");
             out.append('>');
-            out.append(tag, content - tag);
-            out.append(part, (last ? partEnd : partEnd - 1) - part);
+            if (cuts) {
+                // A cut line wraps at the view's width: lines wider than the view made
+                // Qt lay out the whole page again in one go.
+                out.append("<pre style=\"white-space:pre-wrap\"");
+                out.append(tag + pre.size(), content - tag - qsizetype(pre.size()));
+            } else {
+                out.append(tag, content - tag);
+            }
+            const char *from = part;
+            for (std::size_t i = first; i < last; ++i) {
+                if (ends[i].cut) {
+                    out.append(from, ends[i].at - from);
+                    out.append('\n');
+                    from = ends[i].at;
+                }
+            }
+            // The part's last line: its line feed left out, but for the last part's.
+            const LineEnd &partEnd = ends[last];
+            out.append(from, (partEnd.cut || lastPart ? partEnd.at : partEnd.at - 1) - from);
             out.append("</code></pre></td></tr></table>");
-            part = partEnd;
+            part = partEnd.at;
+            first = last + 1;
         }
         return std::size_t(close + codeClose.size() - tag);
     }
@@ -506,11 +715,8 @@ private:
             return quoteClose.size();
         }
         if (first == 'b' && second == 'r' && paragraphCuts_.isNext(tag) && startsWith(tag, end, lineBreak)) {
-            replace(tag, lineBreak.size(), out);
-            out.append("</p>\n<p");
-            if (paragraphCuts_.take())
-                out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
-            out.append('>');
+            paragraphCuts_.take();
+            cutBlock(tag, lineBreak.size(), out);
             return lineBreak.size();
         }
         if (first == 'p' && second == 'r' && startsWith(tag, end, pre) && tag + pre.size() < end &&
@@ -600,13 +806,7 @@ private:
                 }
             }
             lookAtParagraph(tag, end);
-            if (!paragraphCuts_.pending())
-                return 0;
-            replace(tag, 3, out);
-            out.append("<p");
-            out.append(noSpaceBelow.data(), qsizetype(noSpaceBelow.size()));
-            out.append('>');
-            return 3;
+            return 0;
         }
         return 0;
     }
@@ -621,6 +821,24 @@ private:
     Cuts tableCuts_;
     const char *tableEnd_ = nullptr;  // the end of the long table being written
     QByteArray cellWidth_;  // the width of its cells
+    const char *end_ = nullptr;  // the input's end
+
+    // The block whose text is being written, and its part.
+    struct OpenInline {
+        std::string_view tag;  // as it opens
+        std::string_view name;
+    };
+    Block block_ = Block::none;
+    std::string_view blockName_;
+    QByteArray continuation_;  // the tag that opens its part after a cut
+    bool inContinuation_ = false;  // a paragraph opened by a cut in an item or cell
+    qsizetype spaceBelowAt_ = -1;  // where in the output the part's tag takes no space below
+    bool spaceBelowInStyle_ = false;  // inside its style attribute
+    std::vector<OpenInline> inline_;  // the inline markup open, outermost first
+    qsizetype reopenBytes_ = 0;  // the length of its tags
+    qsizetype run_ = 0;  // bytes of the line since its start or the last cut
+    qsizetype partText_ = 0;  // bytes of text in the part
+    enum class Line { unknown, short_, long_ } line_ = Line::unknown;
 };
 
 // Where our HTML may be cut so that the part before the cut reads well on its own (the

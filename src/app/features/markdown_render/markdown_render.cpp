@@ -9,6 +9,9 @@
 #include "app/features/markdown_render/markdown_links.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImageReader>
+#include <QTextFragment>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -41,6 +44,36 @@ MarkdownStyleSheet lookStyleSheet()
     return currentTheme().isDark() ? theme.darkMarkdownStyleSheet({}) : theme.lightMarkdownStyleSheet({});
 }
 
+// The start of a long text its first screen is made from: up to the last line feed in
+// its second half, else up to the bound (never between the halves of a character).
+QString startOfText(const QString &markdown)
+{
+    qsizetype end = MarkdownRender::firstScreenSourceChars;
+    const qsizetype feed = markdown.lastIndexOf(QLatin1Char('\n'), end - 1);
+    if (feed >= end / 2)
+        end = feed + 1;
+    else if (markdown.at(end - 1).isHighSurrogate())
+        --end;
+    return markdown.left(end);
+}
+
+// What a web picture shows until it arrives, and for good when it cannot be had: an
+// answer of nothing would make Qt try its address as a local file.
+const QImage &imagePlaceholder()
+{
+    static const QImage placeholder = [] {
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(128, 128, 128, 64));
+        painter.drawRoundedRect(QRectF(0, 0, 24, 24), MarkdownRender::imageCornerRadius, MarkdownRender::imageCornerRadius);
+        return image;
+    }();
+    return placeholder;
+}
+
 }  // namespace
 
 MarkdownRender::MarkdownRender(QString markdown, QWidget *parent, Extent extent)
@@ -67,13 +100,18 @@ MarkdownRender::MarkdownRender(QString markdown, QWidget *parent, Extent extent)
     connect(slicer_, &QTimer::timeout, this, &MarkdownRender::layOutSlice);
 
     document()->setDefaultStyleSheet(markdownCss(sheet_, currentTokens().divider));
-    const QStringList pieces = markdown_html::renderPieces(markdown_, firstScreenBytes);
+    // A long text's first screen comes from its start alone, up to a line's end where one
+    // is near: the whole is made on the worker.
+    const bool startOnly = markdown_.size() > firstScreenSourceChars;
+    QStringList pieces = markdown_html::renderPieces(startOnly ? startOfText(markdown_) : markdown_, firstScreenBytes);
     setHtml(pieces.value(0));
     watchLayout();
     fitHeight();
-    if (pieces.size() > 1) {
-        firstScreenHtml_ = pieces.first();
-        wholeHtml_ = pieces.join(QString());
+    if (startOnly || pieces.size() > 1) {
+        partial_ = true;
+        firstScreenHtml_ = pieces.value(0);
+        if (!startOnly)
+            wholeHtml_ = pieces.join(QString());
         if (extent_ == Extent::whole)
             readWholeApart();
     }
@@ -97,7 +135,7 @@ void MarkdownRender::setExtent(Extent extent)
     if (extent == extent_)
         return;
     extent_ = extent;
-    if (firstScreenHtml_.isEmpty())
+    if (!partial_)
         return;  // the first screen is the whole text
     if (extent == Extent::whole) {
         if (whole_)
@@ -147,6 +185,8 @@ void MarkdownRender::showDocument(QTextDocument *shown)
     if (madeHere)
         delete previous;
     watchLayout();
+    imagePlaces_.clear();
+    imagePlacesMade_ = false;
     for (auto it = downloaded_.cbegin(); it != downloaded_.cend(); ++it)
         shown->addResource(QTextDocument::ImageResource, it.key(), prepared(it.value()));
 }
@@ -163,7 +203,12 @@ void MarkdownRender::readWholeApart()
     const QPointer<MarkdownRender> self(this);
     QThread *mainThread = thread();
     const QString styleSheet = document()->defaultStyleSheet();
-    QThreadPool::globalInstance()->start([html = wholeHtml_, styleSheet, dropped, self, mainThread] {
+    QThreadPool::globalInstance()->start([markdown = markdown_, html = wholeHtml_, styleSheet, dropped, self,
+                                          mainThread]() mutable {
+        if (dropped->load())
+            return;
+        if (html.isEmpty())
+            html = markdown_html::render(markdown);
         if (dropped->load())
             return;
         auto whole = std::make_shared<std::unique_ptr<QTextDocument>>(std::make_unique<QTextDocument>());
@@ -344,13 +389,21 @@ QVariant MarkdownRender::loadResource(int type, const QUrl &name)
         fetchImage(name);
     }
     // Anything else (a file, a relative path) is never read.
-    return {};
+    return imagePlaceholder();
 }
 
 void MarkdownRender::fetchImage(const QUrl &url)
 {
-    if (pending_.contains(url))
+    if (pending_.contains(url) || settled_.contains(url) || queued_.contains(url))
         return;
+    if (pending_.size() < maxFetchesAtOnce)
+        startFetch(url);
+    else
+        queued_.append(url);
+}
+
+void MarkdownRender::startFetch(const QUrl &url)
+{
     if (!network_)
         network_ = new QNetworkAccessManager(this);
     pending_.insert(url);
@@ -368,17 +421,49 @@ void MarkdownRender::imageArrived(QNetworkReply *reply, const QUrl &url)
 {
     reply->deleteLater();
     pending_.remove(url);
+    settled_.insert(url);
+    // The next one waiting takes the place of this one, whatever became of it.
+    if (!queued_.isEmpty())
+        startFetch(queued_.takeFirst());
     if (reply->error() != QNetworkReply::NoError)
         return;
-    QImage image = QImage::fromData(reply->readAll());
-    if (image.isNull())
-        return;
+    QBuffer data;
+    data.setData(reply->readAll());
+    data.open(QIODevice::ReadOnly);
+    QImageReader reader(&data);
+    // A larger picture is decoded at a size within the bound.
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > maxImageSide || size.height() > maxImageSide))
+        reader.setScaledSize(size.scaled(maxImageSide, maxImageSide, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull() || keptImageBytes_ + image.sizeInBytes() > maxKeptImageBytes)
+        return;  // the placeholder stays
+    keptImageBytes_ += image.sizeInBytes();
     downloaded_.insert(url, image);
     fittedWidth_ = viewport()->width();
     document()->addResource(QTextDocument::ImageResource, url, prepared(image));
-    document()->markContentsDirty(0, document()->characterCount());
+    markImageDirty(url);
     fitHeight();
     Q_EMIT imageLoaded(url);
+}
+
+// Lays out again only the blocks that show the picture: the whole of a long page laid
+// out again for each picture that arrives took most of a second each.
+void MarkdownRender::markImageDirty(const QUrl &url)
+{
+    QTextDocument *doc = document();
+    if (!imagePlacesMade_) {
+        imagePlacesMade_ = true;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().isImageFormat())
+                    imagePlaces_[QUrl(fragment.charFormat().toImageFormat().name())].append(fragment.position());
+            }
+        }
+    }
+    for (const int place : imagePlaces_.value(url))
+        doc->markContentsDirty(place, 1);
 }
 
 QImage MarkdownRender::prepared(const QImage &image) const

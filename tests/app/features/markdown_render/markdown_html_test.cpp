@@ -4,6 +4,7 @@
 
 #include "app/core/theme/default_theme.h"
 #include "app/features/markdown_render/markdown_css.h"
+#include "app/features/markdown_render/markdown_links.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <functional>
 
 namespace {
 
@@ -401,5 +406,206 @@ TEST(MarkdownHtml, ALongLineIsWrittenInPartsOfItsText)
         document.setHtml(html);
         EXPECT_EQ(document.blockCount(), parts);
         EXPECT_EQ(document.toPlainText().remove(QLatin1Char('\n')).trimmed(), c.text.trimmed());
+    }
+}
+
+// The fast path that takes plain web addresses without QUrl follows QUrl's rules for the
+// host: an address it takes is one QUrl takes as a web address. A picture QUrl refuses
+// shows the fallback (it would never be fetched, and Qt would try it as a local file);
+// a link QUrl refuses is text.
+TEST(MarkdownHtml, PlainWebAddressesAreThoseQUrlTakes)
+{
+    const char *addresses[] = {
+        "http://bad-/a.png", "http://-a/", "http://a..b/", "http://.a/", "http://a.-b/", "http://-/", "http://xn--/",
+        "http://a:99999/", "http://a:123456/", "http://a:65535/x.png", "http://a:0/x.png",
+        "http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.com/x.png",  // a label of 64
+        "http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.com/x.png",   // and of 63
+        "http://a-b.c/x.png", "http://ab--c/x.png", "http://xn--fiq228c.com/x.png", "http://a.b./x.png",
+        "https://EXAMPLE.com/x.png", "http://1.2.3.4/x.png", "http://a_b/x.png", "http://a/x.png",
+    };
+    for (const char *address : addresses) {
+        SCOPED_TRACE(address);
+        const QString written = QString::fromLatin1(address);
+        const QUrl url(written);
+        const bool web = markdown_html::isWebAddress(url);
+        const QString picture = markdown_html::render(QStringLiteral("![p](%1)").arg(written));
+        EXPECT_EQ(picture.contains(QStringLiteral("src=\"%1\"").arg(written)), web) << picture.toStdString();
+        EXPECT_EQ(picture.contains(fallback), !web) << picture.toStdString();
+        const QString link = markdown_html::render(QStringLiteral("[x](%1)").arg(written));
+        EXPECT_EQ(link.contains(QLatin1String("<a href")),
+                  markdownLinkAction(url.toString(QUrl::FullyEncoded)) == MarkdownLinkAction::open)
+            << link.toStdString();
+    }
+}
+
+namespace {
+
+// The blocks of `html` read into a document.
+struct LongRunReading {
+    QString text;  // the blocks' text, without the line ends between them
+    qsizetype longestBlock = 0;
+    int blocks = 0;
+};
+
+LongRunReading readLongRun(const QString &html, const std::function<void(const QTextBlock &)> &eachBlock = {})
+{
+    QTextDocument document;
+    document.setDefaultStyleSheet(markdownHtmlTestCss());
+    document.setHtml(html);
+    LongRunReading reading;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        reading.text += block.text();
+        reading.longestBlock = std::max<qsizetype>(reading.longestBlock, block.length());
+        ++reading.blocks;
+        if (eachBlock)
+            eachBlock(block);
+    }
+    // Qt ends the document's last block with the space of the HTML's last line feed.
+    if (reading.text.endsWith(QLatin1Char(' ')))
+        reading.text.chop(1);
+    return reading;
+}
+
+}  // namespace
+
+// A long unbroken run in any block (a heading, a tag, emphasis, a link, a list item, a
+// table cell, a code span, a line of code) is written as parts of its text, the inline
+// markup around a cut closed before it and opened again after it: Qt lays a block out in
+// time growing with the square of its length (a 1 MiB heading took 99 s). Every
+// character stays, in order, in its format; the parts stand as the block would.
+TEST(MarkdownHtml, ALongRunInAnyBlockIsWrittenInPartsOfItsText)
+{
+    const QString letters = QString(QLatin1Char('a')).repeated(96 * 1024);
+    const QString words = QStringLiteral("word and more ").repeated(7000).trimmed();
+    const QString blob = QString(QLatin1Char('Q')).repeated(96 * 1024);  // base64 on one line
+    const auto italic = [](const QTextBlock &block) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().text().trimmed().isEmpty())
+                EXPECT_TRUE(it.fragment().charFormat().fontItalic()) << it.fragment().text().left(20).toStdString();
+    };
+    const auto linked = [](const char *href) {
+        return [href](const QTextBlock &block) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (!it.fragment().text().trimmed().isEmpty())
+                    EXPECT_EQ(it.fragment().charFormat().anchorHref(), QString::fromLatin1(href));
+        };
+    };
+    const auto coded = [](const QTextBlock &block) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().text().trimmed().isEmpty())
+                EXPECT_TRUE(it.fragment().charFormat().fontFamilies().toStringList().join(QLatin1Char(',')).contains(
+                QLatin1String("Mono")))
+                << it.fragment().text().left(20).toStdString();
+    };
+    // A long tag goes on as a tag link: a click on one does nothing, whatever it names.
+    const auto tagged = [](const QTextBlock &block) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().text().trimmed().isEmpty())
+                EXPECT_TRUE(it.fragment().charFormat().anchorHref().startsWith(QLatin1String("$$")));
+    };
+    const struct {
+        const char *name;
+        QString markdown;
+        QString text;  // what the blocks read, joined
+        std::function<void(const QTextBlock &)> eachBlock;
+    } cases[] = {
+        {"a heading of letters", QStringLiteral("# ") + letters, letters, {}},
+        {"a heading of words", QStringLiteral("## ") + words, words, {}},
+        {"a tag of letters", QStringLiteral("#") + letters, QStringLiteral("#") + letters,
+         tagged},
+        {"emphasis of words", QStringLiteral("*") + words + QStringLiteral("*"), words, italic},
+        {"emphasis of letters inside strong", QStringLiteral("**x *") + letters + QStringLiteral("* y**"),
+         QStringLiteral("x ") + letters + QStringLiteral(" y"), {}},
+        {"a link of words", QStringLiteral("[") + words + QStringLiteral("](https://example.com/a)"), words,
+         linked("https://example.com/a")},
+        {"a list item", QStringLiteral("- first\n- ") + words + QStringLiteral("\n- last"),
+         QStringLiteral("first") + words + QStringLiteral("last"), {}},
+        {"a loose list item", QStringLiteral("- first\n\n- ") + letters + QStringLiteral("\n\n- last"),
+         QStringLiteral("first") + letters + QStringLiteral("last"), {}},
+        {"a table cell", QStringLiteral("| a | b |\n|---|:-:|\n| ") + words + QStringLiteral(" | x |"),
+         QStringLiteral("ab") + words + QStringLiteral("x"), {}},
+        {"a code span", QStringLiteral("`") + blob + QStringLiteral("`"), blob, coded},
+        {"a line of code", QStringLiteral("```\nshort\n") + blob + QStringLiteral("\nend\n```"),
+         QStringLiteral("short") + blob + QStringLiteral("end"), coded},
+        {"Chinese in a heading", QStringLiteral("# ") + QStringLiteral("雨下得很大。").repeated(6000),
+         QStringLiteral("雨下得很大。").repeated(6000), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = markdown_html::render(c.markdown);
+        EXPECT_FALSE(html.contains(QChar::ReplacementCharacter)) << "no character cut in two";
+        const LongRunReading reading = readLongRun(html, c.eachBlock);
+        EXPECT_GE(reading.blocks, 12);
+        EXPECT_LE(reading.longestBlock, markdown_html::linePartBytes + 512);
+        EXPECT_EQ(reading.text.size(), c.text.size());
+        EXPECT_TRUE(reading.text == c.text) << reading.text.left(80).toStdString();
+    }
+}
+
+// The parts of a cut heading have no space between them (the first keeps the space above,
+// the last the space below); those of a cut cell or item stand in it, with no space
+// between them, in its alignment and indent; a cut table stays one row of its cells.
+TEST(MarkdownHtml, ThePartsOfACutBlockStandAsTheBlock)
+{
+    const QString words = QStringLiteral("word and more ").repeated(5000).trimmed();
+    QTextDocument heading;
+    heading.setDefaultStyleSheet(markdownHtmlTestCss());
+    heading.setHtml(markdown_html::render(QStringLiteral("before\n\n# ") + words + QStringLiteral("\n\nafter")));
+    const QTextBlock first = heading.begin().next();
+    const QTextBlock last = heading.lastBlock().previous();
+    ASSERT_GT(heading.blockCount(), 10);
+    const qreal spaceAbove = first.blockFormat().topMargin();
+    const qreal spaceBelow = last.blockFormat().bottomMargin();
+    EXPECT_GT(spaceAbove, 0);
+    EXPECT_GT(spaceBelow, 0);
+    for (QTextBlock block = first; block.isValid() && block != heading.lastBlock(); block = block.next()) {
+        EXPECT_EQ(block.blockFormat().headingLevel(), 1) << block.blockNumber();
+        EXPECT_EQ(block.blockFormat().topMargin(), block == first ? spaceAbove : 0) << block.blockNumber();
+        EXPECT_EQ(block.blockFormat().bottomMargin(), block == last ? spaceBelow : 0) << block.blockNumber();
+    }
+
+    QTextDocument table;
+    table.setDefaultStyleSheet(markdownHtmlTestCss());
+    table.setHtml(markdown_html::render(QStringLiteral("| a | b |\n|---|:-:|\n| x | ") + words + QStringLiteral(" |")));
+    QTextTable *grid = QTextCursor(table.begin().next()).currentTable();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rows(), 2);
+    EXPECT_EQ(grid->columns(), 2);
+    const QTextTableCell cell = grid->cellAt(1, 1);
+    int parts = 0;
+    for (QTextBlock block = table.findBlock(cell.firstPosition()); block.isValid() && block.position() < cell.lastPosition();
+         block = block.next(), ++parts) {
+        EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << parts;
+        EXPECT_EQ(block.blockFormat().topMargin(), 0) << parts;
+        EXPECT_EQ(block.blockFormat().bottomMargin(), 0) << parts;
+    }
+    EXPECT_GT(parts, 10);
+
+    QTextDocument list;
+    list.setDefaultStyleSheet(markdownHtmlTestCss());
+    list.setHtml(markdown_html::render(QStringLiteral("- first\n- ") + words + QStringLiteral("\n- last")));
+    ASSERT_NE(list.begin().textList(), nullptr);
+    const int indent = list.begin().textList()->format().indent();
+    EXPECT_EQ(list.begin().next().textList(), list.begin().textList()) << "the cut item is one item";
+    EXPECT_EQ(list.lastBlock().textList(), list.begin().textList());
+    EXPECT_EQ(list.begin().textList()->count(), 3);
+    for (QTextBlock block = list.begin().next().next(); block.isValid() && block != list.lastBlock(); block = block.next()) {
+        EXPECT_EQ(block.blockFormat().indent(), indent) << block.blockNumber();
+        EXPECT_EQ(block.blockFormat().topMargin(), 0) << block.blockNumber();
+        EXPECT_EQ(block.blockFormat().bottomMargin(), 0) << block.blockNumber();
+    }
+}
+
+// A line that is long only with its markup counted, or that ends within the bound, stays
+// whole; a long line's cuts come where the line passes every linePartBytes.
+TEST(MarkdownHtml, OnlyLinesLongerThanTheBoundAreCut)
+{
+    const qsizetype bound = markdown_html::longLineBytes;
+    for (const char *opening : {"# ", "- ", "*"}) {
+        SCOPED_TRACE(opening);
+        const QString shortRun = QString(QLatin1Char('a')).repeated(bound - 200);
+        const QString html = markdown_html::render(QString::fromLatin1(opening) + shortRun +
+                                                   QLatin1String(*opening == '*' ? "*" : ""));
+        EXPECT_EQ(readLongRun(html).blocks, 1) << html.left(100).toStdString();
     }
 }

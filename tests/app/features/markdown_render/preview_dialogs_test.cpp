@@ -21,6 +21,7 @@
 #include "fakes/ui/fake_platform_layers.h"
 #include "fakes/ui/fake_window_layers.h"
 #include "support/cpu_bounds.h"
+#include "support/ui/picture_server.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDeadlineTimer>
@@ -41,6 +42,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 
 using namespace writingtree;
 
@@ -731,8 +733,13 @@ TEST_F(PreviewDialogsTest, TheRenderReadsNoLocalFileOrRelativeAddress)
     MarkdownRender render(QStringLiteral("![a](cat.png) ![b](%1)").arg(QUrl::fromLocalFile(picture).toString()));
     render.setSearchPaths({dir.path()});
     QTextBrowser &browser = render;
-    EXPECT_TRUE(browser.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture)).isNull());
-    EXPECT_TRUE(browser.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cat.png"))).isNull());
+    // A picture not on the web is the placeholder, never nothing: Qt would then read the
+    // file itself.
+    for (const QUrl &url : {QUrl::fromLocalFile(picture), QUrl(QStringLiteral("cat.png"))}) {
+        const QImage shown = browser.loadResource(QTextDocument::ImageResource, url).value<QImage>();
+        EXPECT_FALSE(shown.isNull()) << url.toString().toStdString();
+        EXPECT_NE(shown.size(), image.size()) << url.toString().toStdString();
+    }
     EXPECT_TRUE(browser.loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("cat.png"))).isNull());
     EXPECT_TRUE(browser.loadResource(QTextDocument::HtmlResource, QUrl::fromLocalFile(picture)).isNull());
     // Our own fallback picture is the one local picture it draws.
@@ -911,4 +918,222 @@ TEST_F(PreviewDialogsTest, TheImagePreviewZoomsWithinItsBoundsAndCloses)
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     drive();
     EXPECT_EQ(host->dialogCount(), 0);
+}
+
+namespace {
+
+// The CPU time of the longest turn of the event loop while `render` fills in, the turn
+// that opened it (`opening`, in ms) counted; false in `complete` when it did not finish
+// within the deadline.
+double previewLongestTurnUntilComplete(MarkdownRender *render, double opening, bool &complete)
+{
+    double longest = opening;
+    QDeadlineTimer deadline(int(180000 * cpu_bounds::sanitizerSlowdown));
+    while (!render->isComplete() && !deadline.hasExpired()) {
+        const double start = previewThreadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+        longest = std::max(longest, previewThreadCpuMs() - start);
+    }
+    complete = render->isComplete();
+    return longest;
+}
+
+}  // namespace
+
+// No page, however made, holds the event loop long while the real preview opens and
+// fills in: a megabyte without a break in any block (laid out in one go it took Qt
+// seconds to minutes), cmark-gfm's slow case (seconds for 120 KB) and a 4 MiB paragraph
+// of tags and colons (seconds to parse). The parse itself runs on the worker; the first
+// screen comes from the page's start.
+TEST_F(PreviewDialogsTest, NoPageHoldsTheEventLoopLongWhileThePreviewOpens)
+{
+    const qsizetype mebibyte = 1024 * 1024;
+    const QString letters = QString(QLatin1Char('a')).repeated(mebibyte);
+    const QString words = QStringLiteral("word and more ").repeated(mebibyte / 14).trimmed();
+    QString blob;
+    for (int i = 0; blob.size() < mebibyte; ++i)
+        blob += QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo%1").arg(i % 10);
+    const struct {
+        const char *name;
+        QString markdown;
+        QString end;  // how the whole ends
+    } cases[] = {
+        {"a tag of letters", QStringLiteral("#") + letters + QStringLiteral("\n\nthe end"), QStringLiteral("the end")},
+        {"a heading of letters", QStringLiteral("# ") + letters + QStringLiteral("\n\nthe end"), QStringLiteral("the end")},
+        {"a heading of words", QStringLiteral("# ") + words + QStringLiteral("\n\nthe end"), QStringLiteral("the end")},
+        {"emphasis of words", QStringLiteral("*") + words + QStringLiteral("*\n\nthe end"), QStringLiteral("the end")},
+        {"a link of words", QStringLiteral("[") + words + QStringLiteral("](https://example.com/)\n\nthe end"),
+         QStringLiteral("the end")},
+        {"a list item of words", QStringLiteral("- ") + words + QStringLiteral("\n- the end"), QStringLiteral("the end")},
+        {"a code span", QStringLiteral("`") + blob + QStringLiteral("` the end"), QStringLiteral("the end")},
+        {"a line of code", QStringLiteral("```\n") + blob + QStringLiteral("\n```\n\nthe end"), QStringLiteral("the end")},
+        {"cmark-gfm's slow case", QStringLiteral("![[]()").repeated(20000) + QStringLiteral("\n\nthe end"),
+         QStringLiteral("the end")},
+        {"4 MiB of tags and colons", QStringLiteral("#a :b: ").repeated(4 * mebibyte / 7) + QStringLiteral("the end"),
+         QStringLiteral("the end")},
+    };
+    open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double start = previewThreadCpuMs();
+        QWidget *made = UiFactories::markdownPreviewDialog.make(QStringLiteral("Hostile"), c.markdown);
+        StyledDialog::show(made);
+        auto *preview = qobject_cast<MarkdownPreviewDialog *>(made);
+        ASSERT_NE(preview, nullptr);
+        MarkdownRender *render = preview->render();
+        EXPECT_LT(render->document()->characterCount(), 2 * MarkdownRender::firstScreenSourceChars) << "a first screen";
+        QCoreApplication::processEvents();
+        const double opening = previewThreadCpuMs() - start;
+        bool complete = false;
+        const double longest = previewLongestTurnUntilComplete(render, opening, complete);
+        ASSERT_TRUE(complete);
+        EXPECT_LT(opening, cpu_bounds::longestTurnMs) << "ms of CPU for the opening";
+        EXPECT_LT(longest, cpu_bounds::longestTurnMs) << "ms of CPU in the longest turn of the event loop";
+        EXPECT_TRUE(render->toPlainText().trimmed().endsWith(c.end)) << render->toPlainText().right(80).toStdString();
+        host->dismissAllDialogs();
+        drive();
+    }
+}
+
+namespace {
+
+// A picture of `size` in one colour, served from this machine; held until told to answer.
+std::unique_ptr<PictureServer> previewPictureServer(QSize size, bool holding)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(0x2E, 0x6B, 0x60));
+    return std::make_unique<PictureServer>(picture, holding);
+}
+
+QString previewPictureAddress(const PictureServer &server, int n)
+{
+    return server.address(QStringLiteral("p%1.png").arg(n));
+}
+
+}  // namespace
+
+// A page of 2000 distinct web pictures: a few are fetched at a time (all at once took
+// 0.66 s and then 1.26 s in single turns), each shows a placeholder until it arrives (an
+// empty answer made Qt try the address as a local file), and the rest come in turn.
+TEST_F(PreviewDialogsTest, WebPicturesAreFetchedAFewAtATimeBehindAPlaceholder)
+{
+    const auto held = previewPictureServer(QSize(40, 30), true);
+    PictureServer &server = *held;
+    ASSERT_TRUE(server.isListening());
+    constexpr int pictures = 2000;
+    QString markdown;
+    for (int i = 0; i < pictures; ++i)
+        markdown += QStringLiteral("![p](%1) ").arg(previewPictureAddress(server, i));
+    open();
+    const double start = previewThreadCpuMs();
+    QWidget *made = UiFactories::markdownPreviewDialog.make(QStringLiteral("Pictures"), markdown);
+    StyledDialog::show(made);
+    QCoreApplication::processEvents();
+    const double opening = previewThreadCpuMs() - start;
+    MarkdownRender *render = qobject_cast<MarkdownPreviewDialog *>(made)->render();
+    bool complete = false;
+    const double longest = previewLongestTurnUntilComplete(render, opening, complete);
+    ASSERT_TRUE(complete);
+    EXPECT_LT(longest, cpu_bounds::longestTurnMs) << "ms of CPU in the longest turn of the event loop";
+    QDeadlineTimer deadline(20000);
+    while (server.held() < MarkdownRender::maxFetchesAtOnce && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(server.held(), MarkdownRender::maxFetchesAtOnce) << "a few at once";
+    EXPECT_EQ(render->fetchingImageCount(), MarkdownRender::maxFetchesAtOnce);
+    EXPECT_EQ(render->pendingImageCount(), pictures) << "the rest wait their turn";
+
+    // While it is on its way a picture is the placeholder, as is anything not on the web.
+    QTextBrowser &browser = *render;
+    const QImage waiting = browser.loadResource(QTextDocument::ImageResource, QUrl(previewPictureAddress(server, 0))).value<QImage>();
+    EXPECT_FALSE(waiting.isNull());
+    const QImage local =
+        browser.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pics/p.png"))).value<QImage>();
+    EXPECT_EQ(local, waiting);
+
+    // Answered, every picture comes in turn, never more than a few at once.
+    QSignalSpy loaded(render, &MarkdownRender::imageLoaded);
+    server.answerHeld();
+    deadline = QDeadlineTimer(int(120000 * cpu_bounds::sanitizerSlowdown));
+    int mostAtOnce = 0;
+    double longestAfter = 0;
+    while (render->pendingImageCount() > 0 && !deadline.hasExpired()) {
+        const double turn = previewThreadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        longestAfter = std::max(longestAfter, previewThreadCpuMs() - turn);
+        mostAtOnce = std::max(mostAtOnce, render->fetchingImageCount());
+    }
+    EXPECT_EQ(render->pendingImageCount(), 0);
+    EXPECT_EQ(loaded.size(), pictures);
+    EXPECT_EQ(server.requests, pictures) << "each fetched once";
+    EXPECT_LE(mostAtOnce, MarkdownRender::maxFetchesAtOnce);
+    EXPECT_LT(longestAfter, cpu_bounds::longestTurnMs) << "ms of CPU in the longest turn while they came in";
+    const QImage arrived = browser.loadResource(QTextDocument::ImageResource, QUrl(previewPictureAddress(server, 0))).value<QImage>();
+    EXPECT_EQ(arrived.size(), QSize(40, 30));
+}
+
+// Pictures are kept decoded within a bound: a large one at a size within maxImageSide,
+// and those past maxKeptImageBytes keep their placeholder.
+TEST_F(PreviewDialogsTest, WebPicturesAreKeptDecodedWithinABound)
+{
+    const auto answering = previewPictureServer(QSize(4000, 3000), false);
+    PictureServer &server = *answering;
+    ASSERT_TRUE(server.isListening());
+    constexpr int pictures = 10;
+    QString markdown;
+    for (int i = 0; i < pictures; ++i)
+        markdown += QStringLiteral("![p](%1)\n\n").arg(previewPictureAddress(server, i));
+    MarkdownRender render(markdown);
+    render.resize(500, render.height());
+    render.show();
+    QSignalSpy loaded(&render, &MarkdownRender::imageLoaded);
+    QDeadlineTimer deadline(int(60000 * cpu_bounds::sanitizerSlowdown));
+    while ((server.requests < pictures || render.pendingImageCount() > 0) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(render.pendingImageCount(), 0);
+    const qsizetype each = QImage(MarkdownRender::maxImageSide, MarkdownRender::maxImageSide * 3 / 4,
+                                  QImage::Format_RGB32).sizeInBytes();
+    EXPECT_EQ(loaded.size(), int(MarkdownRender::maxKeptImageBytes / each));
+    EXPECT_LT(loaded.size(), pictures);
+    EXPECT_EQ(render.keptImageBytes(), loaded.size() * each);
+    EXPECT_LE(render.keptImageBytes(), MarkdownRender::maxKeptImageBytes);
+}
+
+// Home and End, with Ctrl or without, go to the start and the end of the preview, from
+// the sheet or from its text; Page Up and Page Down page through it from either.
+TEST_F(PreviewDialogsTest, HomeAndEndGoToTheStartAndTheEndOfThePreview)
+{
+    QString content;
+    for (int i = 0; i < 200; ++i)
+        content += QStringLiteral("Paragraph %1 of the chapter.\n\n").arg(i);
+    open();
+    QWidget *made = UiFactories::markdownPreviewDialog.make(QStringLiteral("Keys"), content);
+    StyledDialog::show(made);
+    drive();
+    auto *preview = qobject_cast<MarkdownPreviewDialog *>(made);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->render()->isComplete());
+    QScrollBar *bar = preview->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1000);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(preview->isAncestorOf(focused)) << "the preview takes the keys when it opens";
+    for (QWidget *target : {focused, static_cast<QWidget *>(preview->render())}) {
+        SCOPED_TRACE(target->metaObject()->className());
+        target->setFocus();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int at;  // -1: one page down from the start
+        } steps[] = {
+            {Qt::Key_End, Qt::NoModifier, bar->maximum()},     {Qt::Key_Home, Qt::NoModifier, 0},
+            {Qt::Key_End, Qt::ControlModifier, bar->maximum()}, {Qt::Key_Home, Qt::ControlModifier, 0},
+            {Qt::Key_PageDown, Qt::NoModifier, bar->pageStep()}, {Qt::Key_PageUp, Qt::NoModifier, 0},
+        };
+        for (const auto &step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+            EXPECT_EQ(bar->value(), step.at) << step.key << " " << int(step.modifiers);
+        }
+    }
 }

@@ -5,9 +5,13 @@
 #include "app/features/markdown_render/markdown_render.h"
 #include "app/widgets/scroll/adjustable_scroll_controller.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <optional>
 
 MarkdownPreviewDialog::MarkdownPreviewDialog(QString title, QString content, QWidget *parent)
     : DialogSurface(24, &ThemeTokens::dialogBackground, parent)
@@ -48,6 +52,29 @@ MarkdownPreviewDialog::MarkdownPreviewDialog(QString title, QString content, QWi
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll_);
+    // The text does not scroll by itself: its keys for moving through the page move the sheet.
+    scroll_->installEventFilter(this);
+    render_->installEventFilter(this);
+}
+
+bool MarkdownPreviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || (watched != scroll_ && watched != render_))
+        return DialogSurface::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    std::optional<QAbstractSlider::SliderAction> action;
+    if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+        (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier))
+        action = key->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum;
+    else if (watched == render_ && key->matches(QKeySequence::MoveToPreviousPage))
+        action = QAbstractSlider::SliderPageStepSub;
+    else if (watched == render_ && key->matches(QKeySequence::MoveToNextPage))
+        action = QAbstractSlider::SliderPageStepAdd;
+    if (!action)
+        return DialogSurface::eventFilter(watched, event);
+    scroll_->verticalScrollBar()->triggerAction(*action);
+    return true;
 }
 
 QSize MarkdownPreviewDialog::sizeHint() const
