@@ -9,6 +9,7 @@
 #include "app/app/screen_registry.h"
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
+#include "app/core/platform/file_picker.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/system_hot_key.h"
 #include "app/core/platform/window_manager.h"
@@ -18,10 +19,13 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/font/font_table.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/setting/setting_dialog.h"
+#include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/features/slip_box/pages/card_float_window.h"
 #include "app/features/writing/pages/writing_screen.h"
+#include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/styled_switch_field.h"
 #include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
@@ -43,7 +47,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -176,6 +183,41 @@ protected:
         return screen && screen->editor() ? screen->editor()->getContent() : QString();
     }
     OverlayHost &host() const { return *app_->overlayHost(); }
+    static QString focusName()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName()
+                     : QStringLiteral("none (active window: %1)")
+                           .arg(QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                                             : "none");
+    }
+    // The toolkit's file dialog, once it is open and has the keys.
+    static QFileDialog *activeFileDialog()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible() && dialog->isActiveWindow())
+                return dialog;
+        return nullptr;
+    }
+    // The settings opened with Ctrl+Alt+K, their editor tab shown.
+    SettingDialog *openSettings()
+    {
+        if (!key(QStringLiteral("ctrl+alt+k")) ||
+            !runUntil([this] { return qobject_cast<SettingDialog *>(host().topDialog()) != nullptr; }))
+            return nullptr;
+        runFor(400);
+        return qobject_cast<SettingDialog *>(host().topDialog());
+    }
+    // Brings `widget` into the view of the scrolling column that holds it.
+    void scrollTo(QWidget *widget)
+    {
+        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                area->ensureWidgetVisible(widget);
+                break;
+            }
+        runFor(300);
+    }
 
     QTemporaryDir folder_;
     std::shared_ptr<FakeCredentialStore> credentials_ = std::make_shared<FakeCredentialStore>();
@@ -298,6 +340,113 @@ TEST_F(KeysOnTheRealWindow, ClosingADialogPanelOrMenuGivesTheKeysBackToTheEditor
         EXPECT_TRUE(runUntil([&] { return writingText().contains(after); }))
             << writingText().toStdString() << " / focus: "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    }
+}
+
+// A file picked through the toolkit's file dialog from the settings (a background
+// picture, a font), or the dialog cancelled: the keys come back to the settings, where
+// Escape closes them, and then to the editor, where the page goes on at the caret. No
+// window manager gives the window its activation back here.
+TEST_F(KeysOnTheRealWindow, AfterAFileDialogOfTheSettingsTheKeysComeBack)
+{
+    PlatformLayers layers = PlatformLayers::get();
+    layers.filePicker = std::make_shared<QtFilePicker>();
+    PlatformLayers::install(layers);
+    const QString picture = folder_.filePath(QStringLiteral("picture.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(QFileInfo(font).isFile()) << "fonts-dejavu-core";
+
+    const struct {
+        const char *what;
+        std::function<bool(SettingDialog *)> openFileDialog;
+        QString path;  // empty: the dialog is cancelled with Escape
+        std::function<bool()> done;
+    } cases[] = {
+        {"the background picture",
+         [this](SettingDialog *settings) {
+             auto *field = settings->findChild<StyledEditorBackgroundField *>(QStringLiteral("editorBackground"));
+             if (!field)
+                 return false;
+             scrollTo(field);
+             SegmentedControl *toggle = field->toggle()->control();
+             if (!clickAt(toggle, toggle->segmentRect(1).center()) ||
+                 !runUntil([field] { return field->importButton()->isVisible(); }))
+                 return false;
+             return click(field->importButton());
+         },
+         picture, [] { return QFileInfo(StyledEditorBackgroundField::picturePath()).isFile(); }},
+        {"the background picture, cancelled",
+         [this](SettingDialog *settings) {
+             auto *field = settings->findChild<StyledEditorBackgroundField *>(QStringLiteral("editorBackground"));
+             if (!field)
+                 return false;
+             scrollTo(field);
+             return click(field->importButton());
+         },
+         QString(), [] { return true; }},
+        {"a font",
+         [this](SettingDialog *settings) {
+             auto *change = settings->findChild<QWidget *>(QStringLiteral("fontFamilyChange"));
+             if (!change)
+                 return false;
+             scrollTo(change);
+             if (!click(change))
+                 return false;
+             QWidget *row = nullptr;
+             if (!runUntil([&] {
+                     row = host().topDialog() ? host().topDialog()->findChild<QWidget *>(
+                                                    QStringLiteral("fontRow_") + FontTable::customKey)
+                                              : nullptr;
+                     return row && row->isVisible();
+                 }))
+                 return false;
+             runFor(600);
+             return click(row);
+         },
+         font,
+         [this] {
+             return ProfileCubit::desktopSettingOf(injector.get<ProfileCubit>().state()).fontFamily ==
+                        FontTable::customKey &&
+                    qobject_cast<SettingDialog *>(host().topDialog()) != nullptr;
+         }},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = QStringLiteral("f%1f").arg(n);
+        const QString after = QStringLiteral("g%1g").arg(n++);
+        ASSERT_TRUE(type(before));
+        ASSERT_TRUE(runUntil([&] { return writingText().contains(before); })) << writingText().toStdString();
+        SettingDialog *settings = openSettings();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(c.openFileDialog(settings));
+        ASSERT_TRUE(runUntil([] { return activeFileDialog() != nullptr; })) << focusName().toStdString();
+        runFor(300);
+        if (c.path.isEmpty()) {
+            ASSERT_TRUE(key(QStringLiteral("Escape")));
+        } else {
+            // Typed into the dialog's name field, as a person does.
+            ASSERT_TRUE(type(c.path));
+            ASSERT_TRUE(key(QStringLiteral("Return")));
+        }
+        ASSERT_TRUE(runUntil([] { return activeFileDialog() == nullptr; }));
+        EXPECT_TRUE(runUntil(c.done, 6000));
+        // Back in the settings (the font's own dialog closed itself).
+        EXPECT_TRUE(runUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return host().topDialog() == settings && focus && settings->isAncestorOf(focus);
+        })) << focusName().toStdString();
+        runFor(800);
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        EXPECT_TRUE(runUntil([this] { return host().dialogCount() == 0; })) << focusName().toStdString();
+        ASSERT_TRUE(type(after));
+        EXPECT_TRUE(runUntil([&] { return writingText().contains(before + after); }))
+            << writingText().toStdString() << " / focus: " << focusName().toStdString();
+        host().dismissAllDialogs();
+        runFor(300);
     }
 }
 
