@@ -9,6 +9,7 @@
 #include "app/app/screen_registry.h"
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
+#include "app/core/global/global.h"
 #include "app/core/platform/file_picker.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/system_hot_key.h"
@@ -25,6 +26,13 @@
 #include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/features/slip_box/pages/card_float_window.h"
 #include "app/features/writing/pages/writing_screen.h"
+#include "app/features/writing/widgets/dialogs/tree_dialogs.h"
+#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/widgets/form/emoji_picker.h"
+#include "app/widgets/form/styled_emoji_field.h"
+#include "app/widgets/overlay/form_dialog.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/styled_switch_field.h"
 #include "app/widgets/form/styled_text_field.h"
@@ -448,6 +456,137 @@ TEST_F(KeysOnTheRealWindow, AfterAFileDialogOfTheSettingsTheKeysComeBack)
         host().dismissAllDialogs();
         runFor(300);
     }
+}
+
+// A picture picked with Ctrl+Alt+I from the editor: while it is sent (the overlay over
+// the window), and after, whatever the answer, the next keys go on into the page at the
+// caret. Offline it is not sent at all.
+TEST_F(KeysOnTheRealWindow, AfterAPictureIsPickedTheKeysGoOnInThePage)
+{
+    const QString picture = folder_.filePath(QStringLiteral("picked.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    ASSERT_TRUE(image.save(picture));
+    int n = 0;
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "sent (the service does not answer)" : "offline");
+        // The service's address here refuses at once: the quota is not known and nothing
+        // is inserted, after the overlay came and went.
+        Global::isOnline = online;
+        const QString before = QStringLiteral("p%1p").arg(n);
+        const QString after = QStringLiteral("q%1q").arg(n++);
+        ASSERT_TRUE(type(before));
+        ASSERT_TRUE(runUntil([&] { return writingText().contains(before); })) << writingText().toStdString();
+        ASSERT_TRUE(key(QStringLiteral("ctrl+alt+i")));
+        ASSERT_TRUE(runUntil([] { return activeFileDialog() != nullptr; })) << focusName().toStdString();
+        runFor(300);
+        ASSERT_TRUE(type(picture));
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        ASSERT_TRUE(runUntil([] { return activeFileDialog() == nullptr; }));
+        runFor(1500);
+        EXPECT_FALSE(host().isLoadingShown());
+        ASSERT_TRUE(type(after));
+        EXPECT_TRUE(runUntil([&] { return writingText().contains(before + after); }))
+            << writingText().toStdString() << " / focus: " << focusName().toStdString();
+    }
+    Global::isOnline = false;
+}
+
+// A story's title typed, its icon chosen in the emoji picker (or the picker closed by its
+// button or by Escape): the title takes the next keys where its caret was, and Enter then
+// confirms the dialog; the picker does not open again.
+TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfirms)
+{
+    const struct {
+        const char *what;
+        std::function<bool(EmojiPickerDialog *)> close;
+        bool chooses;
+    } cases[] = {
+        {"an emoji chosen",
+         [this](EmojiPickerDialog *picker) {
+             if (!click(picker->picker()->categoryTab(1)))
+                 return false;
+             runFor(300);
+             EmojiGrid *grid = picker->picker()->grid(1);
+             return grid && grid->isVisible() && clickAt(grid, grid->cellRect(3).center());
+         },
+         true},
+        {"closed by its button", [](EmojiPickerDialog *picker) { return click(picker->closeButton()); }, false},
+        {"closed by Escape", [](EmojiPickerDialog *) { return key(QStringLiteral("Escape")); }, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Story> created;
+        StyledDialog::show(tree_dialogs::storyDialog(
+            &injector.get<PageTreeBloc>(), [] { return focusTestUserId; }, FormType::create, QString(), std::nullopt,
+            [&created](Story story) { created = story; }));
+        auto *dialog = qobject_cast<FormDialog *>(host().topDialog());
+        ASSERT_NE(dialog, nullptr);
+        auto *title = dialog->findChild<StyledTextField *>(QStringLiteral("title"));
+        auto *emoji = dialog->findChild<StyledEmojiField *>();
+        ASSERT_TRUE(title && emoji);
+        ASSERT_TRUE(runUntil([title] { return title->lineEdit()->hasFocus(); })) << focusName().toStdString();
+        const QString typed = QStringLiteral("Tale%1").arg(n++);
+        ASSERT_TRUE(type(typed));
+        ASSERT_TRUE(runUntil([&] { return title->lineEdit()->text() == typed; }));
+        ASSERT_TRUE(key(QStringLiteral("Left")));  // the caret inside the title
+
+        ASSERT_TRUE(click(emoji->cell()));
+        EmojiPickerDialog *picker = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (picker = qobject_cast<EmojiPickerDialog *>(host().topDialog())); }));
+        runFor(400);
+        ASSERT_TRUE(c.close(picker));
+        ASSERT_TRUE(runUntil([&] { return host().topDialog() == dialog; }));
+        runFor(400);
+        EXPECT_EQ(emoji->fieldValue().toString() != StyledEmojiField::defaultEmoji(), c.chooses);
+        ASSERT_TRUE(type(QStringLiteral("x")));
+        QString expected = typed;
+        expected.insert(expected.size() - 1, u'x');
+        EXPECT_TRUE(runUntil([&] { return title->lineEdit()->text() == expected; }))
+            << title->lineEdit()->text().toStdString() << " / focus: " << focusName().toStdString();
+
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        EXPECT_TRUE(runUntil([&] { return created.has_value() && host().dialogCount() == 0; }))
+            << host().dialogCount() << " "
+            << (host().topDialog() ? host().topDialog()->metaObject()->className() : "none");
+        if (created) {
+            EXPECT_EQ(created->title, expected);
+            EXPECT_EQ(created->emojiIcon.value_or(QString()), emoji->fieldValue().toString());
+        }
+        host().dismissAllDialogs();
+        runFor(300);
+    }
+
+    // From the keyboard: Tab to the icon, Space opens the picker, a choice closes it,
+    // and Enter on the icon confirms the dialog as well.
+    std::optional<Story> created;
+    StyledDialog::show(tree_dialogs::storyDialog(
+        &injector.get<PageTreeBloc>(), [] { return focusTestUserId; }, FormType::create, QString(), std::nullopt,
+        [&created](Story story) { created = story; }));
+    auto *dialog = qobject_cast<FormDialog *>(host().topDialog());
+    ASSERT_NE(dialog, nullptr);
+    auto *title = dialog->findChild<StyledTextField *>(QStringLiteral("title"));
+    auto *emoji = dialog->findChild<StyledEmojiField *>();
+    ASSERT_TRUE(runUntil([title] { return title->lineEdit()->hasFocus(); })) << focusName().toStdString();
+    ASSERT_TRUE(type(QStringLiteral("Keys")));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(runUntil([emoji] { return emoji->cell()->hasFocus(); })) << focusName().toStdString();
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    EmojiPickerDialog *picker = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (picker = qobject_cast<EmojiPickerDialog *>(host().topDialog())); }));
+    runFor(400);
+    ASSERT_TRUE(click(picker->picker()->categoryTab(1)));
+    runFor(300);
+    ASSERT_TRUE(clickAt(picker->picker()->grid(1), picker->picker()->grid(1)->cellRect(5).center()));
+    ASSERT_TRUE(runUntil([&] { return host().topDialog() == dialog; }));
+    runFor(400);
+    EXPECT_TRUE(emoji->cell()->hasFocus()) << focusName().toStdString();
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    EXPECT_TRUE(runUntil([&] { return created.has_value() && host().dialogCount() == 0; }))
+        << host().dialogCount() << " " << (host().topDialog() ? host().topDialog()->metaObject()->className() : "none");
+    EXPECT_EQ(created ? created->title : QString(), QStringLiteral("Keys"));
+    host().dismissAllDialogs();
 }
 
 // The snapshot interval saves on every change and the field keeps the keyboard: the
