@@ -9,6 +9,8 @@
 #include "app/app/screen_registry.h"
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
+#include "app/core/global/global.h"
+#include "app/core/platform/file_picker.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/system_hot_key.h"
 #include "app/core/platform/window_manager.h"
@@ -18,10 +20,20 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
+#include "app/features/font/font_table.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/features/setting/setting_dialog.h"
+#include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/features/slip_box/pages/card_float_window.h"
 #include "app/features/writing/pages/writing_screen.h"
+#include "app/features/writing/widgets/dialogs/tree_dialogs.h"
+#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/widgets/form/emoji_picker.h"
+#include "app/widgets/form/styled_emoji_field.h"
+#include "app/widgets/overlay/form_dialog.h"
+#include "app/widgets/overlay/styled_dialog.h"
+#include "app/widgets/button/loading_text_button.h"
+#include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/styled_switch_field.h"
 #include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
@@ -43,7 +55,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -176,6 +191,41 @@ protected:
         return screen && screen->editor() ? screen->editor()->getContent() : QString();
     }
     OverlayHost &host() const { return *app_->overlayHost(); }
+    static QString focusName()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->objectName()
+                     : QStringLiteral("none (active window: %1)")
+                           .arg(QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                                             : "none");
+    }
+    // The toolkit's file dialog, once it is open and has the keys.
+    static QFileDialog *activeFileDialog()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible() && dialog->isActiveWindow())
+                return dialog;
+        return nullptr;
+    }
+    // The settings opened with Ctrl+Alt+K, their editor tab shown.
+    SettingDialog *openSettings()
+    {
+        if (!key(QStringLiteral("ctrl+alt+k")) ||
+            !runUntil([this] { return qobject_cast<SettingDialog *>(host().topDialog()) != nullptr; }))
+            return nullptr;
+        runFor(400);
+        return qobject_cast<SettingDialog *>(host().topDialog());
+    }
+    // Brings `widget` into the view of the scrolling column that holds it.
+    void scrollTo(QWidget *widget)
+    {
+        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                area->ensureWidgetVisible(widget);
+                break;
+            }
+        runFor(300);
+    }
 
     QTemporaryDir folder_;
     std::shared_ptr<FakeCredentialStore> credentials_ = std::make_shared<FakeCredentialStore>();
@@ -299,6 +349,244 @@ TEST_F(KeysOnTheRealWindow, ClosingADialogPanelOrMenuGivesTheKeysBackToTheEditor
             << writingText().toStdString() << " / focus: "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     }
+}
+
+// A file picked through the toolkit's file dialog from the settings (a background
+// picture, a font), or the dialog cancelled: the keys come back to the settings, where
+// Escape closes them, and then to the editor, where the page goes on at the caret. No
+// window manager gives the window its activation back here.
+TEST_F(KeysOnTheRealWindow, AfterAFileDialogOfTheSettingsTheKeysComeBack)
+{
+    PlatformLayers layers = PlatformLayers::get();
+    layers.filePicker = std::make_shared<QtFilePicker>();
+    PlatformLayers::install(layers);
+    const QString picture = folder_.filePath(QStringLiteral("picture.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(QFileInfo(font).isFile()) << "fonts-dejavu-core";
+
+    const struct {
+        const char *what;
+        std::function<bool(SettingDialog *)> openFileDialog;
+        QString path;  // empty: the dialog is cancelled with Escape
+        std::function<bool()> done;
+    } cases[] = {
+        {"the background picture",
+         [this](SettingDialog *settings) {
+             auto *field = settings->findChild<StyledEditorBackgroundField *>(QStringLiteral("editorBackground"));
+             if (!field)
+                 return false;
+             scrollTo(field);
+             SegmentedControl *toggle = field->toggle()->control();
+             if (!clickAt(toggle, toggle->segmentRect(1).center()) ||
+                 !runUntil([field] { return field->importButton()->isVisible(); }))
+                 return false;
+             return click(field->importButton());
+         },
+         picture, [] { return QFileInfo(StyledEditorBackgroundField::picturePath()).isFile(); }},
+        {"the background picture, cancelled",
+         [this](SettingDialog *settings) {
+             auto *field = settings->findChild<StyledEditorBackgroundField *>(QStringLiteral("editorBackground"));
+             if (!field)
+                 return false;
+             scrollTo(field);
+             return click(field->importButton());
+         },
+         QString(), [] { return true; }},
+        {"a font",
+         [this](SettingDialog *settings) {
+             auto *change = settings->findChild<QWidget *>(QStringLiteral("fontFamilyChange"));
+             if (!change)
+                 return false;
+             scrollTo(change);
+             if (!click(change))
+                 return false;
+             QWidget *row = nullptr;
+             if (!runUntil([&] {
+                     row = host().topDialog() ? host().topDialog()->findChild<QWidget *>(
+                                                    QStringLiteral("fontRow_") + FontTable::customKey)
+                                              : nullptr;
+                     return row && row->isVisible();
+                 }))
+                 return false;
+             runFor(600);
+             return click(row);
+         },
+         font,
+         [this] {
+             return ProfileCubit::desktopSettingOf(injector.get<ProfileCubit>().state()).fontFamily ==
+                        FontTable::customKey &&
+                    qobject_cast<SettingDialog *>(host().topDialog()) != nullptr;
+         }},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = QStringLiteral("f%1f").arg(n);
+        const QString after = QStringLiteral("g%1g").arg(n++);
+        ASSERT_TRUE(type(before));
+        ASSERT_TRUE(runUntil([&] { return writingText().contains(before); })) << writingText().toStdString();
+        SettingDialog *settings = openSettings();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(c.openFileDialog(settings));
+        ASSERT_TRUE(runUntil([] { return activeFileDialog() != nullptr; })) << focusName().toStdString();
+        runFor(300);
+        if (c.path.isEmpty()) {
+            ASSERT_TRUE(key(QStringLiteral("Escape")));
+        } else {
+            // Typed into the dialog's name field, as a person does.
+            ASSERT_TRUE(type(c.path));
+            ASSERT_TRUE(key(QStringLiteral("Return")));
+        }
+        ASSERT_TRUE(runUntil([] { return activeFileDialog() == nullptr; }));
+        EXPECT_TRUE(runUntil(c.done, 6000));
+        // Back in the settings (the font's own dialog closed itself).
+        EXPECT_TRUE(runUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return host().topDialog() == settings && focus && settings->isAncestorOf(focus);
+        })) << focusName().toStdString();
+        runFor(800);
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        EXPECT_TRUE(runUntil([this] { return host().dialogCount() == 0; })) << focusName().toStdString();
+        ASSERT_TRUE(type(after));
+        EXPECT_TRUE(runUntil([&] { return writingText().contains(before + after); }))
+            << writingText().toStdString() << " / focus: " << focusName().toStdString();
+        host().dismissAllDialogs();
+        runFor(300);
+    }
+}
+
+// A picture picked with Ctrl+Alt+I from the editor: while it is sent (the overlay over
+// the window), and after, whatever the answer, the next keys go on into the page at the
+// caret. Offline it is not sent at all.
+TEST_F(KeysOnTheRealWindow, AfterAPictureIsPickedTheKeysGoOnInThePage)
+{
+    const QString picture = folder_.filePath(QStringLiteral("picked.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    ASSERT_TRUE(image.save(picture));
+    int n = 0;
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "sent (the service does not answer)" : "offline");
+        // The service's address here refuses at once: the quota is not known and nothing
+        // is inserted, after the overlay came and went.
+        Global::isOnline = online;
+        const QString before = QStringLiteral("p%1p").arg(n);
+        const QString after = QStringLiteral("q%1q").arg(n++);
+        ASSERT_TRUE(type(before));
+        ASSERT_TRUE(runUntil([&] { return writingText().contains(before); })) << writingText().toStdString();
+        ASSERT_TRUE(key(QStringLiteral("ctrl+alt+i")));
+        ASSERT_TRUE(runUntil([] { return activeFileDialog() != nullptr; })) << focusName().toStdString();
+        runFor(300);
+        ASSERT_TRUE(type(picture));
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        ASSERT_TRUE(runUntil([] { return activeFileDialog() == nullptr; }));
+        runFor(1500);
+        EXPECT_FALSE(host().isLoadingShown());
+        ASSERT_TRUE(type(after));
+        EXPECT_TRUE(runUntil([&] { return writingText().contains(before + after); }))
+            << writingText().toStdString() << " / focus: " << focusName().toStdString();
+    }
+    Global::isOnline = false;
+}
+
+// A story's title typed, its icon chosen in the emoji picker (or the picker closed by its
+// button or by Escape): the title takes the next keys where its caret was, and Enter then
+// confirms the dialog; the picker does not open again.
+TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfirms)
+{
+    const struct {
+        const char *what;
+        std::function<bool(EmojiPickerDialog *)> close;
+        bool chooses;
+    } cases[] = {
+        {"an emoji chosen",
+         [this](EmojiPickerDialog *picker) {
+             if (!click(picker->picker()->categoryTab(1)))
+                 return false;
+             runFor(300);
+             EmojiGrid *grid = picker->picker()->grid(1);
+             return grid && grid->isVisible() && clickAt(grid, grid->cellRect(3).center());
+         },
+         true},
+        {"closed by its button", [](EmojiPickerDialog *picker) { return click(picker->closeButton()); }, false},
+        {"closed by Escape", [](EmojiPickerDialog *) { return key(QStringLiteral("Escape")); }, false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Story> created;
+        StyledDialog::show(tree_dialogs::storyDialog(
+            &injector.get<PageTreeBloc>(), [] { return focusTestUserId; }, FormType::create, QString(), std::nullopt,
+            [&created](Story story) { created = story; }));
+        auto *dialog = qobject_cast<FormDialog *>(host().topDialog());
+        ASSERT_NE(dialog, nullptr);
+        auto *title = dialog->findChild<StyledTextField *>(QStringLiteral("title"));
+        auto *emoji = dialog->findChild<StyledEmojiField *>();
+        ASSERT_TRUE(title && emoji);
+        ASSERT_TRUE(runUntil([title] { return title->lineEdit()->hasFocus(); })) << focusName().toStdString();
+        const QString typed = QStringLiteral("Tale%1").arg(n++);
+        ASSERT_TRUE(type(typed));
+        ASSERT_TRUE(runUntil([&] { return title->lineEdit()->text() == typed; }));
+        ASSERT_TRUE(key(QStringLiteral("Left")));  // the caret inside the title
+
+        ASSERT_TRUE(click(emoji->cell()));
+        EmojiPickerDialog *picker = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (picker = qobject_cast<EmojiPickerDialog *>(host().topDialog())); }));
+        runFor(400);
+        ASSERT_TRUE(c.close(picker));
+        ASSERT_TRUE(runUntil([&] { return host().topDialog() == dialog; }));
+        runFor(400);
+        EXPECT_EQ(emoji->fieldValue().toString() != StyledEmojiField::defaultEmoji(), c.chooses);
+        ASSERT_TRUE(type(QStringLiteral("x")));
+        QString expected = typed;
+        expected.insert(expected.size() - 1, u'x');
+        EXPECT_TRUE(runUntil([&] { return title->lineEdit()->text() == expected; }))
+            << title->lineEdit()->text().toStdString() << " / focus: " << focusName().toStdString();
+
+        ASSERT_TRUE(key(QStringLiteral("Return")));
+        EXPECT_TRUE(runUntil([&] { return created.has_value() && host().dialogCount() == 0; }))
+            << host().dialogCount() << " "
+            << (host().topDialog() ? host().topDialog()->metaObject()->className() : "none");
+        if (created) {
+            EXPECT_EQ(created->title, expected);
+            EXPECT_EQ(created->emojiIcon.value_or(QString()), emoji->fieldValue().toString());
+        }
+        host().dismissAllDialogs();
+        runFor(300);
+    }
+
+    // From the keyboard: Tab to the icon, Space opens the picker, a choice closes it,
+    // and Enter on the icon confirms the dialog as well.
+    std::optional<Story> created;
+    StyledDialog::show(tree_dialogs::storyDialog(
+        &injector.get<PageTreeBloc>(), [] { return focusTestUserId; }, FormType::create, QString(), std::nullopt,
+        [&created](Story story) { created = story; }));
+    auto *dialog = qobject_cast<FormDialog *>(host().topDialog());
+    ASSERT_NE(dialog, nullptr);
+    auto *title = dialog->findChild<StyledTextField *>(QStringLiteral("title"));
+    auto *emoji = dialog->findChild<StyledEmojiField *>();
+    ASSERT_TRUE(runUntil([title] { return title->lineEdit()->hasFocus(); })) << focusName().toStdString();
+    ASSERT_TRUE(type(QStringLiteral("Keys")));
+    ASSERT_TRUE(key(QStringLiteral("Tab")));
+    ASSERT_TRUE(runUntil([emoji] { return emoji->cell()->hasFocus(); })) << focusName().toStdString();
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    EmojiPickerDialog *picker = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (picker = qobject_cast<EmojiPickerDialog *>(host().topDialog())); }));
+    runFor(400);
+    ASSERT_TRUE(click(picker->picker()->categoryTab(1)));
+    runFor(300);
+    ASSERT_TRUE(clickAt(picker->picker()->grid(1), picker->picker()->grid(1)->cellRect(5).center()));
+    ASSERT_TRUE(runUntil([&] { return host().topDialog() == dialog; }));
+    runFor(400);
+    EXPECT_TRUE(emoji->cell()->hasFocus()) << focusName().toStdString();
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    EXPECT_TRUE(runUntil([&] { return created.has_value() && host().dialogCount() == 0; }))
+        << host().dialogCount() << " " << (host().topDialog() ? host().topDialog()->metaObject()->className() : "none");
+    EXPECT_EQ(created ? created->title : QString(), QStringLiteral("Keys"));
+    host().dismissAllDialogs();
 }
 
 // The snapshot interval saves on every change and the field keeps the keyboard: the

@@ -3,6 +3,7 @@
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/window_manager.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -59,6 +60,25 @@ QFileDialog *QtFileDialogs::dialogFor(QWidget *owner)
     const Qt::WindowFlags ownerFlags = handle ? handle->flags() : owner ? owner->windowFlags() : Qt::WindowFlags();
     if (ownerFlags.testFlag(Qt::WindowStaysOnTopHint))
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (owner) {
+        // The dialog had the keys: when it closes they go back to its window. Without a
+        // window manager (or with one that does not activate the dialog's parent) nothing
+        // else does, and the X server would send the keys to the window under the pointer
+        // while Qt takes no widget of it for focused: Escape and every shortcut dead, a
+        // space pressing the button that opened the dialog.
+        QObject::connect(dialog, &QDialog::finished, owner, [owner = QPointer<QWidget>(owner), dialog] {
+            const QWidget *active = QApplication::activeWindow();
+            if (!owner || !owner->isVisible() || owner->isMinimized() || (active && active != dialog))
+                return;
+            // A name typed and confirmed with Enter leaves the name field's completion
+            // list open a moment longer; while a list is open Qt takes no window for
+            // activated, and nothing would activate it afterwards. The window beneath
+            // was blocked by the dialog: every list open now is the dialog's.
+            for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+                QApplication::activePopupWidget()->close();
+            owner->activateWindow();
+        });
+    }
     return dialog;
 }
 

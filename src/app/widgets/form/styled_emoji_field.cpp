@@ -21,6 +21,9 @@ public:
         setFixedSize(24, 24);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        // Reached by Tab, but a click leaves the keys where they were (the title being
+        // typed), which is where they go back to when the picker closes.
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:

@@ -3,6 +3,7 @@
 #include "app/core/localization/language_change.h"
 #include "app/core/theme/theme_application.h"
 #include "app/l10n/intl.h"
+#include "app/widgets/form/wheel_with_focus.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -45,6 +46,7 @@ StyledSliderField::StyledSliderField(QString name, StyledSliderFieldOptions opti
     slider_->setPageStep(1);
     slider_->setFixedWidth(options_.width);
     slider_->setCursor(Qt::PointingHandCursor);
+    takeWheelOnlyWithFocus(slider_);
 
     auto *numbers = new QHBoxLayout;
     numbers->setContentsMargins(0, 0, 0, 0);

@@ -9,7 +9,9 @@
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,14 +82,10 @@ FormDialog::FormDialog(Form *form, std::function<void(FormDialogKey)> onConfirm,
     if (form_) {
         form_->setFixedWidth(300);
         layout->addWidget(form_, 0, Qt::AlignLeft);
-        // A form of one line (a title) is confirmed by Enter in it, as by its button.
+        // A form of one line (a title) is confirmed by Enter in it, as by its button, and
+        // by Enter on its other fields (an icon just chosen), which take none themselves.
         const QList<QLineEdit *> lines = form_->findChildren<QLineEdit *>();
-        if (lines.size() == 1 && !lines.first()->property(submitsItselfProperty).toBool()) {
-            connect(lines.first(), &QLineEdit::returnPressed, this, [this] {
-                if (onConfirm_ && confirm_->isEnabled() && !confirm_->isLoading())
-                    onConfirm_(key());
-            });
-        }
+        enterConfirms_ = lines.size() == 1 && !lines.first()->property(submitsItselfProperty).toBool();
     }
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -122,6 +120,21 @@ void FormDialog::retranslate()
     confirm_->label()->setText(options_.confirmLabel.value_or(l10n.confirm()));
     cancel_->updateGeometry();
     confirm_->updateGeometry();
+}
+
+void FormDialog::keyPressEvent(QKeyEvent *event)
+{
+    // What reaches the dialog is what its fields left: the line passes Enter on too.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QWidget *focus = QApplication::focusWidget();
+    if (!enterConfirms_ || !enter || (event->modifiers() & ~Qt::KeypadModifier) || !focus ||
+        !form_->isAncestorOf(focus)) {
+        DialogSurface::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (onConfirm_ && confirm_->isEnabled() && !confirm_->isLoading())
+        onConfirm_(key());
 }
 
 QSize FormDialog::sizeHint() const

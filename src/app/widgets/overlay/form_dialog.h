@@ -68,9 +68,14 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void retranslate() override;
     Form *form_;
+    // A form of one line is confirmed by Enter in any of its fields.
+    bool enterConfirms_ = false;
     std::function<void(FormDialogKey)> onConfirm_;
     FormDialogOptions options_;
     DialogTitle *title_ = nullptr;

@@ -58,7 +58,10 @@ public:
         : QWidget(host), host_(host), content_(content), options_(std::move(options)), record_(std::move(record))
     {
         setObjectName(QStringLiteral("dialogEntry"));
-        setFocusPolicy(Qt::StrongFocus);  // keeps the keyboard inside when the content takes none
+        // Keeps the keyboard inside when the content takes none. Not by a click: a click on
+        // what takes no keys (an emoji, a label, the dialog's ground) leaves them in the
+        // field that has them.
+        setFocusPolicy(Qt::TabFocus);
         content_->setParent(this);
         content_->show();
     }

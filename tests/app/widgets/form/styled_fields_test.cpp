@@ -21,7 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QtTest/qtestspontaneevent.h>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,6 +140,55 @@ TEST_F(StyledFields, SliderFollowsTheDragAndReportsOnceAtRelease)
 
     const std::pair<double, const char *> compact[] = {{87, "87"}, {12.5, "12.5"}, {1200, "1.2K"}};
     for (const auto &[n, text] : compact) EXPECT_EQ(StyledSliderField::compactNumber(n), text) << n;
+}
+
+// A page of fields scrolled with the wheel scrolls on over a slider that has no focus;
+// one that has it takes the wheel, as it takes the arrow keys.
+TEST_F(StyledFields, ASliderTakesTheWheelOnlyWithTheFocus)
+{
+    QList<double> ends;
+    auto *area = new QScrollArea(window);
+    area->setGeometry(20, 20, 400, 300);
+    area->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addSpacing(400);
+    auto *opacity = new StyledSliderField(
+        "opacity", {.label = "Opacity", .initialValue = 87, .minimum = 10, .maximum = 100, .divisions = 90,
+                    .onChangeEnd = [&](double v) { ends << v; }, .width = 300});
+    column->addWidget(opacity);
+    auto *other = new QLineEdit;
+    column->addWidget(other);
+    column->addSpacing(800);
+    area->setWidget(page);
+    area->show();
+    settle();
+    QSlider *slider = opacity->slider();
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(300);
+    ASSERT_TRUE(area->viewport()->rect().contains(slider->mapTo(area->viewport(), slider->rect().center())));
+    const auto notch = [slider] {
+        const QPointF at = slider->rect().center();
+        QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the window system: only such a wheel goes on to the parents (sendEvent
+        // would take that mark off).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(slider, &wheel);
+    };
+
+    other->setFocus();
+    notch();
+    EXPECT_EQ(opacity->fieldValue().toDouble(), 87);
+    EXPECT_TRUE(ends.isEmpty());
+    EXPECT_GT(bar->value(), 300) << "the page did not scroll on";
+
+    slider->setFocus();
+    bar->setValue(300);
+    notch();
+    EXPECT_NE(opacity->fieldValue().toDouble(), 87);
+    EXPECT_EQ(ends.size(), 1);
+    EXPECT_EQ(bar->value(), 300);
 }
 
 TEST_F(StyledFields, ToggleSwitchAndColourChangeTheirValues)

@@ -5,6 +5,7 @@
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/form/form.h"
 #include "app/widgets/form/form_text_field.h"
+#include "app/widgets/form/styled_emoji_field.h"
 #include "app/widgets/overlay/confirm_dialog.h"
 #include "app/widgets/overlay/form_dialog.h"
 #include "app/widgets/overlay/styled_dialog.h"
@@ -220,6 +221,30 @@ TEST_F(OverlayHostTest, EnterInAFormOfOneLineConfirmsIt)
     EXPECT_EQ(calls, 1);
     QTest::keyClick(line, Qt::Key_Return);
     EXPECT_EQ(calls, 1) << "not again while it works";
+    StyledDialog::dismiss();
+}
+
+// Enter on another field of such a form (an icon chosen from the keyboard) confirms it
+// too; Enter on the dialog's own buttons does not.
+TEST_F(OverlayHostTest, EnterOnTheOtherFieldsOfAOneLineFormConfirmsIt)
+{
+    auto *form = new Form;
+    form->addField(new FormTextField("title", Validators::required("needed"), "x"));
+    auto *icon = new StyledEmojiField;
+    form->addField(icon);
+    int calls = 0;
+    auto *dialog = new FormDialog(form, [&](FormDialogKey) { ++calls; }, FormDialogOptions{.title = "New story"});
+    StyledDialog::show(dialog);
+    QCoreApplication::processEvents();
+    icon->cell()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(icon->cell(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(host->dialogCount(), 1) << "no picker opened";
+    QTest::keyClick(icon->cell(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(calls, 1);
+    dialog->cancelButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->cancelButton(), Qt::Key_Return);
+    EXPECT_EQ(calls, 1);
     StyledDialog::dismiss();
 }
 

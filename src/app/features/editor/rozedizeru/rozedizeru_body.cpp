@@ -16,6 +16,7 @@
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "app/widgets/scroll/adjustable_scroll_controller.h"
 #include "core/utils/logger.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -110,6 +111,8 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
         field_->onImageTap = [this](const QString &url) { showImage(url); };
     if (isZenMode_)
         field_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // zen shows no scroll bar
+    // A notch of the wheel goes 100 px further than Qt's few lines, in zen too.
+    new AdjustableScrollController(field_);
 
     field_->keyFilter = [this](QKeyEvent *e, bool perform) { return handleShortcut(e, perform); };
     field_->keyListener = [this](QKeyEvent *e) { listenKey(e); };

@@ -20,6 +20,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,10 +39,10 @@ protected:
         UiFactories::playEnter.set({});
     }
 
-    void make(const QString &text, bool autoIndent = false)
+    void make(const QString &text, bool autoIndent = false, bool zen = false)
     {
         editor = std::make_unique<Rozedizeru>(autoIndent, text, QStringLiteral("system"), QStringLiteral("medium"),
-                                              [this] { ++changes; });
+                                              [this] { ++changes; }, zen);
         editor->editor()->resize(600, 400);
         editor->editor()->show();
     }
@@ -101,6 +103,37 @@ TEST_F(EditorTest, TheFirstUndoOfAnOpenedPageDoesNothing)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor->getContent(), QStringLiteral("ab"));
     EXPECT_EQ(bottomMargin(), RozedizeruBody::bottomInset);
+}
+
+// A wheel notch scrolls the page 100 px further than Qt's own step, in the writing
+// editor and in zen's, and stops at the end.
+TEST_F(EditorTest, AWheelNotchScrolls100PixelsFurtherThanQtsStep)
+{
+    for (const bool zen : {false, true}) {
+        SCOPED_TRACE(zen ? "zen" : "writing");
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        make(text, false, zen);
+        QScrollBar *bar = field()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 2000);
+        bar->setValue(500);
+        const auto notch = [this](int angle) {
+            QWidget *viewport = field()->viewport();
+            const QPointF at(100, 100);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        };
+        const int own = QApplication::wheelScrollLines() * bar->singleStep();
+        notch(-120);
+        EXPECT_EQ(bar->value(), 500 + own + 100);
+        notch(120);
+        EXPECT_EQ(bar->value(), 500);
+        bar->setValue(bar->maximum() - 30);
+        notch(-120);
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
 }
 
 TEST_F(EditorTest, OnChangedRunsForTextChangesOnly)
