@@ -15,7 +15,7 @@ public:
     {
         log.append(QStringLiteral("read ") + name);
         if (failReads || failReadsOf.contains(name))
-            throw StoreError(QStringLiteral("credential store: reading \"%1\" failed").arg(name));
+            throw CredentialStoreError(QStringLiteral("credential store: reading \"%1\" failed").arg(name));
         if (!entries.contains(name))
             co_return std::nullopt;
         co_return entries.value(name);
@@ -26,7 +26,7 @@ public:
         if (beforeWrite)
             co_await beforeWrite(name);
         if (failWrites)
-            throw StoreError(QStringLiteral("credential store: writing \"%1\" failed").arg(name));
+            throw CredentialStoreError(QStringLiteral("credential store: writing \"%1\" failed").arg(name));
         entries.insert(name, secret);
         co_return;
     }
@@ -34,7 +34,7 @@ public:
     {
         log.append(QStringLiteral("remove ") + name);
         if (failWrites)
-            throw StoreError(QStringLiteral("credential store: deleting \"%1\" failed").arg(name));
+            throw CredentialStoreError(QStringLiteral("credential store: deleting \"%1\" failed").arg(name));
         entries.remove(name);
         co_return;
     }

@@ -190,6 +190,9 @@ void DesktopApp::listenToHolders()
     listenState(&errors, this, [this](const ErrorState &next) {
         if (next.status != ErrorStatus::onHttpError || !next.failure)
             return;
+        // A sign-out the service did not answer still signs out here, and says so.
+        if (injector.get<AuthenticationBloc>().isSigningOut() && isUnanswered(next.failure))
+            return;
         switch (next.failure->type) {
         case ErrorType::common:
             // The retries of the automatic login run on their own while the service is

@@ -34,7 +34,7 @@ QCoro::Task<void> run(QKeychain::Job *job)
 
 [[noreturn]] void fail(const char *action, const QString &name, const QKeychain::Job &job)
 {
-    throw StoreError(QStringLiteral("credential store: %1 of \"%2\" failed (%3)")
+    throw CredentialStoreError(QStringLiteral("credential store: %1 of \"%2\" failed (%3)")
                          .arg(QLatin1String(action), name, job.errorString()));
 }
 

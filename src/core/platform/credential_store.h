@@ -1,13 +1,22 @@
 #pragma once
 
+#include "core/utils/errors.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <memory>
 #include <optional>
 
+// A credential store that cannot be reached or refuses (no Secret Service running, a
+// locked keyring): the sign-in cannot be kept. The message never holds the secret.
+class CredentialStoreError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 // The platform's protected credential store: secrets by name. Every operation
 // completes in the order it was started. A store that cannot be reached, or
-// refuses, throws StoreError; the message never holds the secret.
+// refuses, throws CredentialStoreError.
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;

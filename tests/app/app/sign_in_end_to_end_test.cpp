@@ -8,10 +8,12 @@
 #include "app/app/screen_registry.h"
 #include "app/core/di/injector.h"
 #include "app/core/routes/route_host.h"
+#include "app/core/theme/theme_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/pages/login_screen.h"
 #include "app/features/auth/widgets/delete_account_dialog.h"
 #include "app/features/setting/setting_dialog.h"
+#include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
@@ -22,12 +24,14 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "app/l10n/velu_localizations.h"
 #include "app/widgets/form/form.h"
 #include "app/widgets/form/form_text_field.h"
 #include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "core/utils/build_config.h"
+#include "core/utils/logger.h"
 #include "core/utils/object_id.h"
 #include "data/models/notebook_model.h"
 #include "data/models/page_model.h"
@@ -360,6 +364,52 @@ TEST_F(SignInEndToEnd, SignInFirstSyncWriteAndASecondClientSeesTheLine)
     openSeededPage();
     EXPECT_TRUE(runUntil([&] { return writing->editor() && writing->editor()->getContent() == expected; }))
         << (writing->editor() ? writing->editor()->getContent().toStdString() : std::string("no editor"));
+}
+
+// The desktop settings reach the service for the signed-in user only: a look changed
+// on the sign-in screen (the author's or the desktop's) is stored here and sends
+// nothing while no user is known; after the first sign-in the settings are there.
+TEST_F(SignInEndToEnd, TheFirstSignInSendsTheSettingsForTheSignedInUser)
+{
+    QStringList logged;
+    Logger::setSink([&logged](Logger::Level, const QString &line) { logged << line; });
+    start(folders.path() + QStringLiteral("/first"));
+    ASSERT_TRUE(runUntil([&] { return route() == QLatin1String("login"); }));
+    injector.get<ThemeCubit>().toggle();
+    signInAndFirstSync(false);
+    const auto stored = [&] {
+        return control.call("GET", QStringLiteral("/users/") + userId).toObject().value("desktopSetting");
+    };
+    EXPECT_TRUE(runUntil([&] { return stored().isObject(); })) << "no settings reached the service";
+    stop();
+    Logger::setSink({});
+    for (const QString &line : logged)
+        EXPECT_FALSE(line.contains(QStringLiteral("saving the profile failed"))) << line.toStdString();
+}
+
+// Signing in while the system's credential store cannot be reached (no Secret Service)
+// says so on the sign-in screen, rather than "wrong password" or nothing.
+TEST_F(SignInEndToEnd, ASignInWithoutTheCredentialStoreSaysSoOnTheSignInScreen)
+{
+    start(folders.path() + QStringLiteral("/first"));
+    credentials->failReads = true;
+    credentials->failWrites = true;
+    ASSERT_TRUE(runUntil([&] { return route() == QLatin1String("login"); })) << route().toStdString();
+    auto *login = screen<LoginScreen>();
+    auto field = [&](const char *name) {
+        return dynamic_cast<FormTextField *>(login->form()->field(QString::fromLatin1(name)))->lineEdit();
+    };
+    QTest::keyClicks(field("username"), kUser);
+    QTest::keyClicks(field("password"), kPassword);
+    QTest::keyClick(field("password"), Qt::Key_Return);
+    QStringList toasts;
+    EXPECT_TRUE(runUntil([&] {
+        if (auto *t = qobject_cast<StyledToast *>(app->overlayHost()->currentToast()); t && !toasts.contains(t->message()))
+            toasts << t->message();
+        return toasts.contains(VeluLocalizations().credentialStoreUnavailable());
+    })) << toasts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(route(), QStringLiteral("login"));
+    EXPECT_FALSE(login->loginButton()->isBusy());
 }
 
 TEST_F(SignInEndToEnd, AStartWhileTheServiceDoesNotAnswerOpensTheStoredPageAndALaterRefusalSignsOut)

@@ -34,7 +34,7 @@ protected:
             return writing_dialogs::pageRestoreDialog(writing.get(), bloc.get(), signedInUser);
         if (what == QLatin1String("recent"))
             return writing_dialogs::recentOpenDialog(writing.get(), bloc.get(), signedInUser);
-        if (what == QLatin1String("keymap"))
+        if (what.startsWith(QLatin1String("keymap")))
             return new KeymapDialog(2);
         if (what == QLatin1String("terms"))
             return TOSDialog::withShippedTexts();
@@ -52,7 +52,11 @@ TEST_P(DialogsScreenshot, Dialog)
     const auto [dialog, language, dark] = GetParam();
     applyScreenshotLook(language, dark);
     announceLanguageChange(window.get());
-    window->resize(1100, 720);
+    // The keymap also at the smallest window the program allows.
+    if (QLatin1String(dialog) == QLatin1String("keymap-smallest"))
+        window->resize(720, 480);
+    else
+        window->resize(1100, 720);
     Global::mediaSize = QSizeF(window->size());
     QCoreApplication::processEvents();
 
@@ -77,5 +81,6 @@ TEST_P(DialogsScreenshot, Dialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DialogsScreenshot,
-                         ::testing::Combine(::testing::Values("bin", "recent", "keymap", "terms", "privacy", "update"),
+                         ::testing::Combine(::testing::Values("bin", "recent", "keymap", "keymap-smallest", "terms", "privacy",
+                                                              "update"),
                                             ::testing::Values("zh_CN", "en_US"), ::testing::Bool()));

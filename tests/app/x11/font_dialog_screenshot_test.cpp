@@ -76,4 +76,27 @@ TEST_F(FontPictures, TheFontDialog)
     }
 }
 
+// The two fields as a second machine of the account shows them: the imported font
+// and the background picture are chosen, their files are on the other machine.
+TEST_F(FontPictures, TheFieldsWhoseFilesAreOnAnotherMachine)
+{
+    QFile::remove(FontCubit::filePath(QStringLiteral("Custom")));
+    for (const ScreenshotLook &look : everyScreenshotLook) {
+        prepare(look, QSize(300, 340));
+        auto *column = new QVBoxLayout(window.get());
+        column->addWidget(new StyledFontFamilyField(
+            QStringLiteral("Custom"), FontFamilyFieldHolders{.fonts = fonts.get(), .profile = profile.get(), .refreshPage = {}}));
+        column->addWidget(new StyledEditorBackgroundField(QStringLiteral("custom"), profile.get()));
+        column->addStretch(1);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        // A small picture: fewer drawn pixels than a whole window's.
+        const QString path = QStringLiteral("%1/fonts-missing-files-%2-%3.png")
+                                 .arg(dir, QString::fromLatin1(look.name), QString::fromLatin1(look.language));
+        saveScreenshot(window->grab().toImage(), path, 150);
+        expectPictureLooksRight(window.get(), path);
+        window.reset();
+    }
+}
+
 } // namespace

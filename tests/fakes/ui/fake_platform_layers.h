@@ -46,10 +46,13 @@ private:
 class FakeUrlLauncher final : public UrlLauncher {
 public:
     QList<QUrl> opened;
+    bool failing = false; // as without a browser: the system takes no link
 
 protected:
     bool openExternally(const QUrl &url) override
     {
+        if (failing)
+            return false;
         opened.append(url);
         return true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -22,5 +23,14 @@ struct Background {
 Background read(const Profile *profile);
 // Paints `image` over `target`, scaled to cover it (aspect kept, centred, cropped).
 void paintCover(QPainter &painter, const QRect &target, const QImage &image);
+
+// What to lay over the covering picture behind `region` (inside `target`) so that
+// `ink` (the look's icons) keeps a contrast of `minimum` on every part of it: `surface`
+// (the look's own background) as translucent as that allows, or transparent where the
+// picture gives the contrast by itself (a light picture under the light look's dark
+// icons). Colours are compared by the WCAG ratio.
+QColor plateBehind(const QImage &image, const QRect &target, const QRect &region, const QColor &ink,
+                   const QColor &surface, double minimum = 3.0);
+double contrastRatio(const QColor &a, const QColor &b);
 
 } // namespace editor_background

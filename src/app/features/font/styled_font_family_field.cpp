@@ -13,8 +13,12 @@
 #include "app/widgets/form/field_label.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "app/core/state/async.h"
+#include "app/core/theme/theme_application.h"
+#include "core/utils/logger.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -39,7 +43,8 @@ StyledFontFamilyField::StyledFontFamilyField(QString value, QWidget *parent)
 StyledFontFamilyField::StyledFontFamilyField(QString value, FontFamilyFieldHolders holders, QWidget *parent)
     : QWidget(parent), FormField(QStringLiteral("fontFamily"), {}, value), holders_(std::move(holders)),
       key_(std::move(value)), label_(new FieldLabel(VeluLocalizations().fontFamily(), this)), name_(new QLabel(this)),
-      change_(new StyledElevatedButton([this] { openDialog(); }, {}, std::nullopt, std::nullopt, {}, this))
+      change_(new StyledElevatedButton([this] { pressed(); }, {}, std::nullopt, std::nullopt, {}, this)),
+      missing_(new QLabel(this))
 {
     setObjectName(name());
     label_->setObjectName(QStringLiteral("fontFamilyLabel"));
@@ -55,11 +60,22 @@ StyledFontFamilyField::StyledFontFamilyField(QString value, FontFamilyFieldHolde
     line->addWidget(name_, 1);
     line->addWidget(change_, 0, Qt::AlignVCenter);
 
+    missing_->setObjectName(QStringLiteral("fontFamilyMissing"));
+    missing_->setWordWrap(true);
+    missing_->setMaximumWidth(rowWidth);
+    missing_->setFont(defaultFont(12));
+    const auto warningColour = [this] {
+        missing_->setStyleSheet(QStringLiteral("color: %1;").arg(currentTokens().danger.name()));
+    };
+    warningColour();
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, missing_, warningColour);
+
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(defaultFieldInsets());
     column->setSpacing(12);
     column->addWidget(label_);
     column->addWidget(row, 0, Qt::AlignLeft);
+    column->addWidget(missing_);
     retranslate();
     showKey();
 }
@@ -74,8 +90,18 @@ QString StyledFontFamilyField::displayName(const QString &key)
     return entry ? entry->name : key;
 }
 
+bool StyledFontFamilyField::isFontMissing() const
+{
+    return FontTable::isCustom(key_) && !QFileInfo(FontCubit::filePath(key_)).isFile();
+}
+
 void StyledFontFamilyField::showKey()
 {
+    const VeluLocalizations l10n;
+    const bool missing = isFontMissing();
+    missing_->setText(l10n.customFontMissing());
+    missing_->setVisible(missing);
+    change_->setLabel(missing ? l10n.import() : l10n.change());
     name_->setText(displayName(key_));
     QFont font = defaultFont(14);
     if (key_ != FontTable::systemKey && !key_.isEmpty())
@@ -87,6 +113,33 @@ void StyledFontFamilyField::setFieldValue(const QVariant &value)
 {
     key_ = value.toString();
     showKey();
+}
+
+void StyledFontFamilyField::pressed()
+{
+    if (isFontMissing() && holders_.fonts)
+        launch(importMissing(), QStringLiteral("importing the custom font"));
+    else
+        openDialog();
+}
+
+QCoro::Task<void> StyledFontFamilyField::importMissing()
+{
+    QPointer<StyledFontFamilyField> self(this);
+    std::optional<bool> imported;
+    try {
+        imported = co_await holders_.fonts->importFont();
+    } catch (...) {
+        Logger::error(QStringLiteral("importing the custom font failed"), std::current_exception());
+        imported = false;
+    }
+    if (!self || !imported)
+        co_return;
+    if (!*imported) {
+        StyledToast::fail(VeluLocalizations().importFail());
+        co_return;
+    }
+    choose(FontTable::customKey);
 }
 
 void StyledFontFamilyField::openDialog()
@@ -114,7 +167,6 @@ void StyledFontFamilyField::retranslate()
 {
     const VeluLocalizations l10n;
     label_->setText(l10n.fontFamily());
-    change_->setLabel(l10n.change());
     showKey();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/widgets/form/form.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -43,6 +44,10 @@ public:
     const QString &key() const { return key_; }
     QLabel *nameLabel() const { return name_; }
     StyledElevatedButton *changeButton() const { return change_; }
+    // Shown while the imported font is chosen but its file is not in this data folder
+    // (imported on another machine of the account); the button then imports it.
+    QLabel *missingNote() const { return missing_; }
+    bool isFontMissing() const;
     // What the font family dialog calls with the chosen key.
     void choose(const QString &key);
     // Shows the font family dialog.
@@ -58,10 +63,13 @@ protected:
 private:
     void retranslate();
     void showKey();
+    void pressed();
+    QCoro::Task<void> importMissing();
 
     FontFamilyFieldHolders holders_;
     QString key_;
     FieldLabel *label_;
     QLabel *name_;
     StyledElevatedButton *change_;
+    QLabel *missing_;
 };

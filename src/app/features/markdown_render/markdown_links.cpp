@@ -1,8 +1,8 @@
 #include "app/features/markdown_render/markdown_links.h"
 
-#include "app/core/platform/platform_layers.h"
 #include "app/core/platform/url_launcher.h"
 #include "app/features/markdown_render/markdown_html.h"
+#include "app/widgets/overlay/open_link.h"
 
 #include <QUrl>
 
@@ -20,6 +20,5 @@ bool followMarkdownLink(const QString &href)
 {
     if (markdownLinkAction(href) != MarkdownLinkAction::open)
         return false;
-    const auto &launcher = PlatformLayers::get().urlLauncher;
-    return launcher && launcher->launch(QUrl(href, QUrl::StrictMode));
+    return openLink(QUrl(href, QUrl::StrictMode));
 }

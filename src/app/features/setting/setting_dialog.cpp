@@ -618,7 +618,9 @@ QCoro::Task<void> SettingDialog::logoutFlow()
     // the server answers or throws, and also when the dialog closed meanwhile.
     AuthenticationBloc *auth = holders_.auth;
     SyncCubit *sync = holders_.sync;
-    co_await guarded(auth->logout());
+    const DataResponse<bool> signedOut = co_await guarded(auth->logout());
+    if (AuthenticationBloc::signedOutWithoutTheService(signedOut))
+        StyledToast::info(VeluLocalizations().logoutKeptUnsentEdits());
     if (sync) {
         try {
             co_await sync->stopScheduleSync();

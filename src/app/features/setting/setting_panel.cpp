@@ -16,6 +16,7 @@
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/glyph_label.h"
 #include "app/widgets/overlay/motion.h"
+#include "app/widgets/overlay/open_link.h"
 #include "app/widgets/overlay/soft_shadow.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "core/utils/build_config.h"
@@ -78,7 +79,7 @@ QUrl webAddress(const QString &text)
 void openPage(const QUrl &url)
 {
     if (url.isValid())
-        PlatformLayers::get().urlLauncher->launch(url);
+        openLink(url);
 }
 
 }  // namespace

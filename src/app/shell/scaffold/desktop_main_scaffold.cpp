@@ -199,8 +199,18 @@ void DesktopMainScaffold::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (!Global::isWindows11)
         p.fillRect(rect(), currentTokens().scaffoldBackground);
-    if (!compact_)
-        editor_background::paintCover(p, rect(), background_);
+    if (compact_ || background_.isNull())
+        return;
+    editor_background::paintCover(p, rect(), background_);
+    // The tool icons of the title bar keep their contrast on the picture: a light
+    // picture under the dark look's light icons gets a veil of the look's own surface.
+    if (titleBar_ && titleBar_->isVisible()) {
+        const QRect bar(titleBar_->mapTo(this, QPoint(0, 0)), titleBar_->size());
+        const ThemeTokens &t = currentTokens();
+        const QColor plate = editor_background::plateBehind(background_, rect(), bar, t.iconColor, t.mainScreenBackground);
+        if (plate.alpha() > 0)
+            p.fillRect(bar, plate);
+    }
 }
 
 MarathonProgressStrip::MarathonProgressStrip(QWidget *parent) : QWidget(parent)

@@ -13,9 +13,11 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,6 +27,9 @@ constexpr int capPaddingY = 2;
 constexpr qreal capRadius = 4;
 constexpr int descriptionLeft = 6;
 constexpr int descriptionRight = 128;
+// What is left of the right margin when the sheet is narrow.
+constexpr int narrowDescriptionRight = 12;
+constexpr int capGap = 3;
 constexpr int cellsPerAction = 3;
 
 QSize sheetSize()
@@ -113,10 +118,10 @@ KeyCap::KeyCap(QString text, bool solid, QWidget *parent) : QWidget(parent), tex
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize KeyCap::sizeHint() const
+QSize KeyCap::sizeFor(const QString &text)
 {
     const QFontMetrics metrics(KeymapDialog::textFont());
-    return {metrics.horizontalAdvance(text_) + 2 * capPaddingX + 2, metrics.height() + 2 * capPaddingY + 2};
+    return {metrics.horizontalAdvance(text) + 2 * capPaddingX + 2, metrics.height() + 2 * capPaddingY + 2};
 }
 
 void KeyCap::paintEvent(QPaintEvent *)
@@ -233,13 +238,45 @@ void KeymapDialog::retranslate()
     fillTable();
 }
 
+KeymapDialog::Arrangement KeymapDialog::arrange(const QList<KeyAction> &actions, PlatformOs::Kind os, int width,
+                                                 int preferredColumns)
+{
+    // The widest cap of each column and the widest description: the columns of the
+    // table are shared by every row.
+    int modifierWidth = 0;
+    int keyWidth = 0;
+    int descriptionWidth = 0;
+    const QFontMetrics metrics(textFont());
+    for (const KeyAction &action : actions) {
+        const QString modifiers = action.modifierLabel(os);
+        if (!modifiers.isEmpty())
+            modifierWidth = std::max(modifierWidth, KeyCap::sizeFor(modifiers).width());
+        keyWidth = std::max(keyWidth, KeyCap::sizeFor(action.label()).width());
+        descriptionWidth = std::max(descriptionWidth, metrics.horizontalAdvance(action.description()));
+    }
+    const int needed = modifierWidth + keyWidth + 2 * capGap + descriptionLeft + descriptionWidth;
+    // Fewer shortcuts per row rather than descriptions cut away: at the smallest window
+    // two to a row leave no room for any text.
+    for (int columns = std::max(1, preferredColumns); columns > 1; --columns) {
+        const int share = width / columns;
+        if (needed + narrowDescriptionRight <= share)
+            return {columns, std::min(descriptionRight, share - needed)};
+    }
+    return {1, std::clamp(width - needed, narrowDescriptionRight, descriptionRight)};
+}
+
 void KeymapDialog::fillTable()
 {
     const PlatformOs::Kind os = PlatformOs::current().kind();
     actions_ = applicationKeyActions(os);
-    const int rows = int((actions_.size() + columnCount_ - 1) / columnCount_);
+    // The table's width inside the sheet's padding, less a scroll bar: the rows scroll
+    // when the sheet is too low for them.
+    const int tableWidth = size_.width() - 32 - table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const Arrangement arrangement = arrange(actions_, os, tableWidth, columnCount_);
+    shownColumns_ = arrangement.columns;
+    const int rows = int((actions_.size() + shownColumns_ - 1) / shownColumns_);
     table_->clear();
-    table_->setColumnCount(columnCount_ * cellsPerAction);
+    table_->setColumnCount(shownColumns_ * cellsPerAction);
     table_->setRowCount(rows);
     // Every row is at least 36 px plus the text size high.
     const std::optional<qreal> textSize = currentTokens().text.labelMedium.fontSize;
@@ -248,13 +285,13 @@ void KeymapDialog::fillTable()
         table_->setRowHeight(row, rowHeight);
     for (int i = 0; i < actions_.size(); ++i) {
         const KeyAction &action = actions_[i];
-        const int row = i / columnCount_;
-        const int column = (i % columnCount_) * cellsPerAction;
+        const int row = i / shownColumns_;
+        const int column = (i % shownColumns_) * cellsPerAction;
 
         // The modifier column is right-aligned, so its cap sits against the key cap.
         auto *modifiers = new QWidget;
         auto *modifierRow = new QHBoxLayout(modifiers);
-        modifierRow->setContentsMargins(0, 0, 3, 0);
+        modifierRow->setContentsMargins(0, 0, capGap, 0);
         modifierRow->addStretch(1);
         const QString modifierText = action.modifierLabel(os);
         if (!modifierText.isEmpty()) {
@@ -266,7 +303,7 @@ void KeymapDialog::fillTable()
 
         auto *keyCell = new QWidget;
         auto *keyRow = new QHBoxLayout(keyCell);
-        keyRow->setContentsMargins(3, 0, 0, 0);
+        keyRow->setContentsMargins(capGap, 0, 0, 0);
         auto *key = new KeyCap(action.label(), false);
         key->setObjectName(QStringLiteral("keyCap"));
         keyRow->addWidget(key);
@@ -274,7 +311,7 @@ void KeymapDialog::fillTable()
 
         auto *descriptionCell = new QWidget;
         auto *descriptionRow = new QHBoxLayout(descriptionCell);
-        descriptionRow->setContentsMargins(descriptionLeft, 0, descriptionRight, 0);
+        descriptionRow->setContentsMargins(descriptionLeft, 0, arrangement.descriptionRight, 0);
         auto *description = new ElidedText(action.description());
         description->setObjectName(QStringLiteral("keyDescription"));
         descriptionRow->addWidget(description);

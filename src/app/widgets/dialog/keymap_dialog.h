@@ -51,8 +51,9 @@ public:
     KeyCap(QString text, bool solid, QWidget *parent = nullptr);
     const QString &text() const { return text_; }
     bool isSolid() const { return solid_; }
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return sizeFor(text_); }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    static QSize sizeFor(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -91,6 +92,17 @@ public:
     explicit KeymapDialog(int columnCount = 2, QWidget *parent = nullptr);
 
     int columnCount() const { return columnCount_; }
+    // Shortcuts per table row as shown: fewer than columnCount when the sheet is too
+    // narrow for their descriptions.
+    int shownColumns() const { return shownColumns_; }
+
+    // How shortcuts are laid out in a table `width` wide: per row, and the margin right
+    // of each description.
+    struct Arrangement {
+        int columns = 1;
+        int descriptionRight = 0;
+    };
+    static Arrangement arrange(const QList<KeyAction> &actions, PlatformOs::Kind os, int width, int preferredColumns);
     QTableWidget *table() const { return table_; }
     const QList<KeyAction> &actions() const { return actions_; }
     HoverIconButton *closeButton() const { return close_; }
@@ -109,6 +121,7 @@ private:
     void fillTable();
 
     int columnCount_;
+    int shownColumns_ = 1;
     QSize size_;
     QList<KeyAction> actions_;
     QTableWidget *table_;

@@ -6,6 +6,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/button/styled_elevated_button.h"
+#include "app/widgets/overlay/open_link.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/scroll/adjustable_scroll_controller.h"
 
@@ -161,8 +162,7 @@ void UpdateDialog::download()
     // Only an address the launcher accepts (http, https) is handed on; the dialog stays.
     if (!url.isValid() || !UrlLauncher::isAllowed(url))
         return;
-    if (const std::shared_ptr<UrlLauncher> launcher = PlatformLayers::get().urlLauncher)
-        launcher->launch(url);
+    openLink(url);
 }
 
 QSize UpdateDialog::sizeHint() const

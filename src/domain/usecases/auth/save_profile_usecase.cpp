@@ -16,8 +16,9 @@ QCoro::Task<DataResponse<void>> SaveProfileUseCase::call(ProfileParams params)
     profile.desktopSetting = setting;
 
     co_await profileReposity_->saveProfile(profile);
-    // The server's verdict does not matter: the settings are stored locally.
-    if (params.isSyncDesktopSetting) {
+    // The server's verdict does not matter: the settings are stored locally. Before a
+    // sign-in there is no user to send them for (a look changed on the sign-in screen).
+    if (params.isSyncDesktopSetting && !profile.user.id.isEmpty()) {
         if (co_await Helper::isConnected())
             co_await userReposity_->updateSetting(profile.user.id, setting);
     }

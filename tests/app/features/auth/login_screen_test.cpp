@@ -17,6 +17,7 @@
 #include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "support/async.h"
+#include "core/platform/credential_store.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QLineEdit>
@@ -155,14 +156,20 @@ TEST_F(LoginScreenTest, EnterTwiceQuicklySignsInOnceAndTheUserReachesTheHolder)
 TEST_F(LoginScreenTest, EveryFailedSignInEndsInOneToastWithTheFormUnchanged)
 {
     User empty;
+    const VeluLocalizations l10n;
     const struct {
         const char *name;
         std::function<void(ScriptedUseCase<User, LoginParams> &)> script;
+        QString toast;
     } cases[] = {
-        {"refused", [](auto &l) { l.queue(DataResponse<User>::fail()); }},
-        {"throws", [](auto &l) { l.throwNext(HttpError(QStringLiteral("connection refused"))); }},
-        {"success without a user", [](auto &l) { l.queue(DataResponse<User>::ok()); }},
-        {"success with the empty user", [empty](auto &l) { l.queue(DataResponse<User>::ok(empty)); }},
+        {"refused", [](auto &l) { l.queue(DataResponse<User>::fail()); }, l10n.loginFail()},
+        {"throws", [](auto &l) { l.throwNext(HttpError(QStringLiteral("connection refused"))); }, l10n.loginFail()},
+        {"success without a user", [](auto &l) { l.queue(DataResponse<User>::ok()); }, l10n.loginFail()},
+        {"success with the empty user", [empty](auto &l) { l.queue(DataResponse<User>::ok(empty)); }, l10n.loginFail()},
+        // The password was right; the token had nowhere to be kept.
+        {"the credential store cannot be reached",
+         [](auto &l) { l.throwNext(CredentialStoreError(QStringLiteral("credential store: writing failed"))); },
+         l10n.credentialStoreUnavailable()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +182,7 @@ TEST_F(LoginScreenTest, EveryFailedSignInEndsInOneToastWithTheFormUnchanged)
         EXPECT_TRUE(toasts().isEmpty());
         delay->advance(std::chrono::milliseconds(300));
         processEvents();
-        EXPECT_EQ(toasts(), QStringList(VeluLocalizations().loginFail()));
+        EXPECT_EQ(toasts(), QStringList(c.toast));
         EXPECT_FALSE(screen->loginButton()->isBusy());
         EXPECT_EQ(edit(*screen, "username")->text(), QStringLiteral("ada"));
         EXPECT_EQ(edit(*screen, "password")->text(), QStringLiteral("wrong"));
@@ -299,7 +306,42 @@ TEST_F(LoginScreenTest, LinksOpenTheWebHostOnlyForWebAddresses)
         BuildConfig::current().webHost = QString::fromLatin1(host);
         EXPECT_FALSE(LoginScreen::webPage(QStringLiteral("/register")).isValid());
     }
+    EXPECT_TRUE(toasts().isEmpty());
+
+    // Without a browser the page does not open, and the author is told.
+    BuildConfig::current().webHost = QStringLiteral("https://web.example.org/");
+    urlLauncher->failing = true;
+    QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("signUpButton")), Qt::LeftButton);
+    EXPECT_EQ(toasts(), QStringList{VeluLocalizations().openLinkFailed()});
     BuildConfig::current().webHost = savedHost;
+}
+
+// The typing cursor stands as tall as a capital after the name: a comma there read
+// as "Velumark,".
+TEST_F(LoginScreenTest, TheTitlesCursorIsABarNotAComma)
+{
+    TypewriterTitle title(QStringLiteral("Velumark"), &window());
+    title.resize(title.sizeHint());
+    title.show();
+    title.holdFrame({8, true});
+    const QImage withCursor = title.grab().toImage();
+    title.holdFrame({8, false});
+    const QImage without = title.grab().toImage();
+    // Where the two pictures differ is the cursor.
+    int top = withCursor.height();
+    int bottom = -1;
+    for (int y = 0; y < withCursor.height(); ++y)
+        for (int x = 0; x < withCursor.width(); ++x)
+            if (withCursor.pixel(x, y) != without.pixel(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, 0) << "no cursor drawn";
+    QFont font = title.font();
+    font.setPointSizeF(18);
+    const QFontMetrics m(font);
+    EXPECT_LE(top, m.ascent() - m.capHeight() * 0.8);
+    EXPECT_LE(bottom, m.ascent() + 1) << "nothing below the baseline, as a comma's tail";
 }
 
 TEST(TypewriterTitleTest, FramesOfTheTwoRunsAndPauses)

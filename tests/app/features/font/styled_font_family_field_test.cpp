@@ -10,6 +10,7 @@
 #include "app/widgets/overlay/styled_toast.h"
 #include "fakes/ui/scripted_use_case.h"
 
+#include <QFileInfo>
 #include <QLabel>
 
 namespace {
@@ -94,6 +95,41 @@ TEST_F(StyledFontFamilyFieldTest, AChoiceIsStoredShownInItsFontAndRefreshesThePa
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->message(), VeluLocalizations().updateSuccess());
     EXPECT_EQ(overlayHost().dialogCount(), 0);
+}
+
+// The imported font chosen on another machine of the account, whose file is not here:
+// said under the name, and the button imports it rather than opening the list.
+TEST_F(StyledFontFamilyFieldTest, AnImportedFontWhoseFileIsElsewhereIsSaidAndImportedThere)
+{
+    const VeluLocalizations l10n;
+    const auto field = make(QStringLiteral("Custom"));
+    EXPECT_EQ(field->nameLabel()->text(), l10n.customFont());
+    ASSERT_FALSE(field->missingNote()->isHidden());
+    EXPECT_EQ(field->missingNote()->text(), l10n.customFontMissing());
+    EXPECT_EQ(field->changeButton()->label(), l10n.import());
+
+    // A file that is no font: said, and nothing changes.
+    filePicker->answers = {outsideFile(QStringLiteral("notes.ttf"), QByteArray("not a font"))};
+    field->changeButton()->click();
+    processEvents();
+    EXPECT_EQ(overlayHost().dialogCount(), 0) << "the list is not opened";
+    auto *toast = qobject_cast<StyledToast *>(overlayHost().currentToast());
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), l10n.importFail());
+    EXPECT_FALSE(field->missingNote()->isHidden());
+
+    filePicker->answers = {outsideFile(QStringLiteral("mine.ttf"), serif())};
+    field->changeButton()->click();
+    processEvents();
+    EXPECT_TRUE(QFileInfo(fontFile(QStringLiteral("Custom"))).isFile());
+    EXPECT_TRUE(field->missingNote()->isHidden());
+    EXPECT_EQ(field->changeButton()->label(), l10n.change());
+    EXPECT_EQ(field->nameLabel()->font().families().value(0), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(refreshes, 1);
+
+    // With its file here, the button opens the list again.
+    field->changeButton()->click();
+    EXPECT_EQ(overlayHost().dialogCount(), 1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/overlay/dialog_title.h"
 #include "app/widgets/form/field_label.h"
+#include "core/utils/errors.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -490,8 +491,10 @@ TEST_F(SettingDialogTest, SignOutOfflineIsRefused)
 }
 
 // Online, the sign-out ends on the sign-in screen with every dialog closed and the
-// local session cleared, whether the server's logout answers, refuses or throws.
-enum class ServerLogout { answers, refuses, throws };
+// local session cleared, whether the server's logout answers, refuses, throws or is
+// not reached at all (the service stopped); then the author is told that the edits
+// not sent yet stay here for the next sign-in.
+enum class ServerLogout { answers, refuses, throws, unreachable };
 
 class SignOutOnline : public SettingFixture, public ::testing::WithParamInterface<ServerLogout> {};
 
@@ -501,13 +504,19 @@ TEST_P(SignOutOnline, CompletesLocallyWhateverTheServerDoes)
         users->failOn << QStringLiteral("logout");
     if (GetParam() == ServerLogout::throws)
         users->throwIn(QStringLiteral("logout"), std::runtime_error("down"));
+    if (GetParam() == ServerLogout::unreachable)
+        users->throwIn(QStringLiteral("logout"), HttpError(QStringLiteral("Connection refused"), 0));
     start(withSetting([](DesktopSetting &) {}));
     Global::isOnline = true;
     SettingDialog *dialog = open();
     StyledDialog::show(new QLabel(QStringLiteral("above")));
     dialog->selectTab(3);
     QTest::mouseClick(dialog->logoutButton(), Qt::LeftButton);
-    toasts();
+    const QStringList told = toasts();
+    if (GetParam() == ServerLogout::unreachable)
+        EXPECT_EQ(told, QStringList{VeluLocalizations().logoutKeptUnsentEdits()});
+    else
+        EXPECT_FALSE(told.contains(VeluLocalizations().logoutKeptUnsentEdits()));
     settle();
     EXPECT_TRUE(users->wasCalled(QStringLiteral("logout")));
     EXPECT_EQ(injector.get<AuthenticationBloc>().state().status, AuthenticationStatus::unauthenticated);
@@ -519,7 +528,8 @@ TEST_P(SignOutOnline, CompletesLocallyWhateverTheServerDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, SignOutOnline,
-                         ::testing::Values(ServerLogout::answers, ServerLogout::refuses, ServerLogout::throws));
+                         ::testing::Values(ServerLogout::answers, ServerLogout::refuses, ServerLogout::throws,
+                                           ServerLogout::unreachable));
 
 TEST_F(SettingDialogTest, DeleteAccountOpensOverTheDialog)
 {

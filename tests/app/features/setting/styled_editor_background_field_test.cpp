@@ -91,6 +91,9 @@ TEST_F(StyledEditorBackgroundFieldTest, CustomWithoutAPictureOffersAnImportThatT
     ASSERT_FALSE(field->importButton()->isHidden());
     EXPECT_EQ(field->importButton()->label(), l10n.import());
     EXPECT_EQ(field->note()->text(), QStringLiteral("*") + l10n.restartToTakeEffect());
+    // Said beside the import (the picture may live on another machine of the account).
+    EXPECT_FALSE(field->missingNote()->isHidden());
+    EXPECT_EQ(field->missingNote()->text(), l10n.customBackgroundMissing());
     // The readers show no picture while there is none.
     EXPECT_TRUE(editor_background::read(&profile->state()).path.isEmpty());
 
@@ -106,6 +109,7 @@ TEST_F(StyledEditorBackgroundFieldTest, CustomWithoutAPictureOffersAnImportThatT
     EXPECT_EQ(StyledEditorBackgroundField::picturePath(), data.path() + QStringLiteral("/backgrounds/custom.png"));
     EXPECT_EQ(toast(), l10n.importSuccess());
     EXPECT_EQ(field->importButton()->label(), l10n.change());
+    EXPECT_TRUE(field->missingNote()->isHidden());
     // Importing stores no choice.
     processEvents();
     EXPECT_TRUE(saves->calls.isEmpty());
@@ -127,6 +131,7 @@ TEST_F(StyledEditorBackgroundFieldTest, ChoosingDefaultHidesTheButtonAndKeepsThe
     ASSERT_TRUE(QFile::copy(existing, StyledEditorBackgroundField::picturePath()));
     const auto field = make(QStringLiteral("custom"));
     EXPECT_EQ(field->importButton()->label(), VeluLocalizations().change());
+    EXPECT_TRUE(field->missingNote()->isHidden()) << "the picture is here";
 
     pick(*field, QStringLiteral("default"));
     EXPECT_EQ(stored(), QStringLiteral("default"));

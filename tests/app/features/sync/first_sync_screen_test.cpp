@@ -155,6 +155,41 @@ TEST_F(FirstSyncScreenTest, AnErrorStopsTheButtonAndAllowsSigningOutAgain)
     EXPECT_EQ(auth->state().status, AuthenticationStatus::unauthenticated);
 }
 
+// A retried start that fails again (the channel still down) or fails without an
+// event (no user known) frees the screen each time.
+TEST_F(FirstSyncScreenTest, EveryFailedStartFreesTheButtonAndSigningOut)
+{
+    const auto connectFails = [this] {
+        first->onCall = [this](const SyncParams &) { firstEvents.add({SyncStatus::error}); };
+        first->queue(DataResponse<void>::fail());
+    };
+    const struct {
+        const char *name;
+        std::function<void()> script;
+    } cases[] = {
+        {"connect fail", connectFails},
+        {"connect fail again", connectFails},
+        {"answered without an event", [this] { first->queue(DataResponse<void>::fail()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script();
+        pressStart();
+        processEvents();
+        EXPECT_EQ(toast(), VeluLocalizations().syncError());
+        EXPECT_FALSE(screen->startButton()->isBusy());
+        EXPECT_FALSE(screen->isBusy());
+        EXPECT_EQ(OverlayHost::installed()->queuedToastCount(), 0); // told once
+        delay->advance(std::chrono::milliseconds(StyledToast::displayMs));
+        processEvents();
+        first->onCall = nullptr;
+    }
+    EXPECT_EQ(first->calls.size(), 3);
+    pressLogout();
+    EXPECT_EQ(logoutUseCase->calls.size(), 1);
+    EXPECT_EQ(auth->state().status, AuthenticationStatus::unauthenticated);
+}
+
 TEST_F(FirstSyncScreenTest, LogoutOutcomes)
 {
     const struct {

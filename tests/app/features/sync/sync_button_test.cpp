@@ -132,9 +132,10 @@ TEST_F(SyncButtonTest, SchedulesOnCreationOnReconnectAndOnTapAfterAFailureOnly)
     EXPECT_EQ(sync->state().status, SyncStatus::disconnected);
 }
 
-// A sync error says so; the loading overlay of another flow (a page on its way) is
-// not the sync's to close.
-TEST_F(SyncButtonTest, AnErrorToastsAndLeavesAnotherFlowsLoadingOverlay)
+// Each sync error, a repeated one included, says so and ends a loading overlay put up
+// without a scope; the scoped overlay of another flow (a page on its way) is not the
+// sync's to close.
+TEST_F(SyncButtonTest, EveryErrorToastsAndEndsOnlyAnUnscopedLoadingOverlay)
 {
     auto button = makeButton();
     auto download = std::make_unique<LoadingScope>();
@@ -143,6 +144,14 @@ TEST_F(SyncButtonTest, AnErrorToastsAndLeavesAnotherFlowsLoadingOverlay)
     EXPECT_EQ(toastText(), VeluLocalizations().syncError());
     EXPECT_TRUE(OverlayHost::installed()->isLoadingShown());
     download.reset();
+    EXPECT_FALSE(OverlayHost::installed()->isLoadingShown());
+
+    delay->advance(std::chrono::milliseconds(StyledToast::displayMs));
+    processEvents();
+    StyledLoading::show();
+    send(SyncStatus::error);
+    processEvents();
+    EXPECT_EQ(toastText(), VeluLocalizations().syncError());
     EXPECT_FALSE(OverlayHost::installed()->isLoadingShown());
 }
 

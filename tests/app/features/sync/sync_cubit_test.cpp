@@ -36,6 +36,63 @@ TEST_F(SyncCubitTest, StatusEventsOfBothEnginesBecomeStatesAndRepeatsKeepTheFirs
     ASSERT_EQ(states.count(), 3); // readyToPull, pulling, error
 }
 
+// A retried first sync that fails again must reach the screen waiting for it: each
+// failure is a state of its own, told once whether the engine sends an event, only
+// answers with the failure, or both.
+TEST_F(SyncCubitTest, EveryFailureIsAStateOfItsOwnAndOneFailureIsToldOnce)
+{
+    auto cubit = make();
+    processEvents();
+    StateRecorder<SyncCubit> states(*cubit);
+
+    clock->advanceMs(1000);
+    firstEvents.add({SyncStatus::error});
+    processEvents();
+    const DateTime failedAt = clock->now();
+    clock->advanceMs(1000);
+    firstEvents.add({SyncStatus::error}); // a socket's connect_error: no failure attached
+    processEvents();
+    EXPECT_EQ(states.count(), 2);
+    EXPECT_EQ(*cubit->state().lastSyncTime, failedAt); // the status did not change
+
+    const struct {
+        const char *name;
+        std::function<void(SyncCubitRig &)> script;
+    } cases[] = {
+        {"answered only", [](SyncCubitRig &r) { r.first->queue(DataResponse<void>::fail()); }},
+        {"thrown", [](SyncCubitRig &r) { r.first->throwNext(std::runtime_error("store gone")); }},
+        {"an event and the answer",
+         [](SyncCubitRig &r) {
+             r.first->onCall = [&r](const SyncParams &) { r.firstEvents.add({SyncStatus::error}); };
+             r.first->queue(DataResponse<void>::fail());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script(*this);
+        const int before = states.count();
+        cubit->fistSync(false, QStringLiteral("u1"));
+        processEvents();
+        processEvents();
+        EXPECT_EQ(states.count(), before + 1);
+        EXPECT_EQ(cubit->state().status, SyncStatus::error);
+        first->onCall = nullptr;
+    }
+
+    // The same for a schedule whose channel does not connect.
+    schedule->onCall = [this](const SyncParams &) { scheduleEvents.add({SyncStatus::error}); };
+    schedule->queue(DataResponse<SyncTask>::fail());
+    const int before = states.count();
+    awaitTask(cubit->scheduleSync(SyncType::auto_, QStringLiteral("u1")));
+    processEvents();
+    EXPECT_EQ(states.count(), before + 1);
+
+    // A success after the failures is again a plain change of status.
+    firstEvents.add({SyncStatus::firstSyncFinished});
+    processEvents();
+    EXPECT_EQ(cubit->state().status, SyncStatus::firstSyncFinished);
+}
+
 TEST_F(SyncCubitTest, ScheduleOutcomes)
 {
     const struct {

@@ -2,6 +2,9 @@
 // content, the side menu's animation curve and the marathon strip.
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
+#include "app/core/theme/default_theme.h"
+#include "app/core/theme/editor_background.h"
+#include "app/core/theme/theme_application.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/shell/scaffold/desktop_main_scaffold.h"
 #include "app/shell/scaffold/side_menu_animation.h"
@@ -237,4 +240,47 @@ TEST_F(ScaffoldTest, OnMacOSTheCaptionButtonsSitInTheSideMenu)
         }
         EXPECT_LT(buttons->closeButton()->mapTo(menu, QPoint()).x(), menu->toggleButton()->mapTo(menu, QPoint()).x());
     }
+}
+
+// The tool icons of the title bar keep their contrast on a custom picture: a light
+// picture under the dark look's light icons gets a veil; where the picture gives the
+// contrast by itself (the light look's dark icons on it) it shows as it is.
+TEST_F(ScaffoldTest, TheTitleBarsIconsKeepTheirContrastOnThePicture)
+{
+    registerProfile(QStringLiteral("custom"));
+    const struct {
+        const char *name;
+        bool dark;
+        QColor picture;
+        bool veiled;
+    } table[] = {
+        {"dark look, light picture", true, QColor(0xF4, 0xF1, 0xE8), true},
+        {"light look, light picture", false, QColor(0xF4, 0xF1, 0xE8), false},
+        {"light look, dark picture", false, QColor(0x20, 0x24, 0x30), true},
+    };
+    int width = 64;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        applyTheme(row.dark ? DefaultTheme().darkTheme() : DefaultTheme().lightTheme());
+        // Each picture of a size of its own: the reader knows a file by its size and time.
+        QImage picture(width++, 40, QImage::Format_RGB32);
+        picture.fill(row.picture);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        writeBackground(png);
+        make(QStringLiteral("/writing"));
+        QWidget *bar = scaffold->titleBar();
+        ASSERT_NE(bar, nullptr);
+        const QImage shot = scaffold->grab().toImage();
+        // A point of the bar that holds no button: its left end, in the moving area.
+        const QPoint inBar = bar->mapTo(scaffold.get(), QPoint(bar->width() / 2, 2));
+        const QColor drawn = shot.pixelColor(inBar);
+        EXPECT_GE(editor_background::contrastRatio(currentTokens().iconColor, drawn), 3.0) << drawn.name().toStdString();
+        const QColor below = shot.pixelColor(scaffold->mainScreen()->geometry().center());
+        EXPECT_EQ(drawn != below, row.veiled) << drawn.name().toStdString() << " " << below.name().toStdString();
+        scaffold.reset();
+    }
+    applyTheme(DefaultTheme().lightTheme());
 }

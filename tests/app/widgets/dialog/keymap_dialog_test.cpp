@@ -1,11 +1,13 @@
 #include "app/core/global/global.h"
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_application.h"
+#include "app/l10n/intl.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/dialog/keymap_dialog.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
+#include "support/async.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QLabel>
@@ -24,6 +26,7 @@ protected:
     void TearDown() override
     {
         applyTheme(DefaultTheme().lightTheme());
+        Intl::resetForTesting();
         UiFixture::TearDown();
     }
 
@@ -160,6 +163,46 @@ TEST_F(KeymapDialogTest, SizeEllipsisAndClose)
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     processEvents();
     EXPECT_EQ(overlayHost().dialogCount(), 0);
+}
+
+// Down to the smallest window (720 x 480) in either language, every description is
+// drawn whole (fewer shortcuts to a row when two leave no room) and every row, F1's
+// included, can be scrolled into view.
+TEST_F(KeymapDialogTest, EveryDescriptionIsReadableAtEveryWindowSize)
+{
+    overlayHost();
+    const QSize sizes[] = {{720, 480}, {900, 560}, {1280, 800}};
+    for (const char *locale : {"zh_CN", "en_US"}) {
+        awaitTask(VeluLocalizations::load(Locale::fromName(QString::fromLatin1(locale))));
+        for (const QSize &window : sizes) {
+            SCOPED_TRACE(std::string(locale) + " at " + std::to_string(window.width()) + "x" +
+                         std::to_string(window.height()));
+            Global::mediaSize = QSizeF(window);
+            auto *dialog = new KeymapDialog(2);
+            StyledDialog::show(dialog);
+            processEvents();
+            QTableWidget *table = dialog->table();
+            const QList<ElidedText *> descriptions = dialog->findChildren<ElidedText *>();
+            ASSERT_EQ(descriptions.size(), dialog->actions().size());
+            for (ElidedText *d : descriptions) {
+                EXPECT_EQ(d->shownText(), d->text());
+                EXPECT_GE(d->width(), QFontMetrics(KeymapDialog::textFont()).horizontalAdvance(d->text()));
+            }
+            // The whole table lies within the sheet, and its last row is reached.
+            EXPECT_LE(table->geometry().right(), dialog->width() - 16);
+            EXPECT_LE(table->geometry().bottom(), dialog->height() - 16);
+            table->scrollToBottom();
+            processEvents();
+            const int last = table->rowCount() - 1;
+            EXPECT_LE(table->rowViewportPosition(last) + table->rowHeight(last), table->viewport()->height());
+            EXPECT_GE(table->rowViewportPosition(last), 0);
+            overlayHost().dismissAllDialogs();
+            processEvents();
+        }
+    }
+    // Two to a row where they fit.
+    Global::mediaSize = QSizeF(1280, 800);
+    EXPECT_EQ(KeymapDialog(2).shownColumns(), 2);
 }
 
 // Light: a white sheet; dark: 0xFF50514F; caps and text in the look's label colour,

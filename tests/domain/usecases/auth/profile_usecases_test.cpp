@@ -132,17 +132,20 @@ TEST_F(ProfileUseCases, SavingCompletesTheDesktopSettingsWithTheProfilesTheme)
     EXPECT_EQ(profiles->profile->appTheme, 0);
 }
 
-TEST_F(ProfileUseCases, SettingsGoToTheServerOnlyWhenAskedAndOnline)
+// Signed out (a look changed on the sign-in screen) there is no user to send them for:
+// stored here only.
+TEST_F(ProfileUseCases, SettingsGoToTheServerOnlyWhenAskedOnlineAndSignedIn)
 {
     struct Case {
-        bool ask, online, sent;
+        bool ask, online, signedIn, sent;
     };
-    for (const auto &c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
-        SCOPED_TRACE(testing::Message() << "ask " << c.ask << " online " << c.online);
+    for (const auto &c : {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, true, true, false},
+                          Case{true, true, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "ask " << c.ask << " online " << c.online << " signed in " << c.signedIn);
         users->sentSettings.clear();
         profiles->saved.clear();
         connectivity->setConnected(c.online);
-        const Profile profile{.user = User{.id = kProfileUser}, .appTheme = 1};
+        const Profile profile{.user = User{.id = c.signedIn ? kProfileUser : QString()}, .appTheme = 1};
 
         EXPECT_TRUE(awaitTask(saveProfile.call({.profile = profile, .isSyncDesktopSetting = c.ask})).success);
 

@@ -1,6 +1,7 @@
 #include "app/features/auth/bloc/authentication_bloc.h"
 
 #include "app/core/state/async.h"
+#include "domain/usecases/auth/auto_login_usecase.h"
 
 namespace {
 User withoutPassword(User user)
@@ -79,9 +80,19 @@ QCoro::Task<DataResponse<User>> AuthenticationBloc::login(LoginParams params)
 
 QCoro::Task<DataResponse<bool>> AuthenticationBloc::logout()
 {
+    const LifetimeToken alive = lifetime();
+    ++signingOut_;
     const NoParams none;
     DataResponse<bool> answer = co_await guarded(logoutUseCase_->call(none));
+    if (alive)
+        --signingOut_;
     co_return answer;
+}
+
+bool AuthenticationBloc::signedOutWithoutTheService(const DataResponse<bool> &answer)
+{
+    // The local sign-out succeeded; the failure is the service's.
+    return answer.success && answer.failure && AutoLoginUseCase::serviceDidNotAnswer(DataResponse<bool>::fail(answer.failure));
 }
 
 QCoro::Task<DataResponse<bool>> AuthenticationBloc::delete_(DeleteAccountParams params)

@@ -57,6 +57,12 @@ public:
     QCoro::Task<DataResponse<bool>> delete_(DeleteAccountParams params);
     QCoro::Task<DataResponse<bool>> autoLogin();
     bool isAuthenticated() const { return state().status == AuthenticationStatus::authenticated; }
+    // While a sign-out runs: its own outcome tells the author what happened, so a
+    // request of it that the service did not answer needs no toast of its own.
+    bool isSigningOut() const { return signingOut_ > 0; }
+    // A sign-out done here while the service did not answer it (the unsent edits
+    // stay in this data folder for the next sign-in).
+    static bool signedOutWithoutTheService(const DataResponse<bool> &answer);
 
 protected:
     QCoro::Task<void> handle(AuthenticationUserChanged event) override;
@@ -68,4 +74,5 @@ private:
     std::shared_ptr<Login> loginUseCase_;
     std::shared_ptr<AutoLogin> autoLoginUseCase_;
     std::shared_ptr<DeleteAccount> deleteAccountUseCase_;
+    int signingOut_ = 0;
 };

@@ -18,8 +18,10 @@
 #include "app/widgets/form/styled_checkbox_field.h"
 #include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/validators.h"
+#include "app/widgets/overlay/open_link.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "core/platform/clock.h"
+#include "core/platform/credential_store.h"
 #include "core/platform/delay.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
@@ -34,6 +36,21 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Whether a sign-in failed because the credential store, which keeps its token, could
+// not be reached.
+bool failedInTheCredentialStore(const FailurePtr &failure)
+{
+    if (!failure || !failure->error)
+        return false;
+    try {
+        std::rethrow_exception(failure->error);
+    } catch (const CredentialStoreError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 constexpr qint64 dayUs = 24LL * 60 * 60 * 1000 * 1000;
 const QMargins fieldInsets{0, 0, 0, 10};
@@ -87,7 +104,7 @@ void LoginScreen::openWebPage(const QString &path)
     const QUrl url = webPage(path);
     if (!url.isValid())
         return;
-    PlatformLayers::get().urlLauncher->launch(url);
+    openLink(url);
 }
 
 LoginScreen::LoginScreen(QWidget *parent, AuthenticationBloc *auth, ProfileCubit *profile)
@@ -233,7 +250,9 @@ QCoro::Task<void> LoginScreen::onLogined()
         if (loginButton_)
             loginButton_->stop();
         // Where toasts stand it would cover the login button of this compact window.
-        StyledToast::failLow(VeluLocalizations().loginFail());
+        // The password was right when only the sign-in could not be kept.
+        StyledToast::failLow(failedInTheCredentialStore(result.failure) ? VeluLocalizations().credentialStoreUnavailable()
+                                                                        : VeluLocalizations().loginFail());
         co_return;
     }
     // The animation keeps running: the root object leaves the screen.

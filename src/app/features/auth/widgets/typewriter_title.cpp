@@ -27,7 +27,13 @@ QStringList graphemesOf(const QString &text)
     return out;
 }
 
-const QString cursorText = QStringLiteral(",");
+// The typing cursor: a bar the height of a capital, a little right of the typed text.
+// (A comma after the name read as punctuation: "Velumark,".)
+QRectF cursorBar(const QFontMetrics &m, int x, int baseline)
+{
+    const qreal width = std::max(2.0, std::round(m.height() / 14.0));
+    return QRectF(x + 2, baseline - m.capHeight(), width, m.capHeight());
+}
 
 } // namespace
 
@@ -104,6 +110,14 @@ void TypewriterTitle::tick()
     update();
 }
 
+void TypewriterTitle::holdFrame(Frame frame)
+{
+    started_ = true;
+    ticker_.stop();
+    frame_ = frame;
+    update();
+}
+
 QFont TypewriterTitle::titleFont() const
 {
     QFont f = font();
@@ -115,7 +129,7 @@ QFont TypewriterTitle::titleFont() const
 QSize TypewriterTitle::sizeHint() const
 {
     const QFontMetrics m(titleFont());
-    return {m.horizontalAdvance(text_ + cursorText) + 4, m.height() + 2};
+    return {int(std::ceil(cursorBar(m, m.horizontalAdvance(text_), m.ascent()).right())) + 4, m.height() + 2};
 }
 
 void TypewriterTitle::paintEvent(QPaintEvent *)
@@ -129,10 +143,7 @@ void TypewriterTitle::paintEvent(QPaintEvent *)
     const int baseline = m.ascent();
     painter.setPen(ink);
     painter.drawText(QPoint(0, baseline), typed);
-    // The cursor is always laid out, drawn transparent when hidden, so the text never shifts.
-    QColor cursor = ink;
-    if (!frame_.cursorVisible)
-        cursor.setAlpha(0);
-    painter.setPen(cursor);
-    painter.drawText(QPoint(m.horizontalAdvance(typed), baseline), cursorText);
+    // The cursor's place is always kept, so the text never shifts.
+    if (frame_.cursorVisible)
+        painter.fillRect(cursorBar(m, m.horizontalAdvance(typed), baseline), ink);
 }

@@ -31,6 +31,8 @@ public:
 
     QString text() const { return text_; }
     Frame frame() const { return frame_; }
+    // Stops the animation at one frame (a picture of one moment).
+    void holdFrame(Frame frame);
     // Whether the animation has come to its final frame.
     bool isFinished() const { return !ticker_.isActive(); }
     QSize sizeHint() const override;

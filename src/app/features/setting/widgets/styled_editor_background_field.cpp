@@ -7,6 +7,7 @@
 #include "app/core/state/async.h"
 #include "app/core/state/binding.h"
 #include "app/core/theme/text_style.h"
+#include "app/core/theme/theme_application.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/styled_elevated_button.h"
@@ -49,7 +50,7 @@ StyledEditorBackgroundField::StyledEditorBackgroundField(QString value, ProfileC
                                                              .onChanged = [this](int position) { chosen(position); },
                                                              .insets = {}},
                                     this)),
-      row_(new QWidget(this)), note_(new QLabel(this))
+      row_(new QWidget(this)), missing_(new QLabel(this)), note_(new QLabel(this))
 {
     setObjectName(name());
     toggle_->setObjectName(QStringLiteral("editorBackgroundToggle"));
@@ -66,11 +67,20 @@ StyledEditorBackgroundField::StyledEditorBackgroundField(QString value, ProfileC
     line->addWidget(button_, 0, Qt::AlignBottom);
     line->addStretch(1);
     note_->setFont(defaultFont(12));
+    missing_->setObjectName(QStringLiteral("editorBackgroundMissing"));
+    missing_->setFont(defaultFont(12));
+    missing_->setWordWrap(true);
+    const auto warningColour = [this] {
+        missing_->setStyleSheet(QStringLiteral("color: %1;").arg(currentTokens().danger.name()));
+    };
+    warningColour();
+    connect(&ThemeNotifier::instance(), &ThemeNotifier::changed, missing_, warningColour);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(defaultFieldInsets());
     column->setSpacing(8);
     column->addWidget(row_);
+    column->addWidget(missing_);
     column->addWidget(note_);
     retranslate();
     if (profile_)
@@ -112,7 +122,10 @@ void StyledEditorBackgroundField::renderButton()
     button_->setHidden(choice == QLatin1String("default"));
     // Decided each time the button is shown: whether a picture is there now.
     const VeluLocalizations l10n;
-    button_->setLabel(QFileInfo(picturePath()).isFile() ? l10n.change() : l10n.import());
+    const bool present = QFileInfo(picturePath()).isFile();
+    button_->setLabel(present ? l10n.change() : l10n.import());
+    missing_->setText(l10n.customBackgroundMissing());
+    missing_->setHidden(choice == QLatin1String("default") || present);
 }
 
 QCoro::Task<std::optional<bool>> StyledEditorBackgroundField::importBackground()

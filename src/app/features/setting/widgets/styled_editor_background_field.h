@@ -33,6 +33,9 @@ public:
     // Hidden while the stored choice is "default".
     StyledElevatedButton *importButton() const { return button_; }
     QLabel *note() const { return note_; }
+    // Shown while "custom" is stored and the picture is not in this data folder (it was
+    // imported on another machine of the account): the import button beside it.
+    QLabel *missingNote() const { return missing_; }
 
     // Picks a picture and copies it into place; true when one was copied, nothing when
     // the user cancelled. Throws when the folder or the file cannot be written (the
@@ -56,5 +59,6 @@ private:
     StyledToggleField *toggle_;
     QWidget *row_;
     StyledElevatedButton *button_;
+    QLabel *missing_;
     QLabel *note_;
 };

@@ -1,6 +1,7 @@
 #include "app/features/sync/cubit/sync_cubit.h"
 
 #include "app/core/state/async.h"
+#include "app/core/state/next_turn.h"
 #include "core/platform/platform_services.h"
 #include "core/platform/clock.h"
 #include "core/utils/logger.h"
@@ -17,6 +18,15 @@ QCoro::Task<DataResponse<T>> callUseCase(std::shared_ptr<UseCase<T, SyncParams>>
         co_return DataResponse<T>::fail(makeFailure(Failure{.message = QStringLiteral("no sync use case")}));
     DataResponse<T> response = co_await guarded([&] { return useCase->call(params); });
     co_return response;
+}
+
+void logSyncError(const FailurePtr &failure)
+{
+    std::exception_ptr error = failure ? failure->error : nullptr;
+    if (!error)
+        error = std::make_exception_ptr(
+            std::runtime_error(failure && !failure->message.isEmpty() ? failure->message.toStdString() : "sync error"));
+    Logger::error(QStringLiteral("sync error"), error, failure ? failure->stackTrace : QString());
 }
 
 } // namespace
@@ -47,24 +57,45 @@ SyncCubit::~SyncCubit()
         firstSyncSubscription_->cancel();
 }
 
+SyncState SyncCubit::failed(SyncState from)
+{
+    from.status = SyncStatus::error;
+    from.failureSerial = ++failures_;
+    return from;
+}
+
 void SyncCubit::onStatus(const SyncEvent &event)
 {
     SyncState next = state();
+    // A repeated status keeps the time it first came.
+    if (event.status != next.status || !next.lastSyncTime)
+        next.lastSyncTime = PlatformServices::clock().now();
     next.status = event.status;
-    next.lastSyncTime = PlatformServices::clock().now();
     next.keptVersions = event.keptVersions;
+    if (event.status == SyncStatus::error)
+        next = failed(next);
     emitState(next);
-    if (event.status == SyncStatus::error) {
-        std::exception_ptr error = event.failure ? event.failure->error : nullptr;
-        if (!error)
-            error = std::make_exception_ptr(std::runtime_error("sync error"));
-        Logger::error(QStringLiteral("sync error"), error, event.failure ? event.failure->stackTrace : QString());
-    }
+    if (event.status == SyncStatus::error)
+        logSyncError(event.failure);
+}
+
+QCoro::Task<void> SyncCubit::reportAnsweredFailure(quint64 failuresBefore, FailurePtr failure)
+{
+    QPointer<SyncCubit> self(this);
+    // The engine's own error event for this failure was added before it answered and
+    // is delivered from the event loop: let it arrive first, so that one failure is
+    // told once.
+    co_await nextTurn();
+    if (!self || failures_ != failuresBefore)
+        co_return;
+    emitState(failed(state()));
+    logSyncError(failure);
 }
 
 QCoro::Task<void> SyncCubit::scheduleSync(SyncType type, QString userId)
 {
     QPointer<SyncCubit> self(this);
+    const quint64 failuresBefore = failures_;
     SyncParams params;
     params.userId = userId;
     params.schemaVersion = schemaVersion;
@@ -79,9 +110,10 @@ QCoro::Task<void> SyncCubit::scheduleSync(SyncType type, QString userId)
         socket_ = result.data->socket;
         emitState(SyncState{.status = SyncStatus::disconnected, .lastSyncTime = std::nullopt});
     } else {
-        SyncState next = state();
-        next.status = SyncStatus::error;
-        emitState(next);
+        FailurePtr failure = result.failure;
+        if (!failure)
+            failure = makeFailure(Failure{.message = QStringLiteral("no sync task")});
+        co_await reportAnsweredFailure(failuresBefore, failure);
     }
 }
 
@@ -115,7 +147,17 @@ void SyncCubit::fistSync(bool fullData, QString userId)
     params.schemaVersion = schemaVersion;
     params.syncType = SyncType::auto_;
     params.isFullData = fullData;
-    launch(callUseCase(firstSyncUseCase_, params), QStringLiteral("the first synchronisation failed"));
+    launch(runFirstSync(params), QStringLiteral("the first synchronisation failed"));
+}
+
+QCoro::Task<void> SyncCubit::runFirstSync(SyncParams params)
+{
+    QPointer<SyncCubit> self(this);
+    const quint64 failuresBefore = failures_;
+    const DataResponse<void> result = co_await callUseCase(firstSyncUseCase_, params);
+    // Some failures (no user, a store error) come as the answer only.
+    if (self && !result.success)
+        co_await reportAnsweredFailure(failuresBefore, result.failure);
 }
 
 void SyncCubit::dispose()

@@ -11,14 +11,20 @@
 #include <optional>
 
 // What the screens show of the synchronisation. Two states are equal when their
-// statuses are: lastSyncTime is therefore the time the status last changed.
+// statuses are, so lastSyncTime is the time the status last changed; every failure
+// is a change of its own (a retried first sync that fails again must reach the
+// screen that waits for it), told apart by its serial.
 struct SyncState {
     SyncStatus status = SyncStatus::readyToPull;
     std::optional<DateTime> lastSyncTime;
     // As the latest event told it (SyncEvent::keptVersions).
     int keptVersions = 0;
+    quint64 failureSerial = 0;
 
-    bool operator==(const SyncState &other) const { return status == other.status; }
+    bool operator==(const SyncState &other) const
+    {
+        return status == other.status && failureSerial == other.failureSerial;
+    }
 };
 
 // The user interface's view of the synchronisation engine: starts and stops the
@@ -57,6 +63,11 @@ public:
 
 private:
     void onStatus(const SyncEvent &event);
+    // A state with status error, as the next failure.
+    SyncState failed(SyncState from);
+    // A failure an engine answered: shown unless the engine told it as an event too.
+    QCoro::Task<void> reportAnsweredFailure(quint64 failuresBefore, FailurePtr failure);
+    QCoro::Task<void> runFirstSync(SyncParams params);
     SyncParams stopParams() const;
 
     std::shared_ptr<ScheduleSync> scheduleSyncUseCase_;
@@ -66,4 +77,5 @@ private:
     std::shared_ptr<StreamSubscription> firstSyncSubscription_;
     std::shared_ptr<ScheduledTask> scheduledTask_;
     std::shared_ptr<SyncSocket> socket_;
+    quint64 failures_ = 0;
 };

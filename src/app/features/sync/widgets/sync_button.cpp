@@ -10,6 +10,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
+#include "app/widgets/overlay/styled_loading.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/overlay/styled_tooltip.h"
 #include "core/platform/clock.h"
@@ -82,8 +83,12 @@ SyncButton::SyncButton(QWidget *parent, SyncCubit *sync, NetworkCubit *network, 
     bindState(sync_, this, [this](const SyncState &) { render(); });
     listenState(
         sync_, this,
-        // The loading overlay is not the sync's: whoever shows it ends it.
-        [](const SyncState &) { StyledToast::fail(VeluLocalizations().syncError()); },
+        // Every failure, a repeated one included. Only a loading overlay put up
+        // without a scope is ended: a scope's flow (a page on its way) ends its own.
+        [](const SyncState &) {
+            StyledLoading::dismiss();
+            StyledToast::fail(VeluLocalizations().syncError());
+        },
         [](const SyncState &, const SyncState &next) { return next.status == SyncStatus::error; });
 }
 

@@ -162,6 +162,20 @@ TEST_F(HighlighterTest, AHashtagEndsWithItsParagraph)
     EXPECT_FALSE(formatAt(doc(), at).hasProperty(QTextFormat::ForegroundBrush));
 }
 
+// A bold run broken by a line break is drawn plain up to its end mark on the next
+// line, and the marks after it keep their pairs: typed in, as opened.
+TEST_F(HighlighterTest, ABoldRunBrokenByALineBreakLeavesTheLaterMarksPaired)
+{
+    const QString text = QStringLiteral("**bold** and **x**");
+    make(text);
+    type(4, QStringLiteral("\n"));
+    ASSERT_EQ(editor->getContent(), QStringLiteral("**bo\nld** and **x**"));
+    const int and_ = int(editor->getContent().indexOf(QStringLiteral(" and ")));
+    for (int offset : {0, 2, 5, and_ + 1})
+        EXPECT_NE(formatAt(doc(), offset).fontWeight(), 600) << offset;
+    EXPECT_EQ(formatAt(doc(), int(editor->getContent().indexOf(u'x'))).fontWeight(), 600);
+}
+
 // The marks are drawn outside an edit: before the field lays the page out, in the idle
 // slices of a long page and for a new look. None of that may make the next key a change
 // of the whole page (read, counted, marked and laid out anew: a quarter of a second on a
@@ -470,6 +484,9 @@ TEST_F(HighlighterTest, TheParagraphTypedInShowsWhatAFreshPageShows)
         {"a line break at that paragraph's start", [&] { return 0; }, QStringLiteral("\n")},
         {"two paragraphs joined", [&] { return second + 1; }, QStringLiteral("\b")},
         {"typed back in the first half", [&] { return second + 100; }, QStringLiteral("#new ")},
+        // The broken run is drawn plain and the marks after it keep their pairs.
+        {"a bold run broken by a line break",
+         [&] { return int(editor->getContent().indexOf(QStringLiteral("**storm**"))) + 4; }, QStringLiteral("\n")},
     };
     for (const Edit &edit : edits) {
         SCOPED_TRACE(edit.what);
@@ -506,6 +523,10 @@ TEST_F(HighlighterTest, TheParagraphTypedInShowsWhatAFreshPageShows)
         EXPECT_EQ(typed.caretX, opened.caretX);
         EXPECT_TRUE(typed.formats == opened.formats);
         EXPECT_TRUE(typed.picture == opened.picture);
+        // The other paragraphs as well: an edit may change the drawing of those after it.
+        QTextBlock openedBlock = fresh.editor()->textField()->document()->begin();
+        for (QTextBlock b = doc()->begin(); b.isValid() && openedBlock.isValid(); b = b.next(), openedBlock = openedBlock.next())
+            EXPECT_TRUE(b.layout()->formats() == openedBlock.layout()->formats()) << "paragraph " << b.blockNumber();
 
         int holding = 0;
         for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next())

@@ -44,13 +44,18 @@ TEST(MarkTokenizer, SplitsTheMarksOfTheWholeText)
         {"a lone hash at a line's end is plain", QStringLiteral("a #\nb"), QStringLiteral("tag:#\n(plain)")},
         {"heading marks are one hashtag", QStringLiteral("## Title"), QStringLiteral("tag:## ")},
         {"bold", QStringLiteral("a **bold** b"), QStringLiteral("bold:**bold**")},
-        {"bold ends plain at a line break", QStringLiteral("**bo\nld**"),
-         QStringLiteral("bold:**bo\n(plain) | bold:**(plain)")},
-        {"an unclosed bold leaves the next paragraph's marks alone", QStringLiteral("**open\nnext **b** #t "),
-         QStringLiteral("bold:**open\n(plain) | bold:**b** | tag:#t ")},
+        {"bold broken by a line break is plain up to its end mark", QStringLiteral("**bo\nld**"),
+         QStringLiteral("bold:**bo\nld**(plain)")},
+        // The marks after a broken run pair as if it were plain text.
+        {"the marks after a broken bold keep their pairs", QStringLiteral("**bo\nld** and **x**"),
+         QStringLiteral("bold:**bo\nld**(plain) | bold:**x**")},
+        {"the marks after a broken strikethrough keep their pairs", QStringLiteral("~~a\r\nb~~ and ~~x~~"),
+         QStringLiteral("strike:~~a\r\nb~~(plain) | strike:~~x~~")},
+        {"an unclosed bold ends with its paragraph", QStringLiteral("**open\n\nnext **b** #t "),
+         QStringLiteral("bold:**open\n\n(plain) | bold:**b** | tag:#t ")},
+        {"an unclosed strikethrough ends with its paragraph", QStringLiteral("~~open\r\n\r\n~~b~~"),
+         QStringLiteral("strike:~~open\r\n\r(plain) | strike:~~b~~")},
         {"strikethrough", QStringLiteral("~~gone~~ now"), QStringLiteral("strike:~~gone~~")},
-        {"strikethrough ends plain at a line break", QStringLiteral("~~a\nb~~"),
-         QStringLiteral("strike:~~a\n(plain) | strike:~~(plain)")},
         {"an image link ends plain at a line break", QStringLiteral("![a](https://i.example\n/a.png) x"),
          QStringLiteral("image:![a](https://i.example\n(plain)")},
         {"image link shows its name",
@@ -78,6 +83,7 @@ TEST(MarkTokenizer, RetokenizingAnEditMatchesAFreshWalk)
     const QStringList pieces = {
         QStringLiteral("#"), QStringLiteral("**"), QStringLiteral("~~"), QStringLiteral("!["),
         QStringLiteral("](https://i.example/a.png)"), QStringLiteral(")"), QStringLiteral(" "), QStringLiteral("\n"),
+        QStringLiteral("\n\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
         QStringLiteral("word"), QStringLiteral("写作"), QStringLiteral("*"), QStringLiteral("~"),
         QStringLiteral("[n]"), QStringLiteral("!")};
     QRandomGenerator random(20240611);

@@ -55,23 +55,27 @@ inline void step(WalkState &s, QStringView text, int i, QList<SpecialSpan> &out)
             open(SpecialTextKind::imageLink, i - 1);
         return;
     }
-    // No mark reaches into the next paragraph: a hashtag ends at the line break, and
-    // an unclosed bold, strikethrough or image link ends there, drawn plain.
+    // A hashtag and an image link end at their line's break. Bold and strikethrough
+    // pair within their paragraph: a run broken by a single line break still ends at
+    // its end mark on the next line (drawn plain), so the marks after it pair as if it
+    // were plain text; one left open when its paragraph ends (an empty line) ends
+    // there, plain, and opens nothing in the next paragraph.
     const bool lineBreak = c == u'\n' || c == u'\r';
-    bool closes = lineBreak;
+    const bool paragraphEnd = lineBreak && (previous == u'\n' || previous == u'\r') && !(c == u'\n' && previous == u'\r');
+    bool closes = false;
     switch (s.kind) {
     case SpecialTextKind::hashTag:
         // "contains a whitespace and ends with a space" comes down to the space itself.
-        closes = closes || c == HashTagText::endFlag;
+        closes = lineBreak || c == HashTagText::endFlag;
         break;
     case SpecialTextKind::strikethrough:
-        closes = closes || (c == u'~' && previous == u'~');
+        closes = paragraphEnd || (c == u'~' && previous == u'~');
         break;
     case SpecialTextKind::bold:
-        closes = closes || (c == u'*' && previous == u'*');
+        closes = paragraphEnd || (c == u'*' && previous == u'*');
         break;
     case SpecialTextKind::imageLink:
-        closes = closes || c == ImageLink::endFlag;
+        closes = lineBreak || c == ImageLink::endFlag;
         break;
     }
     if (closes) {
