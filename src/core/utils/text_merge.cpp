@@ -216,6 +216,25 @@ private:
             }
             append(out, s);
         }
+        // Two runs typed on either side of a few kept tokens that the second run holds
+        // too: the kept tokens are matched to the last of them in it, so that a run typed
+        // with words of its neighbourhood is one run, whatever was typed after it.
+        for (size_t i = 0; i + 1 < out.size(); ++i) {
+            Span &first = out[i];
+            Span &second = out[i + 1];
+            const qsizetype kept = second.a0 - first.a1;
+            if (first.a0 != first.a1 || second.a0 != second.a1 || kept < 1 || kept > 3)
+                continue;
+            for (qsizetype p = second.b1 - kept; p >= second.b0; --p) {
+                if (!std::equal(a_.begin() + first.a1, a_.begin() + second.a0, b_.begin() + p))
+                    continue;
+                first.b1 = p;
+                second.b0 = p + kept;
+                break;
+            }
+        }
+        out.erase(std::remove_if(out.begin(), out.end(), [](const Span &s) { return s.a0 == s.a1 && s.b0 == s.b1; }),
+                  out.end());
     }
 
     static void append(std::vector<Span> &out, Span s)

@@ -237,6 +237,33 @@ TEST(TextMerge, KeepsAdditionsOnALongPageLooksWhereTheAdditionsWere)
     EXPECT_FALSE(text_merge::keepsAdditions(base, changed, pushedOver));
 }
 
+// A merge merged again with a side's text (the other machine's push over this one's)
+// writes what that side typed once, also where the other typed right after it.
+TEST(TextMerge, AMergeMergedAgainHoldsEachRunOnce)
+{
+    const struct {
+        const char *base;
+        const char *ours;
+        const char *theirs;
+    } rows[] = {
+        {"a b", "X a b", "Y a b"},
+        {"。她园。", "。«O2她她\r\n她O2»她园。«O1们们。。O1»", "。她«T4T4»园。"},
+        {"It was late.", "It was late. We left.", "It was very late. We stayed."},
+        {"Offline one.\nOffline two.", "Offline A one.\nOffline two.\nOffline three A.",
+         "Offline one.\nOffline two.\nOffline three C."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.ours);
+        const QString base = QString::fromUtf8(row.base);
+        const QString ours = QString::fromUtf8(row.ours);
+        const auto merged = text_merge::merge(base, ours, QString::fromUtf8(row.theirs));
+        ASSERT_TRUE(merged.has_value());
+        const auto again = text_merge::merge(base, ours, merged->text);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(again->text.toStdString(), merged->text.toStdString());
+    }
+}
+
 // The changed ranges of two texts, applied to the first, make the second; each is as small
 // as the characters allow and lies apart from the others.
 TEST(TextMerge, DiffListsTheChangedRanges)

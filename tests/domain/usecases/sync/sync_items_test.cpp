@@ -17,6 +17,20 @@ Page binnedPage(const QString &content)
     return p;
 }
 
+struct PulledOver {
+    std::optional<PulledPage> pulled;
+    Page stored; // as the pull leaves it
+};
+
+// A pull of another machine's text over the stored page.
+PulledOver pullText(const Page &stored, const QString &serverText)
+{
+    PulledOver out{std::nullopt, stored};
+    out.stored.content = serverText;
+    out.pulled = sync_items::mergePulledText(out.stored, stored);
+    return out;
+}
+
 } // namespace
 
 // A page edited here and then moved to the recycle bin, its deletion not sent yet, that
@@ -24,21 +38,15 @@ Page binnedPage(const QString &content)
 // a restore shows both), not replaced by it. One binned without an edit takes the text.
 TEST(SyncItems, APulledTextMergesWithAnEditOfAPageInTheRecycleBin)
 {
-    const Page stored = binnedPage(QStringLiteral("It was late. We left."));
-    Page merged = stored;
-    merged.content = QStringLiteral("It was very late.");
-    const std::optional<PulledPage> pulled = sync_items::mergePulledText(merged, stored);
-    ASSERT_TRUE(pulled.has_value());
-    EXPECT_TRUE(pulled->merged);
-    EXPECT_EQ(merged.content, QStringLiteral("It was very late. We left."));
-    EXPECT_EQ(merged.syncStatus, SyncItemStatus::deleted) << "the deletion still goes out";
+    const PulledOver edited = pullText(binnedPage(QStringLiteral("It was late. We left.")), QStringLiteral("It was very late."));
+    ASSERT_TRUE(edited.pulled.has_value());
+    EXPECT_TRUE(edited.pulled->merged);
+    EXPECT_EQ(edited.stored.content, QStringLiteral("It was very late. We left."));
+    EXPECT_EQ(edited.stored.syncStatus, SyncItemStatus::deleted) << "the deletion still goes out";
 
-    const Page untouched = binnedPage(QStringLiteral("It was late."));
-    Page taken = untouched;
-    taken.content = QStringLiteral("It was very late.");
-    const std::optional<PulledPage> plain = sync_items::mergePulledText(taken, untouched);
-    ASSERT_TRUE(plain.has_value());
-    EXPECT_FALSE(plain->merged);
-    EXPECT_FALSE(plain->keptLocal);
-    EXPECT_EQ(taken.content, QStringLiteral("It was very late."));
+    const PulledOver untouched = pullText(binnedPage(QStringLiteral("It was late.")), QStringLiteral("It was very late."));
+    ASSERT_TRUE(untouched.pulled.has_value());
+    EXPECT_FALSE(untouched.pulled->merged);
+    EXPECT_FALSE(untouched.pulled->keptLocal);
+    EXPECT_EQ(untouched.stored.content, QStringLiteral("It was very late."));
 }
