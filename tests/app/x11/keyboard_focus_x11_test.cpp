@@ -17,6 +17,7 @@
 #include "app/core/routes/route_host.h"
 #include "app/core/routes/route_table.h"
 #include "app/core/routes/router_delegates.h"
+#include "app/features/auth/pages/login_screen.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
@@ -34,6 +35,7 @@
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/button/styled_elevated_button.h"
+#include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/form/styled_switch_field.h"
 #include "app/widgets/form/styled_text_field.h"
 #include "app/widgets/form/styled_toggle_field.h"
@@ -86,7 +88,8 @@ protected:
         layers.hotKey = x11HotKey_;
         PlatformLayers::install(layers);
         connectivity->setConnected(false);
-        storeSignedInAuthor();
+        if (startsSignedIn())
+            storeSignedInAuthor();
 
         awaitTask(Bootstrap::init(BootstrapEnvironment{
             .dataPath = folder_.path() + QStringLiteral("/data"),
@@ -101,6 +104,14 @@ protected:
         // Without a window manager nothing activates a new window: as a desktop does.
         ASSERT_TRUE(runUntil([this] { return app_->window()->isVisible(); }));
         PlatformLayers::get().windowManager->focus();
+        if (!startsSignedIn()) {
+            ASSERT_TRUE(runUntil([this] {
+                auto *screen = qobject_cast<LoginScreen *>(app_->window()->routeHost()->currentScreen());
+                auto *name = screen ? screen->findChild<StyledTextField *>(QStringLiteral("username")) : nullptr;
+                return app_->window()->isActiveWindow() && name && name->lineEdit()->hasFocus();
+            })) << "the sign-in screen did not open with its first field focused: " << focusName().toStdString();
+            return;
+        }
         ASSERT_TRUE(runUntil([this] {
             WritingScreen *screen = writingScreen();
             return screen && screen->view() == WritingScreen::View::editor && app_->window()->isActiveWindow() &&
@@ -111,6 +122,9 @@ protected:
             << (writingScreen() ? int(writingScreen()->view()) : -1) << " focus "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     }
+
+    // Signed in on a stored page (the writing screen), or signed out (the sign-in screen).
+    virtual bool startsSignedIn() const { return true; }
 
     void TearDown() override
     {
@@ -587,6 +601,47 @@ TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfi
         << host().dialogCount() << " " << (host().topDialog() ? host().topDialog()->metaObject()->className() : "none");
     EXPECT_EQ(created ? created->title : QString(), QStringLiteral("Keys"));
     host().dismissAllDialogs();
+}
+
+class KeysOnTheSignInScreen : public KeysOnTheRealWindow {
+protected:
+    bool startsSignedIn() const override { return false; }
+};
+
+// Log In pressed with a field left empty: the first empty field takes the keys, and
+// what is typed then lands in it.
+TEST_F(KeysOnTheSignInScreen, ALogInRefusedForAnEmptyFieldGivesTheKeysToIt)
+{
+    auto *screen = qobject_cast<LoginScreen *>(app_->window()->routeHost()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    auto *name = screen->findChild<StyledTextField *>(QStringLiteral("username"));
+    auto *password = screen->findChild<StyledPasswordField *>(QStringLiteral("password"));
+    ASSERT_TRUE(name && password);
+    const struct {
+        const char *what;
+        QString name;           // typed into the name first
+        StyledTextField *takes;  // the field that then takes the keys
+    } cases[] = {
+        {"both empty", QString(), name},
+        {"the password empty", QStringLiteral("author"), password},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        name->lineEdit()->clear();
+        password->lineEdit()->clear();
+        name->lineEdit()->setFocus(Qt::OtherFocusReason);
+        if (!c.name.isEmpty()) {
+            ASSERT_TRUE(type(c.name));
+            ASSERT_TRUE(runUntil([&] { return name->lineEdit()->text() == c.name; }));
+        }
+        ASSERT_TRUE(click(screen->loginButton()));
+        ASSERT_TRUE(runUntil([&] { return !c.takes->errorText().isEmpty(); }));
+        runFor(500);
+        ASSERT_TRUE(type(QStringLiteral("typed")));
+        EXPECT_TRUE(runUntil([&] { return c.takes->lineEdit()->text() == QStringLiteral("typed"); }))
+            << c.takes->lineEdit()->text().toStdString() << " / focus: " << focusName().toStdString();
+        EXPECT_EQ(name->lineEdit()->text(), c.name.isEmpty() ? QStringLiteral("typed") : c.name);
+    }
 }
 
 // The snapshot interval saves on every change and the field keeps the keyboard: the

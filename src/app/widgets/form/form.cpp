@@ -1,4 +1,5 @@
 #include "app/widgets/form/form.h"
+#include "app/widgets/form/form_text_field.h"
 
 #include <QVBoxLayout>
 
@@ -87,6 +88,24 @@ bool Form::validate()
         if (message) valid = false;
     }
     return valid;
+}
+
+bool Form::focusFirstInvalid()
+{
+    for (FormField *f : fields_) {
+        if (f->errorText().isEmpty())
+            continue;
+        QWidget *target = nullptr;
+        if (auto *text = dynamic_cast<FormTextField *>(f))
+            target = text->lineEdit();
+        else if (auto *widget = dynamic_cast<QWidget *>(f))
+            target = widget;
+        if (!target)
+            continue;
+        target->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void Form::save()

@@ -67,6 +67,9 @@ public:
     // Runs every check; shows each failing field's message and clears the others.
     // True when every field passes.
     bool validate();
+    // Gives the keyboard to the first field whose check failed at the last validate
+    // (its line, where it has one); false when every field passed.
+    bool focusFirstInvalid();
     // Stores every field's current value into values().
     void save();
     // The values stored by the last save, by field name.

@@ -231,6 +231,8 @@ QCoro::Task<void> LoginScreen::onLogined()
         co_return;
     if (!form_->validate()) {
         loginButton_->stop();
+        // The keys go on where something is missing, not to the button.
+        form_->focusFirstInvalid();
         co_return;
     }
     loginButton_->start();
