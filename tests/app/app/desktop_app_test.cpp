@@ -294,6 +294,30 @@ TEST_F(DesktopAppTest, RootListeners)
     EXPECT_EQ(router().currentPath(), RoutePaths::login);
 }
 
+// A sign-out whose request the service does not answer still signs out here and says
+// so itself: the HTTP layer's report of that request shows no generic toast, while
+// the same report outside a sign-out does.
+TEST_F(DesktopAppTest, ASignOutTheServiceDoesNotAnswerShowsNoGenericToast)
+{
+    startApp(signedInProfile());
+    OverlayHost &host = *app->overlayHost();
+    ErrorBloc &errors = injector.get<ErrorBloc>();
+    const auto report = [&errors] {
+        const auto error = std::make_exception_ptr(HttpError(QStringLiteral("POST /users/logout failed"), 0));
+        errors.add(HttpErrored{makeFailure(Failure{.error = error, .type = ErrorType::common})});
+    };
+    logout->onCall = [&](const NoParams &) { report(); };
+    AuthenticationBloc &auth = injector.get<AuthenticationBloc>();
+    awaitTask(auth.logout());
+    processEvents();
+    EXPECT_EQ(host.currentToast(), nullptr);
+    EXPECT_FALSE(auth.isSigningOut());
+
+    report();
+    processEvents();
+    EXPECT_NE(host.currentToast(), nullptr);
+}
+
 TEST_F(DesktopAppTest, AServiceThatDoesNotAnswerKeepsTheSessionAndIsAskedAgainUntilItRefuses)
 {
     using namespace std::chrono_literals;

@@ -81,7 +81,7 @@ protected:
             .getProfile = getProfile,
             .saveProfile = saveProfile,
             .checkImageQuotas = std::make_shared<ScriptedUseCase<ImageQuota, QString>>(),
-            .logout = std::make_shared<ScriptedUseCase<bool>>(DataResponse<bool>::ok(true)),
+            .logout = logout,
             .login = std::make_shared<ScriptedUseCase<User, LoginParams>>(),
             .autoLogin = autoLogin,
             .deleteAccount = std::make_shared<ScriptedUseCase<bool, DeleteAccountParams>>(),
@@ -95,5 +95,6 @@ protected:
     std::shared_ptr<ScriptedUseCase<void, ProfileParams>> saveProfile =
         std::make_shared<ScriptedUseCase<void, ProfileParams>>();
     std::shared_ptr<ScriptedUseCase<bool>> autoLogin = std::make_shared<ScriptedUseCase<bool>>();
+    std::shared_ptr<ScriptedUseCase<bool>> logout = std::make_shared<ScriptedUseCase<bool>>(DataResponse<bool>::ok(true));
     std::shared_ptr<ScriptedUseCase<DynamicValue>> checkUpdate = std::make_shared<ScriptedUseCase<DynamicValue>>();
 };
