@@ -180,6 +180,11 @@ void MarkdownRender::showDocument(QTextDocument *shown)
     const bool madeHere = previous->parent() == this && previous != whole_;
     shown->setDefaultFont(previous->defaultFont());
     shown->setDefaultTextOption(previous->defaultTextOption());
+    // The view's width and margin before Qt first lays the document out: without them
+    // its first step took each block at no width, as one line (0.3 s for a page of long
+    // blocks, in one turn).
+    shown->setDocumentMargin(0);
+    shown->setPageSize(QSizeF(viewport()->width(), -1));
     shown->setParent(this);
     setDocument(shown);
     if (madeHere)
