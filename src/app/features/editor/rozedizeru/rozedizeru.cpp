@@ -57,6 +57,13 @@ void Rozedizeru::setContent(const QString &text, bool scrollToEnd)
         editor_->scrollToEnd();
 }
 
+void Rozedizeru::appendContent(const QString &text, bool scrollToEnd)
+{
+    controller_->append(text);
+    if (scrollToEnd && editor_ && editor_->isVisible())
+        editor_->scrollToEnd();
+}
+
 void Rozedizeru::execCommand(EditorCommand command)
 {
     if (command == EditorCommand::toggleFlowMode) {

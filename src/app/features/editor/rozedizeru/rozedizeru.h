@@ -33,6 +33,10 @@ public:
     // An empty text clears the editor, any other replaces its whole text (one undo
     // step); with scrollToEnd the caret goes to the end and the view scrolls there.
     void setContent(const QString &text, bool scrollToEnd = false);
+    // Adds `text` at the end as one edit (one undo step; cursors before the end stay on
+    // their characters), as setContent(getContent() + text, scrollToEnd) would, in time
+    // that grows with `text` alone.
+    void appendContent(const QString &text, bool scrollToEnd = false);
     void execCommand(EditorCommand command);
     void focus();
     // The host is going away: its change handler is not run again. (The text, its

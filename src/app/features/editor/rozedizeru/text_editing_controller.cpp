@@ -71,3 +71,15 @@ void TextEditingController::setText(const QString &text)
         cursor.setBlockFormat(paragraphFormat(lineHeight_));
     cursor.endEditBlock();
 }
+
+void TextEditingController::append(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QTextCursor cursor(document_);
+    // An undo step of its own, never merged into the typing before it.
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
