@@ -21,6 +21,15 @@ struct HostileFile {
     FileRefusal refusal;
 };
 
+// An ordinary file beside them, holding `bytes`.
+inline QString makeRegularFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    return path;
+}
+
 // The three, named "<kind>.<extension>" in `folder`.
 inline QList<HostileFile> makeHostileFiles(const QString &folder, const QString &extension)
 {

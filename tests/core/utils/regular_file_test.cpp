@@ -22,11 +22,7 @@ TEST(RegularFile, ReadsARegularFileOrALinkToOneUpToTheCap)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("notes.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("0123456789");
-    file.close();
+    const QString path = makeRegularFile(dir.path(), QStringLiteral("notes.txt"), "0123456789");
     const QString link = dir.filePath(QStringLiteral("link.txt"));
     ASSERT_TRUE(QFile::link(path, link));
 
@@ -37,8 +33,7 @@ TEST(RegularFile, ReadsARegularFileOrALinkToOneUpToTheCap)
         EXPECT_EQ(refusalOf([&] { readRegularFile(name, 9); }), FileRefusal::tooLarge);
         EXPECT_EQ(refusalOf([&] { checkRegularFile(name, 9); }), FileRefusal::tooLarge);
     }
-    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
-    QFile(empty).open(QIODevice::WriteOnly);
+    const QString empty = makeRegularFile(dir.path(), QStringLiteral("empty.txt"), {});
     EXPECT_EQ(readRegularFile(empty, 10), QByteArray());
 }
 

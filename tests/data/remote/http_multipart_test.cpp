@@ -13,11 +13,7 @@ TEST(HttpMultipart, OnlyARegularFileWithinTheCapIsRead)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString picture = dir.filePath(QStringLiteral("picture.png"));
-    QFile file(picture);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("png bytes");
-    file.close();
+    const QString picture = makeRegularFile(dir.path(), QStringLiteral("picture.png"), "png bytes");
     const auto body = [](const QString &path) {
         return HttpMultipartBody{{HttpFormPart{.name = QStringLiteral("file"), .filePath = path}}};
     };
