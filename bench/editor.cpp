@@ -433,6 +433,28 @@ void BM_SaveOfThePage(benchmark::State &state)
     }
 }
 
+// A copy that the card's clipboard watcher adds to a 2 MB card, appended as an edit at
+// the end (0) against writing the whole text back with the copy on it (1), as the
+// watcher did before: the one costs what it adds, the other a copy and a compare of the
+// whole card on every copy.
+void BM_CardCopy(benchmark::State &state)
+{
+    QString card;
+    while (card.size() < 2 * 1000 * 1000)
+        card += QStringLiteral("A line copied into the card earlier, 剪贴板里的一行。\n");
+    Rozedizeru editor(false, card, QStringLiteral("system"), QStringLiteral("medium"), [] {});
+    const QString copied = QStringLiteral("the text just copied\n");
+    // The first edit lays the whole card out; that is not the copy's cost.
+    editor.appendContent(copied);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            editor.appendContent(copied);
+        else
+            editor.setContent(editor.getContent() + copied);
+    }
+}
+
 void summary()
 {
     std::printf("\nPer keystroke on a %lld-character page, thread CPU time, keys taking turns:\n",
@@ -471,6 +493,7 @@ BENCHMARK(BM_Keystroke)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeAtTenKeysPerSecond)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOfThePage)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardCopy)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

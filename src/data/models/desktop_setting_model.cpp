@@ -2,6 +2,8 @@
 
 #include "data/core/json_reader.h"
 
+#include <algorithm>
+
 namespace DesktopSettingModel {
 
 DesktopSetting fromJson(const QJsonObject &json)
@@ -11,11 +13,13 @@ DesktopSetting fromJson(const QJsonObject &json)
     const DesktopSetting d;
     DesktopSetting s;
     s.fontSize = r.text("fontSize", d.fontSize);
-    s.customFontSize = r.integer<int>("customFontSize", d.customFontSize);
+    s.customFontSize = int(std::clamp<qint64>(r.integer<qint64>("customFontSize", d.customFontSize),
+                                              DesktopSetting::minCustomFontSize, DesktopSetting::maxCustomFontSize));
     s.fontFamily = r.text("fontFamily", d.fontFamily);
     s.theme = r.integer<int>("theme", d.theme);
     s.isAutoIndent = r.boolean("isAutoIndent", d.isAutoIndent);
-    s.snapshotInterval = r.integer<qint64>("snapshotInterval", d.snapshotInterval);
+    s.snapshotInterval = std::clamp(r.integer<qint64>("snapshotInterval", d.snapshotInterval),
+                                    DesktopSetting::minSnapshotInterval, DesktopSetting::maxSnapshotInterval);
     s.editorWidth = r.text("editorWidth", d.editorWidth);
     s.editorBackground = r.text("editorBackground", d.editorBackground);
     s.defaultNotebookName = r.text("defaultNotebookName", d.defaultNotebookName);
@@ -25,7 +29,8 @@ DesktopSetting fromJson(const QJsonObject &json)
     s.defaultCloseBehavior = r.text("defaultCloseBehavior", d.defaultCloseBehavior);
     s.isWordCountIncludeToken = r.boolean("isWordCountIncludeToken", d.isWordCountIncludeToken);
     s.enableWindowOpacity = r.boolean("enableWindowOpacity", d.enableWindowOpacity);
-    s.windowOpacity = r.integer<int>("windowOpacity", d.windowOpacity);
+    s.windowOpacity = int(std::clamp<qint64>(r.integer<qint64>("windowOpacity", d.windowOpacity),
+                                             DesktopSetting::minWindowOpacity, DesktopSetting::maxWindowOpacity));
     s.enableAlwaysOnTop = r.boolean("enableAlwaysOnTop", d.enableAlwaysOnTop);
     return s;
 }

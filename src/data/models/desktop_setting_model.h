@@ -9,7 +9,9 @@
 namespace DesktopSettingModel {
 
 // Reads the object under "data" when there is one; a missing key keeps the
-// setting's default. Throws FormatError on a value of the wrong type.
+// setting's default; the custom font size, the window opacity and the snapshot
+// interval are brought into the ranges the settings dialog offers (DesktopSetting's
+// bounds). Throws FormatError on a value of the wrong type.
 DesktopSetting fromJson(const QJsonObject &json);
 // Every setting, in the service's order.
 OrderedJsonObject toJson(const DesktopSetting &setting);

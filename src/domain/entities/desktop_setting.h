@@ -2,6 +2,8 @@
 
 #include "core/utils/record.h"
 
+#include <limits>
+
 // The editor and window settings, kept in the profile and on the server.
 struct DesktopSetting {
     QString fontSize = QStringLiteral("medium");
@@ -20,6 +22,19 @@ struct DesktopSetting {
     bool enableWindowOpacity = false;
     int windowOpacity = 87;
     bool enableAlwaysOnTop = true;
+
+    // The ranges the settings dialog offers. A value read from elsewhere (the service,
+    // the stored profile) is brought into them: an opacity of 0 would hide the window,
+    // a size of 0 or 5000 points leaves no page to write on, and an interval below a
+    // minute would make every save a version.
+    static constexpr int minCustomFontSize = 14;
+    static constexpr int maxCustomFontSize = 28;
+    static constexpr int minWindowOpacity = 10;
+    static constexpr int maxWindowOpacity = 100;
+    static constexpr qint64 snapshotIntervalUnit = 60000; // the dialog counts whole minutes
+    static constexpr qint64 minSnapshotInterval = snapshotIntervalUnit;
+    static constexpr qint64 maxSnapshotInterval =
+            std::numeric_limits<qint64>::max() / snapshotIntervalUnit * snapshotIntervalUnit;
 
     VELU_RECORD(DesktopSetting)
 };

@@ -1,4 +1,5 @@
 #include "data/models/desktop_setting_model.h"
+#include "data/models/profile_model.h"
 
 #include "model_json_test_support.h"
 
@@ -50,6 +51,57 @@ TEST(DesktopSettingJson, RejectsValuesOfTheWrongType)
     }
 }
 
+// What the service (or an older stored profile) sends is brought into the ranges the
+// settings dialog offers: an invisible window, an unreadable page or a version on every
+// save cannot come in from outside.
+TEST(DesktopSettingJson, ValuesOutsideTheDialogsRangesAreBroughtIntoThem)
+{
+    struct Case {
+        const char *json;
+        int customFontSize;
+        int windowOpacity;
+        qint64 snapshotInterval;
+    };
+    const Case cases[] = {
+        {R"({"windowOpacity": 0})", 14, 10, 60000},
+        {R"({"windowOpacity": -40})", 14, 10, 60000},
+        {R"({"windowOpacity": 9})", 14, 10, 60000},
+        {R"({"windowOpacity": 10})", 14, 10, 60000},
+        {R"({"windowOpacity": 100})", 14, 100, 60000},
+        {R"({"windowOpacity": 250})", 14, 100, 60000},
+        {R"({"windowOpacity": 1000000000000})", 14, 100, 60000},
+        {R"({"customFontSize": 0})", 14, 87, 60000},
+        {R"({"customFontSize": 13})", 14, 87, 60000},
+        {R"({"customFontSize": 28})", 28, 87, 60000},
+        {R"({"customFontSize": 29})", 28, 87, 60000},
+        {R"({"customFontSize": 5000})", 28, 87, 60000},
+        {R"({"customFontSize": -9000000000})", 14, 87, 60000},
+        {R"({"snapshotInterval": -1})", 14, 87, 60000},
+        {R"({"snapshotInterval": 0})", 14, 87, 60000},
+        {R"({"snapshotInterval": 59999})", 14, 87, 60000},
+        {R"({"snapshotInterval": 600000})", 14, 87, 600000},
+        {R"({"snapshotInterval": 9223372036854775807})", 14, 87, DesktopSetting::maxSnapshotInterval},
+        {R"({"success": true, "data": {"windowOpacity": 0, "customFontSize": 5000, "snapshotInterval": -60000}})",
+         28, 10, 60000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        const DesktopSetting s = DesktopSettingModel::fromJson(parse(c.json));
+        EXPECT_EQ(s.customFontSize, c.customFontSize);
+        EXPECT_EQ(s.windowOpacity, c.windowOpacity);
+        EXPECT_EQ(s.snapshotInterval, c.snapshotInterval);
+    }
+    EXPECT_EQ(DesktopSetting::maxSnapshotInterval % 60000, 0) << "whole minutes, as the dialog shows them";
+
+    // The stored profile holds its settings in the same form.
+    const Profile stored = ProfileModel::fromJson(
+        parse(R"({"user": {}, "desktopSetting": {"windowOpacity": 0, "customFontSize": 0, "snapshotInterval": -5}})"));
+    ASSERT_TRUE(stored.desktopSetting);
+    EXPECT_EQ(stored.desktopSetting->windowOpacity, 10);
+    EXPECT_EQ(stored.desktopSetting->customFontSize, 14);
+    EXPECT_EQ(stored.desktopSetting->snapshotInterval, 60000);
+}
+
 TEST(DesktopSettingJson, WritesEveryKeyInOrderAndRoundTrips)
 {
     const DesktopSetting s{.fontSize = QStringLiteral("custom"),
@@ -59,7 +111,7 @@ TEST(DesktopSettingJson, WritesEveryKeyInOrderAndRoundTrips)
                            .editorBackground = QStringLiteral("custom"),
                            .theme = 3,
                            .isAutoIndent = true,
-                           .snapshotInterval = 30000,
+                           .snapshotInterval = 120000,
                            .defaultNotebookName = QStringLiteral("草稿"),
                            .defaultRoute = QStringLiteral("/slip-box"),
                            .enableCardFloatWindowClipboardWatcher = true,

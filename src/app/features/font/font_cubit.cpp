@@ -9,6 +9,7 @@
 #include "core/utils/build_config.h"
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
+#include "core/utils/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,11 +64,9 @@ QCoro::Task<bool> FontCubit::loadFont(QString key)
             const DownloadParams params{.url = fileUrl(key), .savePath = path};
             co_await downloadUseCase_->call(params);
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!QFileInfo::exists(path))
             co_return false;
-        const QByteArray bytes = file.readAll();
-        file.close();
+        const QByteArray bytes = readRegularFile(path, regularFileCap());
         if (FontRegistry::registerFont(key, bytes))
             co_return true;
         Logger::info(QStringLiteral("The font file %1 holds no usable font").arg(path));
@@ -99,11 +98,7 @@ QCoro::Task<std::optional<bool>> FontCubit::importFont()
     const QString dir = folder();
     if (!QDir().mkpath(dir))
         throw StoreError(QStringLiteral("Cannot create the fonts folder (%1)").arg(dir));
-    QFile source(*picked);
-    if (!source.open(QIODevice::ReadOnly))
-        throw StoreError(QStringLiteral("Cannot read the picked font (%1): %2").arg(*picked, source.errorString()));
-    const QByteArray bytes = source.readAll();
-    source.close();
+    const QByteArray bytes = readRegularFile(*picked, regularFileCap());
     // A file that holds no font never replaces the custom font chosen before.
     if (!FontRegistry::holdsFont(bytes)) {
         Logger::info(QStringLiteral("The picked file %1 holds no usable font").arg(*picked));

@@ -33,7 +33,9 @@ public:
     // Lets the user pick a TrueType file, makes it the custom font and registers it;
     // nothing when the user cancels, false when the file holds no font (the earlier
     // custom font stays as it was). The file replaces the earlier custom font only once
-    // it is saved whole. Throws when the folder or the file cannot be written.
+    // it is saved whole. Throws when the folder or the file cannot be written, and
+    // RefusedFileError when the picked file is not a regular one or is larger than
+    // regularFileCap() (nothing is read from it then).
     QCoro::Task<std::optional<bool>> importFont();
 
     // "<data folder>/fonts/"

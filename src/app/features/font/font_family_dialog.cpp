@@ -12,6 +12,7 @@
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/overlay/confirm_dialog.h"
 #include "app/widgets/overlay/motion.h"
+#include "app/widgets/overlay/refused_file_toast.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_loading.h"
 #include "app/widgets/overlay/styled_toast.h"
@@ -19,6 +20,7 @@
 #include "core/platform/delay.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/logger.h"
+#include "core/utils/regular_file.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -376,6 +378,9 @@ QCoro::Task<void> FontFamilyDialog::importFont()
             co_return;
         StyledToast::success(VeluLocalizations().importSuccess());
         save(FontTable::customKey);
+    } catch (const RefusedFileError &error) {
+        Logger::info(QStringLiteral("importFont: %1").arg(error.message()));
+        showRefusedFileToast();
     } catch (...) {
         Logger::error(QStringLiteral("importFont"), std::current_exception());
     }

@@ -296,9 +296,9 @@ QWidget *SettingDialog::buildEditorView()
     customFontSize_ = new StyledSliderField(QStringLiteral("customFontSize"),
                                             {.label = l10n.custom(),
                                              .initialValue = double(copy_.customFontSize),
-                                             .minimum = 14,
-                                             .maximum = 28,
-                                             .divisions = 14,
+                                             .minimum = DesktopSetting::minCustomFontSize,
+                                             .maximum = DesktopSetting::maxCustomFontSize,
+                                             .divisions = DesktopSetting::maxCustomFontSize - DesktopSetting::minCustomFontSize,
                                              .onChangeEnd = [this](double value) {
                                                  const int points = int(std::floor(value));
                                                  copy_.customFontSize = points;
@@ -479,9 +479,9 @@ QWidget *SettingDialog::buildSystemView()
     auto *opacity = new StyledSliderField(QStringLiteral("windowOpacity"),
                                           {.label = l10n.opacityModeValue(),
                                            .initialValue = double(copy_.windowOpacity),
-                                           .minimum = 10,
-                                           .maximum = 100,
-                                           .divisions = 90,
+                                           .minimum = DesktopSetting::minWindowOpacity,
+                                           .maximum = DesktopSetting::maxWindowOpacity,
+                                           .divisions = DesktopSetting::maxWindowOpacity - DesktopSetting::minWindowOpacity,
                                            .onChangeEnd = [this](double value) {
                                                const int percent = int(std::floor(value));
                                                store([percent](DesktopSetting &s) { s.windowOpacity = percent; },

@@ -71,8 +71,8 @@ class SettingDialog : public StyledDialog {
 public:
     // The snapshot interval a user may choose, in minutes: any whole number from 1 whose
     // milliseconds the stored 64-bit count can hold.
-    static constexpr qint64 minSnapshotMinutes = 1;
-    static constexpr qint64 maxSnapshotMinutes = std::numeric_limits<qint64>::max() / 60000;
+    static constexpr qint64 minSnapshotMinutes = DesktopSetting::minSnapshotInterval / DesktopSetting::snapshotIntervalUnit;
+    static constexpr qint64 maxSnapshotMinutes = DesktopSetting::maxSnapshotInterval / DesktopSetting::snapshotIntervalUnit;
     // Whole minutes of a stored interval in milliseconds, at least 1.
     static qint64 minutesOf(qint64 milliseconds);
 

@@ -1,6 +1,7 @@
 #include "data/datasources/remote/http_multipart.h"
 
 #include "core/utils/errors.h"
+#include "core/utils/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,13 +19,12 @@ QByteArray quotedParameter(const QString &value)
 
 QByteArray readFile(const QString &path)
 {
-    QFile file(path);
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly))
-        data = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+    try {
+        // Never a FIFO or a device put in the file's place since it was chosen.
+        return readRegularFile(path, regularFileCap());
+    } catch (const FileError &) {
         throw StoreError(QStringLiteral("Cannot read the file to upload (%1)").arg(QFileInfo(path).fileName()));
-    return data;
+    }
 }
 
 } // namespace

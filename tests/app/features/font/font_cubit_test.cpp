@@ -5,6 +5,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "core/utils/build_config.h"
 #include "support/async.h"
+#include "support/hostile_files.h"
 
 #include <QFileInfo>
 
@@ -142,6 +143,20 @@ TEST_F(FontCubitTest, AnImportThatCannotBeSavedThrowsAndKeepsTheEarlierFont)
     filePicker->answers = {data.path() + QStringLiteral("/gone.ttf")};
     EXPECT_ANY_THROW(awaitTask(fonts->importFont()));
     EXPECT_EQ(readFile(fontFile(QStringLiteral("Custom"))), serif());
+}
+
+// A font file that is no regular file (a FIFO would block the start-up's registration
+// forever) or is over the cap loads nothing, at once.
+TEST_F(FontCubitTest, AFontFileThatIsNoRegularFileOrTooLargeLoadsNothing)
+{
+    QDir().mkpath(data.path() + QStringLiteral("/fonts"));
+    for (const HostileFile &hostile : makeHostileFiles(elsewhere.path(), QStringLiteral("ttf"))) {
+        SCOPED_TRACE(hostile.what);
+        QFile::remove(fontFile(QStringLiteral("Custom")));
+        ASSERT_TRUE(QFile::link(hostile.path, fontFile(QStringLiteral("Custom"))));
+        EXPECT_FALSE(awaitTask(fonts->loadFont(QStringLiteral("Custom"))));
+        EXPECT_FALSE(FontRegistry::isRegistered(QStringLiteral("Custom")));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "fakes/ui/scripted_use_case.h"
+#include "support/hostile_files.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -237,6 +238,26 @@ TEST_F(FontFamilyDialogTest, AnImportThatIsNoFontOrIsCancelledChoosesNothing)
     EXPECT_EQ(toast(), VeluLocalizations().importFail());
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_TRUE(isOpen(body));
+}
+
+// Picking a FIFO named like a font blocked the window forever, a link to /dev/zero read
+// until the memory ran out: each is refused at once with a toast that says why, and the
+// custom font imported before stays.
+TEST_F(FontFamilyDialogTest, AnImportOfAFifoADeviceOrAnOverlargeFileIsRefusedAtOnceWithAToast)
+{
+    putFontFile(QStringLiteral("Custom"), serif());
+    FontFamilyDialog *body = open();
+    for (const HostileFile &hostile : makeHostileFiles(elsewhere.path(), QStringLiteral("ttf"))) {
+        SCOPED_TRACE(hostile.what);
+        filePicker->answers = {hostile.path};
+        body->item(QStringLiteral("Custom"))->longPress();
+        EXPECT_EQ(toast(), refusedFileToast());
+        delay->advance(std::chrono::milliseconds(StyledToast::displayMs + 1000));
+        processEvents();
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_TRUE(isOpen(body));
+        EXPECT_EQ(readFile(fontFile(QStringLiteral("Custom"))), serif());
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/widgets/overlay/styled_toast.h"
 #include "fakes/ui/fake_file_picker.h"
 #include "fakes/ui/scripted_use_case.h"
+#include "support/hostile_files.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QBuffer>
@@ -166,6 +167,26 @@ TEST_F(StyledEditorBackgroundFieldTest, ACancelledOrFailedImportShowsNothingAndK
     // Only the first import's success was shown.
     EXPECT_EQ(overlayHost().queuedToastCount(), 0);
     EXPECT_EQ(stored(), QStringLiteral("custom"));
+}
+
+// A FIFO would block the import forever and /dev/zero would fill the memory: each is
+// refused at once, unread, with a toast that says why, and the earlier picture stays.
+TEST_F(StyledEditorBackgroundFieldTest, AFifoADeviceOrAnOverlargeFileIsRefusedAtOnceWithAToast)
+{
+    const auto field = make(QStringLiteral("custom"));
+    const QString first = picture(QStringLiteral("first.png"), "PNG", Qt::red);
+    filePicker->answers = {first};
+    field->importButton()->click();
+    EXPECT_EQ(toast(), VeluLocalizations().importSuccess());
+    for (const HostileFile &hostile : makeHostileFiles(elsewhere.path(), QStringLiteral("png"))) {
+        SCOPED_TRACE(hostile.what);
+        delay->advance(std::chrono::milliseconds(StyledToast::displayMs + 1000));
+        processEvents();
+        filePicker->answers = {hostile.path};
+        field->importButton()->click();
+        EXPECT_EQ(toast(), refusedFileToast());
+        EXPECT_EQ(readFile(StyledEditorBackgroundField::picturePath()), readFile(first));
+    }
 }
 
 TEST_F(StyledEditorBackgroundFieldTest, AStoredValueOfNeitherChoiceSelectsNothing)

@@ -12,6 +12,8 @@
 #include "app/widgets/word_count/word_count_text.h"
 #include "core/utils/logger.h"
 
+#include <QTextCursor>
+#include <QTextDocument>
 #include <stdexcept>
 
 namespace {
@@ -279,6 +281,33 @@ TEST_F(CardFloatWindowTest, TheClipboardWatcherAppendsOnlyWhenOnAndOnlyOthersCop
 
     delete screen.data();
     EXPECT_FALSE(clipboard->isWatching());
+}
+
+// A copy is added at the end as an edit of its own: what was typed and where others
+// hold the text stay as they were, one undo takes back the copy alone, and the kept card
+// is the content, the copy and a line feed.
+TEST_F(CardFloatWindowTest, ACopyIsAnEditAtTheEndThatLeavesTheTextBeforeItAlone)
+{
+    open();
+    write(QStringLiteral("notes\n"));
+    setWatcher(true);
+    field()->setFocus();
+    QTest::keyClicks(field(), QStringLiteral("ab"));
+    ASSERT_EQ(text(), QStringLiteral("notes\nab"));
+    QTextCursor held(field()->document());
+    held.setPosition(2);
+    held.setPosition(4, QTextCursor::KeepAnchor);
+
+    clipboard->copy(QStringLiteral("copied"));
+    processEvents();
+    EXPECT_EQ(text(), QStringLiteral("notes\nabcopied\n"));
+    EXPECT_EQ(cards->temporaryCards.value(QStringLiteral("u1")).content, QStringLiteral("notes\nabcopied\n"));
+    EXPECT_EQ(held.selectedText(), QStringLiteral("te"));
+    EXPECT_EQ(field()->textCursor().position(), text().size()) << "scrolled to the end";
+
+    field()->document()->undo();
+    EXPECT_EQ(text(), QStringLiteral("notes\nab"));
+    EXPECT_EQ(held.selectedText(), QStringLiteral("te"));
 }
 
 TEST_F(CardFloatWindowTest, TheTitleBarSwitchShowsTheWatcherSetting)

@@ -13,11 +13,13 @@
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/profile/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
+#include "app/widgets/overlay/refused_file_toast.h"
 #include "app/widgets/overlay/styled_loading.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "core/platform/clock.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/logger.h"
+#include "core/utils/regular_file.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -31,6 +33,7 @@
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -162,7 +165,13 @@ void EditorImages::pastedImageFromFile(RozedizeruBody &body, const QString &path
         return;
     }
     const QFileInfo info(path);
-    if (!info.isFile()) {
+    try {
+        // Its size is judged against the image limit before the upload.
+        checkRegularFile(path, std::numeric_limits<qint64>::max());
+    } catch (const RefusedFileError &) {
+        showRefusedFileToast();
+        return;
+    } catch (const FileError &) {
         StyledToast::fail(l10n.fileNotExist());
         return;
     }

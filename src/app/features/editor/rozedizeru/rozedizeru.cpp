@@ -70,6 +70,13 @@ void Rozedizeru::replaceText(const QString &text)
         field->setTextCursor(caret);
 }
 
+void Rozedizeru::appendContent(const QString &text, bool scrollToEnd)
+{
+    controller_->append(text);
+    if (scrollToEnd && editor_ && editor_->isVisible())
+        editor_->scrollToEnd();
+}
+
 void Rozedizeru::execCommand(EditorCommand command)
 {
     if (command == EditorCommand::toggleFlowMode) {

@@ -38,6 +38,10 @@ public:
     // move with the text around them, and what is put at the caret goes after it, so the
     // next key follows the author's last one.
     void replaceText(const QString &text);
+    // Adds `text` at the end as one edit (one undo step; cursors before the end stay on
+    // their characters), as setContent(getContent() + text, scrollToEnd) would, in time
+    // that grows with `text` alone.
+    void appendContent(const QString &text, bool scrollToEnd = false);
     void execCommand(EditorCommand command);
     void focus();
     // The host is going away: its change handler is not run again. (The text, its

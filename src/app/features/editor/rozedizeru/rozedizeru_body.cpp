@@ -14,10 +14,12 @@
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/motion.h"
+#include "app/widgets/overlay/refused_file_toast.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "app/widgets/scroll/adjustable_scroll_controller.h"
 #include "core/utils/logger.h"
+#include "core/utils/regular_file.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -363,12 +365,7 @@ void RozedizeruBody::dropFiles(const QStringList &paths)
         return;
     }
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot open " + path.toStdString() + ": " + file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw std::runtime_error("cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+        const QByteArray bytes = readRegularFile(path, regularFileCap());
         QStringDecoder utf8(QStringDecoder::Utf8);
         QString content = utf8.decode(bytes);
         if (utf8.hasError())
@@ -378,6 +375,9 @@ void RozedizeruBody::dropFiles(const QStringList &paths)
         content.replace(u'\r', u'\n');
         // One undoable edit; the host hears of it as of any change.
         controller_->setText(content);
+    } catch (const RefusedFileError &error) {
+        Logger::info(QStringLiteral("drop file: %1").arg(error.message()));
+        showRefusedFileToast();
     } catch (...) {
         Logger::error(QStringLiteral("drop file error"), std::current_exception());
     }

@@ -82,3 +82,15 @@ void TextEditingController::setText(const QString &text, QTextCursor *caret)
         caret->setPosition(caret->position());
     }
 }
+
+void TextEditingController::append(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QTextCursor cursor(document_);
+    // An undo step of its own, never merged into the typing before it.
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}

@@ -34,6 +34,9 @@ public:
     void setText(const QString &text, QTextCursor *caret = nullptr);
     // Empties the text (undoable).
     void clear() { setText(QString()); }
+    // Adds `text` after the end as one undoable edit, in time that grows with `text`
+    // alone: the text before it is neither copied nor compared.
+    void append(const QString &text);
 
     // The distance of two lines as a multiple of the font size.
     static constexpr qreal lineHeightFactor = 2.0;

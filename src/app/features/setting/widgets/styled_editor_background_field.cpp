@@ -12,9 +12,11 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/styled_toggle_field.h"
+#include "app/widgets/overlay/refused_file_toast.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "core/utils/errors.h"
 #include "core/utils/logger.h"
+#include "core/utils/regular_file.h"
 
 #include <QDir>
 #include <QEvent>
@@ -139,11 +141,7 @@ QCoro::Task<std::optional<bool>> StyledEditorBackgroundField::importBackground()
     const QString folder = Global::dataPath + QStringLiteral("/backgrounds/");
     if (!QDir().mkpath(folder))
         throw StoreError(QStringLiteral("Cannot create the backgrounds folder (%1)").arg(folder));
-    QFile source(*picked);
-    if (!source.open(QIODevice::ReadOnly))
-        throw StoreError(QStringLiteral("Cannot read the picked picture (%1): %2").arg(*picked, source.errorString()));
-    const QByteArray bytes = source.readAll();
-    source.close();
+    const QByteArray bytes = readRegularFile(*picked, regularFileCap());
     // Written whole or not at all: a failed save keeps the earlier picture.
     QSaveFile target(picturePath());
     if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
@@ -154,7 +152,14 @@ QCoro::Task<std::optional<bool>> StyledEditorBackgroundField::importBackground()
 QCoro::Task<void> StyledEditorBackgroundField::runImport()
 {
     QPointer<StyledEditorBackgroundField> self(this);
-    const std::optional<bool> imported = co_await importBackground();
+    std::optional<bool> imported;
+    try {
+        imported = co_await importBackground();
+    } catch (const RefusedFileError &error) {
+        Logger::info(QStringLiteral("importing the editor background: %1").arg(error.message()));
+        showRefusedFileToast();
+        co_return;
+    }
     if (!self || !imported || !*imported)
         co_return;
     StyledToast::success(VeluLocalizations().importSuccess());

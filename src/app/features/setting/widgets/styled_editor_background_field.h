@@ -39,7 +39,8 @@ public:
 
     // Picks a picture and copies it into place; true when one was copied, nothing when
     // the user cancelled. Throws when the folder or the file cannot be written (the
-    // earlier picture then stays as it was).
+    // earlier picture then stays as it was), and RefusedFileError, reading nothing, when
+    // the picked file is not a regular one or is larger than regularFileCap().
     QCoro::Task<std::optional<bool>> importBackground();
 
     QVariant fieldValue() const override;

@@ -531,7 +531,8 @@ void CardFloatWindow::onClipboardChanged()
         const std::optional<QString> copied = watcher->text();
         if (!copied || copied->isEmpty())
             return;
-        editor_->setContent(editor_->getContent() + Helper::utf8Decode(*copied) + QStringLiteral("\n"), true);
+        // An edit at the end: a copy costs what it adds, however long the card is.
+        editor_->appendContent(Helper::utf8Decode(*copied) + QStringLiteral("\n"), true);
     } catch (...) {
         Logger::error(QStringLiteral("clipboard error"), std::current_exception());
     }

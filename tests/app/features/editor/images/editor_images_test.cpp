@@ -19,6 +19,7 @@
 #include "fakes/ui/fake_screen_capture.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
+#include "support/hostile_files.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QApplication>
@@ -589,6 +590,34 @@ TEST_F(EditorImagesTest, DroppedFiles)
     body().dropFiles({files.filePath(QStringLiteral("missing.md"))});
     EXPECT_EQ(text(), QStringLiteral("old text"));
     EXPECT_EQ(toasts(), QStringList{l10n.uploadSuccess()}) << "no toast for a failed read";
+}
+
+// A dropped multi-gigabyte text, FIFO or link to /dev/zero read until the memory ran out
+// or forever: each is refused at once, unread, with a toast, and the text stays. A
+// picked image that is no regular file says so too; an oversized one is simply too
+// large for an upload.
+TEST_F(EditorImagesTest, AFifoADeviceOrAnOverlargeFileIsRefusedAtOnceWithAToast)
+{
+    make(QStringLiteral("old text"));
+    for (const HostileFile &hostile : makeHostileFiles(files.path(), QStringLiteral("txt"))) {
+        SCOPED_TRACE(hostile.what);
+        body().dropFiles({hostile.path});
+        processEvents();
+        EXPECT_EQ(text(), QStringLiteral("old text"));
+        EXPECT_EQ(toasts(), QStringList{refusedFileToast()});
+    }
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    for (const HostileFile &hostile : makeHostileFiles(pictures.path(), QStringLiteral("png"))) {
+        SCOPED_TRACE(hostile.what);
+        picker->answer = hostile.path;
+        images->pickImage(body());
+        processEvents();
+        EXPECT_EQ(toasts(), QStringList{hostile.refusal == FileRefusal::tooLarge ? l10n.imageTooLarge()
+                                                                                 : refusedFileToast()});
+    }
+    EXPECT_TRUE(upload->calls.isEmpty());
+    EXPECT_EQ(text(), QStringLiteral("old text"));
 }
 
 // A real drop of a file manager's drag: the files are taken, their paths not typed in.
