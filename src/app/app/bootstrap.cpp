@@ -32,6 +32,7 @@
 #include "core/platform/preferences_store.h"
 #include "core/utils/errors.h"
 #include "core/utils/helper.h"
+#include "core/utils/logger.h"
 #include "data/datasources/local/object_store.h"
 #include "data/datasources/local/object_store_data_source.h"
 #include "data/datasources/local/preferences_data_source.h"
@@ -216,8 +217,17 @@ void readFontsInBackground()
     QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
-QCoro::Task<void> drainProfiles(std::weak_ptr<ProfileCubit> profiles)
+// What an exit waits for: the keys typed into the open page stored, then the profile
+// saves already queued.
+QCoro::Task<void> drainBeforeExit(std::weak_ptr<WritingBloc> openPage, std::weak_ptr<ProfileCubit> profiles)
 {
+    if (const auto writing = openPage.lock()) {
+        try {
+            co_await writing->flushPendingSave();
+        } catch (...) {
+            Logger::error(QStringLiteral("saving the open page before exit failed"), std::current_exception());
+        }
+    }
     if (const auto cubit = profiles.lock())
         co_await cubit->drain();
 }
@@ -399,13 +409,15 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     injector.registerSingleton(writingBloc);
     // 14: the page tree; a refresh with no page to go by lists the signed-in user's default notebook.
     const std::weak_ptr<ProfileCubit> signedIn = profileCubit;
-    injector.registerSingleton(std::make_shared<PageTreeBloc>(
+    auto pageTreeBloc = std::make_shared<PageTreeBloc>(
         uc.getPageListByParent, uc.getStoryListByNotebook, uc.getPageListByStory, uc.getWritingItem,
         uc.deleteWritingItem, uc.createWritingItem, uc.updateWritingItem, uc.getNotebookListByUser, uc.exportPage,
         uc.exportStory, uc.exportNotebook, [signedIn] {
             const auto profile = signedIn.lock();
             return profile ? profile->state().user.id : QString();
-        }));
+        });
+    pageTreeBloc->setOpenPage(writingBloc.get());
+    injector.registerSingleton(pageTreeBloc);
     // 15: SyncCubit, then FontCubit (both built in step 2).
     injector.registerSingleton(syncCubit);
     injector.registerSingleton(fontCubit);
@@ -427,10 +439,9 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
             return writing ? writing->currentText() : QString();
         }));
 
-    // An exit waits for the profile saves already queued.
     const std::weak_ptr<ProfileCubit> profiles = profileCubit;
-    PlatformLayers::get().processExit->setDrain([profiles]() -> QCoro::Task<void> {
-        return drainProfiles(profiles);
+    PlatformLayers::get().processExit->setDrain([openPage, profiles]() -> QCoro::Task<void> {
+        return drainBeforeExit(openPage, profiles);
     });
 
     bootstrapRecord().startState = start;

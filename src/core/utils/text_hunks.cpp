@@ -18,8 +18,9 @@ struct Run {
     qsizetype length = 0;
 };
 
-// The most edits a diff follows: its trace keeps about the square of it.
-constexpr qsizetype longestScript = 2000;
+// The most edits a diff follows: its trace keeps about the square of it (8 MB here),
+// held only while a pulled text is compared.
+constexpr qsizetype longestScript = 1000;
 
 // The runs of a shortest edit script of two sequences of `n` and `m` items (Myers' greedy
 // diff), in order; none when it would take more than `budget` steps.

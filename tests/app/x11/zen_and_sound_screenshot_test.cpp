@@ -69,7 +69,7 @@ TEST_P(ZenAndSoundScreenshot, ZenPanelWithDimmedLines)
 {
     const QString text = QStringLiteral("The rain kept on all night.\n\n雨下了一整夜，窗外的街灯一盏一盏亮着。\n"
                                         "She wrote one line, then another, and did not look back.");
-    StyledDialog::show(UiFactories::zenModePanel.make(text, [](QString) {}, nullptr));
+    StyledDialog::show(UiFactories::zenModePanel.make(text, [](TextChange, const QString &) {}, nullptr));
     processEvents();
     save(QStringLiteral("zen_panel"));
 }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+struct TextChange;
+
 class QObject;
 class QWidget;
 class RozedizeruBody;
@@ -94,7 +96,8 @@ inline UiFactory<bool()> writingMarathonInProgress{"writingMarathonInProgress"};
 // (flow mode, its own marks; empty: the plain one) and the preview of a tapped image
 // link, each dialog the content to show with StyledDialog::show. The editor's
 // Ctrl+Alt+O opens recentOpenDialog above; Ctrl+Alt+Z the zen panel.
-inline UiFactory<QWidget *(QString text, std::function<void(QString)> onChanged, TextEditingController *opener)>
+inline UiFactory<QWidget *(QString text, std::function<void(TextChange, const QString &)> onChanged,
+                           TextEditingController *opener)>
     zenModePanel{"zenModePanel"};
 inline UiFactory<TextEditingController *(QString initialText, qreal lineHeight, QObject *parent)> zenController{"zenController"};
 inline UiFactory<QWidget *(QString url)> imagePreviewDialog{"imagePreviewDialog"};

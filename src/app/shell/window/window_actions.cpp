@@ -8,39 +8,15 @@
 #include "app/core/platform/window_manager.h"
 #include "app/core/state/async.h"
 #include "app/features/profile/profile_cubit.h"
-#include "app/features/writing/bloc/writing_bloc.h"
 #include "app/l10n/velu_localizations.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 namespace {
 
 WindowManager *windowManager()
 {
     return PlatformLayers::get().windowManager.get();
-}
-
-// The longest an exit waits for the open page's save; the profile saves have their own
-// bound in ProcessExit.
-constexpr int pageSaveBoundMs = 1000;
-
-QCoro::Task<void> flushThenExit()
-{
-    // A save that never ends must not keep the program alive.
-    const std::weak_ptr<ProcessExit> exit = PlatformLayers::get().processExit;
-    QTimer::singleShot(pageSaveBoundMs, qApp, [exit] {
-        if (const auto process = exit.lock())
-            process->exit(0);
-    });
-    if (injector.isRegistered<WritingBloc>()) {
-        try {
-            co_await injector.get<WritingBloc>().flushPendingSave();
-        } catch (...) {
-            Logger::error(QStringLiteral("saving the open page before exit failed"), std::current_exception());
-        }
-    }
-    PlatformLayers::get().processExit->exit(0);
 }
 
 } // namespace
@@ -103,7 +79,9 @@ void closeWindow(const std::function<void()> &createTray)
 
 void exitApp()
 {
-    launch(flushThenExit(), QStringLiteral("exiting failed"));
+    // The exit waits for what start-up gave it to wait for: the open page's typed text
+    // stored, the profile saves queued.
+    PlatformLayers::get().processExit->exit(0);
 }
 
 QList<TrayMenuItem> trayMenu()

@@ -412,10 +412,10 @@ void RozedizeruBody::zenMode()
     QPointer<RozedizeruBody> self(this);
     QWidget *panel = UiFactories::zenModePanel.make(
         controller_->text(),
-        [self](const QString &text) {
-            // Each zen edit replaces this editor's text, which its host then saves.
+        [self](TextChange change, const QString &text) {
+            // Each zen edit is made in this editor's text, which its host then saves.
             if (self)
-                self->controller_->setText(text);
+                self->controller_->applyEdit(change, text);
         },
         controller_);
     if (panel)

@@ -329,9 +329,3 @@ void RozedizeruTextField::userDeleteSelection()
     cursor.removeSelectedText();
     setTextCursor(cursor);
 }
-
-void RozedizeruTextField::userPaste()
-{
-    UserEdit edit(this);
-    paste();
-}

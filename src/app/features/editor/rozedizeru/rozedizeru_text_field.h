@@ -42,8 +42,6 @@ public:
     // Cut and delete of the selection as the author's own edit (the selection menu).
     void userCut();
     void userDeleteSelection();
-    // Paste of the clipboard's text as the author's own edit.
-    void userPaste();
 
     // The hint shown while the text is empty, on the lines the text takes (QTextEdit's
     // own placeholder is drawn at the font's line spacing, at the top).

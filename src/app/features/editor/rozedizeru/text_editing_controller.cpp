@@ -51,6 +51,30 @@ TextEditingController::TextEditingController(QString initialText, QObject *paren
 
 TextEditingController::~TextEditingController() = default;
 
+void TextEditingController::applyEdit(TextChange change, const QString &source)
+{
+    const QString &current = editorText_->text();
+    const bool inStep = change.position >= 0 && change.removed >= 0 && change.added >= 0 &&
+                        change.position + change.removed <= current.size() &&
+                        change.position + change.added <= source.size() &&
+                        current.size() - change.removed + change.added == source.size();
+    if (!inStep) {
+        setText(source);
+        return;
+    }
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    cursor.setPosition(change.position);
+    cursor.setPosition(change.position + change.removed, QTextCursor::KeepAnchor);
+    if (change.added == 0)
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(source.mid(change.position, change.added));
+    if (document_->isEmpty())
+        cursor.setBlockFormat(paragraphFormat(lineHeight_));
+    cursor.endEditBlock();
+}
+
 void TextEditingController::setText(const QString &text, QTextCursor *caret)
 {
     const QString &current = editorText_->text();

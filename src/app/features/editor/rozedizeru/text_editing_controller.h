@@ -32,6 +32,10 @@ public:
     // the caret or after it stays after the caret, and that of a place the caret was in or
     // at the end of comes before it: the caret stays after the text it followed.
     void setText(const QString &text, QTextCursor *caret = nullptr);
+    // The edit `change` made to another copy of this text, whose text is `source` after
+    // it (zen mode's edits written back): only that range is edited, in time of the
+    // edit. A copy that is not in step any more takes `source` whole.
+    void applyEdit(TextChange change, const QString &source);
     // Empties the text (undoable).
     void clear() { setText(QString()); }
     // Adds `text` after the end as one undoable edit, in time that grows with `text`

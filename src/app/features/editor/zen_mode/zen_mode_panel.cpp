@@ -82,8 +82,7 @@ private:
 
 } // namespace
 
-ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, TextEditingController *opener,
-                           QWidget *parent)
+ZenModePanel::ZenModePanel(QString text, OnChange onChange, TextEditingController *opener, QWidget *parent)
     : QWidget(parent), onChange_(std::move(onChange)), opener_(opener)
 {
     setObjectName(QStringLiteral("zenModePanel"));
@@ -100,6 +99,9 @@ ZenModePanel::ZenModePanel(QString text, std::function<void(QString)> onChange, 
     if (auto *zen = qobject_cast<ZenTextEditingController *>(editor_->controller()))
         zen->attach(view->textField());
     cubit_ = new ZenModeCubit(editor_.get(), this);
+    // Each edit goes back as itself, not as the whole text: a key costs the same on any page.
+    connect(editor_->controller()->editorText(), &EditorText::textChanged, this,
+            [this](TextChange change, bool) { writeBack(change); });
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -341,11 +343,15 @@ void ZenModePanel::afterLayout()
 
 void ZenModePanel::onEdit()
 {
-    if (onChange_ && !following_) {
-        const QScopedValueRollback writing(writingBack_, true);
-        onChange_(editor_->getContent());
-    }
     showCount();
+}
+
+void ZenModePanel::writeBack(TextChange change)
+{
+    if (!onChange_ || following_)
+        return;
+    const QScopedValueRollback writing(writingBack_, true);
+    onChange_(change, editor_->getContent());
 }
 
 void ZenModePanel::followOpener()
@@ -399,7 +405,7 @@ void zen_mode::registerFactories()
         return new ZenTextEditingController(std::move(initialText), parent, lineHeight);
     });
     UiFactories::zenModePanel.set(
-        [](QString text, std::function<void(QString)> onChange, TextEditingController *opener) -> QWidget * {
+        [](QString text, ZenModePanel::OnChange onChange, TextEditingController *opener) -> QWidget * {
             return new ZenModePanel(std::move(text), std::move(onChange), opener);
         });
 }

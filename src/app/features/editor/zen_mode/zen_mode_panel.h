@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/features/editor/rozedizeru/special_text/mark_tokenizer.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -22,8 +24,9 @@ class ZenModePanel final : public QWidget {
     Q_OBJECT
 
 public:
-    ZenModePanel(QString text, std::function<void(QString)> onChange, TextEditingController *opener = nullptr,
-                 QWidget *parent = nullptr);
+    // `onChange` gets each zen edit (in positions of the zen text) and the zen text after it.
+    using OnChange = std::function<void(TextChange change, const QString &text)>;
+    ZenModePanel(QString text, OnChange onChange, TextEditingController *opener = nullptr, QWidget *parent = nullptr);
     ~ZenModePanel() override;
 
     Rozedizeru *editor() const { return editor_.get(); }
@@ -49,6 +52,7 @@ private:
     void afterLayout();
     // An edit of the zen text: it goes back to the opener, and the count follows.
     void onEdit();
+    void writeBack(TextChange change);
     // The opener's text changed: unless it was zen's own edit, the copy takes it.
     void followOpener();
     // The word count and the goal bar of the present text and marathon.
@@ -56,7 +60,7 @@ private:
     void keepCursorCentered(qreal position, qreal lineHeight);
     void scrollColumnTo(int value, int ms, bool fastOutSlowIn);
 
-    std::function<void(QString)> onChange_;
+    OnChange onChange_;
     QPointer<TextEditingController> opener_;
     bool writingBack_ = false;  // zen's edit is on its way to the opener
     bool following_ = false;    // the copy is taking the opener's text

@@ -38,9 +38,9 @@ QWidget *WritingScreen::buildToolColumn()
         QPointer<WritingScreen> self(this);
         QWidget *panel = UiFactories::zenModePanel.make(
             editor_->controller()->text(),
-            [self](QString text) {
+            [self](TextChange change, const QString &text) {
                 if (self && self->editor_)
-                    self->editor_->controller()->setText(text);
+                    self->editor_->controller()->applyEdit(change, text);
             },
             editor_->controller());
         if (panel)

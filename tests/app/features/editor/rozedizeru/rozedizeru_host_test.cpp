@@ -109,10 +109,10 @@ TEST_F(EditorHostTest, ClipboardWatcherWithoutDesktopSettingsStoresTheProfileUnc
 
 TEST_F(EditorHostTest, ZenShortcutShowsThePanelWhoseEditsComeBack)
 {
-    std::function<void(QString)> zenChanged;
+    std::function<void(TextChange, const QString &)> zenChanged;
     QString zenText;
     TextEditingController *zenOpener = nullptr;
-    UiFactories::zenModePanel.set([&](QString text, std::function<void(QString)> onChanged, TextEditingController *opener) {
+    UiFactories::zenModePanel.set([&](QString text, std::function<void(TextChange, const QString &)> onChanged, TextEditingController *opener) {
         zenText = text;
         zenChanged = std::move(onChanged);
         zenOpener = opener;
@@ -123,7 +123,7 @@ TEST_F(EditorHostTest, ZenShortcutShowsThePanelWhoseEditsComeBack)
     EXPECT_EQ(overlayHost().dialogCount(), 1);
     EXPECT_EQ(zenText, QStringLiteral("draft"));
     EXPECT_EQ(zenOpener, editor->controller()) << "zen follows this editor's text";
-    zenChanged(QStringLiteral("draft, written in zen"));
+    zenChanged(TextChange{5, 0, 16}, QStringLiteral("draft, written in zen"));
     EXPECT_EQ(editor->getContent(), QStringLiteral("draft, written in zen"));
 
     // The same shortcut again closes the top dialog (the panel).

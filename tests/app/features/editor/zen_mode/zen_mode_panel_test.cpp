@@ -58,7 +58,7 @@ protected:
     // A panel opened on `text` whose edits are collected.
     ZenModePanel *openOn(const QString &text)
     {
-        StyledDialog::show(UiFactories::zenModePanel.make(text, [this](QString t) { written.append(t); }, nullptr));
+        StyledDialog::show(UiFactories::zenModePanel.make(text, [this](TextChange, const QString &t) { written.append(t); }, nullptr));
         processEvents();
         return qobject_cast<ZenModePanel *>(overlayHost().topDialog());
     }

@@ -76,6 +76,7 @@ public:
             std::make_shared<ClearRestorePageListUseCase>(pageReposity), std::make_shared<UploadPageUseCase>(pageReposity),
             std::make_shared<AddPageVersionUseCase>(pageReposity), pulls.stream());
         injector.registerSingleton(writing);
+        bloc->setOpenPage(writing.get());
         injector.registerSingleton(std::shared_ptr<PageTreeBloc>(bloc.get(), [](PageTreeBloc *) {}));
     }
 

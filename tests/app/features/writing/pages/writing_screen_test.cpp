@@ -279,6 +279,43 @@ TEST_F(WritingScreenZenTest, AChangeOfLookOrLanguageKeepsThePageOpenedFromTheTre
     });
 }
 
+// Each zen key goes into the page's editor as that key's edit, where it was typed: in a
+// run of equal letters a comparison of the two texts could not tell where, and the
+// editor's caret would end on the wrong side of it.
+TEST_F(WritingScreenZenTest, EachZenEditReachesThePageAsItself)
+{
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Sea"), .content = QStringLiteral("aa")});
+    open();
+    ASSERT_EQ(screen->currentPage().id, page.id);
+    Rozedizeru *editor = screen->editor();
+    QTextCursor caret = field()->textCursor();
+    caret.setPosition(1);
+    field()->setTextCursor(caret);
+    QTest::mouseClick(window->findChild<QAbstractButton *>("zenModeButton"), Qt::LeftButton);
+    drive();
+    const QPointer<ZenModePanel> zen = window->findChild<ZenModePanel *>("zenModePanel");
+    ASSERT_NE(zen, nullptr);
+    QList<QList<int>> changes;
+    QObject listening;  // goes before `changes`
+    QObject::connect(editor->controller()->document(), &QTextDocument::contentsChange, &listening,
+                     [&changes](int position, int removed, int added) { changes.append({position, removed, added}); });
+
+    RozedizeruTextField *zenField = zen->editor()->editor()->textField();
+    zenField->setFocus();
+    QTextCursor zenCaret = zenField->textCursor();
+    zenCaret.setPosition(0);
+    zenField->setTextCursor(zenCaret);
+    QTest::keyClick(zenField, Qt::Key_A);
+    drive();
+
+    EXPECT_EQ(editor->getContent(), QStringLiteral("aaa"));
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_EQ(changes.last(), (QList<int>{0, 0, 1}));
+    EXPECT_EQ(field()->textCursor().position(), 2) << "the page's caret moved with the letter put before it";
+    EXPECT_EQ(storedPage(page.id)->content, QStringLiteral("aaa"));
+}
+
 // The editor's text is shared with nobody while the author types: the waiting save holds
 // no copy of it, and nothing keeps one once it is written, so no key has to copy a long page.
 TEST_F(WritingScreenTest, TypingLeavesTheEditorsTextUnshared)
@@ -665,7 +702,7 @@ TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInTheSettingsFont)
         EXPECT_EQ(QFontInfo(field()->document()->defaultFont()).family().toStdString(), family);
         EXPECT_EQ(writingScreenResolvedFamily(title()), family);
         EXPECT_EQ(title()->font().weight(), QFont::DemiBold);
-        ZenModePanel zen(screen->editor()->getContent(), [](QString) {});
+        ZenModePanel zen(screen->editor()->getContent(), [](TextChange, const QString &) {});
         zen.resize(800, 600);
         zen.show();
         EXPECT_EQ(writingScreenResolvedFamily(zen.editor()->editor()->textField()), family);
@@ -730,7 +767,7 @@ TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInAnImportedFont)
     EXPECT_EQ(writingScreenResolvedFamily(field()), family);
     EXPECT_EQ(QFontInfo(field()->document()->defaultFont()).family().toStdString(), family);
     EXPECT_EQ(writingScreenResolvedFamily(title()), family);
-    ZenModePanel zen(screen->editor()->getContent(), [](QString) {});
+    ZenModePanel zen(screen->editor()->getContent(), [](TextChange, const QString &) {});
     zen.resize(800, 600);
     zen.show();
     EXPECT_EQ(writingScreenResolvedFamily(zen.editor()->editor()->textField()), family);

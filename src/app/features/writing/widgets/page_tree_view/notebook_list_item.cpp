@@ -157,11 +157,6 @@ void NotebookListItem::editNotebook()
 QCoro::Task<void> NotebookListItem::exportNotebook(Notebook notebook)
 {
     QPointer<NotebookListItem> self(this);
-    // The open page goes out as the author last typed it.
-    if (WritingBloc *writing = context_->writing)
-        co_await writing->flushPendingSave();
-    if (!self)
-        co_return;
     // For the default notebook the empty id and the user's id export that user's one.
     auto task = context_->pageTree->exportNotbook(notebook.id, context_->userId());
     const DataResponse<bool> response = co_await std::move(task);
@@ -182,7 +177,7 @@ QCoro::Task<void> NotebookListItem::deleteConfirmed(QString notebookId)
 {
     const PageTreeContext *context = context_;
     QPointer<NotebookListItem> self(this);
-    auto task = context->deleteItem(notebookId, WritingItemType::notebook);
+    auto task = context->pageTree->deleteItem(notebookId, WritingItemType::notebook);
     const DataResponse<bool> response = co_await std::move(task);
     if (!self || !response.success)
         co_return;

@@ -33,7 +33,4 @@ struct PageTreeContext {
     bool online() const { return !environment.isOnline || environment.isOnline(); }
     bool marathonRunning() const { return environment.marathonInProgress && environment.marathonInProgress(); }
     const TreeController &tree() const { return *controller; }
-    // Deletes an item through the tree's holder once the open page's waiting keys are
-    // stored, so the bin keeps the page as typed.
-    QCoro::Task<DataResponse<bool>> deleteItem(QString id, WritingItemType type) const;
 };

@@ -290,11 +290,6 @@ void PageTreeView::exportPage(const QString &id)
 QCoro::Task<void> PageTreeView::exportFlow(QString id)
 {
     QPointer<PageTreeView> self(this);
-    // The open page goes out as the author last typed it.
-    if (WritingBloc *writing = context_.writing)
-        co_await writing->flushPendingSave();
-    if (!self)
-        co_return;
     auto task = context_.pageTree->exportPage(id);
     const DataResponse<bool> response = co_await std::move(task);
     showExportOutcome(response);
@@ -312,7 +307,7 @@ void PageTreeView::deleteRow(const TreeNode &node)
 QCoro::Task<void> PageTreeView::deleteFlow(TreeNode node)
 {
     QPointer<PageTreeView> self(this);
-    auto task = context_.deleteItem(node.key, WritingItemType::page);
+    auto task = context_.pageTree->deleteItem(node.key, WritingItemType::page);
     const DataResponse<bool> response = co_await std::move(task);
     if (!self || !response.success)
         co_return;

@@ -100,11 +100,6 @@ void StoryListItem::exportStory(const QString &storyId)
 QCoro::Task<void> StoryListItem::exportFlow(QString storyId)
 {
     QPointer<StoryListItem> self(this);
-    // The open page goes out as the author last typed it.
-    if (WritingBloc *writing = context_->writing)
-        co_await writing->flushPendingSave();
-    if (!self)
-        co_return;
     auto task = context_->pageTree->exportStory(storyId);
     const DataResponse<bool> response = co_await std::move(task);
     showExportOutcome(response);
@@ -124,7 +119,7 @@ QCoro::Task<void> StoryListItem::deleteFlow(QString storyId)
 {
     QPointer<StoryListItem> self(this);
     const PageTreeContext *context = context_;
-    auto task = context->deleteItem(storyId, WritingItemType::story);
+    auto task = context->pageTree->deleteItem(storyId, WritingItemType::story);
     const DataResponse<bool> response = co_await std::move(task);
     if (!self || !response.success)
         co_return;

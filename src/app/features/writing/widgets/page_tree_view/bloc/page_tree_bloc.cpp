@@ -1,5 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
 
+#include "app/features/writing/bloc/writing_bloc.h"
 #include "core/platform/delay.h"
 #include "core/platform/platform_services.h"
 
@@ -340,8 +341,21 @@ QCoro::Task<DataResponse<bool>> PageTreeBloc::updateNotebook(QString emoji, QStr
     co_return response;
 }
 
+void PageTreeBloc::setOpenPage(WritingBloc *openPage)
+{
+    openPage_ = openPage;
+}
+
+QCoro::Task<void> PageTreeBloc::storeOpenPage()
+{
+    // The writing holder lives as long as the process; a test may have none.
+    if (QPointer<WritingBloc> openPage = openPage_)
+        co_await openPage->flushPendingSave();
+}
+
 QCoro::Task<DataResponse<bool>> PageTreeBloc::deleteItem(QString id, WritingItemType type)
 {
+    co_await storeOpenPage();
     WritingItemParams params;
     params.type = type;
     params.id = id;
@@ -352,6 +366,7 @@ QCoro::Task<DataResponse<bool>> PageTreeBloc::deleteItem(QString id, WritingItem
 
 QCoro::Task<DataResponse<bool>> PageTreeBloc::exportPage(QString pageId)
 {
+    co_await storeOpenPage();
     ExportParams params{.id = pageId};
     const DataResponse<bool> response = co_await callSafely(exportPage_, std::move(params));
     co_return response;
@@ -359,6 +374,7 @@ QCoro::Task<DataResponse<bool>> PageTreeBloc::exportPage(QString pageId)
 
 QCoro::Task<DataResponse<bool>> PageTreeBloc::exportStory(QString storyId)
 {
+    co_await storeOpenPage();
     ExportParams params{.id = storyId};
     const DataResponse<bool> response = co_await callSafely(exportStory_, std::move(params));
     co_return response;
@@ -366,6 +382,7 @@ QCoro::Task<DataResponse<bool>> PageTreeBloc::exportStory(QString storyId)
 
 QCoro::Task<DataResponse<bool>> PageTreeBloc::exportNotbook(QString notebookId, QString userId)
 {
+    co_await storeOpenPage();
     ExportParams params{.id = notebookId, .userId = userId};
     const DataResponse<bool> response = co_await callSafely(exportNotebook_, std::move(params));
     co_return response;
