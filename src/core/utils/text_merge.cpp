@@ -837,14 +837,20 @@ std::vector<qsizetype> keptAt(qsizetype fromSize, const Changes &changes)
 // the side's diff to whole take out base text in place of what the side typed, is no).
 // Where the two paths keep a base character at different places does not matter: that is
 // the chance match that writes a run twice. Cheap refusals first: a typed run that
-// `whole` does not contain anywhere.
+// `whole` does not hold within `reach` of its place in the side (no character moves
+// further between the two than the changes of both from the base are long).
 bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, const Changes &sideChanges,
-                      Budget &budget)
+                      qsizetype reach, Budget &budget)
 {
-    for (const Change &c : sideChanges)
-        if (c.sideEnd > c.sideStart &&
-            (!budget.spend(whole.size()) || !whole.contains(side.mid(c.sideStart, c.sideEnd - c.sideStart))))
+    for (const Change &c : sideChanges) {
+        if (c.sideEnd == c.sideStart)
+            continue;
+        const qsizetype from = std::max<qsizetype>(0, c.sideStart - reach);
+        const qsizetype to = std::min(whole.size(), c.sideEnd + reach);
+        if (to - from < c.sideEnd - c.sideStart || !budget.spend(to - from) ||
+            !whole.mid(from, to - from).contains(side.mid(c.sideStart, c.sideEnd - c.sideStart)))
             return false;
+    }
     const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
     const std::optional<Changes> sideToWhole = baseToSide ? fineChanges(side, whole, budget) : std::nullopt;
     const std::optional<Changes> baseToWhole = sideToWhole ? fineChanges(base, whole, budget) : std::nullopt;
@@ -896,9 +902,13 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
         text.chop(1);
     // A side that already holds all the other did (a merge of it, merged again) is the
     // merge: the two diffs may explain one run at different places and write it twice.
-    if (text != theirs && holdsEveryChange(b, o, t, *oursChanges, budget))
+    qsizetype reach = 0;
+    for (const Changes *changes : {&*oursChanges, &*theirsChanges})
+        for (const Change &c : *changes)
+            reach += (c.baseEnd - c.baseStart) + (c.sideEnd - c.sideStart);
+    if (text != theirs && holdsEveryChange(b, o, t, *oursChanges, reach, budget))
         return Merged{theirs, true};
-    if (text != ours && holdsEveryChange(b, t, o, *theirsChanges, budget))
+    if (text != ours && holdsEveryChange(b, t, o, *theirsChanges, reach, budget))
         return Merged{ours, true};
     return Merged{std::move(text), clean};
 }
