@@ -805,6 +805,70 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
     return out;
 }
 
+// Changes of `from` to `to` by words.
+std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
+{
+    const std::optional<Changes> coarse = lineChanges(from, to, budget);
+    if (!coarse)
+        return std::nullopt;
+    return refined(from, to, *coarse, false, budget);
+}
+
+// Where each character of `from` is in `to` (-1 where the changes took it out).
+std::vector<qsizetype> keptAt(qsizetype fromSize, const Changes &changes)
+{
+    std::vector<qsizetype> at(size_t(fromSize), -1);
+    qsizetype from = 0, shift = 0;
+    for (const Change &c : changes) {
+        for (qsizetype k = from; k < c.baseStart; ++k)
+            at[size_t(k)] = k + shift;
+        from = c.baseEnd;
+        shift += c.shift();
+    }
+    for (qsizetype k = from; k < fromSize; ++k)
+        at[size_t(k)] = k + shift;
+    return at;
+}
+
+// Whether `whole` already holds every change `side` made to `base`: the diff of side to
+// whole leaves each character the side typed untouched, and no character of the base that
+// whole keeps (by the diff of base to whole) was deleted by the side or taken out between
+// side and whole (so a deletion of the side that whole undid, or a chance match that made
+// the side's diff to whole take out base text in place of what the side typed, is no).
+// Where the two paths keep a base character at different places does not matter: that is
+// the chance match that writes a run twice. Cheap refusals first: a typed run that
+// `whole` does not hold within `reach` of its place in the side (no character moves
+// further between the two than the changes of both from the base are long).
+bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, const Changes &sideChanges,
+                      qsizetype reach, Budget &budget)
+{
+    for (const Change &c : sideChanges) {
+        if (c.sideEnd == c.sideStart)
+            continue;
+        const qsizetype from = std::max<qsizetype>(0, c.sideStart - reach);
+        const qsizetype to = std::min(whole.size(), c.sideEnd + reach);
+        if (to - from < c.sideEnd - c.sideStart || !budget.spend(to - from) ||
+            !whole.mid(from, to - from).contains(side.mid(c.sideStart, c.sideEnd - c.sideStart)))
+            return false;
+    }
+    const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
+    const std::optional<Changes> sideToWhole = baseToSide ? fineChanges(side, whole, budget) : std::nullopt;
+    const std::optional<Changes> baseToWhole = sideToWhole ? fineChanges(base, whole, budget) : std::nullopt;
+    if (!baseToWhole)
+        return false;
+    const std::vector<qsizetype> inSide = keptAt(base.size(), *baseToSide);
+    const std::vector<qsizetype> sideInWhole = keptAt(side.size(), *sideToWhole);
+    const std::vector<qsizetype> inWhole = keptAt(base.size(), *baseToWhole);
+    for (const Change &c : *baseToSide)
+        for (qsizetype k = c.sideStart; k < c.sideEnd; ++k)
+            if (sideInWhole[size_t(k)] < 0)
+                return false;
+    for (size_t k = 0; k < inSide.size(); ++k)
+        if (inWhole[k] >= 0 && (inSide[k] < 0 || sideInWhole[size_t(inSide[k])] < 0))
+            return false;
+    return true;
+}
+
 bool hasNul(const QString &text)
 {
     return text.contains(QChar(0));
@@ -836,6 +900,16 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     QString text = applyBoth(b, o, t, *oursChanges, *theirsChanges, clean);
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    // A side that already holds all the other did (a merge of it, merged again) is the
+    // merge: the two diffs may explain one run at different places and write it twice.
+    qsizetype reach = 0;
+    for (const Changes *changes : {&*oursChanges, &*theirsChanges})
+        for (const Change &c : *changes)
+            reach += (c.baseEnd - c.baseStart) + (c.sideEnd - c.sideStart);
+    if (text != theirs && holdsEveryChange(b, o, t, *oursChanges, reach, budget))
+        return Merged{theirs, true};
+    if (text != ours && holdsEveryChange(b, t, o, *theirsChanges, reach, budget))
+        return Merged{ours, true};
     return Merged{std::move(text), clean};
 }
 

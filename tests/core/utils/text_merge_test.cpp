@@ -251,6 +251,14 @@ TEST(TextMerge, AMergeMergedAgainHoldsEachRunOnce)
         {"It was late.", "It was late. We left.", "It was very late. We stayed."},
         {"Offline one.\nOffline two.", "Offline A one.\nOffline two.\nOffline three A.",
          "Offline one.\nOffline two.\nOffline three C."},
+        // The merge's diffs match a run's "。", "\r\n" or word by chance elsewhere than ours.
+        {"跑园我。\n们。\n\n", "跑园我«O1丙。丁O1»\n\n", "跑园«T3\n丙\n。T3»我。«T4己T4»\n们。\n\n"},
+        {"mat园 a.\r\n\r\n了 late on。", "mat园 «O1 kappaO1»a.\r\n\r\n«O2己 nu。己O2» late on。",
+         "mat园«T3。T3»\r\n了 late on。"},
+        {"a mat sat the, cat on, We.\r\n", "a mat satthe, «O1 xi\r\n\r\n O1»cat onWe.\r\n",
+         "a mat «T2  zeta T2»sat the, cat on, We.\r\n"},
+        {"了, a on the他.\r\n了了 a dog mat.\r\nlate我 cat。", "了, a on the«O1\r\n。 nuO1»\r\n了了 a dog mat.\r\nlate我 cat。",
+         "了, a on t«T3。T3»he他.\r\n«T4甲\r\n丙。T4»了了 a dog «T5\r\n。丁丁T5»我 cat。"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.ours);
@@ -495,7 +503,8 @@ TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
         const auto shown = [](QString text) {
             return text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString();
         };
-        const auto eachRunOnce = [&](const std::optional<text_merge::Merged> &m) {
+        // Each run's tags exactly once, or at least once.
+        const auto eachRunOnce = [&](const std::optional<text_merge::Merged> &m, bool atLeast = false) {
             if (!m)
                 return false;
             for (const MergeFuzzSide *side : {&ours, &theirs})
@@ -503,12 +512,16 @@ TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
                     if (e.typed.isEmpty())
                         continue;
                     const QString tag = e.typed.mid(1, e.typed.indexOf(QRegularExpression(QStringLiteral("[^A-Z0-9]")), 1) - 1);
-                    if (m->text.count(QStringLiteral("«") + tag) != 1 || m->text.count(tag + QStringLiteral("»")) != 1)
+                    const qsizetype opened = m->text.count(QStringLiteral("«") + tag);
+                    const qsizetype closed = m->text.count(tag + QStringLiteral("»"));
+                    if (atLeast ? (opened < 1 || closed < 1) : (opened != 1 || closed != 1))
                         return false;
                 }
             return true;
         };
         bool ok = eachRunOnce(merged);
+        // The merge merged again with our text (a push over a push) loses no run.
+        ok = ok && eachRunOnce(text_merge::merge(base, ours.text, merged->text), true);
         ok = ok && text_merge::merge(base, ours.text, base)->text == ours.text &&
              text_merge::merge(base, base, theirs.text)->text == theirs.text &&
              text_merge::merge(base, ours.text, ours.text)->text == ours.text;

@@ -392,6 +392,7 @@ TEST_F(FirstSync, FullDataDownloadsEveryStorysPagesInPagesOfTen)
         {"the largest total and no pages", std::numeric_limits<int>::max(), 0, {0, 10, 20, 30}},
         // The same slice every time: the first that brings no page not seen before ends it.
         {"a service that ignores the offset", 50, 25, {0, 10}, true},
+        {"a service that ignores the offset and counts far beyond its pages", 2000000000, 25, {0, 10}, true},
     };
     params.isFullData = true;
     for (const auto &row : rows) {
