@@ -913,29 +913,6 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     return Merged{std::move(text), clean};
 }
 
-QList<Hunk> diff(const QString &before, const QString &after)
-{
-    QList<Hunk> hunks;
-    if (before == after)
-        return hunks;
-    Budget budget;
-    std::optional<Changes> changes = lineChanges(before, after, budget);
-    if (changes) {
-        std::optional<Changes> fine = refined(before, after, *changes, true, budget);
-        if (fine)
-            changes = std::move(fine);
-    }
-    if (!changes) {
-        // Too different for the budget: one change over all that differs.
-        const Change whole = trimmed(before, after, {0, before.size(), 0, after.size()}, true);
-        changes = Changes{whole};
-    }
-    hunks.reserve(qsizetype(changes->size()));
-    for (const Change &c : *changes)
-        hunks.append(Hunk{c.baseStart, c.baseEnd - c.baseStart, after.mid(c.sideStart, c.sideEnd - c.sideStart)});
-    return hunks;
-}
-
 bool keepsAdditions(const QString &base, const QString &changed, const QString &other)
 {
     if (hasNul(base) || hasNul(changed) || hasNul(other))
@@ -977,33 +954,6 @@ bool keepsAdditions(const QString &base, const QString &changed, const QString &
         }
     }
     return true;
-}
-
-int mapPosition(const QString &before, const QString &after, int position)
-{
-    position = std::clamp(position, 0, int(before.size()));
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
-    if (position <= prefix)
-        return position;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-        ++suffix;
-    const qsizetype fromEnd = before.size() - position;
-    // A shared end of a few characters is taken for chance, as between two unrelated texts.
-    constexpr qsizetype chance = 8;
-    if (fromEnd <= suffix && (suffix >= chance || suffix == before.size()))
-        return int(after.size() - fromEnd);
-    // After the same few characters as before, looked for beyond the shared start.
-    constexpr qsizetype context = 40;
-    const qsizetype from = std::max<qsizetype>(0, position - context);
-    const QStringView preceding = QStringView(before).mid(from, position - from);
-    const qsizetype found = after.indexOf(preceding, std::max<qsizetype>(0, prefix - preceding.size()));
-    if (found >= 0)
-        return int(found + preceding.size());
-    return int(std::min<qsizetype>(position, after.size()));
 }
 
 } // namespace text_merge

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <optional>
 
@@ -26,32 +25,10 @@ struct Merged {
 // to be merged within the budget of work).
 std::optional<Merged> merge(const QString &base, const QString &ours, const QString &theirs);
 
-// One change from one text to another: `removedLength` characters at `start` (a position
-// in the text before) are replaced by `inserted`.
-struct Hunk {
-    qsizetype start = 0;
-    qsizetype removedLength = 0;
-    QString inserted;
-
-    bool operator==(const Hunk &) const = default;
-};
-
-// The changed ranges from `before` to `after`, in order and apart from one another, each
-// as small as the diff of lines, then words, then characters finds it; applied from the
-// last to the first they make `after` of `before`. Time follows the size of the change;
-// a difference too large for the budget is one hunk over everything that differs.
-QList<Hunk> diff(const QString &before, const QString &after);
-
 // Whether `other` still holds every word `changed` added to `base` (spaces and line breaks
 // aside), each where a diff of `changed` and `other` keeps it: true when `changed` added
 // none. False when it cannot be told (a NUL character, or a difference too large for the
 // budget). Time follows the size of the changes, not of the texts.
 bool keepsAdditions(const QString &base, const QString &changed, const QString &other);
-
-// Where `position` in `before` lies in `after`, which a merge made from it: the same place
-// when it lies in a part both texts share at their start or end (an end of a few
-// characters only is taken for chance), or after the same preceding text; otherwise
-// clamped to `after`.
-int mapPosition(const QString &before, const QString &after, int position);
 
 } // namespace text_merge

@@ -170,16 +170,6 @@ TEST(TextMerge, AWholePageRewrittenOnBothSidesIsNotMerged)
     EXPECT_FALSE(text_merge::merge(base, ours, theirs).has_value());
 }
 
-TEST(TextMerge, ACaretKeepsItsPlaceInTheMergedText)
-{
-    const QString before = QStringLiteral("one\ntwo\nthree");
-    // Text before the caret, after it, and on both sides of it.
-    EXPECT_EQ(text_merge::mapPosition(before, QStringLiteral("one\ntwo\nthree\nfour"), 5), 5);
-    EXPECT_EQ(text_merge::mapPosition(before, QStringLiteral("zero\none\ntwo\nthree"), 5), 10);
-    EXPECT_EQ(text_merge::mapPosition(before, QStringLiteral("zero\none\ntwo\nthree\nfour"), 6), 11);
-    EXPECT_EQ(text_merge::mapPosition(before, QStringLiteral("x"), 13), 1);
-}
-
 // Whether a text another machine pushed still holds what this one added: one case per
 // way the other text can hold it or lack it.
 TEST(TextMerge, KeepsAdditionsTellsWhetherAnotherTextStillHoldsWhatWasAdded)
@@ -270,54 +260,6 @@ TEST(TextMerge, AMergeMergedAgainHoldsEachRunOnce)
         ASSERT_TRUE(again.has_value());
         EXPECT_EQ(again->text.toStdString(), merged->text.toStdString());
     }
-}
-
-// The changed ranges of two texts, applied to the first, make the second; each is as small
-// as the characters allow and lies apart from the others.
-TEST(TextMerge, DiffListsTheChangedRanges)
-{
-    const struct {
-        const char *before;
-        const char *after;
-        std::vector<text_merge::Hunk> hunks;
-    } rows[] = {
-        {"same", "same", {}},
-        {"one two three", "one 2 three", {{4, 3, QStringLiteral("2")}}},
-        {"P1XQ", "P1abcXQ", {{2, 0, QStringLiteral("abc")}}},
-        {"a\nb\nc\n", "a\nB\nc\nd\n", {{2, 1, QStringLiteral("B")}, {6, 0, QStringLiteral("d\n")}}},
-        {"line\r\nnext", "line\r\nnew\r\nnext", {{6, 0, QStringLiteral("new\r\n")}}},
-        {"我们去公园。", "我们明天去公园。", {{2, 0, QStringLiteral("明天")}}},
-        {"", "all new", {{0, 0, QStringLiteral("all new")}}},
-        {"all gone", "", {{0, 8, QString()}}},
-    };
-    for (const auto &row : rows) {
-        const QString before = QString::fromUtf8(row.before);
-        const QString after = QString::fromUtf8(row.after);
-        SCOPED_TRACE(row.before);
-        const QList<text_merge::Hunk> hunks = text_merge::diff(before, after);
-        EXPECT_EQ(std::vector<text_merge::Hunk>(hunks.begin(), hunks.end()), row.hunks);
-    }
-}
-
-TEST(TextMerge, DiffHunksRebuildTheTextOfALongPage)
-{
-    QString before;
-    for (int i = 0; before.size() < 300 * 1024; ++i)
-        before += QStringLiteral("Paragraph %1 tells a little more of the story.\n").arg(i);
-    QString after = before;
-    after.insert(after.indexOf(QLatin1Char(' '), 250000) + 1, QStringLiteral("late words "));
-    after.remove(120000, 40);
-    after.insert(1000, QStringLiteral("early "));
-    const QList<text_merge::Hunk> hunks = text_merge::diff(before, after);
-    EXPECT_EQ(hunks.size(), 3);
-    QString rebuilt = before;
-    qsizetype lastStart = before.size() + 1;
-    for (auto it = hunks.crbegin(); it != hunks.crend(); ++it) {
-        EXPECT_LT(it->start + it->removedLength, lastStart);
-        lastStart = it->start;
-        rebuilt.replace(it->start, it->removedLength, it->inserted);
-    }
-    EXPECT_TRUE(rebuilt == after);
 }
 
 namespace {
