@@ -70,7 +70,7 @@ QString markdownCss(const MarkdownStyleSheet &sheet, const QColor &tableRule)
     if (body.isEmpty())
         body << QStringLiteral("font-family: ") + mdFamilies(std::nullopt, text);
     mdAdd(css, QStringLiteral("body"), body);
-    mdAdd(css, QStringLiteral("p, ul, ol, table.grid, table.codeblock"),
+    mdAdd(css, QStringLiteral("p, ul, ol, table.grid, table.gridparts, table.codeblock"),
         {QStringLiteral("margin-top: 0px"), QStringLiteral("margin-bottom: ") + mdPx(spacing)});
     mdAdd(css, QStringLiteral("li"), {QStringLiteral("margin-bottom: 2px")});
     const char *headings[] = {"h1", "h2", "h3", "h4", "h5", "h6"};
@@ -120,9 +120,26 @@ QString markdownCss(const MarkdownStyleSheet &sheet, const QColor &tableRule)
     mdAdd(css, QStringLiteral("table.grid"),
         {QStringLiteral("border-collapse: collapse"), QStringLiteral("border-style: solid"),
          QStringLiteral("border-width: 1px"), QStringLiteral("border-color: ") + mdCssColor(rule)});
-    mdAdd(css, QStringLiteral("table.grid td"), mdTextRules(sheet.tableBody, {}));
-    mdAdd(css, QStringLiteral("table.grid th"),
+    mdAdd(css, QStringLiteral("table.grid td, table.gridparts td"), mdTextRules(sheet.tableBody, {}));
+    mdAdd(css, QStringLiteral("table.grid th, table.gridparts th"),
         mdTextRules(sheet.tableHead, {}) << QStringLiteral("font-weight: 700"));
+    // A table written as several (a row too long for one) has no rules of its own: each
+    // cell has its own, and a row cut across tables leaves out those at the cuts, so the
+    // parts meet as one row. Its last part's cells are 1 px shorter below (measured: Qt
+    // gives a table's first row with no rule above that pixel more).
+    mdAdd(css, QStringLiteral("table.gridparts"),
+        {QStringLiteral("border-collapse: collapse"), QStringLiteral("border-width: 0px")});
+    mdAdd(css, QStringLiteral("table.gridparts td, table.gridparts th"),
+        {QStringLiteral("border-style: solid"), QStringLiteral("border-width: 1px"),
+         QStringLiteral("border-color: ") + mdCssColor(rule)});
+    mdAdd(css, QStringLiteral("table.gridparts td.cutbelow, table.gridparts th.cutbelow"),
+        {QStringLiteral("border-style: solid solid none solid"), QStringLiteral("padding-bottom: 0px")});
+    mdAdd(css, QStringLiteral("table.gridparts td.cutboth, table.gridparts th.cutboth"),
+        {QStringLiteral("border-style: none solid none solid"), QStringLiteral("padding-top: 0px"),
+         QStringLiteral("padding-bottom: 0px")});
+    mdAdd(css, QStringLiteral("table.gridparts td.cutabove, table.gridparts th.cutabove"),
+        {QStringLiteral("border-style: none solid solid solid"), QStringLiteral("padding-top: 0px"),
+         QStringLiteral("padding-bottom: 5px")});
     if (sheet.horizontalRuleDecoration && sheet.horizontalRuleDecoration->top)
         mdAdd(css, QStringLiteral("hr"),
             {QStringLiteral("background-color: ") + mdCssColor(sheet.horizontalRuleDecoration->top->color),

@@ -352,6 +352,8 @@ private:
     // two outer rules and 2 px more between the rows: a part after the first is drawn
     // that much higher, over the rule of the part above, so the rows keep their pitch.
     static constexpr int gridPartOverlap = 4;
+    static constexpr const char *gridPartsAttributes =
+        "class=\"gridparts\" width=\"100%\" cellspacing=\"0\" cellpadding=\"6\"";
     static constexpr const char *codeAttributes = "class=\"codeblock\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"";
     // Deeper or longer inline markup (a link to a long address) is not closed and opened
     // again around a cut: the line stays whole.
@@ -577,23 +579,115 @@ private:
 
     // A table of more than blockPartLines rows below its head is cut before every
     // blockPartLines-th of them; its columns are then of one width, so the parts line up.
+    // A table with a row of more than tablePartBytes is instead written as tables with
+    // no rules of their own, each cell with its own (see writeLongRow), all of one width.
     void lookAtTable(const char *tag, const char *end)
     {
         const char *close = findIn(tag, end, "</table>");
         const char *body = findIn(tag, close, "<tbody>");
         std::vector<const char *> places;
+        std::vector<const char *> longRows;
         int rows = 0;
-        for (const char *at = body; (at = findIn(at, close, "<tr>")) < close; ++at)
-            if (rows++ > 0 && rows % blockPartLines == 1)
+        for (const char *at = tag; (at = findIn(at, close, "<tr>")) < close; ++at) {
+            if (at > body && rows++ > 0 && rows % blockPartLines == 1)
                 places.push_back(at);
-        if (places.empty())
+            const char *rowEnd = findIn(at, close, "</tr>");
+            if (rowEnd - at > tablePartBytes)
+                longRows.push_back(at);
+            at = rowEnd;
+        }
+        splitTable_ = !longRows.empty();
+        if (splitTable_)
+            places.clear();  // the row cuts of a grid: its parts meet in the grid's rules
+        if (places.empty() && !splitTable_)
             return;
         int columns = 0;
         for (const char *at = tag; (at = findIn(at, body, "<th")) < body; ++at)
             columns += at + 3 < body && (at[3] == '>' || at[3] == ' ') ? 1 : 0;
         cellWidth_ = " width=\"" + QByteArray::number(100 / std::max(1, columns)) + "%\"";
         tableEnd_ = close;
+        tableHead_ = body;
         tableCuts_.reset(std::move(places));
+        longRows_.reset(std::move(longRows));
+    }
+
+    // A row of more than tablePartBytes is written across tables, each with about
+    // tablePartBytes of it: Qt lays a table out in one go (a cell of 1 MiB took 0.6 s).
+    // Each cell is shaped alone, its long line cut into parts (see cutRun); a table
+    // holds the next few parts of every cell, so short cells stand at the row's top as
+    // in one table. The cells of a part that another follows have no rule or padding
+    // below, those after the first none above. Gives how many bytes of the input it
+    // stood for (up to the row's close); 0 for a row that needs no cut.
+    std::size_t writeLongRow(const char *tag, QByteArray &out)
+    {
+        const char *rowEnd = findIn(tag, tableEnd_, "</tr>");
+        struct Cell {
+            QByteArray open;  // its tag, with the column's width
+            QByteArray close;
+            std::vector<QByteArray> parts;
+        };
+        std::vector<Cell> cells;
+        for (const char *at = tag + 1; (at = static_cast<const char *>(std::memchr(at, '<', std::size_t(rowEnd - at))));) {
+            const bool cellTag = at + 3 < rowEnd && at[1] == 't' && (at[2] == 'd' || at[2] == 'h') &&
+                                 (at[3] == '>' || at[3] == ' ');
+            if (!cellTag) {
+                ++at;
+                continue;
+            }
+            const std::string_view closeTag = at[2] == 'd' ? "</td>" : "</th>";
+            const char *cellEnd = findIn(at, rowEnd, closeTag);
+            QByteArray shaped;
+            TextDocumentShaper().shape(at, std::size_t(cellEnd + closeTag.size() - at), shaped);
+            const qsizetype openEnd = shaped.indexOf('>') + 1;
+            Cell cell;
+            cell.open = shaped.left(openEnd - 1) + cellWidth_;
+            cell.close = QByteArray(closeTag.data(), qsizetype(closeTag.size()));
+            const qsizetype contentEnd = shaped.size() - cell.close.size();
+            // The parts begin where a cut opened a paragraph: the cell's text has no other.
+            for (qsizetype from = openEnd; from < contentEnd;) {
+                qsizetype next = shaped.indexOf("<p", from + 1);
+                if (next < 0 || next > contentEnd)
+                    next = contentEnd;
+                cell.parts.push_back(shaped.mid(from, next - from));
+                from = next;
+            }
+            cells.push_back(std::move(cell));
+            at = cellEnd;
+        }
+        const std::size_t partsPerTable = std::size_t(std::max<qsizetype>(1, tablePartBytes / linePartBytes));
+        std::size_t tables = 1;
+        for (const Cell &cell : cells)
+            tables = std::max(tables, (cell.parts.size() + partsPerTable - 1) / partsPerTable);
+        if (tables == 1)
+            return 0;
+        replace(tag, std::size_t(rowEnd - tag), out);
+        // The table open so far goes on in the next: no space below it.
+        out.insert(tableStyleAt_, tableStyled_ ? QByteArray("margin-bottom:0px;") : QByteArray(noSpaceBelow.data(), qsizetype(noSpaceBelow.size())));
+        const QByteArray group = tag < tableHead_ ? "thead" : "tbody";
+        for (std::size_t table = 0; table < tables; ++table) {
+            const bool last = table + 1 == tables;
+            if (table > 0) {
+                out.append("</tr>\n</" + group + ">\n</table>\n<table ");
+                out.append(gridPartsAttributes);
+                out.append(last ? " style=\"margin-top:0px;" : " style=\"margin-top:0px;margin-bottom:0px;");
+                tableStyleAt_ = out.size();
+                tableStyled_ = true;
+                out.append("\">\n<" + group + ">\n");
+            }
+            out.append("<tr>\n");
+            const char *cut = table == 0 ? "cutbelow" : last ? "cutabove" : "cutboth";
+            for (const Cell &cell : cells) {
+                out.append(cell.open);
+                out.append(" class=\"");
+                out.append(cut);
+                out.append("\">");
+                for (std::size_t i = table * partsPerTable; i < std::min(cell.parts.size(), (table + 1) * partsPerTable); ++i)
+                    out.append(cell.parts[i]);
+                out.append(cell.close);
+                out.append('\n');
+            }
+        }
+        return std::size_t(rowEnd - tag);
     }
 
     // A code block of more than blockPartLines lines, or with a line longer than
@@ -736,7 +830,15 @@ private:
         if (first == 't' && startsWith(tag, end, table)) {
             lookAtTable(tag, end);
             replace(tag, table.size(), out);
-            appendTableOpen(out, gridAttributes, !inLongTable(tag));
+            if (splitTable_) {
+                out.append("<table ");
+                out.append(gridPartsAttributes);
+                tableStyleAt_ = out.size();
+                tableStyled_ = false;
+                out.append('>');
+            } else {
+                appendTableOpen(out, gridAttributes, !inLongTable(tag));
+            }
             return table.size();
         }
         if (first == 't' && (second == 'd' || second == 'h') && inLongTable(tag) && tag + 3 < end &&
@@ -745,6 +847,11 @@ private:
             out.append(tag, 3);
             out.append(cellWidth_);
             return 3;
+        }
+        if (first == 't' && second == 'r' && longRows_.isNext(tag)) {
+            longRows_.take();
+            if (const std::size_t written = writeLongRow(tag, out))
+                return written;
         }
         if (first == 't' && second == 'r' && tableCuts_.isNext(tag)) {
             replace(tag, 0, out);
@@ -819,7 +926,12 @@ private:
     Cuts paragraphCuts_;
     Cuts listCuts_;
     Cuts tableCuts_;
+    Cuts longRows_;  // its rows written across tables
+    bool splitTable_ = false;  // it has one
     const char *tableEnd_ = nullptr;  // the end of the long table being written
+    const char *tableHead_ = nullptr;  // the start of its body
+    qsizetype tableStyleAt_ = 0;  // where its last table's tag takes no space below
+    bool tableStyled_ = false;  // inside its style attribute
     QByteArray cellWidth_;  // the width of its cells
     const char *end_ = nullptr;  // the input's end
 

@@ -42,6 +42,8 @@ inline constexpr int blockPartLines = 100;
 // lines of an ordinary paragraph's length are never cut.
 inline constexpr qsizetype longLineBytes = 16 * 1024;
 inline constexpr qsizetype linePartBytes = 4 * 1024;
+// A table row of more HTML than this is written across tables of about this much of it.
+inline constexpr qsizetype tablePartBytes = 16 * 1024;
 
 QString render(const QString &markdown);
 // The same HTML in pieces, each at least `pieceBytes` of UTF-8 long but the last, that

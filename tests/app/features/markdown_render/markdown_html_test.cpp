@@ -522,8 +522,8 @@ TEST(MarkdownHtml, ALongRunInAnyBlockIsWrittenInPartsOfItsText)
          QStringLiteral("first") + words + QStringLiteral("last"), {}},
         {"a loose list item", QStringLiteral("- first\n\n- ") + letters + QStringLiteral("\n\n- last"),
          QStringLiteral("first") + letters + QStringLiteral("last"), {}},
-        {"a table cell", QStringLiteral("| a | b |\n|---|:-:|\n| ") + words + QStringLiteral(" | x |"),
-         QStringLiteral("ab") + words + QStringLiteral("x"), {}},
+        {"a table cell", QStringLiteral("| a | b |\n|---|:-:|\n| x | ") + words + QStringLiteral(" |"),
+         QStringLiteral("abx") + words, {}},
         {"a code span", QStringLiteral("`") + blob + QStringLiteral("`"), blob, coded},
         {"a line of code", QStringLiteral("```\nshort\n") + blob + QStringLiteral("\nend\n```"),
          QStringLiteral("short") + blob + QStringLiteral("end"), coded},
@@ -571,13 +571,18 @@ TEST(MarkdownHtml, ThePartsOfACutBlockStandAsTheBlock)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->rows(), 2);
     EXPECT_EQ(grid->columns(), 2);
-    const QTextTableCell cell = grid->cellAt(1, 1);
+    // The row may go on in the tables below (a row too long for one): its second
+    // column's parts, in each of them.
     int parts = 0;
-    for (QTextBlock block = table.findBlock(cell.firstPosition()); block.isValid() && block.position() < cell.lastPosition();
-         block = block.next(), ++parts) {
+    for (QTextBlock block = table.begin(); block.isValid(); block = block.next()) {
+        const QTextTable *part = QTextCursor(block).currentTable();
+        if (!part || part->cellAt(block.position()).column() != 1 || (part == grid && part->cellAt(block.position()).row() == 0) ||
+            block.text().isEmpty())
+            continue;
         EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << parts;
         EXPECT_EQ(block.blockFormat().topMargin(), 0) << parts;
         EXPECT_EQ(block.blockFormat().bottomMargin(), 0) << parts;
+        ++parts;
     }
     EXPECT_GT(parts, 10);
 
@@ -593,6 +598,86 @@ TEST(MarkdownHtml, ThePartsOfACutBlockStandAsTheBlock)
         EXPECT_EQ(block.blockFormat().indent(), indent) << block.blockNumber();
         EXPECT_EQ(block.blockFormat().topMargin(), 0) << block.blockNumber();
         EXPECT_EQ(block.blockFormat().bottomMargin(), 0) << block.blockNumber();
+    }
+}
+
+// A row too long for one table (Qt lays a table out in one go: a cell of 1 MiB held the
+// view 0.6 s) is written as tables of about tablePartBytes of it, with no rules of their
+// own and each cell with its own: they sit flush as one row, their columns one under
+// the other, the short cells at the row's top, with no rule at the cuts; rows within
+// the bound stay as they are.
+TEST(MarkdownHtml, ARowTooLongForOneTableGoesOnInTablesThatLookAsOne)
+{
+    const QString words = QStringLiteral("word and more ").repeated(5000).trimmed();  // 70 KB
+    const struct {
+        const char *name;
+        QString markdown;
+        int tables;
+        int longColumn;
+        const char *shortCell;  // of the long row
+    } cases[] = {
+        {"a long first cell", QStringLiteral("| a | b |\n|---|:-:|\n| 1 | short |\n| ") + words +
+                                  QStringLiteral(" | x |\n| 3 | end |"), 5, 0, "x"},
+        {"a long last cell", QStringLiteral("| a | b | c |\n|---|---|---|\n| x | y | ") + words + QStringLiteral(" |"), 5, 2, "y"},
+        {"a long head cell", QStringLiteral("| ") + words + QStringLiteral(" | b |\n|---|---|\n| x | y |"), 5, 0, "b"},
+        {"rows within the bound", QStringLiteral("| a | b |\n|---|---|\n| ") + words.left(8000) + QStringLiteral(" | x |"), 1, 0, "x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = markdown_html::render(c.markdown);
+        EXPECT_EQ(html.count(QLatin1String("<table")), c.tables) << html.left(300).toStdString();
+        if (c.tables == 1) {
+            EXPECT_TRUE(html.contains(QLatin1String("<table class=\"grid\"")));
+            continue;
+        }
+        EXPECT_EQ(html.count(QLatin1String("<table class=\"gridparts\"")), c.tables);
+        EXPECT_EQ(html.count(QLatin1String("class=\"cutbelow\"")), html.count(QLatin1String("class=\"cutabove\"")));
+        QTextDocument document;
+        document.setDefaultStyleSheet(markdownHtmlTestCss());
+        document.setDocumentMargin(0);
+        document.setHtml(html);
+        document.setTextWidth(500);
+        QAbstractTextDocumentLayout *layout = document.documentLayout();
+        std::vector<const QTextTable *> tables;
+        QList<qreal> columnsOfFirst;
+        QRectF before;  // the long cell's last block so far
+        const QTextTable *tableBefore = nullptr;  // its table
+        int cuts = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QTextTable *table = QTextCursor(block).currentTable();
+            if (!table)
+                continue;
+            const QTextTableCell cell = table->cellAt(block.position());
+            if (tables.empty() || tables.back() != table)
+                tables.push_back(table);
+            QList<qreal> columns;
+            for (int column = 0; column < table->columns(); ++column)
+                columns << layout->blockBoundingRect(document.findBlock(table->cellAt(0, column).firstPosition())).left();
+            if (columnsOfFirst.isEmpty())
+                columnsOfFirst = columns;
+            EXPECT_EQ(columns, columnsOfFirst) << "the columns of table " << tables.size();
+            if (cell.column() != c.longColumn || block.text().isEmpty())
+                continue;
+            const QRectF rect = layout->blockBoundingRect(block);
+            if (tableBefore && table != tableBefore) {
+                ++cuts;
+                EXPECT_NEAR(rect.top(), before.bottom(), 0.5) << "the text goes on flush across cut " << cuts;
+            }
+            before = rect;
+            tableBefore = table;
+        }
+        EXPECT_EQ(int(tables.size()), c.tables);
+        EXPECT_EQ(cuts, c.tables - 1);
+        // The short cells of the long row stand in the first of its tables.
+        const QTextTable *first = tables.front();
+        QString firstText;
+        for (int row = 0; row < first->rows(); ++row)
+            for (int column = 0; column < first->columns(); ++column)
+                firstText += document.findBlock(first->cellAt(row, column).firstPosition()).text() + QLatin1Char('|');
+        const QString shortCell = QString::fromLatin1(c.shortCell);
+        EXPECT_TRUE(firstText.contains(QLatin1Char('|') + shortCell + QLatin1Char('|')) ||
+                    firstText.startsWith(shortCell + QLatin1Char('|')))
+            << firstText.left(200).toStdString();
     }
 }
 

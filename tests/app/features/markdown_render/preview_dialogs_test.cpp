@@ -965,6 +965,8 @@ TEST_F(PreviewDialogsTest, NoPageHoldsTheEventLoopLongWhileThePreviewOpens)
         {"a link of words", QStringLiteral("[") + words + QStringLiteral("](https://example.com/)\n\nthe end"),
          QStringLiteral("the end")},
         {"a list item of words", QStringLiteral("- ") + words + QStringLiteral("\n- the end"), QStringLiteral("the end")},
+        {"a table cell of words", QStringLiteral("| a | b |\n|---|---|\n| ") + words + QStringLiteral(" | x |\n\nthe end"),
+         QStringLiteral("the end")},
         {"a code span", QStringLiteral("`") + blob + QStringLiteral("` the end"), QStringLiteral("the end")},
         {"a line of code", QStringLiteral("```\n") + blob + QStringLiteral("\n```\n\nthe end"), QStringLiteral("the end")},
         {"cmark-gfm's slow case", QStringLiteral("![[]()").repeated(20000) + QStringLiteral("\n\nthe end"),
