@@ -10,6 +10,7 @@
 #include "app/shell/window/move_bar.h"
 #include "app/shell/window/window_buttons.h"
 #include "app/shell/window/window_title_bar.h"
+#include "app/widgets/button/hover_icon_button.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/ui/ui_fixture.h"
 
