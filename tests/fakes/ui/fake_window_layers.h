@@ -42,7 +42,7 @@ public:
     void close() override { record("close"), visible_ = false; }
 
     void setResizable(bool resizable) override { record(QStringLiteral("setResizable(%1)").arg(resizable)); }
-    void setOpacity(double opacity) override
+    void applyOpacity(double opacity) override
     {
         opacity_ = opacity;
         record(QStringLiteral("setOpacity(%1)").arg(opacity));

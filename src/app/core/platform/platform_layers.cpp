@@ -47,6 +47,11 @@ const PlatformLayers &PlatformLayers::get()
     return *installed();
 }
 
+bool PlatformLayers::isInstalled()
+{
+    return installed().has_value();
+}
+
 void PlatformLayers::install(PlatformLayers layers)
 {
     if (!layers.os)

@@ -32,6 +32,8 @@ struct PlatformLayers {
 
     // The installed bundle; the system's layers, made on first use, when none is.
     static const PlatformLayers &get();
+    // Whether a bundle is installed now (get() would otherwise make the system's).
+    static bool isInstalled();
     // Installs the bundle (missing members are filled with the system's), makes its
     // PlatformOs current and its appearance the dark-mode probe of Helper.
     static void install(PlatformLayers layers);

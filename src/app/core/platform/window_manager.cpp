@@ -111,7 +111,28 @@ void QtWindowManager::setResizable(bool resizable)
     window_->setProperty("velumarkResizable", resizable);
 }
 
-void QtWindowManager::setOpacity(double opacity)
+void WindowManager::setOpacity(double opacity)
+{
+    askedOpacity_ = opacity;
+    if (opaqueHolds_ == 0)
+        applyOpacity(opacity);
+}
+
+void WindowManager::holdOpaque()
+{
+    if (opaqueHolds_++ == 0 && askedOpacity_ < 1.0)
+        applyOpacity(1.0);
+}
+
+void WindowManager::releaseOpaque()
+{
+    if (opaqueHolds_ == 0)
+        return;
+    if (--opaqueHolds_ == 0 && askedOpacity_ < 1.0)
+        applyOpacity(askedOpacity_);
+}
+
+void QtWindowManager::applyOpacity(double opacity)
 {
     if (window_)
         window_->setWindowOpacity(opacity);

@@ -30,7 +30,13 @@ public:
     virtual void close() = 0;
 
     virtual void setResizable(bool resizable) = 0;
-    virtual void setOpacity(double opacity) = 0;
+    // The opacity the author asked for (1: opaque). Kept while a hold below is on and
+    // applied when the last hold ends.
+    void setOpacity(double opacity);
+    // While held the window is drawn opaque: a see-through window blends a message drawn
+    // in it with the desktop behind, and white on a pale blend cannot be read.
+    void holdOpaque();
+    void releaseOpaque();
     virtual void setAlwaysOnTop(bool onTop) = 0;
     virtual void setMinimumSize(QSize size) = 0;
     virtual void setSize(QSize size) = 0;
@@ -56,6 +62,14 @@ Q_SIGNALS:
     // The window's new size or position (a drag by the user or a call above).
     void resized(QSize size);
     void moved(QPoint position);
+
+protected:
+    // Makes the window draw at this opacity now.
+    virtual void applyOpacity(double opacity) = 0;
+
+private:
+    double askedOpacity_ = 1.0;
+    int opaqueHolds_ = 0;
 };
 
 // The window manager of a QWidget top-level window (attached once it exists).
@@ -81,7 +95,6 @@ public:
     void close() override;
 
     void setResizable(bool resizable) override;
-    void setOpacity(double opacity) override;
     void setAlwaysOnTop(bool onTop) override;
     void setMinimumSize(QSize size) override;
     void setSize(QSize size) override;
@@ -99,6 +112,7 @@ public:
     bool startSystemResize(Qt::Edges edges) override;
 
 protected:
+    void applyOpacity(double opacity) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -87,6 +87,7 @@ bool Form::validate()
         f->setErrorText(message.value_or(QString()));
         if (message) valid = false;
     }
+    if (!valid) ++refusals_;
     return valid;
 }
 

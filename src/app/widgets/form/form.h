@@ -70,6 +70,8 @@ public:
     // Gives the keyboard to the first field whose check failed at the last validate
     // (its line, where it has one); false when every field passed.
     bool focusFirstInvalid();
+    // How many validates have refused so far: a caller sees whether a flow it ran refused.
+    int refusals() const { return refusals_; }
     // Stores every field's current value into values().
     void save();
     // The values stored by the last save, by field name.
@@ -94,4 +96,5 @@ private:
     QList<FormField *> fields_;
     QVariantMap kept_;
     QVariantMap saved_;
+    int refusals_ = 0;
 };

@@ -64,7 +64,7 @@ FormDialog::FormDialog(Form *form, std::function<void(FormDialogKey)> onConfirm,
     confirm_ = LoadingTextButton::withText(
         [this] {
             // Not awaited: the callback runs its own flow.
-            if (onConfirm_) onConfirm_(key());
+            runConfirm();
         },
         QString(), 14, options_.confirmButtonColor.value_or(t.accentText));
     confirm_->setObjectName(QStringLiteral("formDialogConfirm"));
@@ -133,8 +133,21 @@ void FormDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-    if (onConfirm_ && confirm_->isEnabled() && !confirm_->isLoading())
-        onConfirm_(key());
+    if (confirm_->isEnabled() && !confirm_->isLoading())
+        runConfirm();
+}
+
+void FormDialog::runConfirm()
+{
+    if (!onConfirm_) return;
+    QPointer<FormDialog> self(this);
+    QPointer<Form> form(form_);
+    const int refusedBefore = form ? form->refusals() : 0;
+    onConfirm_(key());
+    // The callbacks check their form before any wait, so a refusal is known here; the
+    // keys would otherwise stay on the button and typing would go nowhere.
+    if (self && form && form->refusals() != refusedBefore)
+        form->focusFirstInvalid();
 }
 
 QSize FormDialog::sizeHint() const

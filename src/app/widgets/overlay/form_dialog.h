@@ -73,6 +73,8 @@ protected:
 
 private:
     void retranslate() override;
+    // Runs the callback; a confirm it refused gives the keys to the field to correct.
+    void runConfirm();
     Form *form_;
     // A form of one line is confirmed by Enter in any of its fields.
     bool enterConfirms_ = false;

@@ -4,6 +4,8 @@
 
 #include "app/core/theme/theme_application.h"
 #include "app/core/state/async.h"
+#include "app/core/platform/platform_layers.h"
+#include "app/core/platform/window_manager.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/styled_loading.h"
 #include "core/platform/delay.h"
@@ -271,6 +273,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setVisible(false);
     }
+    ~ToastLayer() override { releaseWindow(); }
 
     struct Entry {
         QPointer<QWidget> body;
@@ -307,8 +310,10 @@ private:
         if (queue_.empty()) {
             current_ = nullptr;
             setVisible(false);
+            releaseWindow();
             return;
         }
+        holdWindow();
         Entry entry = queue_.front();
         queue_.pop_front();
         current_ = entry.body;
@@ -343,8 +348,26 @@ private:
         });
     }
 
+    // A toast is drawn in the window, so a see-through window (its opacity setting) would
+    // blend it with the desktop: the window stays opaque while toasts show.
+    void holdWindow()
+    {
+        // Never the one to make the system's layers (a toast outliving a test's fakes).
+        if (heldWindow_.lock() || !PlatformLayers::isInstalled()) return;
+        const std::shared_ptr<WindowManager> window = PlatformLayers::get().windowManager;
+        if (!window) return;
+        window->holdOpaque();
+        heldWindow_ = window;
+    }
+    void releaseWindow()
+    {
+        if (const std::shared_ptr<WindowManager> window = heldWindow_.lock()) window->releaseOpaque();
+        heldWindow_.reset();
+    }
+
     std::deque<Entry> queue_;
     QPointer<QWidget> current_;
+    std::weak_ptr<WindowManager> heldWindow_;
 };
 
 OverlayHost::OverlayHost(QWidget *window) : QWidget(window), window_(window)

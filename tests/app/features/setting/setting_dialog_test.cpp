@@ -291,8 +291,11 @@ TEST_F(SettingDialogTest, TheWindowTakesTheStoredOpacity)
     SettingDialog *dialog = open();
     release(field<StyledSliderField>(dialog, "windowOpacity"), 40 - 10);
     EXPECT_EQ(setting().windowOpacity, 40);
-    EXPECT_NEAR(window->windowOpacity(), 0.55, 0.01);
+    // While its toast shows the window is opaque, so that the toast can be read; after
+    // it the window is back at the opacity it had, the new one not applied yet.
+    EXPECT_NEAR(window->windowOpacity(), 1.0, 0.01);
     toasts();
+    EXPECT_NEAR(window->windowOpacity(), 0.55, 0.01);
 
     const struct {
         bool enabled;

@@ -167,8 +167,11 @@ void WritingMarathonDialog::chooseMode(int mode)
 void WritingMarathonDialog::start()
 {
     form_->save();
-    if (!form_->validate())
+    if (!form_->validate()) {
+        // The keys go to the number to correct, not to the start button.
+        form_->focusFirstInvalid();
         return;
+    }
     const int mode = form_->value(modeName).toInt();
     WritingMarathon marathon;
     marathon.wordGoal = wholeNumber(form_, customWordGoalName);
