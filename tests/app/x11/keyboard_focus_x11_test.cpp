@@ -511,6 +511,24 @@ TEST_F(KeysOnTheRealWindow, AfterAPictureIsPickedTheKeysGoOnInThePage)
 // confirms the dialog; the picker does not open again.
 TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfirms)
 {
+    // A new story's dialog, opened as the tree opens it: its form, title and icon.
+    struct StoryForm {
+        FormDialog *dialog = nullptr;
+        StyledTextField *title = nullptr;
+        StyledEmojiField *emoji = nullptr;
+    };
+    const auto openStoryDialog = [this](std::optional<Story> &created) {
+        StyledDialog::show(tree_dialogs::storyDialog(
+            &injector.get<PageTreeBloc>(), [] { return focusTestUserId; }, FormType::create, QString(), std::nullopt,
+            [&created](Story story) { created = story; }));
+        StoryForm form;
+        form.dialog = qobject_cast<FormDialog *>(host().topDialog());
+        if (form.dialog) {
+            form.title = form.dialog->findChild<StyledTextField *>(QStringLiteral("title"));
+            form.emoji = form.dialog->findChild<StyledEmojiField *>();
+        }
+        return form;
+    };
     const struct {
         const char *what;
         std::function<bool(EmojiPickerDialog *)> close;
@@ -532,14 +550,11 @@ TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfi
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::optional<Story> created;
-        StyledDialog::show(tree_dialogs::storyDialog(
-            &injector.get<PageTreeBloc>(), [] { return focusTestUserId; }, FormType::create, QString(), std::nullopt,
-            [&created](Story story) { created = story; }));
-        auto *dialog = qobject_cast<FormDialog *>(host().topDialog());
-        ASSERT_NE(dialog, nullptr);
-        auto *title = dialog->findChild<StyledTextField *>(QStringLiteral("title"));
-        auto *emoji = dialog->findChild<StyledEmojiField *>();
-        ASSERT_TRUE(title && emoji);
+        const StoryForm form = openStoryDialog(created);
+        ASSERT_TRUE(form.dialog && form.title && form.emoji);
+        FormDialog *const dialog = form.dialog;
+        StyledTextField *const title = form.title;
+        StyledEmojiField *const emoji = form.emoji;
         ASSERT_TRUE(runUntil([title] { return title->lineEdit()->hasFocus(); })) << focusName().toStdString();
         const QString typed = QStringLiteral("Tale%1").arg(n++);
         ASSERT_TRUE(type(typed));
@@ -575,13 +590,11 @@ TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfi
     // From the keyboard: Tab to the icon, Space opens the picker, a choice closes it,
     // and Enter on the icon confirms the dialog as well.
     std::optional<Story> created;
-    StyledDialog::show(tree_dialogs::storyDialog(
-        &injector.get<PageTreeBloc>(), [] { return focusTestUserId; }, FormType::create, QString(), std::nullopt,
-        [&created](Story story) { created = story; }));
-    auto *dialog = qobject_cast<FormDialog *>(host().topDialog());
-    ASSERT_NE(dialog, nullptr);
-    auto *title = dialog->findChild<StyledTextField *>(QStringLiteral("title"));
-    auto *emoji = dialog->findChild<StyledEmojiField *>();
+    const StoryForm form = openStoryDialog(created);
+    ASSERT_TRUE(form.dialog && form.title && form.emoji);
+    FormDialog *const dialog = form.dialog;
+    StyledTextField *const title = form.title;
+    StyledEmojiField *const emoji = form.emoji;
     ASSERT_TRUE(runUntil([title] { return title->lineEdit()->hasFocus(); })) << focusName().toStdString();
     ASSERT_TRUE(type(QStringLiteral("Keys")));
     ASSERT_TRUE(key(QStringLiteral("Tab")));

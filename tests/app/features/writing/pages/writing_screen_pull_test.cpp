@@ -43,6 +43,23 @@ protected:
                              .mergedTitle = title, .mergedContent = merged, .localTitle = title, .localContent = local});
         drive();
     }
+    // One page of one story for each row of a table, all holding `content`; the screen
+    // is opened, and showPageOfRow puts a row's page in the editor.
+    QList<Page> putPagesOfRows(qsizetype rows, const QString &content)
+    {
+        const Story story = putStory(QString());
+        QList<Page> made;
+        for (qsizetype i = 0; i < rows; ++i)
+            made.append(putPage(story.id, {.title = QStringLiteral("Night"), .content = content}));
+        open();
+        return made;
+    }
+    void showPageOfRow(const Page &page)
+    {
+        writing->add(PageFetched{.pageId = page.id});
+        drive();
+        ASSERT_EQ(screen->currentPage().id, page.id);
+    }
 };
 
 TEST_F(WritingScreenPullTest, AnUntouchedPageShowsThePulledTextInTheSameEditorWithTheCaretKept)
@@ -149,19 +166,12 @@ TEST_F(WritingScreenPullTest, KeysNotSavedYetAreMergedWithThePulledTextInTheSame
         {"written in another place", "Far away.\nIt was night.", "Far away.\nIt was night. Mine."},
         {"written in the same place", "It was night. Theirs.", "It was night. Mine. Theirs."},
     };
-    const Story story = putStory(QString());
-    QList<Page> pageOfRow;
-    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i)
-        pageOfRow.append(
-            putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.")}));
-    open();
+    const QList<Page> pageOfRow = putPagesOfRows(qsizetype(std::size(rows)), QStringLiteral("It was night."));
     for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
         const auto &row = rows[i];
         SCOPED_TRACE(row.name);
         const Page &page = pageOfRow[i];
-        writing->add(PageFetched{.pageId = page.id});
-        drive();
-        ASSERT_EQ(screen->currentPage().id, page.id);
+        ASSERT_NO_FATAL_FAILURE(showPageOfRow(page));
         ASSERT_EQ(screen->view(), WritingScreen::View::editor);
         Rozedizeru *const editor = screen->editor();
         field()->setFocus();
@@ -269,19 +279,12 @@ TEST_F(WritingScreenPullTest, KeysTypedAfterAPullOfTheCaretsLineFollowTheAuthors
         {"their line below and the caret's end", "It was night and cold;\nThe end, or not.",
          "It was night and colder;\nThe end, or not."},
     };
-    const Story story = putStory(QString());
-    QList<Page> pageOfRow;
-    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i)
-        pageOfRow.append(
-            putPage(story.id, {.title = QStringLiteral("Night"), .content = QStringLiteral("It was night.\nThe end.")}));
-    open();
+    const QList<Page> pageOfRow = putPagesOfRows(qsizetype(std::size(rows)), QStringLiteral("It was night.\nThe end."));
     for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
         const auto &row = rows[i];
         SCOPED_TRACE(row.name);
         const Page &page = pageOfRow[i];
-        writing->add(PageFetched{.pageId = page.id});
-        drive();
-        ASSERT_EQ(screen->currentPage().id, page.id);
+        ASSERT_NO_FATAL_FAILURE(showPageOfRow(page));
         Rozedizeru *const editor = screen->editor();
         field()->setFocus();
         QTextCursor cursor = field()->textCursor();
