@@ -362,11 +362,6 @@ QString CrashHandler::reportFolder(const QString &dataPath)
     return QDir(dataPath).filePath(QStringLiteral("crash-reports"));
 }
 
-bool CrashHandler::isInstalled()
-{
-    return installation != nullptr;
-}
-
 bool CrashHandler::install(const QString &dataPath, std::shared_ptr<HttpCrashReporter> reporter)
 {
     if (installation)

@@ -28,7 +28,6 @@ public:
     // endpoint (reporting is off), when the folder cannot be made, or where the platform
     // has no POSIX signals. Needs no QCoreApplication; sending does.
     static bool install(const QString &dataPath, std::shared_ptr<HttpCrashReporter> reporter);
-    static bool isInstalled();
 
     // Sends the reports of earlier runs in the background on the event loop; each file is
     // deleted only once the service answered 2xx, the others stay for the next start.

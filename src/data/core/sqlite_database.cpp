@@ -99,11 +99,6 @@ qint64 SqliteStatement::columnInt64(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
-double SqliteStatement::columnDouble(int column) const
-{
-    return sqlite3_column_double(stmt_, column);
-}
-
 QString SqliteStatement::columnText(int column) const
 {
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
@@ -120,12 +115,6 @@ QString SqliteStatement::columnText(int column) const
                              .arg(QString::fromUtf8(name ? name : "?")));
     }
     return text;
-}
-
-QByteArray SqliteStatement::columnBlob(int column) const
-{
-    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
-    return QByteArray(bytes, sqlite3_column_bytes(stmt_, column));
 }
 
 std::optional<qint64> SqliteStatement::optionalInt64(int column) const

@@ -87,10 +87,8 @@ public:
     int columnCount() const;
     bool isNull(int column) const;
     qint64 columnInt64(int column) const;
-    double columnDouble(int column) const;
     // Strict UTF-8: a stored text that is not valid UTF-8 throws StoreError.
     QString columnText(int column) const;
-    QByteArray columnBlob(int column) const;
     std::optional<qint64> optionalInt64(int column) const;
     std::optional<QString> optionalText(int column) const;
 

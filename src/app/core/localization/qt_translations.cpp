@@ -62,11 +62,6 @@ bool QtTranslations::apply(const Locale &locale)
     return true;
 }
 
-QString QtTranslations::installedFile() const
-{
-    return translator_ ? translator_->filePath() : QString();
-}
-
 void QtTranslations::remove()
 {
     if (!translator_)

@@ -21,8 +21,6 @@ public:
     // the country has none) and removes the one installed before. A language without a
     // catalogue (or English) leaves none installed. True when one is installed.
     bool apply(const Locale &locale);
-    // The file of the installed catalogue ("" when none).
-    QString installedFile() const;
 
     // Where the toolkit's catalogues are.
     static QString folder();

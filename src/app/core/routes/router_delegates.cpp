@@ -19,11 +19,6 @@ QString RouterDelegates::currentPageKey() const
     return currentPath_.isEmpty() ? QString() : RouteTable::routeFor(currentPath_).pageKey;
 }
 
-void RouterDelegates::setGuards(std::vector<std::unique_ptr<RouteGuard>> guards)
-{
-    guards_ = std::move(guards);
-}
-
 void RouterDelegates::build()
 {
     if (built_)

@@ -36,9 +36,6 @@ public:
     // Before the first build only the initial path changes.
     void replace(const QString &path);
 
-    // Replaces the guards (tests).
-    void setGuards(std::vector<std::unique_ptr<RouteGuard>> guards);
-
 Q_SIGNALS:
     // The committed route: the route host shows its screen.
     void navigated(const QString &path, const QString &pageKey, const QString &previousPageKey);

@@ -699,11 +699,6 @@ QWidget *OverlayHost::dialogAt(int index) const
     return entries_[static_cast<std::size_t>(index)]->content();
 }
 
-DialogHandle OverlayHost::topHandle() const
-{
-    return entries_.empty() ? DialogHandle() : DialogHandle(entries_.back()->record());
-}
-
 bool OverlayHost::isLoadingShown() const { return loading_ && loading_->isVisibleTo(const_cast<OverlayHost *>(this)); }
 
 QString OverlayHost::loadingMessage() const { return loading_->message(); }

@@ -70,7 +70,6 @@ public:
     int dialogCount() const;
     QWidget *topDialog() const;          // the content of the newest dialog
     QWidget *dialogAt(int index) const;  // 0 is the oldest
-    DialogHandle topHandle() const;
     bool isLoadingShown() const;
     QString loadingMessage() const;
     QWidget *loadingWidget() const;
@@ -92,7 +91,6 @@ private:
     void focusTop(bool first = false);
     void onFocusChanged(QWidget *old, QWidget *now);
     bool insideTop(const QObject *object) const;
-    void applyLoading();
     void showLoadingNow(const QString &message);
     void hideLoadingNow();
 

@@ -91,7 +91,6 @@ struct HttpResponse {
     QList<HttpRedirect> redirects;
 
     QByteArray header(QByteArrayView name) const;     // the first value, "" when none
-    QList<QByteArray> headerValues(QByteArrayView name) const;
     bool isSuccess() const { return status >= 200 && status <= 299; }
 };
 

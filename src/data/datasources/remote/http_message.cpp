@@ -53,16 +53,6 @@ QByteArray HttpResponse::header(QByteArrayView name) const
     return firstValue(headers, name);
 }
 
-QList<QByteArray> HttpResponse::headerValues(QByteArrayView name) const
-{
-    QList<QByteArray> values;
-    for (const auto &[n, v] : headers) {
-        if (sameName(n, name))
-            values.append(v);
-    }
-    return values;
-}
-
 bool isSameOrigin(const QUrl &a, const QUrl &b)
 {
     const QString scheme = a.scheme().toLower();

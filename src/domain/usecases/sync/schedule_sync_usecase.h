@@ -96,7 +96,6 @@ private:
     QCoro::Task<void> reportStepError(std::optional<SyncLog> log, QString message, std::exception_ptr error);
     void emitStatus(SyncStatus status, FailurePtr failure = nullptr);
     void cancelSchedule();
-    void listenToSocket(const std::shared_ptr<SyncSocket> &socket);
 
     std::shared_ptr<SyncReposity> syncReposity_;
     std::shared_ptr<NotebookReposity> notebookReposity_;

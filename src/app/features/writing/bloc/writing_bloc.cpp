@@ -85,6 +85,18 @@ QCoro::Task<Page> WritingBloc::getRecentPage(QString userId, QString untitledPag
     co_return writing_empty::page();
 }
 
+QCoro::Task<WritingReload> WritingBloc::reloadOnceStored(QString userId, QString untitledPageTitle,
+                                                         QString untitledStoryTitle, bool keepOpenPage)
+{
+    const LifetimeToken alive = lifetime();
+    WritingReload found;
+    found.stored = co_await saver_->saveBeforeSwitch();
+    if (!alive || !found.stored || keepOpenPage)
+        co_return found;
+    found.recent = co_await getRecentPage(std::move(userId), std::move(untitledPageTitle), std::move(untitledStoryTitle));
+    co_return found;
+}
+
 QCoro::Task<DataResponse<QList<Page>>> WritingBloc::getRecentPageList(QString userId)
 {
     co_return co_await guarded([&] { return getRecentPageListUseCase_->call(userId); });

@@ -59,6 +59,15 @@ struct WritingEditorPlace {
 // text the pull replaced, and the merge is shown and saved. Only where no merge is
 // possible the author's text stays (the saver goes on writing it) and the pulled one is
 // kept as a version of the page. Either way the state's pull notice tells the screen.
+// What a reload of the writing screen found.
+struct WritingReload {
+    // What was typed into the open page is stored; when not, a refusal is noted in the
+    // holder's saveStatus() and the open page has to stay as it is.
+    bool stored = false;
+    // The recent page, when it was to be read.
+    std::optional<Page> recent;
+};
+
 class WritingBloc : public Bloc<WritingState, PageFetched, PageOnDemandFetched, PageUpdated, PageLoaded,
                                 PageRefreshed, WritingItemDeleted, WritingItemEmpty, PagePulled> {
 public:
@@ -82,6 +91,11 @@ public:
     // The user's most recently updated page (created when there is none); the empty
     // page when the use case fails.
     QCoro::Task<Page> getRecentPage(QString userId, QString untitledPageTitle, QString untitledStoryTitle);
+    // A reload of the screen: what was typed into the open page is stored first (or the
+    // page read would be the text before it), then the recent page is read unless the
+    // open page is to stay (`keepOpenPage`).
+    QCoro::Task<WritingReload> reloadOnceStored(QString userId, QString untitledPageTitle, QString untitledStoryTitle,
+                                                bool keepOpenPage);
     QCoro::Task<DataResponse<QList<Page>>> getRecentPageList(QString userId);
     QCoro::Task<DataResponse<QList<PageVersion>>> getPageVersionList(QString pageId);
     QCoro::Task<DataResponse<DataListResult<Page>>> getRestorePageList(QString userId, int count, int firstIndex);

@@ -188,13 +188,17 @@ void WritingScreen::reload(bool keepEditor)
 QCoro::Task<void> WritingScreen::init(quint64 serial)
 {
     QPointer<WritingScreen> self(this);
-    // What was typed a moment ago is stored before the recent page is read, or the
-    // page read would be the text before it. When it cannot be stored, the page stays
-    // open as it is (the holder says so).
-    const bool saved = co_await writing_->saveBeforeSwitch();
+    const VeluLocalizations texts;
+    const QString userId = profile_ ? profile_->state().user.id : QString();
+    const QString untitledPage = texts.untitledPage();
+    const QString untitledStory = texts.untitledStory();
+    // The holder stores what was typed a moment ago before it reads the recent page. When
+    // it cannot be stored, the page stays open as it is (the holder says so).
+    const WritingReload found =
+        co_await writing_->reloadOnceStored(userId, untitledPage, untitledStory, keepOpenPage_);
     if (!self || serial != initSerial_)
         co_return;
-    if (!saved) {
+    if (!found.stored) {
         initWaiting_ = false;
         keepEditorOnLoad_ = false;
         keepOpenPage_ = false;
@@ -215,13 +219,14 @@ QCoro::Task<void> WritingScreen::init(quint64 serial)
         co_return;
     }
     show(View::placeholder, shimmer_);
-    const VeluLocalizations texts;
-    const QString userId = profile_ ? profile_->state().user.id : QString();
-    const QString untitledPage = texts.untitledPage();
-    const QString untitledStory = texts.untitledStory();
-    const Page page = co_await writing_->getRecentPage(userId, untitledPage, untitledStory);
-    if (!self || serial != initSerial_)
-        co_return;
+    std::optional<Page> recent = found.recent;
+    if (!recent) {
+        // The open page was to stay, and its editor went meanwhile: the recent page is read.
+        recent = co_await writing_->getRecentPage(userId, untitledPage, untitledStory);
+        if (!self || serial != initSerial_)
+            co_return;
+    }
+    const Page &page = *recent;
     initWaiting_ = false;
     const quint64 renders = renderCount_;
     writing_->add(PageLoaded{.page = page});

@@ -2,7 +2,11 @@
 // before it (not written yet): the keys are in what the action stored, wrote or shows.
 #include "writing_screen_fixture.h"
 
+#include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
+#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
+#include "fakes/manual_scheduler.h"
 #include "app/widgets/overlay/styled_dialog.h"
 
 #include <QFile>
@@ -16,6 +20,53 @@ namespace {
 
 class WritingScreenKeysKeptTest : public WritingScreenFixture {
 public:
+    using MarathonCall = ScriptedUseCase<WritingMarathon, WritingMarathonParams>;
+
+    // The marathon's button and clock on the screen, over a server that creates and ends
+    // every marathon, counting from the open page's text as start-up wires it.
+    void SetUp() override
+    {
+        WritingScreenFixture::SetUp();
+        PlatformServices::setScheduler(scheduler);
+        const auto answer = [](const WritingMarathonParams &p) {
+            WritingMarathon m = p.writingMarathon;
+            m.id = QStringLiteral("m-1");
+            return DataResponse<WritingMarathon>::ok(m);
+        };
+        create->answerWith(answer);
+        finish->answerWith(answer);
+        marathons = std::make_shared<WritingMarathonBloc>(
+            create, finish, [this] { return writing ? writing->currentText() : QString(); });
+        injector.registerSingleton(marathons);
+        writing_marathon::registerFactories();
+        zen_mode::registerFactories();
+    }
+    void TearDown() override
+    {
+        for (UiSlot *slot : UiSlot::all())
+            slot->clear();
+        WritingScreenFixture::TearDown();
+        marathons.reset();
+    }
+
+    void startMarathon(WritingMarathonMode mode)
+    {
+        marathons->add(WritingMarathonStarted{.writingMarathon = {.mode = mode}});
+        drive();
+        ASSERT_TRUE(marathons->state().isStarted());
+    }
+
+    // Seconds of the marathon's clock, the saves' delay left standing: an edit typed
+    // before them is still waiting when they end.
+    void tickWithoutSaving(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            clock->advanceMs(1000);
+            scheduler->fire();
+            QCoreApplication::processEvents();
+        }
+    }
+
     struct Open {
         Notebook notebook;
         Story story;
@@ -67,6 +118,10 @@ public:
     }
 
     QTemporaryDir folder;
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::shared_ptr<MarathonCall> create = std::make_shared<MarathonCall>();
+    std::shared_ptr<MarathonCall> finish = std::make_shared<MarathonCall>();
+    std::shared_ptr<WritingMarathonBloc> marathons;
 };
 
 TEST_F(WritingScreenKeysKeptTest, EveryActionOnTheOpenPageKeepsTheKeysTypedJustBefore)
@@ -179,6 +234,43 @@ TEST_F(WritingScreenKeysKeptTest, EveryActionOnTheOpenPageKeepsTheKeysTypedJustB
              flush();
              EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("Theirs.\nStart. Keys."));
              EXPECT_EQ(storedPage(o.page.id)->content, QStringLiteral("Theirs.\nStart. Keys."));
+         }},
+        {"marathon start",
+         [this](const Open &o) {
+             startMarathon(WritingMarathonMode::freeStyle);
+             EXPECT_EQ(marathons->startCount(), 2) << "the keys before the start are the page's words";
+             EXPECT_EQ(storedPage(o.page.id)->content, typed());
+             EXPECT_EQ(screen->editor()->getContent(), typed());
+             marathons->add(WritingMarathonStopped{});
+             drive();
+             host->dismissAllDialogs();
+             drive();
+         }},
+        {"marathon survival",
+         [this](const Open &o) {
+             startMarathon(WritingMarathonMode::survival);
+             QTest::keyClicks(field(), QStringLiteral(" More."));
+             ASSERT_TRUE(writing->hasPendingSave());
+             tickWithoutSaving(62);
+             drive();
+             EXPECT_EQ(screen->editor()->getContent(), QString());
+             EXPECT_EQ(storedPage(o.page.id)->content, QString());
+             const QList<PageVersion> versions = *awaitTask(pages->getVersionList(o.page.id)).data;
+             ASSERT_FALSE(versions.isEmpty());
+             EXPECT_EQ(versions.first().content, typed() + QStringLiteral(" More.")) << "the emptied text is a version";
+             host->dismissAllDialogs();
+             drive();
+         }},
+        {"sign out",
+         [this](const Open &o) {
+             // Signing out puts the sign-in screen in the writing screen's place.
+             window.reset();
+             drive();
+             EXPECT_EQ(storedPage(o.page.id)->content, typed());
+             open();
+             writing->add(PageFetched{.pageId = o.page.id});
+             drive();
+             EXPECT_EQ(screen->editor()->getContent(), typed());
          }},
     };
     for (const auto &action : actions) {
