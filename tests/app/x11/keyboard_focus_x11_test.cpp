@@ -204,6 +204,15 @@ protected:
         WritingScreen *screen = writingScreen();
         return screen && screen->editor() ? screen->editor()->getContent() : QString();
     }
+    // Types `text` and waits until the page holds it.
+    ::testing::AssertionResult typeIntoPage(const QString &text)
+    {
+        if (!type(text))
+            return ::testing::AssertionFailure() << "could not type " << text.toStdString();
+        if (!runUntil([&] { return writingText().contains(text); }))
+            return ::testing::AssertionFailure() << "the page holds " << writingText().toStdString();
+        return ::testing::AssertionSuccess();
+    }
     OverlayHost &host() const { return *app_->overlayHost(); }
     static QString focusName()
     {
@@ -266,8 +275,7 @@ TEST_F(KeysOnTheRealWindow, TheCardWindowOpenedFromTheWritingScreenTakesTheFirst
                 << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
         }
         const QString typed = QStringLiteral("w%1").arg(int(byHotKey));
-        ASSERT_TRUE(type(typed));
-        ASSERT_TRUE(runUntil([&] { return writingText().contains(typed); }));
+        ASSERT_TRUE(typeIntoPage(typed));
 
         if (byHotKey) {
             ASSERT_TRUE(key(QStringLiteral("ctrl+alt+x")));
@@ -351,8 +359,7 @@ TEST_F(KeysOnTheRealWindow, ClosingADialogPanelOrMenuGivesTheKeysBackToTheEditor
         // Marks of their own, so each is found wherever the caret stands.
         const QString before = QStringLiteral("k%1k").arg(n);
         const QString after = QStringLiteral("j%1j").arg(n++);
-        ASSERT_TRUE(type(before));
-        ASSERT_TRUE(runUntil([&] { return writingText().contains(before); })) << writingText().toStdString();
+        ASSERT_TRUE(typeIntoPage(before));
         ASSERT_TRUE(overlay.open());
         ASSERT_TRUE(runUntil(overlay.opened));
         runFor(1500);
@@ -440,8 +447,7 @@ TEST_F(KeysOnTheRealWindow, AfterAFileDialogOfTheSettingsTheKeysComeBack)
         SCOPED_TRACE(c.what);
         const QString before = QStringLiteral("f%1f").arg(n);
         const QString after = QStringLiteral("g%1g").arg(n++);
-        ASSERT_TRUE(type(before));
-        ASSERT_TRUE(runUntil([&] { return writingText().contains(before); })) << writingText().toStdString();
+        ASSERT_TRUE(typeIntoPage(before));
         SettingDialog *settings = openSettings();
         ASSERT_NE(settings, nullptr);
         ASSERT_TRUE(c.openFileDialog(settings));
@@ -489,8 +495,7 @@ TEST_F(KeysOnTheRealWindow, AfterAPictureIsPickedTheKeysGoOnInThePage)
         Global::isOnline = online;
         const QString before = QStringLiteral("p%1p").arg(n);
         const QString after = QStringLiteral("q%1q").arg(n++);
-        ASSERT_TRUE(type(before));
-        ASSERT_TRUE(runUntil([&] { return writingText().contains(before); })) << writingText().toStdString();
+        ASSERT_TRUE(typeIntoPage(before));
         ASSERT_TRUE(key(QStringLiteral("ctrl+alt+i")));
         ASSERT_TRUE(runUntil([] { return activeFileDialog() != nullptr; })) << focusName().toStdString();
         runFor(300);
