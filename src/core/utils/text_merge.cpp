@@ -1,4 +1,5 @@
 #include "core/utils/text_merge.h"
+#include "core/utils/common_ends.h"
 
 #include <QChar>
 #include <QHash>
@@ -427,13 +428,7 @@ template <class Boundary>
 Change differingPart(QStringView base, qsizetype b0, qsizetype b1, QStringView side, qsizetype s0, qsizetype s1,
                      Boundary boundary)
 {
-    const qsizetype shorter = std::min(b1 - b0, s1 - s0);
-    qsizetype prefix = 0;
-    while (prefix < shorter && base[b0 + prefix] == side[s0 + prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && base[b1 - 1 - suffix] == side[s1 - 1 - suffix])
-        ++suffix;
+    auto [prefix, suffix] = commonEnds(base.sliced(b0, b1 - b0), side.sliced(s0, s1 - s0));
     while (prefix > 0 && !(boundary(base, b0 + prefix) && boundary(side, s0 + prefix)))
         --prefix;
     while (suffix > 0 && !(boundary(base, b1 - suffix) && boundary(side, s1 - suffix)))
@@ -561,13 +556,8 @@ std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &b
 // another stays one insertion; a word replaced by another stays replaced whole).
 Change trimmed(QStringView base, QStringView side, Change c, bool always)
 {
-    const qsizetype shorter = std::min(c.baseEnd - c.baseStart, c.sideEnd - c.sideStart);
-    qsizetype prefix = 0;
-    while (prefix < shorter && base[c.baseStart + prefix] == side[c.sideStart + prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && base[c.baseEnd - 1 - suffix] == side[c.sideEnd - 1 - suffix])
-        ++suffix;
+    auto [prefix, suffix] = commonEnds(base.sliced(c.baseStart, c.baseEnd - c.baseStart),
+                                       side.sliced(c.sideStart, c.sideEnd - c.sideStart));
     // Never inside a surrogate pair or a "\r\n".
     const auto splits = [](QStringView t, qsizetype p) {
         return p > 0 && p < t.size() &&

@@ -516,23 +516,18 @@ TEST_F(KeysOnTheRealWindow, AfterAPictureIsPickedTheKeysGoOnInThePage)
 // confirms the dialog; the picker does not open again.
 TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfirms)
 {
-    // A new story's dialog, opened as the tree opens it: its form, title and icon.
-    struct StoryForm {
-        FormDialog *dialog = nullptr;
-        StyledTextField *title = nullptr;
-        StyledEmojiField *emoji = nullptr;
-    };
-    const auto openStoryDialog = [this](std::optional<Story> &created) {
+    // A new story's dialog, opened as the tree opens it, with the keys in its title.
+    FormDialog *dialog = nullptr;
+    StyledTextField *title = nullptr;
+    StyledEmojiField *emoji = nullptr;
+    const auto openStoryDialog = [&](std::optional<Story> &created) {
         StyledDialog::show(tree_dialogs::storyDialog(
             &injector.get<PageTreeBloc>(), [] { return focusTestUserId; }, FormType::create, QString(), std::nullopt,
             [&created](Story story) { created = story; }));
-        StoryForm form;
-        form.dialog = qobject_cast<FormDialog *>(host().topDialog());
-        if (form.dialog) {
-            form.title = form.dialog->findChild<StyledTextField *>(QStringLiteral("title"));
-            form.emoji = form.dialog->findChild<StyledEmojiField *>();
-        }
-        return form;
+        dialog = qobject_cast<FormDialog *>(host().topDialog());
+        title = dialog ? dialog->findChild<StyledTextField *>(QStringLiteral("title")) : nullptr;
+        emoji = dialog ? dialog->findChild<StyledEmojiField *>() : nullptr;
+        return title && emoji && runUntil([&] { return title->lineEdit()->hasFocus(); });
     };
     const struct {
         const char *what;
@@ -555,12 +550,7 @@ TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfi
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::optional<Story> created;
-        const StoryForm form = openStoryDialog(created);
-        ASSERT_TRUE(form.dialog && form.title && form.emoji);
-        FormDialog *const dialog = form.dialog;
-        StyledTextField *const title = form.title;
-        StyledEmojiField *const emoji = form.emoji;
-        ASSERT_TRUE(runUntil([title] { return title->lineEdit()->hasFocus(); })) << focusName().toStdString();
+        ASSERT_TRUE(openStoryDialog(created)) << focusName().toStdString();
         const QString typed = QStringLiteral("Tale%1").arg(n++);
         ASSERT_TRUE(type(typed));
         ASSERT_TRUE(runUntil([&] { return title->lineEdit()->text() == typed; }));
@@ -595,12 +585,7 @@ TEST_F(KeysOnTheRealWindow, AfterTheEmojiPickerTheTitleTakesTheKeysAndEnterConfi
     // From the keyboard: Tab to the icon, Space opens the picker, a choice closes it,
     // and Enter on the icon confirms the dialog as well.
     std::optional<Story> created;
-    const StoryForm form = openStoryDialog(created);
-    ASSERT_TRUE(form.dialog && form.title && form.emoji);
-    FormDialog *const dialog = form.dialog;
-    StyledTextField *const title = form.title;
-    StyledEmojiField *const emoji = form.emoji;
-    ASSERT_TRUE(runUntil([title] { return title->lineEdit()->hasFocus(); })) << focusName().toStdString();
+    ASSERT_TRUE(openStoryDialog(created)) << focusName().toStdString();
     ASSERT_TRUE(type(QStringLiteral("Keys")));
     ASSERT_TRUE(key(QStringLiteral("Tab")));
     ASSERT_TRUE(runUntil([emoji] { return emoji->cell()->hasFocus(); })) << focusName().toStdString();
