@@ -11,12 +11,16 @@
 #include <vector>
 
 namespace text_merge {
-
 namespace {
 
-// Units of work (characters read, steps of a diff) one merge or diff may take: well
-// under 200 ms here. Past it the texts count as too different to merge.
-constexpr qint64 workBudget = 15'000'000;
+// Units of work (steps of a diff, characters read) one merge or diff may take, each
+// about as long as another: some 60 ms here. Past it the texts count as too different
+// to merge.
+constexpr qint64 workBudget = 6'000'000;
+// What reading a character into tokens costs, in quarters of a unit: a line is found
+// and numbered by a quick scan, a word by its kind of characters.
+constexpr qsizetype lineQuarters = 1;
+constexpr qsizetype wordQuarters = 16;
 
 class Budget {
 public:
@@ -26,6 +30,7 @@ public:
         return left_ >= 0;
     }
     bool exhausted() const { return left_ < 0; }
+    qint64 left() const { return left_; }
 
 private:
     qint64 left_ = workBudget;
@@ -171,8 +176,10 @@ struct Span {
 class TokenDiff {
 public:
     // `mostEdits`: the most edits looked for where no token is unique to cut at.
-    TokenDiff(const std::vector<int> &a, const std::vector<int> &b, qsizetype mostEdits, Budget &budget)
-        : a_(a), b_(b), mostEdits_(mostEdits), budget_(budget)
+    // Tokens are numbered 0 .. `tokens` - 1.
+    TokenDiff(const std::vector<int> &a, const std::vector<int> &b, qsizetype tokens, qsizetype mostEdits,
+              Budget &budget)
+        : a_(a), b_(b), mostEdits_(mostEdits), budget_(budget), tokens_(tokens)
     {
     }
 
@@ -186,7 +193,8 @@ public:
     }
 
 private:
-    enum class Outcome { found, tooLong, outOfBudget };
+    // hopeless: more edits than the most looked for, whatever the diff.
+    enum class Outcome { found, tooLong, outOfBudget, hopeless };
 
     // Of the ways to place a change that only inserts (or only deletes) among equal
     // tokens, the one that joins it to the change before it, else the last: two sides
@@ -272,6 +280,8 @@ private:
             return outcome == Outcome::found;
         if (depth < 48) {
             outcome = splitAtUniqueTokens(a0, a1, b0, b1, out, depth);
+            if (outcome == Outcome::hopeless)
+                return false;
             if (outcome != Outcome::tooLong)
                 return outcome == Outcome::found;
         }
@@ -354,32 +364,35 @@ private:
     {
         if (!budget_.spend(2 * ((a1 - a0) + (b1 - b0))))
             return Outcome::outOfBudget;
-        struct Seen {
-            int inA = 0;
-            int inB = 0;
-            qsizetype atA = 0;
-            qsizetype atB = 0;
-        };
-        QHash<int, Seen> seen;
-        seen.reserve(a1 - a0);
+        seen_.resize(size_t(tokens_));
+        std::vector<int> touched;
         for (qsizetype i = a0; i < a1; ++i) {
-            Seen &s = seen[a_[i]];
-            ++s.inA;
+            Seen &s = seen_[size_t(a_[i])];
+            if (s.inA++ == 0)
+                touched.push_back(a_[i]);
             s.atA = i;
         }
         for (qsizetype j = b0; j < b1; ++j) {
-            auto it = seen.find(b_[j]);
-            if (it != seen.end()) {
-                ++it->inB;
-                it->atB = j;
-            }
+            Seen &s = seen_[size_t(b_[j])];
+            if (s.inA == 0 && s.inB == 0)
+                touched.push_back(b_[j]);
+            ++s.inB;
+            s.atB = j;
         }
         std::vector<std::pair<qsizetype, qsizetype>> pairs;
-        for (auto it = seen.cbegin(); it != seen.cend(); ++it)
-            if (it->inA == 1 && it->inB == 1)
-                pairs.emplace_back(it->atA, it->atB);
+        // Each token one side has more of than the other takes an edit.
+        qsizetype fewestEdits = 0;
+        for (const int token : touched) {
+            Seen &s = seen_[size_t(token)];
+            if (s.inA == 1 && s.inB == 1)
+                pairs.emplace_back(s.atA, s.atB);
+            fewestEdits += std::abs(s.inA - s.inB);
+            s = Seen();
+        }
+        // With nothing to cut at, Myers' search past the most edits looked for would only
+        // spend the budget to fail.
         if (pairs.empty())
-            return Outcome::tooLong;
+            return fewestEdits > mostEdits_ ? Outcome::hopeless : Outcome::tooLong;
         std::sort(pairs.begin(), pairs.end());
         // The longest run of them in the same order on both sides.
         std::vector<qsizetype> tails, tailIndex, previous(pairs.size(), -1);
@@ -414,10 +427,21 @@ private:
         return Outcome::found;
     }
 
+    struct Seen {
+        int inA = 0;
+        int inB = 0;
+        qsizetype atA = 0;
+        qsizetype atB = 0;
+    };
+
     const std::vector<int> &a_;
     const std::vector<int> &b_;
     const qsizetype mostEdits_;
     Budget &budget_;
+    const qsizetype tokens_;
+    // Per token, how often and where last it occurs in the range being cut; all zero
+    // between cuts.
+    std::vector<Seen> seen_;
 };
 
 // ---- Changes of texts ----
@@ -436,34 +460,71 @@ Change differingPart(QStringView base, qsizetype b0, qsizetype b1, QStringView s
     return {b0 + prefix, b1 - suffix, s0 + prefix, s1 - suffix};
 }
 
+// Numbers for tokens, equal tokens alike: an open-addressed table sized once for the
+// most tokens it will see (a general hash map's rehashing and hash cost are most of a
+// diff's time on a long page).
+class TokenNumbers {
+public:
+    explicit TokenNumbers(size_t most)
+    {
+        size_t size = 16;
+        while (size < 2 * most)
+            size *= 2;
+        slots_.assign(size, -1);
+        mask_ = size - 1;
+        tokens_.reserve(most);
+    }
+
+    int of(QStringView token)
+    {
+        quint32 hash = 2166136261u;
+        for (const QChar c : token)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const int n = slots_[at];
+            if (n < 0) {
+                slots_[at] = int(tokens_.size());
+                tokens_.push_back({token, hash});
+                return slots_[at];
+            }
+            const auto &[seen, seenHash] = tokens_[size_t(n)];
+            if (seenHash == hash && seen == token)
+                return n;
+        }
+    }
+
+    qsizetype count() const { return qsizetype(tokens_.size()); }
+
+private:
+    std::vector<int> slots_;
+    size_t mask_ = 0;
+    std::vector<std::pair<QStringView, quint32>> tokens_;
+};
+
 // The changes from base[b0, b1) to side[s0, s1) on the tokens `split` cuts them into, in
-// characters; none when the budget ran out or the difference is too large.
+// characters; none when the budget ran out or the difference is too large. Cutting and
+// numbering the tokens is paid for first, `quartersPerCharacter` / 4 units a character:
+// a text too long for the budget is not even read.
 template <class Split>
 std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Change &part, Split split,
-                                    qsizetype mostEdits, Budget &budget)
+                                    qsizetype quartersPerCharacter, qsizetype mostEdits, Budget &budget)
 {
-    if (!budget.spend((part.baseEnd - part.baseStart) + (part.sideEnd - part.sideStart)))
+    if (!budget.spend(quartersPerCharacter * ((part.baseEnd - part.baseStart) + (part.sideEnd - part.sideStart)) / 4 + 1))
         return std::nullopt;
     std::vector<qsizetype> baseBounds, sideBounds;
     split(base, part.baseStart, part.baseEnd, baseBounds);
     split(side, part.sideStart, part.sideEnd, sideBounds);
-    QHash<QStringView, int> ids;
-    ids.reserve(qsizetype(baseBounds.size()));
+    TokenNumbers numbers(baseBounds.size() + sideBounds.size());
     const auto intern = [&](QStringView t, const std::vector<qsizetype> &bounds) {
         std::vector<int> out(bounds.size() - 1);
-        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-            const QStringView token = t.mid(bounds[i], bounds[i + 1] - bounds[i]);
-            auto it = ids.constFind(token);
-            if (it == ids.cend())
-                it = ids.insert(token, int(ids.size()));
-            out[i] = *it;
-        }
+        for (size_t i = 0; i + 1 < bounds.size(); ++i)
+            out[i] = numbers.of(t.mid(bounds[i], bounds[i + 1] - bounds[i]));
         return out;
     };
     const std::vector<int> a = intern(base, baseBounds);
     const std::vector<int> b = intern(side, sideBounds);
     std::vector<Span> spans;
-    if (!TokenDiff(a, b, mostEdits, budget).run(spans))
+    if (!TokenDiff(a, b, numbers.count(), mostEdits, budget).run(spans))
         return std::nullopt;
     Changes changes;
     changes.reserve(spans.size());
@@ -511,7 +572,7 @@ std::optional<Changes> wordChanges(QStringView base, QStringView side, const Cha
         return Changes();
     if (part.baseStart == part.baseEnd || part.sideStart == part.sideEnd)
         return Changes{part};
-    std::optional<Changes> words = tokenChanges(base, side, part, splitWords, 2000, budget);
+    std::optional<Changes> words = tokenChanges(base, side, part, splitWords, wordQuarters, 2000, budget);
     if (!words)
         return words;
     // A run typed before words equal to its own first ones is taken as typed after them
@@ -533,19 +594,53 @@ std::optional<Changes> wordChanges(QStringView base, QStringView side, const Cha
     return joinedOverChance(base, std::move(*words), 3, false);
 }
 
+// The changes of base[part) to side[part), line i of one to line i of the other, by words;
+// none where the two have not as many lines or the lines so paired differ in more than half
+// of their text (lines moved, not edited).
+std::optional<Changes> lineByLine(QStringView base, QStringView side, const Change &part, Budget &budget)
+{
+    std::vector<qsizetype> baseLines, sideLines;
+    splitLines(base, part.baseStart, part.baseEnd, baseLines);
+    splitLines(side, part.sideStart, part.sideEnd, sideLines);
+    if (baseLines.size() != sideLines.size() || !budget.spend(qsizetype(baseLines.size())))
+        return std::nullopt;
+    const qsizetype most = ((part.baseEnd - part.baseStart) + (part.sideEnd - part.sideStart)) / 2;
+    qsizetype differing = 0;
+    Changes out;
+    for (size_t i = 0; i + 1 < baseLines.size(); ++i) {
+        const Change line{baseLines[i], baseLines[i + 1], sideLines[i], sideLines[i + 1]};
+        const std::optional<Changes> words = wordChanges(base, side, line, budget);
+        if (!words)
+            return std::nullopt;
+        for (const Change &c : *words)
+            differing += (c.baseEnd - c.baseStart) + (c.sideEnd - c.sideStart);
+        if (differing > most)
+            return std::nullopt;
+        out.insert(out.end(), words->begin(), words->end());
+    }
+    return out;
+}
+
 // The changes from base to side by lines; by words where the lines cannot be diffed
 // within the budget (a long text of few lines).
-std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &budget)
+std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &budget, bool *byWords = nullptr)
 {
     const Change part = differingPart(base, 0, base.size(), side, 0, side.size(), isLineBoundary);
     if (part.baseStart == part.baseEnd && part.sideStart == part.sideEnd)
         return Changes();
     if (part.baseStart == part.baseEnd || part.sideStart == part.sideEnd)
         return Changes{part};
-    // Lines that cannot be diffed with few edits go to words, which can.
-    std::optional<Changes> lines = tokenChanges(base, side, part, splitLines, 100, budget);
-    if (!lines && !budget.exhausted())
+    // Lines that cannot be diffed with few edits go to words, which can: line by line
+    // where both have as many lines (every line edited in place), else as a whole.
+    std::optional<Changes> lines = tokenChanges(base, side, part, splitLines, lineQuarters, 100, budget);
+    if (!lines && !budget.exhausted()) {
+        if (byWords)
+            *byWords = true;
+        std::optional<Changes> paired = lineByLine(base, side, part, budget);
+        if (paired || budget.exhausted())
+            return paired;
         return wordChanges(base, side, part, budget);
+    }
     if (lines)
         lines = joinedOverChance(base, std::move(*lines), 4, true);
     return lines;
@@ -582,30 +677,42 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
     return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix};
 }
 
-// Each change diffed again by words (and trimmed); none when the budget ran out.
-std::optional<Changes> refined(QStringView base, QStringView side, const Changes &coarse, bool alwaysTrim,
-                               Budget &budget)
+// Changes of `from` to `to` by words, trimmed: the changes of lines diffed again by words
+// (unless the lines were diffed by words already); none when the budget ran out.
+std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
 {
+    bool byWords = false;
+    const std::optional<Changes> coarse = lineChanges(from, to, budget, &byWords);
+    if (!coarse)
+        return std::nullopt;
     Changes out;
-    for (const Change &c : coarse) {
-        const std::optional<Changes> words = wordChanges(base, side, c, budget);
+    const auto add = [&](const Change &w) {
+        const Change t = trimmed(from, to, w, false);
+        if (t.baseStart != t.baseEnd || t.sideStart != t.sideEnd)
+            out.push_back(t);
+    };
+    for (const Change &c : *coarse) {
+        if (byWords) {
+            add(c);
+            continue;
+        }
+        const std::optional<Changes> words = wordChanges(from, to, c, budget);
         if (!words)
             return std::nullopt;
-        for (const Change &w : *words) {
-            const Change t = trimmed(base, side, w, alwaysTrim);
-            if (t.baseStart != t.baseEnd || t.sideStart != t.sideEnd)
-                out.push_back(t);
-        }
+        std::for_each(words->begin(), words->end(), add);
     }
     return out;
 }
 
 // ---- The merge ----
 
+// A stretch of the base [first, second) where both sides changed overlapping lines.
+using Regions = std::vector<std::pair<qsizetype, qsizetype>>;
+
 // Replaces, where both sides changed overlapping lines (or typed at one place), each
-// side's changes of those lines by their changes word by word.
+// side's changes of those lines by their changes word by word; `regions` gets those lines.
 bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView theirs, Changes &o, Changes &t,
-                            Budget &budget)
+                            Regions &regions, Budget &budget)
 {
     Changes outO, outT;
     size_t i = 0, j = 0;
@@ -653,6 +760,7 @@ bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView thei
             const std::optional<Changes> wt = wo ? wordChanges(base, theirs, theirsPart, budget) : std::nullopt;
             if (!wo || !wt)
                 return false;
+            regions.emplace_back(start, end);
             for (const Change &c : *wo)
                 outO.push_back(trimmed(base, ours, c, false));
             for (const Change &c : *wt)
@@ -676,12 +784,26 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber() && !isIdeographic(c.unicode());
 }
 
-// Whether `whole` begins or ends with all of `part`, cut from the rest where a word ends.
+// Whether `whole` begins or ends with all of `part`, or is `part` with a run typed inside
+// it, cut from the rest where a word ends.
 bool holdsAtAnEnd(QStringView whole, QStringView part)
 {
-    return part.size() <= whole.size() &&
-           ((whole.startsWith(part) && isWordBoundary(whole, part.size())) ||
-            (whole.endsWith(part) && isWordBoundary(whole, whole.size() - part.size())));
+    if (part.size() > whole.size())
+        return false;
+    if ((whole.startsWith(part) && isWordBoundary(whole, part.size())) ||
+        (whole.endsWith(part) && isWordBoundary(whole, whole.size() - part.size())))
+        return true;
+    const auto [prefix, suffix] = commonEnds(whole, part);
+    if (prefix == 0 || prefix + suffix < part.size())
+        return false;
+    // Where `part` is cut: as far into it as both ends allow, at a word's end in both texts.
+    for (qsizetype cut = std::max<qsizetype>(1, part.size() - suffix); cut <= std::min(prefix, part.size() - 1);
+         ++cut) {
+        const qsizetype resumes = whole.size() - (part.size() - cut);
+        if (isWordBoundary(whole, cut) && isWordBoundary(whole, resumes) && isWordBoundary(part, cut))
+            return true;
+    }
+    return false;
 }
 
 // What both sides typed at one place: ours, then theirs. A run one side's text already
@@ -729,11 +851,77 @@ void appendBoth(QString &out, QStringView ours, QStringView theirs, bool &clean)
     out += ours.mid(ours.size() - suffix);
 }
 
+// Whether `whole` holds all of `part` between two places where words end.
+bool holdsAsWords(QStringView whole, QStringView part)
+{
+    for (qsizetype at = whole.indexOf(part); at >= 0; at = whole.indexOf(part, at + 1))
+        if (isWordBoundary(whole, at) && isWordBoundary(whole, at + part.size()))
+            return true;
+    return false;
+}
+
+// Which runs, in lines both sides changed, a longer run the other side typed near them in
+// those lines holds whole (the other side merged this one's in and placed it elsewhere, so
+// that the two diffs explain it at two places): those are written once, with the run
+// that holds them. Of two equal runs, theirs. Only runs with a word in them: a lone space,
+// mark or line break typed is kept whatever stands near it.
+void findHeldRuns(QStringView ours, QStringView theirs, const Changes &o, const Changes &t, const Regions &regions,
+                  std::vector<bool> &heldO, std::vector<bool> &heldT, Budget &budget)
+{
+    heldO.assign(o.size(), false);
+    heldT.assign(t.size(), false);
+    const auto text = [](QStringView side, const Change &c) { return side.mid(c.sideStart, c.sideEnd - c.sideStart); };
+    const auto hasWord = [](QStringView run) {
+        return std::any_of(run.begin(), run.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    };
+    // Changes of `other` in the region, nearest first on either side of `c`, at most a few.
+    constexpr size_t nearest = 4;
+    const auto check = [&](const Changes &mine, QStringView mineText, const Changes &other, QStringView otherText,
+                           size_t from, size_t to, size_t otherFrom, size_t otherTo, bool tieHeld,
+                           std::vector<bool> &held) {
+        size_t k = otherFrom;
+        for (size_t i = from; i < to; ++i) {
+            const QStringView run = text(mineText, mine[i]);
+            if (run.isEmpty() || !hasWord(run))
+                continue;
+            while (k < otherTo && other[k].baseEnd < mine[i].baseStart)
+                ++k;
+            const size_t lo = k >= otherFrom + nearest ? k - nearest : otherFrom;
+            const size_t hi = std::min(otherTo, k + nearest);
+            for (size_t j = lo; j < hi && !held[i]; ++j) {
+                const QStringView holder = text(otherText, other[j]);
+                if (!budget.spend(holder.size()))
+                    return;
+                held[i] = (holder.size() > run.size() || (tieHeld && holder.size() == run.size())) &&
+                          holdsAsWords(holder, run);
+            }
+        }
+    };
+    size_t i = 0, j = 0;
+    for (const auto &[start, end] : regions) {
+        while (i < o.size() && o[i].baseEnd < start)
+            ++i;
+        while (j < t.size() && t[j].baseEnd < start)
+            ++j;
+        size_t ei = i, ej = j;
+        while (ei < o.size() && o[ei].baseStart <= end)
+            ++ei;
+        while (ej < t.size() && t[ej].baseStart <= end)
+            ++ej;
+        check(o, ours, t, theirs, i, ei, j, ej, false, heldO);
+        check(t, theirs, o, ours, j, ej, i, ei, true, heldT);
+        i = ei;
+        j = ej;
+    }
+}
+
 // One walk over the base: what neither side deleted, and what each side typed where it
 // typed it.
 QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const Changes &o, const Changes &t,
-                  bool &clean)
+                  const Regions &regions, bool &clean, Budget &budget)
 {
+    std::vector<bool> heldO, heldT;
+    findHeldRuns(ours, theirs, o, t, regions, heldO, heldT, budget);
     QString out;
     out.reserve(std::max(ours.size(), theirs.size()) + 64);
     qsizetype pos = 0;
@@ -755,8 +943,10 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
             break;
         const Change *oc = i < o.size() && o[i].baseStart == pos ? &o[i] : nullptr;
         const Change *tc = j < t.size() && t[j].baseStart == pos ? &t[j] : nullptr;
-        const QStringView typedO = oc ? ours.mid(oc->sideStart, oc->sideEnd - oc->sideStart) : QStringView();
-        const QStringView typedT = tc ? theirs.mid(tc->sideStart, tc->sideEnd - tc->sideStart) : QStringView();
+        const QStringView typedO =
+            oc && !heldO[i] ? ours.mid(oc->sideStart, oc->sideEnd - oc->sideStart) : QStringView();
+        const QStringView typedT =
+            tc && !heldT[j] ? theirs.mid(tc->sideStart, tc->sideEnd - tc->sideStart) : QStringView();
         if (oc && tc) {
             bool cleanHere = oc->baseEnd == tc->baseEnd;
             if (typedO == typedT)
@@ -779,10 +969,11 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
                 out += typed;
             }
         }
+        // A change whose run is written elsewhere holds nothing written here.
         if (oc)
-            lastO = oc;
+            lastO = heldO[i] ? nullptr : oc;
         if (tc)
-            lastT = tc;
+            lastT = heldT[j] ? nullptr : tc;
         if (oc) {
             deletedO = std::max(deletedO, oc->baseEnd);
             ++i;
@@ -793,15 +984,6 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
         }
     }
     return out;
-}
-
-// Changes of `from` to `to` by words.
-std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
-{
-    const std::optional<Changes> coarse = lineChanges(from, to, budget);
-    if (!coarse)
-        return std::nullopt;
-    return refined(from, to, *coarse, false, budget);
 }
 
 // Where each character of `from` is in `to` (-1 where the changes took it out).
@@ -820,18 +1002,28 @@ std::vector<qsizetype> keptAt(qsizetype fromSize, const Changes &changes)
     return at;
 }
 
-// Whether `whole` already holds every change `side` made to `base`: the diff of side to
-// whole leaves each character the side typed untouched, and no character of the base that
-// whole keeps (by the diff of base to whole) was deleted by the side or taken out between
-// side and whole (so a deletion of the side that whole undid, or a chance match that made
-// the side's diff to whole take out base text in place of what the side typed, is no).
-// Where the two paths keep a base character at different places does not matter: that is
-// the chance match that writes a run twice. Cheap refusals first: a typed run that
-// `whole` does not hold within `reach` of its place in the side (no character moves
-// further between the two than the changes of both from the base are long).
+// Whether `whole` already holds every change `side` made to `base`. Three diffs tell it:
+// base to side (what the side typed and deleted), side to whole, and base to whole.
+// - Each character the side typed is kept by the diff of side to whole, and no stretch
+//   that diff takes out could as well lie over one of them (equal characters around it),
+//   since then it cannot be told which of the two whole lacks.
+// - No character of the base the side deleted is kept by the diff of base to whole as
+//   text whole typed: a letter or digit anywhere, a space, mark or line break where the
+//   side deleted it. Kept in place of a character the side typed, or a space or mark the
+//   other side typed elsewhere, is a chance match of that diff (two diffs may explain one
+//   run by different matches), not a deletion undone.
+// Cheap refusals first: a typed run that `whole` does not hold within `reach` of its
+// place in the side (no character moves further between the two than the changes of both
+// from the base are long), and a search for them that would cost more than is left.
 bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, const Changes &sideChanges,
                       qsizetype reach, Budget &budget)
 {
+    qint64 windows = 0;
+    for (const Change &c : sideChanges)
+        if (c.sideEnd > c.sideStart)
+            windows += std::min(whole.size(), c.sideEnd + reach) - std::max<qsizetype>(0, c.sideStart - reach);
+    if (windows > budget.left())
+        return false;
     for (const Change &c : sideChanges) {
         if (c.sideEnd == c.sideStart)
             continue;
@@ -844,18 +1036,83 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
     const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
     const std::optional<Changes> sideToWhole = baseToSide ? fineChanges(side, whole, budget) : std::nullopt;
     const std::optional<Changes> baseToWhole = sideToWhole ? fineChanges(base, whole, budget) : std::nullopt;
-    if (!baseToWhole)
+    if (!baseToWhole || !budget.spend(2 * (base.size() + side.size() + whole.size())))
         return false;
-    const std::vector<qsizetype> inSide = keptAt(base.size(), *baseToSide);
-    const std::vector<qsizetype> sideInWhole = keptAt(side.size(), *sideToWhole);
-    const std::vector<qsizetype> inWhole = keptAt(base.size(), *baseToWhole);
+    // How many characters the side typed come before each place of the side.
+    std::vector<qsizetype> typedBefore(size_t(side.size()) + 1, 0);
     for (const Change &c : *baseToSide)
         for (qsizetype k = c.sideStart; k < c.sideEnd; ++k)
-            if (sideInWhole[size_t(k)] < 0)
-                return false;
-    for (size_t k = 0; k < inSide.size(); ++k)
-        if (inWhole[k] >= 0 && (inSide[k] < 0 || sideInWhole[size_t(inSide[k])] < 0))
+            typedBefore[size_t(k) + 1] = 1;
+    for (size_t k = 1; k < typedBefore.size(); ++k)
+        typedBefore[k] += typedBefore[k - 1];
+    const auto typesWithin = [&](qsizetype from, qsizetype to) {
+        return typedBefore[size_t(to)] > typedBefore[size_t(from)];
+    };
+    // Each stretch the diff of side to whole takes out, at every place equal characters
+    // around it let it lie.
+    for (const Change &c : *sideToWhole) {
+        if (c.baseStart == c.baseEnd)
+            continue;
+        qsizetype from = c.baseStart, to = c.baseEnd;
+        while (from > 0 && side[from - 1] == side[to - 1]) {
+            --from;
+            --to;
+        }
+        const qsizetype lo = from;
+        from = c.baseStart;
+        to = c.baseEnd;
+        while (to < side.size() && side[from] == side[to]) {
+            ++from;
+            ++to;
+        }
+        if (!budget.spend(to - lo) || typesWithin(lo, to))
             return false;
+    }
+    // Which change of side to whole typed each character of whole (-1: one of the side's),
+    // and between which places of the side each change may lie.
+    std::vector<qsizetype> typedBy(size_t(whole.size()), -1);
+    std::vector<std::pair<qsizetype, qsizetype>> placeIn;
+    placeIn.reserve(sideToWhole->size());
+    for (const Change &c : *sideToWhole) {
+        qsizetype first = c.baseStart, last = c.baseEnd;
+        if (c.baseStart == c.baseEnd) {
+            qsizetype from = c.sideStart, to = c.sideEnd;
+            while (from > 0 && whole[from - 1] == whole[to - 1] && first > 0) {
+                --from;
+                --to;
+                --first;
+            }
+            from = c.sideStart;
+            to = c.sideEnd;
+            while (to < whole.size() && whole[from] == whole[to] && last < side.size()) {
+                ++from;
+                ++to;
+                ++last;
+            }
+            if (!budget.spend(last - first))
+                return false;
+        }
+        for (qsizetype k = c.sideStart; k < c.sideEnd; ++k)
+            typedBy[size_t(k)] = qsizetype(placeIn.size());
+        placeIn.emplace_back(first, last);
+    }
+    // A character of the base the side deleted that whole keeps as text typed where the
+    // side deleted it: the deletion undone.
+    const std::vector<qsizetype> inWhole = keptAt(base.size(), *baseToWhole);
+    size_t c = 0;
+    for (qsizetype k = 0; k < base.size(); ++k) {
+        while (c < baseToSide->size() && (*baseToSide)[c].baseEnd <= k)
+            ++c;
+        if (c == baseToSide->size())
+            break;
+        const Change &deleting = (*baseToSide)[c];
+        if (k < deleting.baseStart || inWhole[size_t(k)] < 0)
+            continue;
+        const qsizetype by = typedBy[size_t(inWhole[size_t(k)])];
+        if (by >= 0 && (base[k].isLetterOrNumber() || base[k].isMark() || base[k].isSurrogate() ||
+                        (placeIn[size_t(by)].first <= deleting.sideEnd && placeIn[size_t(by)].second >= deleting.sideStart)))
+            return false;
+    }
     return true;
 }
 
@@ -884,10 +1141,14 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     Budget budget;
     std::optional<Changes> oursChanges = lineChanges(b, o, budget);
     std::optional<Changes> theirsChanges = oursChanges ? lineChanges(b, t, budget) : std::nullopt;
-    if (!oursChanges || !theirsChanges || !refineWhereBothChanged(b, o, t, *oursChanges, *theirsChanges, budget))
+    Regions regions;
+    if (!oursChanges || !theirsChanges ||
+        !refineWhereBothChanged(b, o, t, *oursChanges, *theirsChanges, regions, budget))
         return std::nullopt;
     bool clean = true;
-    QString text = applyBoth(b, o, t, *oursChanges, *theirsChanges, clean);
+    QString text = applyBoth(b, o, t, *oursChanges, *theirsChanges, regions, clean, budget);
+    if (budget.exhausted())
+        return std::nullopt;
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     // A side that already holds all the other did (a merge of it, merged again) is the
@@ -910,13 +1171,7 @@ bool keepsAdditions(const QString &base, const QString &changed, const QString &
     if (base == changed || changed == other)
         return true;
     Budget budget;
-    const auto fineChanges = [&](const QString &from, const QString &to) -> std::optional<Changes> {
-        const std::optional<Changes> coarse = lineChanges(from, to, budget);
-        if (!coarse)
-            return std::nullopt;
-        return refined(from, to, *coarse, false, budget);
-    };
-    const std::optional<Changes> added = fineChanges(base, changed);
+    const std::optional<Changes> added = fineChanges(base, changed, budget);
     if (!added)
         return false;
     const auto typesWords = [&](qsizetype from, qsizetype to) {
@@ -928,7 +1183,7 @@ bool keepsAdditions(const QString &base, const QString &changed, const QString &
     if (std::none_of(added->begin(), added->end(),
                      [&](const Change &c) { return typesWords(c.sideStart, c.sideEnd); }))
         return true;
-    const std::optional<Changes> removed = fineChanges(changed, other);
+    const std::optional<Changes> removed = fineChanges(changed, other, budget);
     if (!removed)
         return false;
     // Both lists are in the order of `changed`: one walk finds an added word taken out.

@@ -157,6 +157,56 @@ TEST(TextMerge, EveryLineOfALongPageChangedOnBothSidesInDifferentWords)
     EXPECT_TRUE(merged->text == expected);
 }
 
+// What two machines do to a long chapter in a day: twenty edits each (words typed into
+// paragraphs, words replaced, paragraphs added, one deleted), some in the same paragraphs. The
+// budget of work is for texts too different to merge, never for this: it merges, keeps
+// every edit, and the merge keeps what each side added.
+TEST(TextMerge, ALongChapterWithTwentyEditsOnEachSideMerges)
+{
+    QStringList paragraphs;
+    for (int i = 0; paragraphs.join(QLatin1Char('\n')).size() < 200 * 1024; ++i) {
+        QString paragraph;
+        for (int s = 0; s < 3 + i % 5; ++s)
+            paragraph += QStringLiteral("Sentence %1 of paragraph %2 goes on a while. ").arg(s).arg(i);
+        paragraphs.append(paragraph.trimmed());
+    }
+    const QString base = paragraphs.join(QLatin1Char('\n'));
+    QStringList ours = paragraphs, theirs = paragraphs;
+    QStringList typed;
+    const qsizetype step = paragraphs.size() / 20;
+    for (int e = 0; e < 20; ++e) {
+        const qsizetype p = e * step + 1;
+        const QString o = QStringLiteral("ours%1").arg(e);
+        const QString t = QStringLiteral("theirs%1").arg(e);
+        // Every fourth edit in the paragraph the other side edits too.
+        ours[p].insert(ours[p].indexOf(QStringLiteral(" goes")) + 1, o + QLatin1Char(' '));
+        const qsizetype q = e % 4 == 0 ? p : p + step / 2;
+        switch (e % 3) {
+        case 0:
+            theirs[q] += QLatin1Char(' ') + t + QLatin1Char('.');
+            break;
+        case 1:
+            theirs[q].replace(theirs[q].lastIndexOf(QStringLiteral("a while")), 7, t);
+            break;
+        default:
+            theirs.insert(q, t + QStringLiteral(" stands alone."));
+            break;
+        }
+        typed << o << t;
+    }
+    ours.removeAt(paragraphs.size() - 2);
+    const QString oursText = ours.join(QLatin1Char('\n'));
+    const QString theirsText = theirs.join(QLatin1Char('\n'));
+
+    const auto merged = text_merge::merge(base, oursText, theirsText);
+    ASSERT_TRUE(merged.has_value());
+    for (const QString &run : typed)
+        EXPECT_EQ(merged->text.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(run))), 1) << run.toStdString();
+    EXPECT_FALSE(merged->text.contains(paragraphs[paragraphs.size() - 2])) << "the deleted paragraph stays deleted";
+    EXPECT_TRUE(text_merge::keepsAdditions(base, oursText, merged->text));
+    EXPECT_TRUE(text_merge::keepsAdditions(base, theirsText, merged->text));
+}
+
 // Both sides rewrote a whole long page: too different to merge within the budget, so the
 // caller keeps the author's text and the other side's as a version.
 TEST(TextMerge, AWholePageRewrittenOnBothSidesIsNotMerged)
@@ -249,6 +299,13 @@ TEST(TextMerge, AMergeMergedAgainHoldsEachRunOnce)
          "a mat «T2  zeta T2»sat the, cat on, We.\r\n"},
         {"了, a on the他.\r\n了了 a dog mat.\r\nlate我 cat。", "了, a on the«O1\r\n。 nuO1»\r\n了了 a dog mat.\r\nlate我 cat。",
          "了, a on t«T3。T3»he他.\r\n«T4甲\r\n丙。T4»了了 a dog «T5\r\n。丁丁T5»我 cat。"},
+        // The diff of the base to the merge matches a "." of our run to the one after it.
+        {"a.\nb.\n", "a«X..X».\nb.\n", "a."},
+        // The merge put our run typed inside their replaced words after their run; the
+        // diff of the base to the merge finds it inside that longer run.
+        {"the cat We cat It.", "the «A»cat We «B».", "the«C\n\nC»We «D x \nD»cat It."},
+        {"a\nb c d.\n\ne.\n", "\n\nb c «O»\ne.\n", "a\nb c d «T.\nT».\n\ne.\n"},
+        {"\n了。\n公去们去。\n\n园去。\n", "\n\n公去«O2»\n园«O1»去。\n", "\n了。\n公去们«T4。\nT4»去。\n\n园«T3。\nT3»去。\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.ours);
@@ -445,8 +502,8 @@ TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
         const auto shown = [](QString text) {
             return text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString();
         };
-        // Each run's tags exactly once, or at least once.
-        const auto eachRunOnce = [&](const std::optional<text_merge::Merged> &m, bool atLeast = false) {
+        // Each run's tags exactly once.
+        const auto eachRunOnce = [&](const std::optional<text_merge::Merged> &m) {
             if (!m)
                 return false;
             for (const MergeFuzzSide *side : {&ours, &theirs})
@@ -456,14 +513,16 @@ TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
                     const QString tag = e.typed.mid(1, e.typed.indexOf(QRegularExpression(QStringLiteral("[^A-Z0-9]")), 1) - 1);
                     const qsizetype opened = m->text.count(QStringLiteral("«") + tag);
                     const qsizetype closed = m->text.count(tag + QStringLiteral("»"));
-                    if (atLeast ? (opened < 1 || closed < 1) : (opened != 1 || closed != 1))
+                    if (opened != 1 || closed != 1)
                         return false;
                 }
             return true;
         };
         bool ok = eachRunOnce(merged);
-        // The merge merged again with our text (a push over a push) loses no run.
-        ok = ok && eachRunOnce(text_merge::merge(base, ours.text, merged->text), true);
+        // The merge merged again with our text (a push over a push) neither loses nor
+        // doubles a run.
+        const auto again = ok ? text_merge::merge(base, ours.text, merged->text) : std::nullopt;
+        ok = ok && eachRunOnce(again);
         ok = ok && text_merge::merge(base, ours.text, base)->text == ours.text &&
              text_merge::merge(base, base, theirs.text)->text == theirs.text &&
              text_merge::merge(base, ours.text, ours.text)->text == ours.text;
@@ -471,7 +530,8 @@ TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
             ++failures;
             ADD_FAILURE() << "round " << round << "\nbase [" << shown(base) << "]\nours [" << shown(ours.text)
                           << "]\ntheirs [" << shown(theirs.text) << "]\nmerged ["
-                          << (merged ? shown(merged->text) : "none") << "]";
+                          << (merged ? shown(merged->text) : "none") << "]\nagain ["
+                          << (again ? shown(again->text) : "none") << "]";
         }
     }
 }
