@@ -6,7 +6,9 @@
 // for the merge and for keepsAdditions; the worst inputs (both sides rewrote every line
 // of 1 MiB, one line of 1 MB changed on both, 100 KB of one repeated word, two unrelated
 // rewrites of 1 MiB), 200 ms, answered with a merge or, past the budget of work, with none
-// (the caller then keeps the author's text and the other side's as a page version).
+// (the caller then keeps the author's text and the other side's as a page version). The
+// merge runs on the UI thread during a pull, where no turn may take 100 ms: the budget is
+// set so that every worst input is answered within about 60 ms, on a loaded machine too.
 #include "core/utils/text_merge.h"
 
 #include <QDir>

@@ -10,9 +10,10 @@
 // base once: text neither side changed is written once, a range either side deleted is
 // left out, and what each side typed is written whole where it typed it; where both typed
 // at one place, ours and then theirs (a run one side's text already holds, as after a
-// merge of the other's, once). Each diff strips the common start and end first and works
-// within a budget, so that the cost follows the size of the change; past the budget the
-// texts are not merged at all.
+// merge of the other's, once; so is a run the other side's nearby run holds whole, as when
+// a merge of ours placed it elsewhere). Each diff strips the common start and end first and
+// works within a budget, so that the cost follows the size of the change; past the budget
+// (some 60 ms of work) the texts are not merged at all.
 namespace text_merge {
 
 struct Merged {
