@@ -387,24 +387,34 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
     // each push over what the other has not seen, and the server keeps the later push.
     // Such a text lacks what this machine pushed; it is merged with it against the text
     // both started from (the push base), and the merge goes out.
+    // A slice is written in parts of a turn each (PullTurn): a row read before a pause
+    // is read again after it.
+    sync_support::PullTurn turn(delay_);
     for (qsizetype from = 0; from < updated.size(); from += sliceSize) {
-        QList<T> toUpdate;
-        QList<PulledPage> pulledText;
         const QList<T> items = reposity->getListFromJson(sliceOf(updated, from));
-        for (const T &item : items) {
-            const auto stored = co_await reposity->get(item.id);
-            if (!stored.data)
-                continue;
-            T merged = withSyncStatus(item, stored.data->syncStatus);
-            if constexpr (std::is_same_v<T, Page>) {
-                if (auto changed = sync_items::mergePulledText(merged, *stored.data))
-                    pulledText.append(std::move(*changed));
-            }
-            toUpdate.append(std::move(merged));
+        turn.countArrived(items);
+        for (qsizetype next = 0; next < items.size();) {
+            co_await turn.next();
+            QList<T> toUpdate;
+            QList<PulledPage> pulledText;
+            do {
+                const T &item = items[next++];
+                const auto stored = co_await reposity->get(item.id);
+                if (!stored.data)
+                    continue;
+                T merged = withSyncStatus(item, stored.data->syncStatus);
+                if constexpr (std::is_same_v<T, Page>) {
+                    turn.count(*stored.data);
+                    turn.count(item);
+                    if (auto changed = sync_items::mergePulledText(merged, *stored.data))
+                        pulledText.append(std::move(*changed));
+                }
+                toUpdate.append(std::move(merged));
+            } while (next < items.size() && !turn.spent());
+            co_await reposity->updateMany(std::move(toUpdate));
+            if constexpr (std::is_same_v<T, Page>)
+                co_await keepPulledText(std::move(pulledText));
         }
-        co_await reposity->updateMany(std::move(toUpdate));
-        if constexpr (std::is_same_v<T, Page>)
-            co_await keepPulledText(std::move(pulledText));
     }
     for (qsizetype from = 0; from < deletedIds.size(); from += sliceSize) {
         QList<QString> deleted;
@@ -439,36 +449,48 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
     // knows it, or as the deletion it has become. The check and the write of a slice
     // run without a pause between them, so no edit slips in unseen.
     // Named locals only across the co_awaits below (GCC 12 and temporaries).
+    // A slice is checked and written in parts of a turn each (PullTurn): a row read
+    // before a pause is read again after it.
     const QJsonArray *const lists[] = {&created, &updated};
+    sync_support::PullTurn turn(delay_);
     for (const QJsonArray *acknowledged : lists) {
         for (qsizetype from = 0; from < acknowledged->size(); from += sliceSize) {
-            QList<T> toUpdate;
             const QList<T> items = reposity->getListFromJson(sliceOf(*acknowledged, from));
-            for (const T &item : items) {
-                const auto stored = co_await reposity->get(item.id);
-                if (!stored.data)
-                    continue;
-                const auto sent = pushed.constFind(item.id);
-                if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent)) {
-                    T acknowledged = sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced));
-                    if constexpr (std::is_same_v<T, Page>)
-                        sync_items::keepPushBase(acknowledged, *stored.data, item);
-                    toUpdate.append(std::move(acknowledged));
-                } else if constexpr (std::is_same_v<T, Page>) {
-                    // Edited since: the server has the pushed text now, the base of the
-                    // next merge.
-                    Page edited = *stored.data;
-                    if (edited.syncStatus == SyncItemStatus::created)
-                        edited.syncStatus = SyncItemStatus::updated;
-                    edited.syncedTitle = item.title.trimmed();
-                    edited.syncedContent = item.content;
-                    sync_items::keepPushBase(edited, *stored.data, item);
-                    toUpdate.append(std::move(edited));
-                } else if (stored.data->syncStatus == SyncItemStatus::created) {
-                    toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));
-                }
+            turn.countArrived(items);
+            for (qsizetype next = 0; next < items.size();) {
+                co_await turn.next();
+                QList<T> toUpdate;
+                do {
+                    const T &item = items[next++];
+                    const auto stored = co_await reposity->get(item.id);
+                    if (!stored.data)
+                        continue;
+                    if constexpr (std::is_same_v<T, Page>) {
+                        turn.count(*stored.data);
+                        turn.count(item);
+                    }
+                    const auto sent = pushed.constFind(item.id);
+                    if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent)) {
+                        T acknowledged = sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced));
+                        if constexpr (std::is_same_v<T, Page>)
+                            sync_items::keepPushBase(acknowledged, *stored.data, item);
+                        toUpdate.append(std::move(acknowledged));
+                    } else if constexpr (std::is_same_v<T, Page>) {
+                        // Edited since: the server has the pushed text now, the base of the
+                        // next merge.
+                        Page edited = *stored.data;
+                        if (edited.syncStatus == SyncItemStatus::created)
+                            edited.syncStatus = SyncItemStatus::updated;
+                        edited.syncedTitle = item.title.trimmed();
+                        edited.syncedContent = item.content;
+                        sync_items::keepPushBase(edited, *stored.data, item);
+                        toUpdate.append(std::move(edited));
+                    } else if (stored.data->syncStatus == SyncItemStatus::created) {
+                        toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));
+                    }
+                } while (next < items.size() && !turn.spent());
+                co_await reposity->updateMany(std::move(toUpdate));
             }
-            co_await reposity->updateMany(std::move(toUpdate));
         }
     }
 
