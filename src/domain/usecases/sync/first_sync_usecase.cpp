@@ -291,8 +291,6 @@ QCoro::Task<void> FirstSyncUseCase::_getFullData(QString userId)
                               .style = QStringLiteral("mint"),
                               .syncStatus = SyncItemStatus::created});
 
-    // One page is read, merged and written at a time; merges run a turn's worth at a time.
-    sync_support::PullTurn turn(delay_);
     for (const Notebook &notebook : notebooks) {
         // Named results only: temporaries across co_await are kept out of conditionals
         // and range initialisers.
@@ -304,6 +302,9 @@ QCoro::Task<void> FirstSyncUseCase::_getFullData(QString userId)
         const QList<Story> stories = listed.data.value_or(QList<Story>());
         for (const Story &story : stories) {
             const QList<Page> pages = co_await downloadPages(story.id);
+            // Each page is read, merged and written with no pause between; a turn's worth
+            // of them at a time (PullTurn), from the end of the download's pauses.
+            sync_support::PullTurn turn(delay_);
             for (const Page &downloaded : pages) {
                 co_await turn.next();
                 turn.count(downloaded);

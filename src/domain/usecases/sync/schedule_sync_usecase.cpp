@@ -30,6 +30,18 @@ QHash<QString, sync_items::PushedState> pushedStates(const SyncChange<T> &change
             out.insert(QString(item.id.constData(), item.id.size()), sync_items::pushedState(item));
     return out;
 }
+
+// One more for its own life.
+class Counted {
+public:
+    explicit Counted(int &count) : count_(count) { ++count_; }
+    ~Counted() { --count_; }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+
+private:
+    int &count_;
+};
 } // namespace
 
 ScheduleSyncUseCase::ScheduleSyncUseCase(std::shared_ptr<SyncReposity> syncReposity,
@@ -204,6 +216,8 @@ QCoro::Task<void> ScheduleSyncUseCase::_scheduledJob(SyncParams params)
             break;
         }
         // The server's answer may be lost: after enough ticks the cycle starts over.
+        if (answersBeingWritten_ > 0)
+            break;
         if (++retryCount_ >= retryLimit) {
             retryCount_ = 0;
             co_await updateStatus(log, SyncStatus::readyToPull);
@@ -264,7 +278,10 @@ QCoro::Task<void> ScheduleSyncUseCase::applyPulled(SyncParams params, SyncLog lo
     const qint64 timestamp = parseTimestamp(pulled.value(QStringLiteral("timestamp")));
     const QJsonObject changes = requireMap(pulled.value(QStringLiteral("changes")), QStringLiteral("changes"));
 
-    co_await mergeChanges(changes);
+    {
+        const Counted writing(answersBeingWritten_);
+        co_await mergeChanges(changes);
+    }
 
     co_await syncReposity_->update(log.copyWith([timestamp](SyncLog &l) {
         l.status = SyncStatus::readyToPush;
@@ -321,6 +338,7 @@ QCoro::Task<void> ScheduleSyncUseCase::applyPushed(SyncParams, SyncLog log, QJso
     const QJsonObject answer = requireMap(message, QStringLiteral("the pushed message"));
     const bool applied = requireBool(answer.value(QStringLiteral("changesApplied")), QStringLiteral("changesApplied"));
     if (applied) {
+        const Counted writing(answersBeingWritten_);
         timestamp = parseTimestamp(answer.value(QStringLiteral("timestamp")));
         nextSchemaVersion = requireText(answer.value(QStringLiteral("schemaVersion")), QStringLiteral("schemaVersion"));
         if (has(answer, QStringLiteral("changes")))

@@ -31,14 +31,15 @@ User owner(const QString &userId);
 // The id of the log's owner.
 QString ownerId(const SyncLog &log);
 
-// How much of a pull's page writing one turn of the event loop does. The pages of a
-// slice are taken in parts: each page's stored row is read, merged with the pulled page
-// and written within one part, with no pause between (nothing can touch the row
-// meanwhile); once the part has taken `allowance` of time or handled `characters` of
-// text, it is written and the next part begins after one pass of the event loop, so the
-// author's typing and the screen are served between merges. A part has at least one
-// page, so the longest turn is the allowance, one page's merge (bounded by the merge's
-// own budget of work) and the part's write.
+// How much of the writing of pulled (or acknowledged) pages one turn of the event loop
+// does. The pages of a slice are taken in parts: each page's stored row is read, merged
+// with the pulled page and written within one part, with no pause between (nothing can
+// touch the row meanwhile); once the part has taken `allowance` of time or handled
+// `characters` of text, it is written and the next part begins after one pass of the
+// event loop, so the author's typing and the screen are served between merges. A part
+// has at least one page, so the longest turn is the allowance, one page's merge (bounded
+// by the merge's own budget of work) and the part's write. Time runs from the turn's
+// creation: make one where a turn of the event loop begins (after the last pause).
 class PullTurn {
 public:
     static constexpr std::chrono::milliseconds allowance{30};

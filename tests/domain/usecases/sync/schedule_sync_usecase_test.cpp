@@ -611,6 +611,10 @@ TEST_F(ScheduleSync, APullOfLongPagesLetsTheEventLoopRunBetweenMergesAndReadsEac
     EXPECT_EQ(writing.pages->stored(QStringLiteral("second"))->content, typed) << "and the second not read yet";
     EXPECT_EQ(currentStatus(), SyncStatus::pulling);
     EXPECT_EQ(delay.requested, std::vector<std::chrono::milliseconds>{0ms}) << "a pause of one pass of the loop";
+    // Ticks meanwhile do not take the answer being written for a lost one.
+    tick(ScheduleSyncUseCase::retryLimit);
+    EXPECT_EQ(currentStatus(), SyncStatus::pulling);
+    EXPECT_TRUE(sync->pulls.isEmpty());
     delay.advance(0ms);
     sync_test::drain();
     EXPECT_EQ(currentStatus(), SyncStatus::readyToPush);
