@@ -11,8 +11,10 @@
 // A client that holds unsent edits of pages another client rewrote in part pulls them,
 // each needing a three-way merge: "longest_turn_ms" is the longest turn of its event
 // loop from the tick until the merged pages are written (the longest gap between two
-// runs of a 1 ms timer), beside "target_ms"; "longest_cycle_turn_ms" the same over the
-// whole cycle, the push included.
+// runs of a 1 ms timer, over the iterations), beside "target_ms"; "longest_cycle_turn_ms"
+// the same over the whole cycle, the push and its acknowledgement included;
+// "merged_pages" the pages whose merge kept both sides (the others kept the author's text
+// and the rewrite as a version). The time is the cycle's.
 #include "qt_bench_main.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
@@ -282,7 +284,6 @@ void BM_LongestTurnOfAMergingPull(benchmark::State &state)
     double longestCycle = 0;
     int mergedPages = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         Service service;
         auto writer = service.client(QStringLiteral("BenchWriter"), true);
         auto reader = service.client(QStringLiteral("BenchReader"), true);
@@ -304,7 +305,6 @@ void BM_LongestTurnOfAMergingPull(benchmark::State &state)
             state.SkipWithError("the rewrites did not reach the service");
             break;
         }
-        state.ResumeTiming();
 
         TurnWatch watch;
         const qsizetype from = reader->events().size();
@@ -317,7 +317,10 @@ void BM_LongestTurnOfAMergingPull(benchmark::State &state)
             if (merged)
                 longestPull = std::max(longestPull, watch.longest());
         });
+        QElapsedTimer timer;
+        timer.start();
         const bool finished = reader->cycle(600000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         watch.stop();
         longestCycle = std::max(longestCycle, watch.longest());
         // The author's text stays, merged with the rewrite or, where a merge would cost
@@ -349,7 +352,8 @@ BENCHMARK(BM_PullCycleOfNewPages)->Arg(10000)->Iterations(2)->UseManualTime()->U
 BENCHMARK(BM_LongestTurnOfAMergingPull)
     ->Args({5, 1024})
     ->Args({50, 100})
-    ->Iterations(1)
+    ->Iterations(2)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -187,8 +187,8 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
     // A stored page with an edit not sent yet (written before a sign-out, or offline)
     // is not replaced: the server's text is merged into it, or kept as a version; an
     // item deleted and not sent yet stays deleted.
-    // A slice is written in parts of a turn each (PullTurn): a row read before a pause
-    // is read again after it.
+    // A slice goes in parts of a turn each (PullTurn); a row is read in the part that
+    // writes it.
     const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
     sync_support::PullTurn turn(delay_);
     for (qsizetype from = 0; from < created.size(); from += sliceSize) {

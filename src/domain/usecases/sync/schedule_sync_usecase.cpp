@@ -405,8 +405,8 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
     // each push over what the other has not seen, and the server keeps the later push.
     // Such a text lacks what this machine pushed; it is merged with it against the text
     // both started from (the push base), and the merge goes out.
-    // A slice is written in parts of a turn each (PullTurn): a row read before a pause
-    // is read again after it.
+    // A slice goes in parts of a turn each (PullTurn); a row is read in the part that
+    // writes it, so an edit saved during a pause is merged, not written over.
     sync_support::PullTurn turn(delay_);
     for (qsizetype from = 0; from < updated.size(); from += sliceSize) {
         const QList<T> items = reposity->getListFromJson(sliceOf(updated, from));
@@ -464,11 +464,10 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
     // Only an item that nobody touched since the push was built takes the
     // acknowledged copy and counts as synced. One edited meanwhile keeps its local
     // content and goes out with the next push: as an update, since the server now
-    // knows it, or as the deletion it has become. The check and the write of a slice
-    // run without a pause between them, so no edit slips in unseen.
+    // knows it, or as the deletion it has become. The check and the write of an item
+    // run without a pause between them, so no edit slips in unseen: a slice goes in parts
+    // of a turn each (PullTurn), and a row is read in the part that writes it.
     // Named locals only across the co_awaits below (GCC 12 and temporaries).
-    // A slice is checked and written in parts of a turn each (PullTurn): a row read
-    // before a pause is read again after it.
     const QJsonArray *const lists[] = {&created, &updated};
     sync_support::PullTurn turn(delay_);
     for (const QJsonArray *acknowledged : lists) {
