@@ -7,6 +7,14 @@
 // (the kernel's high-water mark, reset just before it, after the memory the set-up
 // freed went back to the system), "start_rss_MB" the memory in use when that cycle
 // began, and "process_peak_MB" the peak since the program started.
+//
+// A client that holds unsent edits of pages another client rewrote in part pulls them,
+// each needing a three-way merge: "longest_turn_ms" is the longest turn of its event
+// loop from the tick until the merged pages are written (the longest gap between two
+// runs of a 1 ms timer, over the iterations), beside "target_ms"; "longest_cycle_turn_ms"
+// the same over the whole cycle, the push and its acknowledgement included;
+// "merged_pages" the pages whose merge kept both sides (the others kept the author's text
+// and the rewrite as a version). The time is the cycle's.
 #include "qt_bench_main.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/build_config.h"
@@ -24,6 +32,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -214,9 +224,137 @@ void BM_PullCycleOfNewPages(benchmark::State &state)
     finish(state, count, peak);
 }
 
+// About `kilobytes` of text in numbered lines.
+QString linesOfText(int kilobytes, int page)
+{
+    QString text;
+    text.reserve(kilobytes * 1024 + 128);
+    for (int line = 0; text.size() < kilobytes * 1024; ++line)
+        text += QStringLiteral("Line %1 of page %2, words an author wrote here and kept.\n").arg(line).arg(page);
+    return text;
+}
+
+// Every 16th line written anew.
+QString rewrittenInPart(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); i += 16)
+        lines[i] = QStringLiteral("Line %1 rewritten on the other machine.").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The longest gap between two runs of a 1 ms timer on this thread while it runs: the
+// longest turn of the event loop.
+class TurnWatch {
+public:
+    TurnWatch()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double gap = double(clock_.nsecsElapsed()) / 1e6;
+            clock_.restart();
+            longest_ = std::max(longest_, gap);
+            if (onTurn_)
+                onTurn_();
+        });
+    }
+    void start(std::function<void()> onTurn = {})
+    {
+        onTurn_ = std::move(onTurn);
+        longest_ = 0;
+        clock_.start();
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    double longest() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double longest_ = 0;
+    std::function<void()> onTurn_;
+};
+
+void BM_LongestTurnOfAMergingPull(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const int kilobytes = int(state.range(1));
+    double longestPull = 0;
+    double longestCycle = 0;
+    int mergedPages = 0;
+    for (auto _ : state) {
+        Service service;
+        auto writer = service.client(QStringLiteral("BenchWriter"), true);
+        auto reader = service.client(QStringLiteral("BenchReader"), true);
+        const Story story = writer->addStory(QStringLiteral("Long pages"));
+        QList<Page> pages;
+        for (int i = 0; i < count; ++i)
+            pages.append(writer->addPage(story.id, QStringLiteral("Page %1").arg(i), linesOfText(kilobytes, i)));
+        if (!writer->syncRound() || !reader->syncRound()) {
+            state.SkipWithError("the pages did not reach the reader");
+            break;
+        }
+        for (const Page &page : pages) {
+            reader->editPage(page.id, page.title,
+                             QStringLiteral("An opening typed here.\n") + page.content +
+                                 QStringLiteral("\nA close typed here."));
+            writer->editPage(page.id, page.title, rewrittenInPart(page.content));
+        }
+        if (!writer->syncRound() || !reader->cycle()) { // the writer's push; the reader's rotation
+            state.SkipWithError("the rewrites did not reach the service");
+            break;
+        }
+
+        TurnWatch watch;
+        const qsizetype from = reader->events().size();
+        bool merged = false;
+        watch.start([&] {
+            if (merged)
+                return;
+            for (qsizetype i = from; i < reader->events().size(); ++i)
+                merged = merged || reader->events()[i] == SyncStatus::readyToPush;
+            if (merged)
+                longestPull = std::max(longestPull, watch.longest());
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const bool finished = reader->cycle(600000);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        watch.stop();
+        longestCycle = std::max(longestCycle, watch.longest());
+        // The author's text stays, merged with the rewrite or, where a merge would cost
+        // more than its budget, beside the rewrite kept as a version.
+        bool authorsTextKept = true;
+        mergedPages = 0;
+        for (const Page &page : pages) {
+            const std::optional<Page> stored = reader->page(page.id);
+            authorsTextKept = authorsTextKept && stored && stored->content.startsWith(QStringLiteral("An opening"));
+            if (stored && stored->content.contains(QStringLiteral("rewritten on the other machine")))
+                ++mergedPages;
+        }
+        if (!finished || !merged || !authorsTextKept) {
+            state.SkipWithError("the pull lost the author's text or did not finish");
+            break;
+        }
+    }
+    state.counters["pages"] = count;
+    state.counters["page_KB"] = kilobytes;
+    state.counters["merged_pages"] = mergedPages;
+    state.counters["longest_turn_ms"] = longestPull;
+    state.counters["longest_cycle_turn_ms"] = longestCycle;
+    state.counters["target_ms"] = 100;
+}
+
 BENCHMARK(BM_PushNewPages)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSyncOfAFreshClient)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PullCycleOfNewPages)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestTurnOfAMergingPull)
+    ->Args({5, 1024})
+    ->Args({50, 100})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -187,35 +187,47 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
     // A stored page with an edit not sent yet (written before a sign-out, or offline)
     // is not replaced: the server's text is merged into it, or kept as a version; an
     // item deleted and not sent yet stays deleted.
+    // A slice goes in parts of a turn each (PullTurn); a row is read in the part that
+    // writes it.
     const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
+    sync_support::PullTurn turn(delay_);
     for (qsizetype from = 0; from < created.size(); from += sliceSize) {
-        QList<T> toCreate;
-        QList<T> toUpdate;
-        QList<PulledPage> keptText;
         const QList<T> items = reposity->getListFromJson(sliceOf(created, from));
-        for (const T &item : items) {
-            const T copy = sync_items::exchanged(sync_items::withSyncStatus(item, sync_items::firstSyncStatus(item)));
-            const auto stored = co_await reposity->get(item.id);
-            if (!stored.data) {
-                toCreate.append(copy);
-                continue;
-            }
-            // A deletion not sent yet stays: the scheduled push sends it.
-            if (stored.data->syncStatus == SyncItemStatus::deleted)
-                continue;
-            if constexpr (std::is_same_v<T, Page>) {
-                if (sync_items::hasUnsentEdit(*stored.data)) {
-                    const Page withText = co_await withServerText(item);
-                    toUpdate.append(keepUnsentEdit(withText, *stored.data, keptText));
+        turn.countArrived(items);
+        for (qsizetype next = 0; next < items.size();) {
+            co_await turn.next();
+            QList<T> toCreate;
+            QList<T> toUpdate;
+            QList<PulledPage> keptText;
+            do {
+                const T &item = items[next++];
+                const T copy =
+                    sync_items::exchanged(sync_items::withSyncStatus(item, sync_items::firstSyncStatus(item)));
+                if constexpr (std::is_same_v<T, Page>)
+                    turn.count(item);
+                const auto stored = co_await reposity->get(item.id);
+                if (!stored.data) {
+                    toCreate.append(copy);
                     continue;
                 }
-            }
-            toUpdate.append(copy);
+                // A deletion not sent yet stays: the scheduled push sends it.
+                if (stored.data->syncStatus == SyncItemStatus::deleted)
+                    continue;
+                if constexpr (std::is_same_v<T, Page>) {
+                    if (sync_items::hasUnsentEdit(*stored.data)) {
+                        const Page withText = co_await withServerText(item);
+                        turn.count(*stored.data);
+                        toUpdate.append(keepUnsentEdit(withText, *stored.data, keptText));
+                        continue;
+                    }
+                }
+                toUpdate.append(copy);
+            } while (next < items.size() && !turn.spent());
+            co_await reposity->createMany(std::move(toCreate));
+            co_await reposity->updateMany(std::move(toUpdate));
+            for (const PulledPage &page : keptText)
+                co_await keepServerText(page);
         }
-        co_await reposity->createMany(std::move(toCreate));
-        co_await reposity->updateMany(std::move(toUpdate));
-        for (const PulledPage &page : keptText)
-            co_await keepServerText(page);
     }
 }
 
@@ -290,13 +302,19 @@ QCoro::Task<void> FirstSyncUseCase::_getFullData(QString userId)
         const QList<Story> stories = listed.data.value_or(QList<Story>());
         for (const Story &story : stories) {
             const QList<Page> pages = co_await downloadPages(story.id);
+            // Each page is read, merged and written with no pause between; a turn's worth
+            // of them at a time (PullTurn), from the end of the download's pauses.
+            sync_support::PullTurn turn(delay_);
             for (const Page &downloaded : pages) {
+                co_await turn.next();
+                turn.count(downloaded);
                 const auto stored = co_await pageReposity_->get(downloaded.id);
                 if (stored.data && sync_items::hasUnsentEdit(*stored.data)) {
                     // Only the text is downloaded; the rest stays as stored.
                     Page server = *stored.data;
                     server.title = downloaded.title;
                     server.content = downloaded.content;
+                    turn.count(*stored.data);
                     QList<PulledPage> keptText;
                     Page merged = keepUnsentEdit(server, *stored.data, keptText);
                     // Built before the co_await: GCC 12 and temporaries.

@@ -30,6 +30,18 @@ QHash<QString, sync_items::PushedState> pushedStates(const SyncChange<T> &change
             out.insert(QString(item.id.constData(), item.id.size()), sync_items::pushedState(item));
     return out;
 }
+
+// One more for its own life.
+class Counted {
+public:
+    explicit Counted(int &count) : count_(count) { ++count_; }
+    ~Counted() { --count_; }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+
+private:
+    int &count_;
+};
 } // namespace
 
 ScheduleSyncUseCase::ScheduleSyncUseCase(std::shared_ptr<SyncReposity> syncReposity,
@@ -204,6 +216,8 @@ QCoro::Task<void> ScheduleSyncUseCase::_scheduledJob(SyncParams params)
             break;
         }
         // The server's answer may be lost: after enough ticks the cycle starts over.
+        if (answersBeingWritten_ > 0)
+            break;
         if (++retryCount_ >= retryLimit) {
             retryCount_ = 0;
             co_await updateStatus(log, SyncStatus::readyToPull);
@@ -264,7 +278,10 @@ QCoro::Task<void> ScheduleSyncUseCase::applyPulled(SyncParams params, SyncLog lo
     const qint64 timestamp = parseTimestamp(pulled.value(QStringLiteral("timestamp")));
     const QJsonObject changes = requireMap(pulled.value(QStringLiteral("changes")), QStringLiteral("changes"));
 
-    co_await mergeChanges(changes);
+    {
+        const Counted writing(answersBeingWritten_);
+        co_await mergeChanges(changes);
+    }
 
     co_await syncReposity_->update(log.copyWith([timestamp](SyncLog &l) {
         l.status = SyncStatus::readyToPush;
@@ -321,6 +338,7 @@ QCoro::Task<void> ScheduleSyncUseCase::applyPushed(SyncParams, SyncLog log, QJso
     const QJsonObject answer = requireMap(message, QStringLiteral("the pushed message"));
     const bool applied = requireBool(answer.value(QStringLiteral("changesApplied")), QStringLiteral("changesApplied"));
     if (applied) {
+        const Counted writing(answersBeingWritten_);
         timestamp = parseTimestamp(answer.value(QStringLiteral("timestamp")));
         nextSchemaVersion = requireText(answer.value(QStringLiteral("schemaVersion")), QStringLiteral("schemaVersion"));
         if (has(answer, QStringLiteral("changes")))
@@ -387,24 +405,34 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
     // each push over what the other has not seen, and the server keeps the later push.
     // Such a text lacks what this machine pushed; it is merged with it against the text
     // both started from (the push base), and the merge goes out.
+    // A slice goes in parts of a turn each (PullTurn); a row is read in the part that
+    // writes it, so an edit saved during a pause is merged, not written over.
+    sync_support::PullTurn turn(delay_);
     for (qsizetype from = 0; from < updated.size(); from += sliceSize) {
-        QList<T> toUpdate;
-        QList<PulledPage> pulledText;
         const QList<T> items = reposity->getListFromJson(sliceOf(updated, from));
-        for (const T &item : items) {
-            const auto stored = co_await reposity->get(item.id);
-            if (!stored.data)
-                continue;
-            T merged = withSyncStatus(item, stored.data->syncStatus);
-            if constexpr (std::is_same_v<T, Page>) {
-                if (auto changed = sync_items::mergePulledText(merged, *stored.data))
-                    pulledText.append(std::move(*changed));
-            }
-            toUpdate.append(std::move(merged));
+        turn.countArrived(items);
+        for (qsizetype next = 0; next < items.size();) {
+            co_await turn.next();
+            QList<T> toUpdate;
+            QList<PulledPage> pulledText;
+            do {
+                const T &item = items[next++];
+                const auto stored = co_await reposity->get(item.id);
+                if (!stored.data)
+                    continue;
+                T merged = withSyncStatus(item, stored.data->syncStatus);
+                if constexpr (std::is_same_v<T, Page>) {
+                    turn.count(*stored.data);
+                    turn.count(item);
+                    if (auto changed = sync_items::mergePulledText(merged, *stored.data))
+                        pulledText.append(std::move(*changed));
+                }
+                toUpdate.append(std::move(merged));
+            } while (next < items.size() && !turn.spent());
+            co_await reposity->updateMany(std::move(toUpdate));
+            if constexpr (std::is_same_v<T, Page>)
+                co_await keepPulledText(std::move(pulledText));
         }
-        co_await reposity->updateMany(std::move(toUpdate));
-        if constexpr (std::is_same_v<T, Page>)
-            co_await keepPulledText(std::move(pulledText));
     }
     for (qsizetype from = 0; from < deletedIds.size(); from += sliceSize) {
         QList<QString> deleted;
@@ -436,39 +464,50 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
     // Only an item that nobody touched since the push was built takes the
     // acknowledged copy and counts as synced. One edited meanwhile keeps its local
     // content and goes out with the next push: as an update, since the server now
-    // knows it, or as the deletion it has become. The check and the write of a slice
-    // run without a pause between them, so no edit slips in unseen.
+    // knows it, or as the deletion it has become. The check and the write of an item
+    // run without a pause between them, so no edit slips in unseen: a slice goes in parts
+    // of a turn each (PullTurn), and a row is read in the part that writes it.
     // Named locals only across the co_awaits below (GCC 12 and temporaries).
     const QJsonArray *const lists[] = {&created, &updated};
+    sync_support::PullTurn turn(delay_);
     for (const QJsonArray *acknowledged : lists) {
         for (qsizetype from = 0; from < acknowledged->size(); from += sliceSize) {
-            QList<T> toUpdate;
             const QList<T> items = reposity->getListFromJson(sliceOf(*acknowledged, from));
-            for (const T &item : items) {
-                const auto stored = co_await reposity->get(item.id);
-                if (!stored.data)
-                    continue;
-                const auto sent = pushed.constFind(item.id);
-                if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent)) {
-                    T acknowledged = sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced));
-                    if constexpr (std::is_same_v<T, Page>)
-                        sync_items::keepPushBase(acknowledged, *stored.data, item);
-                    toUpdate.append(std::move(acknowledged));
-                } else if constexpr (std::is_same_v<T, Page>) {
-                    // Edited since: the server has the pushed text now, the base of the
-                    // next merge.
-                    Page edited = *stored.data;
-                    if (edited.syncStatus == SyncItemStatus::created)
-                        edited.syncStatus = SyncItemStatus::updated;
-                    edited.syncedTitle = item.title.trimmed();
-                    edited.syncedContent = item.content;
-                    sync_items::keepPushBase(edited, *stored.data, item);
-                    toUpdate.append(std::move(edited));
-                } else if (stored.data->syncStatus == SyncItemStatus::created) {
-                    toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));
-                }
+            turn.countArrived(items);
+            for (qsizetype next = 0; next < items.size();) {
+                co_await turn.next();
+                QList<T> toUpdate;
+                do {
+                    const T &item = items[next++];
+                    const auto stored = co_await reposity->get(item.id);
+                    if (!stored.data)
+                        continue;
+                    if constexpr (std::is_same_v<T, Page>) {
+                        turn.count(*stored.data);
+                        turn.count(item);
+                    }
+                    const auto sent = pushed.constFind(item.id);
+                    if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent)) {
+                        T acknowledged = sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced));
+                        if constexpr (std::is_same_v<T, Page>)
+                            sync_items::keepPushBase(acknowledged, *stored.data, item);
+                        toUpdate.append(std::move(acknowledged));
+                    } else if constexpr (std::is_same_v<T, Page>) {
+                        // Edited since: the server has the pushed text now, the base of the
+                        // next merge.
+                        Page edited = *stored.data;
+                        if (edited.syncStatus == SyncItemStatus::created)
+                            edited.syncStatus = SyncItemStatus::updated;
+                        edited.syncedTitle = item.title.trimmed();
+                        edited.syncedContent = item.content;
+                        sync_items::keepPushBase(edited, *stored.data, item);
+                        toUpdate.append(std::move(edited));
+                    } else if (stored.data->syncStatus == SyncItemStatus::created) {
+                        toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));
+                    }
+                } while (next < items.size() && !turn.spent());
+                co_await reposity->updateMany(std::move(toUpdate));
             }
-            co_await reposity->updateMany(std::move(toUpdate));
         }
     }
 

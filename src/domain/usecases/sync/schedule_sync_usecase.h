@@ -106,6 +106,9 @@ private:
     Delay &delay_;
 
     int retryCount_ = 0;
+    // Answers being written: their merges let the event loop run between turns, and the
+    // ticks meanwhile are no wait for a lost answer.
+    int answersBeingWritten_ = 0;
     // The log whose cycle this run sent (its "pull" went out on the present socket);
     // a log found mid-cycle under another id was left by an earlier run.
     QString cycleOfThisRun_;

@@ -1,5 +1,6 @@
 #include "domain/usecases/sync/sync_support.h"
 
+#include "core/platform/delay.h"
 #include "core/utils/logger.h"
 
 namespace sync_support {
@@ -43,6 +44,32 @@ User owner(const QString &userId)
 QString ownerId(const SyncLog &log)
 {
     return log.user ? log.user->id : QString();
+}
+
+PullTurn::PullTurn(Delay &delay) : delay_(delay)
+{
+    clock_.start();
+}
+
+void PullTurn::count(const Page &page)
+{
+    counted_ += page.content.size();
+    if (page.syncedContent)
+        counted_ += page.syncedContent->size();
+}
+
+bool PullTurn::spent() const
+{
+    return counted_ >= characters || clock_.elapsed() >= allowance.count();
+}
+
+QCoro::Task<void> PullTurn::next()
+{
+    if (!spent())
+        co_return;
+    co_await delay_.wait(std::chrono::milliseconds(0));
+    counted_ = 0;
+    clock_.restart();
 }
 
 } // namespace sync_support

@@ -10,6 +10,8 @@
 #include "support/async.h"
 #include "support/platform_fixture.h"
 
+#include <QTimer>
+
 namespace {
 
 using namespace sync_test;
@@ -331,6 +333,39 @@ TEST_F(FirstSync, StoredPagesWithUnsentEditsAreMergedOrKeepTheServersTextAsAVers
 
 // A fetch that goes wrong on the way (no connection, an error status) costs the page no
 // text and the first synchronisation no progress.
+// Pages with unsent edits that each take a turn's worth of merging: each is written as
+// it is merged and the event loop runs before the next, which is read again after.
+TEST_F(FirstSync, LongPagesWithUnsentEditsAreMergedATurnAtATime)
+{
+    const QString body = turnOfText();
+    const QString theirs = QStringLiteral("Theirs.\n");
+    QList<Page> serverPages;
+    for (const QString id : {QStringLiteral("first"), QStringLiteral("second")}) {
+        Page stored = page(id, QStringLiteral("Page"), QStringLiteral("Mine.\n") + body, SyncItemStatus::updated);
+        stored.syncedTitle = QStringLiteral("Page");
+        stored.syncedContent = body;
+        writing.pages->put(stored);
+        serverPages.append(page(id, QStringLiteral("Page"), body + theirs));
+    }
+    const QString typed = QStringLiteral("Mine.\nTyped during the sync.\n") + body;
+    QTimer::singleShot(0, [&] { writing.pages->find(QStringLiteral("second"))->content = typed; });
+
+    ASSERT_TRUE(start().success);
+    sync->deliverPulled(pulled(5000, wholeTree({}, {}, serverPages)));
+    drain();
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("first"))->content, QStringLiteral("Mine.\n") + body + theirs);
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("second"))->content, typed);
+    EXPECT_EQ(delay.requested, std::vector<std::chrono::milliseconds>{0ms});
+    delay.advance(0ms);
+    drain();
+
+    const auto second = writing.pages->stored(QStringLiteral("second"));
+    EXPECT_EQ(second->content, typed + theirs);
+    EXPECT_EQ(second->syncStatus, SyncItemStatus::updated);
+    EXPECT_EQ(second->syncedContent, std::optional<QString>(body + theirs));
+    EXPECT_EQ(emitted().last(), SyncStatus::firstSyncFinished);
+}
+
 TEST_F(FirstSync, AnUnsentPageWhoseTextCannotBeFetchedKeepsItsOwnAndTheRunFinishes)
 {
     putUnsentEdit();

@@ -4,6 +4,8 @@
 #include "core/utils/logger.h"
 #include "domain/usecases/sync/sync_messages.h"
 
+#include <QTimer>
+
 namespace {
 
 using namespace sync_test;
@@ -577,6 +579,64 @@ TEST_F(ScheduleSync, APushOverTheSecondOfTwoPushesKeepsTheFirstPushsLinesOnce)
     afterPause();
     ASSERT_EQ(sync->pushes.size(), 1);
     EXPECT_EQ(idsOf(sync->pushes[0].pages.updated), QStringList{QStringLiteral("twice")});
+}
+
+// Pages that each take a turn's worth of merging: each is written as it is merged and
+// the event loop runs before the next, whose stored row is read again after the pause,
+// so an edit saved meanwhile is merged in, not written over. The merges are those of a
+// pull that takes every page at once.
+TEST_F(ScheduleSync, APullOfLongPagesLetsTheEventLoopRunBetweenMergesAndReadsEachPageAgainAfter)
+{
+    reachInThisRun(SyncStatus::pulling);
+    const QString body = turnOfText();
+    const QStringList ids{QStringLiteral("first"), QStringLiteral("second")};
+    QList<Page> pulledPages;
+    for (const QString &id : ids) {
+        Page mine = page(id, QStringLiteral("Long"), QStringLiteral("Mine.\n") + body, SyncItemStatus::updated);
+        mine.syncedTitle = QStringLiteral("Long");
+        mine.syncedContent = body;
+        writing.pages->put(mine);
+        pulledPages.append(page(id, QStringLiteral("Long"), body + QStringLiteral("Theirs.\n")));
+    }
+    QList<PulledPage> announced;
+    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
+    // The author types into the second page as soon as the event loop runs.
+    const QString typed = QStringLiteral("Mine.\nTyped during the pull.\n") + body;
+    QTimer::singleShot(0, [&] { writing.pages->find(QStringLiteral("second"))->content = typed; });
+
+    answerPull(QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(pulledPages))}});
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("first"))->content,
+              QStringLiteral("Mine.\n") + body + QStringLiteral("Theirs.\n"))
+        << "the first page is written before the pause";
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("second"))->content, typed) << "and the second not read yet";
+    EXPECT_EQ(currentStatus(), SyncStatus::pulling);
+    EXPECT_EQ(delay.requested, std::vector<std::chrono::milliseconds>{0ms}) << "a pause of one pass of the loop";
+    // Ticks meanwhile do not take the answer being written for a lost one.
+    tick(ScheduleSyncUseCase::retryLimit);
+    EXPECT_EQ(currentStatus(), SyncStatus::pulling);
+    EXPECT_TRUE(sync->pulls.isEmpty());
+    delay.advance(0ms);
+    sync_test::drain();
+    EXPECT_EQ(currentStatus(), SyncStatus::readyToPush);
+    EXPECT_EQ(delay.requested, (std::vector<std::chrono::milliseconds>{0ms, ScheduleSyncUseCase::stepPause}));
+    EXPECT_EQ(writing.pages->callCount(QStringLiteral("updateMany")), 2) << "a write per page";
+
+    const QString theirs = QStringLiteral("Theirs.\n");
+    const QString merged[] = {QStringLiteral("Mine.\n") + body + theirs, typed + theirs};
+    ASSERT_EQ(announced.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto stored = writing.pages->stored(ids[i]);
+        EXPECT_EQ(stored->content, merged[i]) << ids[i].toStdString();
+        EXPECT_EQ(stored->syncStatus, SyncItemStatus::updated);
+        EXPECT_EQ(stored->syncedContent, std::optional<QString>(pulledPages[i].content));
+        EXPECT_EQ(announced[i].id, ids[i]);
+        EXPECT_TRUE(announced[i].merged);
+        EXPECT_FALSE(announced[i].keptLocal);
+        EXPECT_EQ(announced[i].mergedContent, merged[i]);
+        for (const PageVersion &v : writing.pages->versions.value(ids[i]))
+            EXPECT_NE(v.content, pulledPages[i].content) << "nothing needed keeping apart";
+    }
+    EXPECT_EQ(announced[1].localContent, std::optional<QString>(typed));
 }
 
 TEST_F(ScheduleSync, KindsMissingFromThePulledChangesMergeNothingAndThePushStillFollows)

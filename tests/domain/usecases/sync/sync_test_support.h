@@ -4,6 +4,7 @@
 
 #include "domain/entities/sync_records.h"
 #include "domain/entities/writing_item.h"
+#include "domain/usecases/sync/sync_support.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -37,6 +38,16 @@ inline Story story(QString id, QString title, SyncItemStatus status = SyncItemSt
     if (!notebookId.isEmpty())
         s.notebook = Notebook{.id = notebookId};
     return s;
+}
+
+// Numbered lines that, as a page's text, its base and the pulled text, make a turn's
+// worth of a pull's merging.
+inline QString turnOfText()
+{
+    QString text;
+    for (int line = 0; text.size() * 3 < sync_support::PullTurn::characters; ++line)
+        text += QStringLiteral("Line %1 of a long page.\n").arg(line);
+    return text;
 }
 
 inline Page page(QString id, QString title, QString content = {}, SyncItemStatus status = SyncItemStatus::synced,
