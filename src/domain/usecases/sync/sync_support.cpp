@@ -60,7 +60,9 @@ void PullTurn::count(const Page &page)
 
 bool PullTurn::spent() const
 {
-    return counted_ >= characters || clock_.elapsed() >= allowance.count();
+    // Only merges of long texts take a turn's time: pages a few kilobytes long, however
+    // many, are written as they were (the time a part took is no reason to pause then).
+    return counted_ >= characters || (counted_ >= timedFrom && clock_.elapsed() >= allowance.count());
 }
 
 QCoro::Task<void> PullTurn::next()

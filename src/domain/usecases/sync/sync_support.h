@@ -46,6 +46,8 @@ public:
     // Text read by one part's merges and written by it, whatever the machine's speed: a
     // page of 1 MiB (its text, its base and the pulled text) is a part of its own.
     static constexpr qsizetype characters = qsizetype(2) << 20;
+    // Text a part has to hold before its time counts: the allowance is for long merges.
+    static constexpr qsizetype timedFrom = qsizetype(256) << 10;
 
     explicit PullTurn(Delay &delay);
 
