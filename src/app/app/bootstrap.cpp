@@ -5,7 +5,6 @@
 #include "app/core/di/injector.h"
 #include "app/core/error/error_bloc.h"
 #include "app/core/global/global.h"
-#include "app/core/global/qt_file_dialogs.h"
 #include "app/core/localization/locale_cubit.h"
 #include "app/core/network/network_cubit.h"
 #include "app/core/platform/platform_layers.h"
@@ -249,7 +248,9 @@ QCoro::Task<void> Bootstrap::initializeDependencies(BootstrapEnvironment env)
         env.credentials ? env.credentials
                         : std::make_shared<ScopedCredentialStore>(std::make_shared<KeychainCredentialStore>(productName()),
                                                                   DataFolder::credentialScope(Global::dataPath));
-    const auto dialogs = env.fileDialogs ? env.fileDialogs : std::make_shared<QtFileDialogs>();
+    // The program's one file-dialog object: the exports' save dialogs and the pickers' open
+    // dialogs are the same seam.
+    const auto dialogs = env.fileDialogs ? env.fileDialogs : PlatformLayers::get().fileDialogs;
 
     // 4: the registrations, in their fixed order.
     injector.registerSingleton<VelumarkTheme>(std::make_shared<DefaultTheme>());                                  // 1

@@ -9,8 +9,7 @@
 #include "app/core/routes/route_host.h"
 #include "app/core/routes/route_table.h"
 #include "app/core/routes/router_delegates.h"
-#include "app/core/global/qt_file_dialogs.h"
-#include "app/core/platform/file_picker.h"
+#include "app/core/platform/qt_file_dialogs.h"
 #include "app/features/editor/images/editor_images.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
@@ -86,7 +85,7 @@ protected:
         // real one would capture the machine's screen).
         capture->result = ScreenCapture::Result::cancelled;
         EditorImages::registerFactories(std::make_shared<EditorImages>(
-            std::make_shared<QtFilePicker>(&QtFileDialogs::programWindow), capture));
+            std::make_shared<QtFileDialogs>(&QtFileDialogs::programWindow), capture));
         app = std::make_unique<DesktopApp>();
         awaitTask(app->start());
         app->window()->show();

@@ -10,7 +10,7 @@
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
-#include "app/core/platform/file_picker.h"
+#include "app/core/platform/qt_file_dialogs.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/system_hot_key.h"
 #include "app/core/platform/window_manager.h"
@@ -86,6 +86,8 @@ protected:
         PlatformLayers layers = PlatformLayers::get();
         layers.windowManager = std::make_shared<QtWindowManager>();
         layers.hotKey = x11HotKey_;
+        // The toolkit's file dialogs, as the author meets them (a picture picked from the editor).
+        layers.fileDialogs = std::make_shared<QtFileDialogs>();
         PlatformLayers::install(layers);
         connectivity->setConnected(false);
         if (startsSignedIn())
@@ -379,7 +381,7 @@ TEST_F(KeysOnTheRealWindow, ClosingADialogPanelOrMenuGivesTheKeysBackToTheEditor
 TEST_F(KeysOnTheRealWindow, AfterAFileDialogOfTheSettingsTheKeysComeBack)
 {
     PlatformLayers layers = PlatformLayers::get();
-    layers.filePicker = std::make_shared<QtFilePicker>();
+    layers.fileDialogs = std::make_shared<QtFileDialogs>();
     PlatformLayers::install(layers);
     const QString picture = folder_.filePath(QStringLiteral("picture.png"));
     QImage image(40, 30, QImage::Format_RGB32);

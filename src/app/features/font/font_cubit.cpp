@@ -1,7 +1,7 @@
 #include "app/features/font/font_cubit.h"
 
 #include "app/core/global/global.h"
-#include "app/core/platform/file_picker.h"
+#include "core/platform/file_dialogs.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/theme/font_registry.h"
 #include "app/features/font/font_table.h"
@@ -89,7 +89,7 @@ bool FontCubit::checkFont(const QString &key) const
 
 QCoro::Task<std::optional<bool>> FontCubit::importFont()
 {
-    const std::shared_ptr<FilePicker> picker = PlatformLayers::get().filePicker;
+    const std::shared_ptr<FileDialogs> picker = PlatformLayers::get().fileDialogs;
     const QStringList extensions{QStringLiteral("ttf")};
     const QString group = VeluLocalizations().fontFamily();
     const std::optional<QString> picked = co_await picker->pickFile(group, extensions);

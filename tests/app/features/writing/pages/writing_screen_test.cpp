@@ -16,7 +16,7 @@
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/menu/popup_menu.h"
-#include "fakes/ui/fake_file_picker.h"
+#include "fakes/fake_file_dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -733,12 +733,12 @@ TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInAnImportedFont)
         QTemporaryDir data;
         QString savedDataPath = Global::dataPath;
         PlatformLayers savedLayers = PlatformLayers::get();
-        std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
+        std::shared_ptr<FakeFileDialogs> picker = std::make_shared<FakeFileDialogs>();
         FontPlace()
         {
             Global::dataPath = data.path();
             PlatformLayers layers = savedLayers;
-            layers.filePicker = picker;
+            layers.fileDialogs = picker;
             PlatformLayers::install(layers);
         }
         ~FontPlace()

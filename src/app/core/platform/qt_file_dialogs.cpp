@@ -1,4 +1,4 @@
-#include "app/core/global/qt_file_dialogs.h"
+#include "app/core/platform/qt_file_dialogs.h"
 
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/window_manager.h"
@@ -82,16 +82,21 @@ QFileDialog *QtFileDialogs::dialogFor(QWidget *owner)
     return dialog;
 }
 
-QCoro::Task<std::optional<QString>> QtFileDialogs::getSaveFileName(QString suggestedName, QString extension)
+QString QtFileDialogs::nameFilter(const QString &groupLabel, const QStringList &extensions)
 {
-    QPointer<QFileDialog> dialog = dialogFor(parent_ ? parent_() : nullptr);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("*.") + extension);
-    // The suffix is added before the dialog asks about replacing a file, so no file
-    // the user did not confirm is overwritten.
-    dialog->setDefaultSuffix(extension);
-    dialog->selectFile(suggestedName);
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    return groupLabel + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+QFileDialog *QtFileDialogs::newDialog() const
+{
+    return dialogFor(parent_ ? parent_() : programWindow());
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::answerOf(QPointer<QFileDialog> dialog)
+{
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
@@ -102,4 +107,26 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::getSaveFileName(QString sugge
     if (dialog)
         dialog->deleteLater();
     co_return path;
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::getSaveFileName(QString suggestedName, QString extension)
+{
+    QPointer<QFileDialog> dialog = newDialog();
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("*.") + extension);
+    // The suffix is added before the dialog asks about replacing a file, so no file
+    // the user did not confirm is overwritten.
+    dialog->setDefaultSuffix(extension);
+    dialog->selectFile(suggestedName);
+    co_return co_await answerOf(dialog);
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::pickFile(QString groupLabel, QStringList extensions)
+{
+    QPointer<QFileDialog> dialog = newDialog();
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(nameFilter(groupLabel, extensions));
+    co_return co_await answerOf(dialog);
 }

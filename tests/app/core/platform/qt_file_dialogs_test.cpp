@@ -1,6 +1,6 @@
 // The toolkit's save dialog as exports use it: the suffix of the file type is added
 // to a typed name before the dialog checks for a file to replace.
-#include "app/core/global/qt_file_dialogs.h"
+#include "app/core/platform/qt_file_dialogs.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/window_manager.h"
 #include "support/async.h"
