@@ -6,7 +6,7 @@
 
 #include "app/core/global/global.h"
 #include "app/core/theme/font_registry.h"
-#include "app/features/font/font_cubit.h"
+#include "app/features/font/bloc/font_cubit.h"
 #include "app/core/platform/platform_layers.h"
 #include "fakes/fake_file_dialogs.h"
 #include "support/ui/ui_fixture.h"

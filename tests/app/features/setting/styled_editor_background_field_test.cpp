@@ -1,6 +1,6 @@
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_layers.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/core/theme/editor_background.h"

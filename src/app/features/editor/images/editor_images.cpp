@@ -10,7 +10,7 @@
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/refused_file_toast.h"
 #include "app/widgets/overlay/styled_loading.h"

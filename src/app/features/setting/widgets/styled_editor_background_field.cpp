@@ -8,7 +8,7 @@
 #include "app/core/state/binding.h"
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/styled_toggle_field.h"

@@ -4,7 +4,7 @@
 
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "fakes/manual_scheduler.h"
 #include "app/widgets/overlay/styled_dialog.h"

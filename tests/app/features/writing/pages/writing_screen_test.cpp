@@ -9,7 +9,7 @@
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
-#include "app/features/font/font_cubit.h"
+#include "app/features/font/bloc/font_cubit.h"
 #include "app/features/font/font_table.h"
 #include "app/l10n/intl.h"
 #include "app/l10n/locale.h"

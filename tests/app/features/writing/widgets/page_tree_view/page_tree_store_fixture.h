@@ -3,7 +3,7 @@
 // PageTreeBloc over the real use cases and repositories on a temporary store (the
 // writing-tree fixture of the data tests), with waits resolved by hand.
 
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/tree/tree_controller.h"
 #include "core/platform/platform_services.h"
 #include "data/reposities/writing_tree_fixture.h"

@@ -6,7 +6,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"

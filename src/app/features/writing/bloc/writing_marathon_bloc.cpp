@@ -1,4 +1,4 @@
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 
 #include "core/utils/helper.h"
 #include "core/utils/logger.h"

@@ -1,4 +1,4 @@
-#include "app/features/font/font_cubit.h"
+#include "app/features/font/bloc/font_cubit.h"
 
 #include "app/core/global/global.h"
 #include "core/platform/file_dialogs.h"

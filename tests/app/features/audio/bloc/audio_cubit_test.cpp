@@ -1,4 +1,4 @@
-#include "audio_fixture.h"
+#include "app/features/audio/audio_fixture.h"
 
 #include "app/core/platform/audio_backend.h"
 #include "support/async.h"

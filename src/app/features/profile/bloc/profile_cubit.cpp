@@ -1,4 +1,4 @@
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 
 #include "app/core/state/async.h"
 #include "core/utils/logger.h"

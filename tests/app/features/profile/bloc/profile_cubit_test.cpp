@@ -1,7 +1,7 @@
 #include "app/core/localization/locale_cubit.h"
 #include "app/core/theme/default_theme.h"
 #include "app/core/theme/theme_cubit.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "data/datasources/local/preferences_data_source.h"
 #include "data/reposities/profile_reposity_impl.h"
 #include "domain/usecases/auth/get_profile_usecase.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/state/bloc.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_event.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_state.h"
+#include "app/features/writing/bloc/page_tree_event.h"
+#include "app/features/writing/bloc/page_tree_state.h"
 #include "domain/core/usecase.h"
 
 class WritingBloc;

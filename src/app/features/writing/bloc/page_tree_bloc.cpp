@@ -1,4 +1,4 @@
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "core/platform/delay.h"

@@ -1,4 +1,4 @@
-#include "app/features/editor/zen_mode/zen_mode_cubit.h"
+#include "app/features/editor/bloc/zen_mode_cubit.h"
 
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 

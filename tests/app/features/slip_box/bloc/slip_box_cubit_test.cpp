@@ -1,4 +1,4 @@
-#include "app/features/slip_box/cubit/slip_box_cubit.h"
+#include "app/features/slip_box/bloc/slip_box_cubit.h"
 #include "domain/usecases/slip_box/get_temporary_card_usecase.h"
 #include "domain/usecases/slip_box/save_temporary_card_usecase.h"
 #include "fakes/fake_card_reposity.h"

@@ -1,4 +1,4 @@
-#include "app/features/search/cubit/search_cubit.h"
+#include "app/features/search/bloc/search_cubit.h"
 
 #include "app/core/state/async.h"
 #include "core/platform/delay.h"

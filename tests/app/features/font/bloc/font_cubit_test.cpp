@@ -1,4 +1,4 @@
-#include "font_fixture.h"
+#include "app/features/font/font_fixture.h"
 
 #include "app/core/theme/text_style.h"
 #include "app/features/font/font_table.h"

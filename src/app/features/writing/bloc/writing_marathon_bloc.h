@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/state/bloc.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_event.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_state.h"
+#include "app/features/writing/bloc/writing_marathon_event.h"
+#include "app/features/writing/bloc/writing_marathon_state.h"
 #include "domain/core/params.h"
 #include "core/utils/text_counts.h"
 #include "domain/core/usecase.h"

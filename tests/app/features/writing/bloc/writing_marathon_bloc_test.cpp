@@ -1,7 +1,7 @@
 // The marathon holder over scripted server answers: a start the server refuses, the
 // result sent at the end, and an end whose sending fails.
 #include "app/core/di/ui_factories.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "core/utils/errors.h"
 #include "fakes/ui/scripted_use_case.h"

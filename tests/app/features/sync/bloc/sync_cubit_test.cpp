@@ -1,8 +1,8 @@
-#include "app/features/sync/cubit/sync_cubit.h"
+#include "app/features/sync/bloc/sync_cubit.h"
 #include "core/utils/errors.h"
 #include "support/async.h"
 #include "support/ui/ui_fixture.h"
-#include "sync_test_support.h"
+#include "app/features/sync/sync_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/features/slip_box/cubit/slip_box_cubit.h"
+#include "app/features/slip_box/bloc/slip_box_cubit.h"
 
 #include "app/core/state/async.h"
 #include "core/utils/logger.h"

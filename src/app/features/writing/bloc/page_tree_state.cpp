@@ -1,4 +1,4 @@
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_state.h"
+#include "app/features/writing/bloc/page_tree_state.h"
 
 Notebook blankNotebook(const QString &id)
 {

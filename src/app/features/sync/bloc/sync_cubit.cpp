@@ -1,4 +1,4 @@
-#include "app/features/sync/cubit/sync_cubit.h"
+#include "app/features/sync/bloc/sync_cubit.h"
 
 #include "app/core/state/async.h"
 #include "app/core/state/next_turn.h"

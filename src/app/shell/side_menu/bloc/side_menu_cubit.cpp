@@ -1,8 +1,8 @@
-#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/bloc/side_menu_cubit.h"
 
 #include "app/core/di/injector.h"
 #include "app/core/state/async.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 
 namespace {
 QCoro::Task<void> persistSideMenu(Injector *locator, bool isShow)
