@@ -13,7 +13,7 @@
 #include "app/widgets/overlay/styled_toast.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/ui/ui_fixture.h"
-#include "../../writing/bloc/writing_bloc_fixture.h"
+#include "app/features/writing/bloc/writing_bloc_fixture.h"
 
 #include <QInputMethodEvent>
 #include <QTest>

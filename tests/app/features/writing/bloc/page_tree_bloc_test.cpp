@@ -1,4 +1,4 @@
-#include "app/features/writing/widgets/page_tree_view/page_tree_store_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 using namespace writingtree;
 

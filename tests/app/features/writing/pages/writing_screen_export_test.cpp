@@ -1,6 +1,6 @@
 // The editor's Ctrl+Alt+E on the writing screen, and in the zen panel opened over it:
 // the page the writing holder has open is exported, with the keys typed a moment before.
-#include "writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/writing/open_page_export.h"

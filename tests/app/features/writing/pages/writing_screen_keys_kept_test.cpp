@@ -1,6 +1,6 @@
 // Every action that reads, replaces or leaves the open page, with keys typed a moment
 // before it (not written yet): the keys are in what the action stored, wrote or shows.
-#include "writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"

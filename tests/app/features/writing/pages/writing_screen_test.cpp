@@ -1,6 +1,6 @@
 // The writing screen over the real holders and store: what it opens and shows, what it
 // saves while the author types, and its page shortcut.
-#include "writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/core/platform/platform_layers.h"
 #include "app/core/theme/default_theme.h"
