@@ -6,7 +6,7 @@
 // measured is the tree (holders, model, view and paint), not the store.
 
 #include "app/features/writing/bloc/writing_bloc.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_view.h"
 #include "app/widgets/overlay/motion.h"

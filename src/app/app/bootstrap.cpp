@@ -5,7 +5,6 @@
 #include "app/core/di/injector.h"
 #include "app/core/error/error_bloc.h"
 #include "app/core/global/global.h"
-#include "app/core/global/qt_file_dialogs.h"
 #include "app/core/localization/locale_cubit.h"
 #include "app/core/network/network_cubit.h"
 #include "app/core/platform/platform_layers.h"
@@ -18,14 +17,14 @@
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
-#include "app/features/font/font_cubit.h"
-#include "app/features/profile/profile_cubit.h"
-#include "app/features/slip_box/cubit/slip_box_cubit.h"
-#include "app/features/sync/cubit/sync_cubit.h"
+#include "app/features/font/bloc/font_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
+#include "app/features/slip_box/bloc/slip_box_cubit.h"
+#include "app/features/sync/bloc/sync_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
-#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
+#include "app/shell/side_menu/bloc/side_menu_cubit.h"
 #include "core/platform/credential_store.h"
 #include "core/platform/data_folder.h"
 #include "core/platform/platform_services.h"
@@ -249,7 +248,9 @@ QCoro::Task<void> Bootstrap::initializeDependencies(BootstrapEnvironment env)
         env.credentials ? env.credentials
                         : std::make_shared<ScopedCredentialStore>(std::make_shared<KeychainCredentialStore>(productName()),
                                                                   DataFolder::credentialScope(Global::dataPath));
-    const auto dialogs = env.fileDialogs ? env.fileDialogs : std::make_shared<QtFileDialogs>();
+    // The program's one file-dialog object: the exports' save dialogs and the pickers' open
+    // dialogs are the same seam.
+    const auto dialogs = env.fileDialogs ? env.fileDialogs : PlatformLayers::get().fileDialogs;
 
     // 4: the registrations, in their fixed order.
     injector.registerSingleton<VelumarkTheme>(std::make_shared<DefaultTheme>());                                  // 1

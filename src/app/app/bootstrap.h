@@ -24,7 +24,7 @@ class QNetworkAccessManager;
 // What start-up takes from outside. Every member left empty is the system's: the data
 // folder (DataFolder::chosen), the folder's own entries in the desktop's credential
 // store and its preferences file, the program's own network manager, the configured
-// service address, the toolkit's file dialogs. Tests fill them with fakes.
+// service address, the installed platform layers' file dialogs. Tests fill them with fakes.
 struct BootstrapEnvironment {
     QString dataPath;
     // The credential entries and the preferences of this data folder.

@@ -13,6 +13,7 @@
 #include "app/features/slip_box/slip_box_screens.h"
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/features/sync/widgets/sync_button.h"
+#include "app/features/writing/open_page_export.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/dialogs/recent_open_dialog.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
@@ -36,6 +37,7 @@ void registerScreens()
     writing_marathon::registerFactories();  // the marathon button, clock and guard
     preview_dialogs::registerFactories();  // markdown preview, page versions, image preview
     writing_dialogs::registerFactories();  // the recycle bin and the recent pages
+    open_page_export::registerFactories();  // the editor's Ctrl+Alt+E
     shell_dialogs::registerFactories();    // the keymap sheet and the update dialog
     audio::registerFactories();  // key sounds, the sound dialog and its button's colour
     zen_mode::registerFactories();  // the zen panel and its text controller

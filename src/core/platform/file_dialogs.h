@@ -2,9 +2,10 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
-// The platform's native file dialogs.
+// The platform's native file dialogs: where to save a file, which file to open.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
@@ -12,4 +13,7 @@ public:
     // is added to a chosen name that lacks it before the dialog confirms an
     // overwrite, so the answer always ends with "." + extension. Nothing when cancelled.
     virtual QCoro::Task<std::optional<QString>> getSaveFileName(QString suggestedName, QString extension) = 0;
+    // Asks for one existing file, offering one type group: its label ("fonts") and its
+    // extensions without the dot ("ttf"). Nothing when the user cancels.
+    virtual QCoro::Task<std::optional<QString>> pickFile(QString groupLabel, QStringList extensions) = 0;
 };

@@ -3,7 +3,7 @@
 #include "app/core/global/global.h"
 #include "app/core/network/network_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "data/datasources/local/object_store.h"
 #include "data/datasources/local/preferences_data_source.h"

@@ -10,11 +10,11 @@
 #include "app/core/theme/theme_cubit.h"
 #include "app/features/audio/bloc/audio_cubit.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "app/widgets/overlay/styled_toast.h"
-#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/bloc/side_menu_cubit.h"
 #include "app/shell/window/window_buttons.h"
 #include "app/shell/window/window_title_bar.h"
 #include "app/core/platform/platform_layers.h"
@@ -26,8 +26,7 @@
 #include "app/shell/window/resize_frame.h"
 #include "fakes/fake_preferences_store.h"
 
-#include "app/core/global/qt_file_dialogs.h"
-#include "app/core/platform/file_picker.h"
+#include "app/core/platform/qt_file_dialogs.h"
 #include <QAbstractProxyModel>
 #include <QDir>
 #include <QFileDialog>
@@ -660,7 +659,7 @@ TEST_F(DesktopAppTest, QtsOwnTextsFollowTheChosenLanguage)
         const QDateTime modified = QFileInfo(files.filePath(QStringLiteral("drafts"))).lastModified();
         EXPECT_EQ(date, QLocale(QStringLiteral("zh_CN")).toString(modified, QLocale::ShortFormat));
     }
-    EXPECT_TRUE(hasIdeographs(QtFilePicker::nameFilter(VeluLocalizations().image(), {QStringLiteral("png")})));
+    EXPECT_TRUE(hasIdeographs(QtFileDialogs::nameFilter(VeluLocalizations().image(), {QStringLiteral("png")})));
 
     injector.get<LocaleCubit>().changeLocale(QStringLiteral("en_US"));
     processEvents();
@@ -670,7 +669,7 @@ TEST_F(DesktopAppTest, QtsOwnTextsFollowTheChosenLanguage)
     EXPECT_EQ(heard.count, 2);
     std::unique_ptr<QFileDialog> dialog(QtFileDialogs::dialogFor(app->window()));
     EXPECT_EQ(folderRow(dialog.get()).first, QStringLiteral("Folder"));
-    EXPECT_EQ(QtFilePicker::nameFilter(VeluLocalizations().image(), {QStringLiteral("png")}),
+    EXPECT_EQ(QtFileDialogs::nameFilter(VeluLocalizations().image(), {QStringLiteral("png")}),
               QStringLiteral("Picture (*.png)"));
 }
 

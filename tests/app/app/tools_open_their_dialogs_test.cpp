@@ -9,19 +9,18 @@
 #include "app/core/routes/route_host.h"
 #include "app/core/routes/route_table.h"
 #include "app/core/routes/router_delegates.h"
-#include "app/core/global/qt_file_dialogs.h"
-#include "app/core/platform/file_picker.h"
+#include "app/core/platform/qt_file_dialogs.h"
 #include "app/features/editor/images/editor_images.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/markdown_render/dialogs/markdown_preview_dialog.h"
 #include "app/features/markdown_render/markdown_render.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/slip_box/pages/card_float_window.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/l10n/velu_localizations.h"
-#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/bloc/side_menu_cubit.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/menu/popup_menu.h"
 #include "app/widgets/overlay/dialog_title.h"
@@ -86,7 +85,7 @@ protected:
         // real one would capture the machine's screen).
         capture->result = ScreenCapture::Result::cancelled;
         EditorImages::registerFactories(std::make_shared<EditorImages>(
-            std::make_shared<QtFilePicker>(&QtFileDialogs::programWindow), capture));
+            std::make_shared<QtFileDialogs>(&QtFileDialogs::programWindow), capture));
         app = std::make_unique<DesktopApp>();
         awaitTask(app->start());
         app->window()->show();

@@ -16,7 +16,7 @@
 #include "app/features/font/font_table.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/pages/writing_screen.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree.h"
 #include "app/widgets/word_count/word_count_text.h"
 #include "core/utils/object_id.h"

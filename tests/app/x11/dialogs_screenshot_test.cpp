@@ -1,7 +1,7 @@
 // Pictures of the recycle bin, the recent pages, the keymap sheet, the terms and the
 // update dialog in both looks and both languages, written to <build>/screenshots/ for a
 // person to look at (the "x11" test group).
-#include "app/features/writing/widgets/page_tree_view/page_tree_view_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/core/global/global.h"
 #include "app/features/markdown_render/markdown_render.h"

@@ -2,10 +2,10 @@
 // backgrounds, in both looks and both languages, written to <build>/screenshots/.
 #include "app/core/global/global.h"
 #include "app/core/theme/font_registry.h"
-#include "app/features/font/font_cubit.h"
+#include "app/features/font/bloc/font_cubit.h"
 #include "app/features/font/font_family_dialog.h"
 #include "app/features/font/styled_font_family_field.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/widgets/overlay/styled_dialog.h"
 #include "core/platform/platform_services.h"

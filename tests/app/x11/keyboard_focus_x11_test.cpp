@@ -10,7 +10,7 @@
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
-#include "app/core/platform/file_picker.h"
+#include "app/core/platform/qt_file_dialogs.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/platform/system_hot_key.h"
 #include "app/core/platform/window_manager.h"
@@ -22,13 +22,13 @@
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/font/font_table.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/setting/setting_dialog.h"
 #include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/features/slip_box/pages/card_float_window.h"
 #include "app/features/writing/pages/writing_screen.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/widgets/form/emoji_picker.h"
 #include "app/widgets/form/styled_emoji_field.h"
 #include "app/widgets/overlay/form_dialog.h"
@@ -86,6 +86,8 @@ protected:
         PlatformLayers layers = PlatformLayers::get();
         layers.windowManager = std::make_shared<QtWindowManager>();
         layers.hotKey = x11HotKey_;
+        // The toolkit's file dialogs, as the author meets them (a picture picked from the editor).
+        layers.fileDialogs = std::make_shared<QtFileDialogs>();
         PlatformLayers::install(layers);
         connectivity->setConnected(false);
         if (startsSignedIn())
@@ -379,7 +381,7 @@ TEST_F(KeysOnTheRealWindow, ClosingADialogPanelOrMenuGivesTheKeysBackToTheEditor
 TEST_F(KeysOnTheRealWindow, AfterAFileDialogOfTheSettingsTheKeysComeBack)
 {
     PlatformLayers layers = PlatformLayers::get();
-    layers.filePicker = std::make_shared<QtFilePicker>();
+    layers.fileDialogs = std::make_shared<QtFileDialogs>();
     PlatformLayers::install(layers);
     const QString picture = folder_.filePath(QStringLiteral("picture.png"));
     QImage image(40, 30, QImage::Format_RGB32);

@@ -1,6 +1,6 @@
 // Pictures of the page tree on a real X server, in both looks and both languages,
 // written to <build>/screenshots/ for a person to look at (the "x11" test group).
-#include "app/features/writing/widgets/page_tree_view/page_tree_view_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/x11/screenshot_fixture.h"
 

@@ -1,7 +1,7 @@
 // Pictures of the markdown preview (headings, a table, code, a quote, a web picture
 // served on this machine and a relative one) and of the page-versions dialog, in both
 // looks and both languages, written to <build>/screenshots/ for a person to look at.
-#include "app/features/writing/pages/writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/features/markdown_render/dialogs/content_snapshot_dialog.h"
 #include "app/features/markdown_render/dialogs/markdown_preview_dialog.h"

@@ -2,7 +2,7 @@
 // languages, written to <build>/screenshots/ for a person to look at.
 #include "app/core/di/injector.h"
 #include "app/core/theme/theme_tokens.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/search/widgets/search_dialog.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_dialog.h"

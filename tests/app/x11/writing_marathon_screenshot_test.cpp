@@ -1,7 +1,7 @@
 // Pictures of the marathon's set-up dialog (as it opens, and on challenge with its
 // numbers filled) and of its result (goal missed, goal reached, no goal), in both looks
 // and both languages, written to <build>/screenshots/ for a person to look at.
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"

@@ -1,6 +1,6 @@
 // Pictures of the writing screen with a long page, in both looks and both languages,
 // written to <build>/screenshots/ for a person to look at (the "x11" test group).
-#include "app/features/writing/pages/writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/widgets/menu/popup_menu.h"
 #include "app/x11/screenshot_fixture.h"

@@ -55,7 +55,7 @@ void UiFixture::installLayers()
         .tray = tray,
         .audio = audio,
         // No test opens a real file dialog: the fake cancels unless a test queues a path.
-        .filePicker = filePicker,
+        .fileDialogs = filePicker,
         .clipboardWatcher = clipboard,
     });
 }

@@ -7,7 +7,7 @@
 #include "fakes/manual_scheduler.h"
 #include "fakes/recording_crash_reporter.h"
 #include "fakes/ui/fake_audio_backend.h"
-#include "fakes/ui/fake_file_picker.h"
+#include "fakes/fake_file_dialogs.h"
 #include "fakes/ui/fake_platform_layers.h"
 #include "fakes/ui/fake_window_layers.h"
 #include "support/ui/state_recorder.h"
@@ -51,7 +51,7 @@ protected:
     std::shared_ptr<FakeWindowManager> windowManager = std::make_shared<FakeWindowManager>();
     std::shared_ptr<FakeSystemHotKey> hotKey = std::make_shared<FakeSystemHotKey>();
     std::shared_ptr<FakeTrayService> tray = std::make_shared<FakeTrayService>();
-    std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
+    std::shared_ptr<FakeFileDialogs> filePicker = std::make_shared<FakeFileDialogs>();
     std::shared_ptr<FakeClipboardWatcher> clipboard = std::make_shared<FakeClipboardWatcher>();
     // No test plays to the machine's sound device, which may not be there.
     std::shared_ptr<FakeAudioBackend> audio = std::make_shared<FakeAudioBackend>();

@@ -113,6 +113,9 @@ inline UiFactory<void(RozedizeruBody &)> ocr{"ocr"};
 inline UiFactory<void(RozedizeruBody &)> handlePasted{"handlePasted"};
 // An image file dropped onto the editor (text files it takes itself).
 inline UiFactory<void(RozedizeruBody &, QString path)> pastedImageFromFile{"pastedImageFromFile"};
+// Ctrl+Alt+E, in every host of the editor (the writing screen, zen mode, the quick-capture
+// card window): the export of the page open in the writing screen.
+inline UiFactory<void()> exportOpenPage{"exportOpenPage"};
 
 // Routes (core/routes): the screen each route shows.
 inline UiFactory<QWidget *(QWidget *parent)> loginScreen{"loginScreen"};

@@ -1,7 +1,7 @@
 #include "app/core/platform/platform_layers.h"
 
 #include "app/core/platform/audio_backend.h"
-#include "app/core/platform/file_picker.h"
+#include "app/core/platform/qt_file_dialogs.h"
 #include "app/core/platform/clipboard_watcher.h"
 #include "app/core/platform/platform_os.h"
 #include "app/core/platform/process_exit.h"
@@ -35,7 +35,7 @@ PlatformLayers PlatformLayers::system()
         .tray = std::make_shared<QtTrayService>(),
         .windowEffect = std::make_shared<NoWindowEffect>(),
         .audio = std::make_shared<QtAudioBackend>(),
-        .filePicker = std::make_shared<QtFilePicker>(),
+        .fileDialogs = std::make_shared<QtFileDialogs>(),
         .clipboardWatcher = std::make_shared<QtClipboardWatcher>(),
     };
 }
@@ -72,8 +72,8 @@ void PlatformLayers::install(PlatformLayers layers)
         layers.windowEffect = std::make_shared<NoWindowEffect>();
     if (!layers.audio)
         layers.audio = std::make_shared<QtAudioBackend>();
-    if (!layers.filePicker)
-        layers.filePicker = std::make_shared<QtFilePicker>();
+    if (!layers.fileDialogs)
+        layers.fileDialogs = std::make_shared<QtFileDialogs>();
     if (!layers.clipboardWatcher)
         layers.clipboardWatcher = std::make_shared<QtClipboardWatcher>();
     PlatformOs::install(layers.os);

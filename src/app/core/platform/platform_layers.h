@@ -3,7 +3,7 @@
 #include <memory>
 
 class AudioBackend;
-class FilePicker;
+class FileDialogs;
 class ClipboardWatcher;
 class PlatformOs;
 class ProcessExit;
@@ -27,7 +27,7 @@ struct PlatformLayers {
     std::shared_ptr<TrayService> tray;
     std::shared_ptr<WindowEffect> windowEffect;
     std::shared_ptr<AudioBackend> audio;
-    std::shared_ptr<FilePicker> filePicker;
+    std::shared_ptr<FileDialogs> fileDialogs;
     std::shared_ptr<ClipboardWatcher> clipboardWatcher;
 
     // The installed bundle; the system's layers, made on first use, when none is.

@@ -6,7 +6,7 @@
 #include "app/core/theme/font_registry.h"
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
-#include "app/features/font/font_cubit.h"
+#include "app/features/font/bloc/font_cubit.h"
 #include "app/features/font/font_table.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"

@@ -9,7 +9,7 @@
 #include "app/core/state/binding.h"
 #include "app/core/theme/theme_application.h"
 #include "app/core/theme/theme_cubit.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/setting/setting_dialog.h"
 #include "app/features/setting/setting_tab_widgets.h"
 #include "app/l10n/velu_localizations.h"

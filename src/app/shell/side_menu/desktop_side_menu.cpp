@@ -7,12 +7,12 @@
 #include "app/core/platform/platform_os.h"
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/core/theme/editor_background.h"
-#include "app/shell/side_menu/side_menu_cubit.h"
+#include "app/shell/side_menu/bloc/side_menu_cubit.h"
 #include "app/shell/window/window_buttons.h"
 
 #include <QEvent>

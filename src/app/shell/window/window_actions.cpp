@@ -7,7 +7,7 @@
 #include "app/core/platform/tray_service.h"
 #include "app/core/platform/window_manager.h"
 #include "app/core/state/async.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 
 #include <QCoreApplication>

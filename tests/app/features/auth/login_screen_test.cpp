@@ -4,7 +4,7 @@
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/pages/login_screen.h"
 #include "app/features/auth/widgets/typewriter_title.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/form/form.h"
 #include "app/widgets/form/form_text_field.h"

@@ -4,7 +4,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/font/font_family_dialog.h"
 #include "app/features/font/font_table.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/confirm_dialog.h"
 #include "app/widgets/overlay/overlay_host.h"

@@ -6,9 +6,9 @@
 
 #include "app/core/global/global.h"
 #include "app/core/theme/font_registry.h"
-#include "app/features/font/font_cubit.h"
+#include "app/features/font/bloc/font_cubit.h"
 #include "app/core/platform/platform_layers.h"
-#include "fakes/ui/fake_file_picker.h"
+#include "fakes/fake_file_dialogs.h"
 #include "support/ui/ui_fixture.h"
 
 #include <QDir>
@@ -47,7 +47,7 @@ protected:
         FontRegistry::reset();
         fonts = std::make_shared<FontCubit>(host);
         PlatformLayers layers = PlatformLayers::get();
-        layers.filePicker = filePicker;
+        layers.fileDialogs = filePicker;
         PlatformLayers::install(layers);
     }
     void TearDown() override
@@ -94,5 +94,5 @@ protected:
     QTemporaryDir elsewhere;
     std::shared_ptr<FakeFontHost> host = std::make_shared<FakeFontHost>();
     std::shared_ptr<FontCubit> fonts;
-    std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
+    std::shared_ptr<FakeFileDialogs> filePicker = std::make_shared<FakeFileDialogs>();
 };

@@ -2,7 +2,7 @@
 
 #include "app/features/font/font_family_dialog.h"
 #include "app/features/font/styled_font_family_field.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/overlay/overlay_host.h"

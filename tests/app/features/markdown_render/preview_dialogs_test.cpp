@@ -1,7 +1,7 @@
 // The viewing dialogs as the writing screen opens them: the markdown preview of the
 // open page, its saved versions (pager and restore) and the link behaviour of rendered
 // markdown.
-#include "../writing/pages/writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/core/platform/platform_layers.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"

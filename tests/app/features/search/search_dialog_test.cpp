@@ -2,7 +2,7 @@
 
 #include "app/core/di/injector.h"
 #include "app/core/state/async.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/overlay_host.h"

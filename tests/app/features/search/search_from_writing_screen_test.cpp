@@ -1,7 +1,7 @@
 // The search dialog opened from the writing screen's search button, over the real
 // writing, page-tree and search holders on a temporary store: a picked hit opens its
 // page in the tree and the editor; a hit whose page went away since says so.
-#include "../writing/pages/writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/features/search/widgets/search_dialog.h"
 #include "app/l10n/intl.h"

@@ -4,7 +4,7 @@
 #include "app/app/desktop_window.h"
 #include "app/app/shell_fixture.h"
 #include "app/core/global/global.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/setting/setting_dialog.h"
 #include "app/widgets/form/form.h"
 #include "app/widgets/form/styled_slider_field.h"

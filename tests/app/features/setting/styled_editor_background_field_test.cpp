@@ -1,6 +1,6 @@
 #include "app/core/global/global.h"
 #include "app/core/platform/platform_layers.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/setting/widgets/styled_editor_background_field.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/core/theme/editor_background.h"
@@ -8,7 +8,7 @@
 #include "app/widgets/form/styled_toggle_field.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
-#include "fakes/ui/fake_file_picker.h"
+#include "fakes/fake_file_dialogs.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/hostile_files.h"
 #include "support/ui/ui_fixture.h"
@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(data.isValid());
         Global::dataPath = data.path();
         PlatformLayers layers = PlatformLayers::get();
-        layers.filePicker = filePicker;
+        layers.fileDialogs = filePicker;
         PlatformLayers::install(layers);
         profile = std::make_shared<ProfileCubit>(std::make_shared<ScriptedUseCase<Profile, NoParams>>(), saves,
                                                  std::make_shared<ScriptedUseCase<ImageQuota, QString>>());
@@ -81,7 +81,7 @@ protected:
     std::shared_ptr<ScriptedUseCase<void, ProfileParams>> saves =
         std::make_shared<ScriptedUseCase<void, ProfileParams>>();
     std::shared_ptr<ProfileCubit> profile;
-    std::shared_ptr<FakeFilePicker> filePicker = std::make_shared<FakeFilePicker>();
+    std::shared_ptr<FakeFileDialogs> filePicker = std::make_shared<FakeFileDialogs>();
 };
 
 TEST_F(StyledEditorBackgroundFieldTest, CustomWithoutAPictureOffersAnImportThatTheReadersThenShow)

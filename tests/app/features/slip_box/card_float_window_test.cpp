@@ -5,7 +5,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/core/routes/router_delegates.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"

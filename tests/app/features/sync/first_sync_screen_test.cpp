@@ -3,7 +3,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/widgets/compact_screen_box.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/sync/pages/first_sync_screen.h"
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/form/styled_toggle_field.h"

@@ -1,5 +1,5 @@
 #include "app/core/network/network_cubit.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/sync/widgets/sync_button.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/overlay/overlay_host.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/sync/cubit/sync_cubit.h"
+#include "app/features/sync/bloc/sync_cubit.h"
 #include "core/platform/scheduler.h"
 #include "fakes/ui/scripted_use_case.h"
 

@@ -10,7 +10,7 @@
 #include "app/features/auth/bloc/authentication_bloc.h"
 #include "app/features/auth/widgets/compact_screen_box.h"
 #include "app/features/auth/widgets/typewriter_title.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/loading_elevated_button.h"

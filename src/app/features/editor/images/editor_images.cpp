@@ -3,20 +3,20 @@
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
-#include "app/core/global/qt_file_dialogs.h"
-#include "app/core/platform/file_picker.h"
+#include "app/core/platform/platform_layers.h"
 #include "app/core/platform/screen_capture.h"
 #include "app/core/state/async.h"
 #include "app/core/state/busy_guard.h"
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/refused_file_toast.h"
 #include "app/widgets/overlay/styled_loading.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "core/platform/clock.h"
+#include "core/platform/file_dialogs.h"
 #include "core/platform/platform_services.h"
 #include "core/utils/logger.h"
 #include "core/utils/regular_file.h"
@@ -55,7 +55,7 @@ QString imageUploaderId()
 
 } // namespace
 
-EditorImages::EditorImages(std::shared_ptr<FilePicker> picker, std::shared_ptr<ScreenCapture> capture)
+EditorImages::EditorImages(std::shared_ptr<FileDialogs> picker, std::shared_ptr<ScreenCapture> capture)
     : picker_(std::move(picker)), capture_(std::move(capture))
 {
 }
@@ -71,7 +71,7 @@ void EditorImages::registerFactories(std::shared_ptr<EditorImages> images)
 
 void EditorImages::registerFactories()
 {
-    registerFactories(std::make_shared<EditorImages>(std::make_shared<QtFilePicker>(&QtFileDialogs::programWindow),
+    registerFactories(std::make_shared<EditorImages>(PlatformLayers::get().fileDialogs,
                                                      std::make_shared<SystemScreenCapture>()));
 }
 

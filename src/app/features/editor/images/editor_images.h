@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-class FilePicker;
+class FileDialogs;
 class QTemporaryDir;
 class RozedizeruBody;
 class ScreenCapture;
@@ -20,12 +20,12 @@ class ScreenCapture;
 // folder made for the one operation and removed with it on every path.
 class EditorImages : public std::enable_shared_from_this<EditorImages> {
 public:
-    EditorImages(std::shared_ptr<FilePicker> picker, std::shared_ptr<ScreenCapture> capture);
+    EditorImages(std::shared_ptr<FileDialogs> picker, std::shared_ptr<ScreenCapture> capture);
 
     // Fills the editor's slots (pickImage, ocr, handlePasted, pastedImageFromFile)
     // with the operations of `images`.
     static void registerFactories(std::shared_ptr<EditorImages> images);
-    // The same with the system's file dialog and screen capture.
+    // The same with the installed platform layers' file dialogs and the system's screen capture.
     static void registerFactories();
 
     // Ctrl+V: the clipboard's first local file, or else its image.
@@ -55,6 +55,6 @@ private:
     static QCoro::Task<void> pickAndUpload(std::shared_ptr<EditorImages> self, QPointer<RozedizeruBody> body);
     static QCoro::Task<void> recognise(std::shared_ptr<EditorImages> self, QPointer<RozedizeruBody> body);
 
-    std::shared_ptr<FilePicker> picker_;
+    std::shared_ptr<FileDialogs> picker_;
     std::shared_ptr<ScreenCapture> capture_;
 };

@@ -1,7 +1,7 @@
 #include "app/features/editor/rozedizeru/editor_profile.h"
 
 #include "app/core/di/injector.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 
 namespace editor_profile {
 

@@ -2,16 +2,13 @@
 
 #include "app/core/localization/language_change.h"
 #include "app/core/di/ui_factories.h"
-#include "app/core/di/injector.h"
 #include "app/core/shortcuts/custom_single_activator.h"
-#include "app/core/state/async.h"
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/editor_profile.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/special_text/mark_highlighter.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
-#include "app/features/writing/bloc/writing_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/motion.h"
 #include "app/widgets/overlay/refused_file_toast.h"
@@ -398,9 +395,7 @@ void RozedizeruBody::recentOpen()
 
 void RozedizeruBody::exportCurrent()
 {
-    if (!Injector::instance().isRegistered<WritingBloc>())
-        return;
-    launch(Injector::instance().get<WritingBloc>().exportCurrentPage(), QStringLiteral("exporting the page failed"));
+    UiFactories::exportOpenPage.make();
 }
 
 void RozedizeruBody::zenMode()

@@ -2,7 +2,7 @@
 
 #include "app/core/di/injector.h"
 #include "app/core/theme/theme_application.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 
 QString profileFontFamily()
 {

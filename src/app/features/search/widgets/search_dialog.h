@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/search/cubit/search_cubit.h"
+#include "app/features/search/bloc/search_cubit.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>

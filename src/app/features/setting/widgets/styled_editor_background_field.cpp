@@ -2,13 +2,13 @@
 
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
-#include "app/core/platform/file_picker.h"
+#include "core/platform/file_dialogs.h"
 #include "app/core/platform/platform_layers.h"
 #include "app/core/state/async.h"
 #include "app/core/state/binding.h"
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/styled_toggle_field.h"
@@ -132,7 +132,7 @@ void StyledEditorBackgroundField::renderButton()
 
 QCoro::Task<std::optional<bool>> StyledEditorBackgroundField::importBackground()
 {
-    const std::shared_ptr<FilePicker> picker = PlatformLayers::get().filePicker;
+    const std::shared_ptr<FileDialogs> picker = PlatformLayers::get().fileDialogs;
     const QStringList extensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
     const QString group = VeluLocalizations().image();
     const std::optional<QString> picked = co_await picker->pickFile(group, extensions);

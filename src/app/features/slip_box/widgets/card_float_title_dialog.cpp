@@ -2,7 +2,7 @@
 
 #include "app/core/state/async.h"
 #include "app/core/state/busy_guard.h"
-#include "app/features/slip_box/cubit/slip_box_cubit.h"
+#include "app/features/slip_box/bloc/slip_box_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/form/form.h"

@@ -9,7 +9,7 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/core/global/global.h"
 #include "app/l10n/velu_localizations.h"

@@ -5,7 +5,7 @@
 #include "app/core/shortcuts/custom_single_activator.h"
 #include "app/core/state/binding.h"
 #include "app/core/theme/theme_application.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/button/hover_icon_button.h"

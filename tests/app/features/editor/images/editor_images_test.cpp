@@ -3,19 +3,19 @@
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/global/global.h"
-#include "app/core/platform/file_picker.h"
 #include "app/core/platform/screen_capture.h"
 #include "app/core/vendor/vendor_cubit.h"
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 #include "app/l10n/intl.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
+#include "fakes/fake_file_dialogs.h"
 #include "fakes/ui/fake_screen_capture.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/async.h"
@@ -36,18 +36,6 @@
 #include <QUrl>
 
 namespace {
-
-// Answers the path the test chose, or nothing (cancelled), when the test lets it.
-class AnsweringFilePicker final : public FilePicker {
-public:
-    QCoro::Task<std::optional<QString>> pickFile(QString groupLabel, QStringList extensions) override
-    {
-        asked.append({groupLabel, extensions});
-        co_return answer;
-    }
-    std::optional<QString> answer;
-    QList<std::pair<QString, QStringList>> asked;
-};
 
 class EditorImagesTest : public UiFixture {
 protected:
@@ -155,7 +143,7 @@ protected:
     std::shared_ptr<ScriptedUseCase<ImageQuota, QString>> quota = std::make_shared<ScriptedUseCase<ImageQuota, QString>>();
     std::shared_ptr<ScriptedUseCase<QString, UploadParams>> upload = std::make_shared<ScriptedUseCase<QString, UploadParams>>();
     std::shared_ptr<ScriptedUseCase<QString, OCRParams>> recognition = std::make_shared<ScriptedUseCase<QString, OCRParams>>();
-    std::shared_ptr<AnsweringFilePicker> picker = std::make_shared<AnsweringFilePicker>();
+    std::shared_ptr<FakeFileDialogs> picker = std::make_shared<FakeFileDialogs>();
     std::shared_ptr<FakeScreenCapture> capture = std::make_shared<FakeScreenCapture>();
     std::shared_ptr<ProfileCubit> profiles;
     std::shared_ptr<VendorCubit> vendor;
@@ -430,27 +418,27 @@ TEST_F(EditorImagesTest, ClipboardImagesUploadFromAPrivateTemporaryFileThatIsRem
 TEST_F(EditorImagesTest, PickingAnImageUploadsTheChosenFile)
 {
     make(QString());
-    picker->answer = file(QStringLiteral("chosen.jpeg"));
+    picker->answers = {file(QStringLiteral("chosen.jpeg"))};
     images->pickImage(body());
     processEvents();
-    ASSERT_EQ(picker->asked.size(), 1);
-    EXPECT_EQ(picker->asked.front().first, VeluLocalizations().image());
-    EXPECT_EQ(picker->asked.front().second,
+    ASSERT_EQ(picker->offers.size(), 1);
+    EXPECT_EQ(picker->offers.front().groupLabel, VeluLocalizations().image());
+    EXPECT_EQ(picker->offers.front().extensions,
               (QStringList{QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("jpeg")}));
     EXPECT_EQ(text(), QStringLiteral("![chosen](https://img.example/a.png) "));
 
-    picker->answer.reset();
+    picker->answers = {std::nullopt};
     images->pickImage(body());
     processEvents();
     EXPECT_EQ(toasts(), QStringList{l10n.uploadSuccess()}) << "a cancelled pick adds nothing";
     EXPECT_EQ(quota->calls.size(), 1);
 
     // Ctrl+Alt+I is bound while the slot is set.
-    picker->answer = file(QStringLiteral("second.png"));
+    picker->answers = {file(QStringLiteral("second.png"))};
     field()->setFocus();
     QTest::keyClick(field(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
     processEvents();
-    EXPECT_EQ(picker->asked.size(), 3);
+    EXPECT_EQ(picker->offers.size(), 3);
     EXPECT_EQ(text(), QStringLiteral("![chosen](https://img.example/a.png) ![second](https://img.example/a.png) "))
         << "at the caret, after the first link";
 }
@@ -462,8 +450,8 @@ TEST_F(EditorImagesTest, ThePickersImageGroupIsNamedInTheLanguage)
     awaitTask(VeluLocalizations::load(Locale::fromName(QStringLiteral("zh_CN"))));
     images->pickImage(body());
     processEvents();
-    ASSERT_EQ(picker->asked.size(), 1);
-    EXPECT_EQ(picker->asked.front().first, QStringLiteral("图片"));
+    ASSERT_EQ(picker->offers.size(), 1);
+    EXPECT_EQ(picker->offers.front().groupLabel, QStringLiteral("图片"));
     Intl::resetForTesting();
 }
 
@@ -610,7 +598,7 @@ TEST_F(EditorImagesTest, AFifoADeviceOrAnOverlargeFileIsRefusedAtOnceWithAToast)
     ASSERT_TRUE(pictures.isValid());
     for (const HostileFile &hostile : makeHostileFiles(pictures.path(), QStringLiteral("png"))) {
         SCOPED_TRACE(hostile.what);
-        picker->answer = hostile.path;
+        picker->answers = {hostile.path};
         images->pickImage(body());
         processEvents();
         EXPECT_EQ(toasts(), QStringList{hostile.refusal == FileRefusal::tooLarge ? l10n.imageTooLarge()

@@ -6,13 +6,14 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
+#include "app/features/writing/open_page_export.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/overlay_host.h"
 #include "app/widgets/overlay/styled_toast.h"
 #include "fakes/ui/scripted_use_case.h"
 #include "support/ui/ui_fixture.h"
-#include "../../writing/bloc/writing_bloc_fixture.h"
+#include "app/features/writing/bloc/writing_bloc_fixture.h"
 
 #include <QInputMethodEvent>
 #include <QTest>
@@ -173,6 +174,7 @@ TEST_F(EditorSavingTest, ExportShortcutExportsTheOpenPage)
 {
     ScopedInjector scope;
     Injector::instance().registerSingleton(std::shared_ptr<WritingBloc>(bloc.get(), [](WritingBloc *) {}));
+    open_page_export::registerFactories();
     const Tree t = storeTree();
     open(t.page);
     Rozedizeru editor(false, QString(), QStringLiteral("system"), QStringLiteral("medium"), [] {});
@@ -182,4 +184,5 @@ TEST_F(EditorSavingTest, ExportShortcutExportsTheOpenPage)
     settle();
     EXPECT_EQ(repos.pages->exported, QStringList{t.page.id});
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("last keys"));
+    UiFactories::exportOpenPage.clear();
 }

@@ -6,7 +6,7 @@
 #include "app/features/editor/rozedizeru/rozedizeru.h"
 #include "app/features/editor/rozedizeru/rozedizeru_body.h"
 #include "app/features/editor/rozedizeru/rozedizeru_text_field.h"
-#include "app/features/editor/zen_mode/zen_mode_cubit.h"
+#include "app/features/editor/bloc/zen_mode_cubit.h"
 #include "app/features/editor/zen_mode/zen_text_editing_controller.h"
 #include "app/widgets/button/hover_icon_button.h"
 #include "app/widgets/overlay/overlay_host.h"

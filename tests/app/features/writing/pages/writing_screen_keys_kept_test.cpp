@@ -1,10 +1,10 @@
 // Every action that reads, replaces or leaves the open page, with keys typed a moment
 // before it (not written yet): the keys are in what the action stored, wrote or shows.
-#include "writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
 #include "fakes/manual_scheduler.h"
 #include "app/widgets/overlay/styled_dialog.h"

@@ -1,7 +1,7 @@
 // The writing screen when a pull changed the open page on the server: the pulled text,
 // or its merge with the author's, in the same editor; where the synchronisation kept the
 // author's text apart from the server's, one toast that says so.
-#include "writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/l10n/velu_localizations.h"
 

@@ -1,6 +1,6 @@
 // The writing screen over the real holders and store: what it opens and shows, what it
 // saves while the author types, and its page shortcut.
-#include "writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/core/platform/platform_layers.h"
 #include "app/core/theme/default_theme.h"
@@ -9,14 +9,14 @@
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
-#include "app/features/font/font_cubit.h"
+#include "app/features/font/bloc/font_cubit.h"
 #include "app/features/font/font_table.h"
 #include "app/l10n/intl.h"
 #include "app/l10n/locale.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_elevated_button.h"
 #include "app/widgets/menu/popup_menu.h"
-#include "fakes/ui/fake_file_picker.h"
+#include "fakes/fake_file_dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -733,12 +733,12 @@ TEST_F(WritingScreenTest, TheTitleEditorAndZenDrawInAnImportedFont)
         QTemporaryDir data;
         QString savedDataPath = Global::dataPath;
         PlatformLayers savedLayers = PlatformLayers::get();
-        std::shared_ptr<FakeFilePicker> picker = std::make_shared<FakeFilePicker>();
+        std::shared_ptr<FakeFileDialogs> picker = std::make_shared<FakeFileDialogs>();
         FontPlace()
         {
             Global::dataPath = data.path();
             PlatformLayers layers = savedLayers;
-            layers.filePicker = picker;
+            layers.fileDialogs = picker;
             PlatformLayers::install(layers);
         }
         ~FontPlace()

@@ -5,7 +5,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/dialogs/tree_dialogs.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/glyph.h"
 #include "app/widgets/form/emoji_picker.h"

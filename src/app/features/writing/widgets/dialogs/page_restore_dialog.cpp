@@ -5,7 +5,7 @@
 #include "app/core/state/async.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/writing/bloc/writing_bloc.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_text_button.h"
 #include "app/widgets/button/styled_elevated_button.h"

@@ -6,7 +6,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_environment.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/styled_dialog.h"

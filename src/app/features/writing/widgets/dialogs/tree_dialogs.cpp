@@ -6,7 +6,7 @@
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/state/async.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_environment.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/loading_text_button.h"

@@ -1,6 +1,6 @@
 #include "app/features/writing/widgets/page_tree_view/page_tree_actions.h"
 
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include <QAbstractButton> // confirm_dialog.h names it without declaring it
 

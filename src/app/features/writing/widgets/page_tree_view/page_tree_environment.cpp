@@ -3,7 +3,7 @@
 #include "app/core/di/ui_factories.h"
 #include "app/core/di/injector.h"
 #include "app/core/global/global.h"
-#include "app/features/profile/profile_cubit.h"
+#include "app/features/profile/bloc/profile_cubit.h"
 
 PageTreeEnvironment applicationPageTreeEnvironment()
 {

@@ -8,7 +8,7 @@
 #include "app/core/theme/text_style.h"
 #include "app/core/theme/theme_application.h"
 #include "app/features/writing/bloc/writing_bloc.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/notebook_list_item.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_actions.h"

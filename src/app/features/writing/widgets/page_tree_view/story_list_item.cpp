@@ -2,7 +2,7 @@
 
 #include "app/core/state/async.h"
 #include "app/features/writing/bloc/writing_bloc.h"
-#include "app/features/writing/widgets/page_tree_view/bloc/page_tree_bloc.h"
+#include "app/features/writing/bloc/page_tree_bloc.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_actions.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_dialogs.h"
 #include "app/l10n/velu_localizations.h"

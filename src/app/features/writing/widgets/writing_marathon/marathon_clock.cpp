@@ -7,7 +7,7 @@
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "app/features/writing/pages/writing_screen.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_result_dialog.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/overlay/styled_dialog.h"

@@ -1,7 +1,7 @@
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
 
 #include "app/core/localization/language_change.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/l10n/velu_localizations.h"
 #include "app/widgets/button/styled_elevated_button.h"
 #include "app/widgets/form/form.h"

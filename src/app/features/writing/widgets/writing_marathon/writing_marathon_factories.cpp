@@ -3,7 +3,7 @@
 #include "app/core/di/injector.h"
 #include "app/core/di/ui_factories.h"
 #include "app/core/state/binding.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/marathon_button.h"
 #include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
 

@@ -1,4 +1,4 @@
-#include "../page_tree_view/page_tree_view_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/core/di/ui_factories.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"

@@ -1,4 +1,4 @@
-#include "../page_tree_view/page_tree_view_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/core/global/global.h"
 #include "app/features/writing/widgets/dialogs/notebook_list_dialog.h"

@@ -1,4 +1,4 @@
-#include "page_tree_view_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/features/writing/widgets/page_tree_view/notebook_list_item.h"
 #include "app/features/writing/widgets/page_tree_view/page_tree_shimmer.h"

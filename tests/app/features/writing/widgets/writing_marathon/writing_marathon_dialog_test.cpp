@@ -1,9 +1,9 @@
 // The marathon set-up dialog as an author uses it: the choices fill and clear the custom
 // fields, and start hands the holder what was chosen.
-#include "../../../../widgets/widget_fixture.h"
+#include "app/widgets/widget_fixture.h"
 
-#include "app/features/profile/profile_cubit.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/profile/bloc/profile_cubit.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/marathon_button.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
 #include "app/l10n/velu_localizations.h"

@@ -1,12 +1,12 @@
 // Writing marathons on the writing screen, with the real marathon holder over scripted
 // server answers and the clock ticked by hand: set up, write, and the three ways a
 // marathon ends (the countdown, a survival failure, the author's stop).
-#include "../../pages/writing_screen_fixture.h"
+#include "app/features/writing/writing_fixture.h"
 
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
-#include "app/features/writing/widgets/writing_marathon/bloc/writing_marathon_bloc.h"
+#include "app/features/writing/bloc/writing_marathon_bloc.h"
 #include "app/features/writing/widgets/writing_marathon/marathon_clock.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_dialog.h"
 #include "app/features/writing/widgets/writing_marathon/writing_marathon_factories.h"
