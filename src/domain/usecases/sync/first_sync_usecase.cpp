@@ -215,9 +215,25 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
                     continue;
                 if constexpr (std::is_same_v<T, Page>) {
                     if (sync_items::hasUnsentEdit(*stored.data)) {
+                        // Its text may have to be fetched: a wait on the network, during
+                        // which the author's saves go on. What the part read before it is
+                        // written first, and this page's row is read again after it.
+                        if (!toCreate.isEmpty() || !toUpdate.isEmpty()) {
+                            --next;
+                            break;
+                        }
                         const Page withText = co_await withServerText(item);
-                        turn.count(*stored.data);
-                        toUpdate.append(keepUnsentEdit(withText, *stored.data, keptText));
+                        const auto fresh = co_await reposity->get(item.id);
+                        if (!fresh.data) {
+                            toCreate.append(copy);
+                            continue;
+                        }
+                        if (fresh.data->syncStatus == SyncItemStatus::deleted)
+                            continue;
+                        turn.count(*fresh.data);
+                        toUpdate.append(sync_items::hasUnsentEdit(*fresh.data)
+                                            ? keepUnsentEdit(withText, *fresh.data, keptText)
+                                            : copy);
                         continue;
                     }
                 }

@@ -366,6 +366,34 @@ TEST_F(FirstSync, LongPagesWithUnsentEditsAreMergedATurnAtATime)
     EXPECT_EQ(emitted().last(), SyncStatus::firstSyncFinished);
 }
 
+// The text of an unsent page is fetched from the service: the author goes on typing
+// meanwhile, into that page and into one the list brought before it, and neither edit is
+// written over by what the first synchronisation read before the fetch.
+TEST_F(FirstSync, EditsSavedWhileAnUnsentPagesTextIsFetchedAreKept)
+{
+    putUnsentEdit();
+    writing.pages->put(page(QStringLiteral("calm"), QStringLiteral("Calm"), QStringLiteral("as sent"),
+                            SyncItemStatus::synced));
+    writing.pages->serverPages.append(
+        page(QStringLiteral("mine"), QStringLiteral("Page"), QStringLiteral("one\ntheirs")));
+    writing.pages->whileRunning.insert(QStringLiteral("fetchPage"), [&] {
+        Page *calm = writing.pages->find(QStringLiteral("calm"));
+        calm->content = QStringLiteral("typed during the fetch");
+        calm->syncStatus = SyncItemStatus::updated;
+        writing.pages->find(QStringLiteral("mine"))->content = QStringLiteral("one\nmine\nmore");
+    });
+
+    ASSERT_TRUE(start().success);
+    answer(pulled(5000, wholeTree({}, {}, {page(QStringLiteral("calm"), QStringLiteral("Calm"), QStringLiteral("server")),
+                                           page(QStringLiteral("mine"), QStringLiteral("Page"))})));
+
+    const auto calm = writing.pages->stored(QStringLiteral("calm"));
+    EXPECT_EQ(calm->content, QStringLiteral("typed during the fetch"));
+    EXPECT_EQ(calm->syncStatus, SyncItemStatus::updated);
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("mine"))->content, QStringLiteral("one\nmine\nmore\ntheirs"));
+    EXPECT_EQ(emitted().last(), SyncStatus::firstSyncFinished);
+}
+
 TEST_F(FirstSync, AnUnsentPageWhoseTextCannotBeFetchedKeepsItsOwnAndTheRunFinishes)
 {
     putUnsentEdit();
