@@ -76,7 +76,7 @@ public:
             std::make_shared<ClearRestorePageListUseCase>(pageReposity), std::make_shared<UploadPageUseCase>(pageReposity),
             std::make_shared<AddPageVersionUseCase>(pageReposity), pulls.stream());
         injector.registerSingleton(writing);
-        bloc->setOpenPage(writing.get());
+        bloc->setOpenPage(writing->document());
         injector.registerSingleton(std::shared_ptr<PageTreeBloc>(bloc.get(), [](PageTreeBloc *) {}));
     }
 
@@ -141,7 +141,7 @@ public:
     // Writes what waits to be saved, then runs what follows.
     void flush()
     {
-        awaitTask(writing->flushPendingSave());
+        awaitTask(writing->document()->stored(OpenPageDocument::IfUnsaved::goOn));
         drive();
     }
 

@@ -125,6 +125,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     ASSERT_EQ(screen->view(), WritingScreen::View::editor);
     Rozedizeru *editor = screen->editor();
     const Page shown = screen->currentPage();
+    const QString shownText = writing->document()->text();
     const Page other = shown.id == first.id ? second : first;
     ASSERT_NE(screen->notSavedMark(), nullptr);
     EXPECT_FALSE(screen->notSavedMark()->isVisibleTo(window.get()));
@@ -134,7 +135,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     field()->setFocus();
     field()->moveCursor(QTextCursor::End);
     QTest::keyClicks(field(), QStringLiteral("de"));
-    const QString typed = shown.content + QStringLiteral("de");
+    const QString typed = shownText + QStringLiteral("de");
     pass(WritingBloc::saveDelay);
     EXPECT_TRUE(screen->notSavedMark()->isVisibleTo(window.get()));
     EXPECT_EQ(screen->notSavedMark()->text(), texts.notSaved());
@@ -156,7 +157,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     EXPECT_EQ(screen->view(), WritingScreen::View::editor);
     EXPECT_EQ(editor->getContent(), typed);
     EXPECT_EQ(writing->state().currentPage.id, shown.id);
-    EXPECT_EQ(storedPage(shown.id)->content, shown.content);
+    EXPECT_EQ(storedPage(shown.id)->content, shownText);
     for (int i = 0; i < 12; ++i)
         pass(1000ms);
     EXPECT_EQ(toasts.mid(toastsBefore), (QStringList{texts.pageSaveFailing(), texts.unsavedPageKeptOpen(),
@@ -167,7 +168,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     pass(30000ms);
     EXPECT_EQ(storedPage(shown.id)->content, typed);
     EXPECT_FALSE(screen->notSavedMark()->isVisibleTo(window.get()));
-    EXPECT_FALSE(writing->hasPendingSave());
+    EXPECT_FALSE(writing->document()->hasUnsaved());
 }
 
 // A theme or language change reads the recent page again: the keys still waiting to be
@@ -200,7 +201,7 @@ TEST_F(WritingScreenTest, AReloadWritesTheWaitingKeysFirstAndKeepsTheEditor)
         SCOPED_TRACE(row.name);
         QTest::keyClicks(field(), QString::fromLatin1(row.keys));
         typed += QString::fromLatin1(row.keys);
-        ASSERT_TRUE(writing->hasPendingSave());
+        ASSERT_TRUE(writing->document()->hasUnsaved());
         const int caret = field()->textCursor().position();
         row.reload();
         pass(0ms);  // no save delay passes
@@ -327,7 +328,7 @@ TEST_F(WritingScreenTest, TypingLeavesTheEditorsTextUnshared)
     field()->setFocus();
     field()->moveCursor(QTextCursor::End);
     QTest::keyClick(field(), Qt::Key_X);
-    ASSERT_TRUE(writing->hasPendingSave());
+    ASSERT_TRUE(writing->document()->hasUnsaved());
     EXPECT_TRUE(text.isDetached()) << "the waiting save shares the editor's text";
 
     flush();
@@ -914,7 +915,7 @@ TEST_F(WritingScreenTest, AScreenMadeAgainWhileSavesFailShowsTheTypedText)
         updates->failing = false;
         pass(30000ms);
         EXPECT_EQ(storedPage(pageId)->content, typed);
-        EXPECT_FALSE(writing->hasPendingSave());
+        EXPECT_FALSE(writing->document()->hasUnsaved());
     }
 }
 
@@ -944,13 +945,13 @@ TEST_F(WritingScreenTest, TheMarathonStripAndTheLiveTextFollowTheTyping)
     EXPECT_DOUBLE_EQ(strip->progress(), 0.4);
     EXPECT_EQ(writing->wordCount()->state().words, 4);
     EXPECT_EQ(writing->wordCount()->state().pageId, page.id);
-    EXPECT_EQ(writing->currentText(), QStringLiteral("one two three four"));
+    EXPECT_EQ(writing->document()->text(), QStringLiteral("one two three four"));
 
-    // Written: the state's page still holds the opened text; the readers do not read it.
+    // Written: the state's page holds no text; the readers do not read it there.
     flush();
-    EXPECT_EQ(writing->state().currentPage.content, page.content);
+    EXPECT_TRUE(writing->state().currentPage.content.isEmpty());
     EXPECT_DOUBLE_EQ(strip->progress(), 0.4);
-    EXPECT_EQ(writing->currentText(), QStringLiteral("one two three four"));
+    EXPECT_EQ(writing->document()->text(), QStringLiteral("one two three four"));
 
     // A zen edit written back counts as typing.
     screen->editor()->controller()->setText(QStringLiteral("one two three four five six"));

@@ -62,7 +62,7 @@ protected:
             std::make_shared<GetPageVersionListUseCase>(pageReposity), std::make_shared<ExportPageUseCase>(pageReposity),
             std::make_shared<RestorePageUseCase>(pageReposity), std::make_shared<GetRestorePageListUseCase>(pageReposity),
             std::make_shared<ClearRestorePageListUseCase>(pageReposity), std::make_shared<UploadPageUseCase>(pageReposity));
-        bloc->setOpenPage(writing.get());
+        bloc->setOpenPage(writing->document());
 
         window = std::make_unique<QWidget>();
         window->resize(320, 560);
