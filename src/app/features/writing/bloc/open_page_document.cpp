@@ -67,6 +67,11 @@ void OpenPageDocument::replace(const QString &text)
     controller_->replace(text);
 }
 
+void OpenPageDocument::applyEdit(TextChange change, const QString &source)
+{
+    controller_->applyEdit(change, source);
+}
+
 void OpenPageDocument::edited(PageSaver::Edit edit)
 {
     if (edit.snapshotInterval)

@@ -67,6 +67,9 @@ public:
     // Not an edit of the author's: replacing() says so while it is made.
     void replace(const QString &text);
     bool replacing() const { return replacing_; }
+    // Zen's edit `change`, its text being `source` after it: only that range is edited
+    // here, in time of the edit (TextEditingController::applyEdit).
+    void applyEdit(TextChange change, const QString &source);
 
     // An edit of the open page to save: its fields (title, status) as saved; its text is
     // read from here when it is written. No snapshot interval: the last one given.

@@ -8,6 +8,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
+#include "app/widgets/overlay/styled_dialog.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
 #include "app/features/font/font_cubit.h"
 #include "app/features/font/font_table.h"
@@ -315,6 +316,89 @@ TEST_F(WritingScreenZenTest, EachZenEditReachesThePageAsItself)
     EXPECT_EQ(changes.last(), (QList<int>{0, 0, 1}));
     EXPECT_EQ(field()->textCursor().position(), 2) << "the page's caret moved with the letter put before it";
     EXPECT_EQ(storedPage(page.id)->content, QStringLiteral("aaa"));
+}
+
+// The writing editor built again under zen (another setting) shows the same page's text:
+// zen's next keys go into it, are saved, and what replaces the text elsewhere (a pull, a
+// restore, the emptying of a survival marathon) reaches zen from it.
+TEST_F(WritingScreenZenTest, ZenWritesIntoThePageThroughARebuildOfTheWritingEditor)
+{
+    const std::pair<const char *, std::function<void()>> openings[] = {
+        {"its button",
+         [this] { QTest::mouseClick(window->findChild<QAbstractButton *>("zenModeButton"), Qt::LeftButton); }},
+        {"its key",
+         [this] {
+             QApplication::setActiveWindow(window.get());
+             field()->setFocus();
+             QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+         }},
+    };
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Sea"), .content = QStringLiteral("waves")});
+    open();
+    ASSERT_EQ(screen->currentPage().id, page.id);
+    QString width = QStringLiteral("wide");
+    for (const auto &[name, openZen] : openings) {
+        SCOPED_TRACE(name);
+        const QString start = writing->document()->text();
+        openZen();
+        drive();
+        const QPointer<ZenModePanel> zen = window->findChild<ZenModePanel *>("zenModePanel");
+        ASSERT_NE(zen, nullptr);
+        const QPointer<Rozedizeru> before = screen->editor();
+
+        profiles->updateDesktopSetting([&width](DesktopSetting &s) { s.editorWidth = width; });
+        width = QStringLiteral("full");
+        writing->add(PageRefreshed{});
+        drive();
+        ASSERT_NE(screen->editor(), before.data()) << "the setting builds a new editor";
+        ASSERT_NE(zen, nullptr);
+
+        RozedizeruTextField *zenField = zen->editor()->editor()->textField();
+        zenField->setFocus();
+        zenField->moveCursor(QTextCursor::End);
+        QTest::keyClicks(zenField, QStringLiteral(" break"));
+        drive();
+        EXPECT_EQ(writing->document()->text(), start + QStringLiteral(" break"));
+        EXPECT_EQ(screen->editor()->getContent(), start + QStringLiteral(" break"));
+        pass(WritingBloc::saveDelay);
+        EXPECT_EQ(storedPage(page.id)->content, start + QStringLiteral(" break"));
+
+        writing->document()->replace(start + QStringLiteral(" break on rocks"));
+        EXPECT_EQ(zen->editor()->getContent(), start + QStringLiteral(" break on rocks"));
+        StyledDialog::dismiss();
+        drive();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(zen, nullptr) << "closed before the next opening";
+    }
+}
+
+// An editor built again (a new look, a setting) shows the same text: what was typed
+// before it can be undone in it.
+TEST_F(WritingScreenTest, AnEditorBuiltAgainKeepsTheUndoOfTheTypingBeforeIt)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("abc")});
+    open();
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral("de"));
+    flush();
+    const QPointer<Rozedizeru> before = screen->editor();
+
+    profiles->updateDesktopSetting([](DesktopSetting &s) { s.isAutoIndent = !s.isAutoIndent; });
+    writing->add(PageRefreshed{});
+    drive();
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    ASSERT_NE(screen->editor(), before.data());
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("abcde"));
+    EXPECT_EQ(field()->textCursor().position(), 5);
+    ASSERT_TRUE(field()->document()->isUndoAvailable());
+    while (field()->document()->isUndoAvailable())
+        field()->document()->undo();
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("abc")) << "the history starts at the page as opened";
+    pass(WritingBloc::saveDelay);
+    EXPECT_EQ(storedPage(writing->state().currentPage.id)->content, QStringLiteral("abc")) << "the undo is saved";
 }
 
 // The editor's text is shared with nobody while the author types: the waiting save holds
