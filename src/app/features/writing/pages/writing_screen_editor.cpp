@@ -26,7 +26,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
