@@ -247,15 +247,15 @@ struct WritingScreen {
         while (bloc->state().status != WritingStatus::loaded && !deadline.hasExpired())
             QCoreApplication::processEvents();
 
-        editor = std::make_unique<Rozedizeru>(false, opened.content, QStringLiteral("system"),
+        // As the screen does: the editor shows the holder's document, which a save reads
+        // when it is written.
+        editor = std::make_unique<Rozedizeru>(bloc->document()->controller(), false, QStringLiteral("system"),
                                               QStringLiteral("medium"), [this] { changed(); });
-        // As the screen does: a save reads the text when it is written.
-        bloc->setTextSource(opened.id, editor.get(), [this] { return editor->getContent(); });
         show(editor->editor());
     }
     ~WritingScreen()
     {
-        awaitTask(bloc->flushPendingSave());
+        awaitTask(bloc->document()->stored());
         editor.reset();
         bloc.reset();
         store.reset();
@@ -263,8 +263,7 @@ struct WritingScreen {
 
     void changed()
     {
-        words = editor->wordCount(); // kept edit by edit, not recounted over the page
-        bloc->reportWordCount(opened.id, words);
+        words = bloc->wordCount()->state().words; // kept edit by edit, not recounted over the page
         bloc->add(PageUpdated{.title = opened.title, .pageId = opened.id, .snapshotInterval = 60000});
     }
     QTextEdit *field() const { return editor->editor()->textField(); }
@@ -328,7 +327,7 @@ void BM_ResidentMemory(benchmark::State &state)
             QTimer::singleShot(100, &pause, &QEventLoop::quit);
             pause.exec();
         }
-        awaitTask(screen.bloc->flushPendingSave());
+        awaitTask(screen.bloc->document()->stored());
         QCoreApplication::processEvents();
         memory().typed = residentMegabytes();
         memory().heap = liveHeapMegabytes();
@@ -429,7 +428,7 @@ void BM_SaveOfThePage(benchmark::State &state)
                                      .content = screen.opened.content + QString::number(++n),
                                      .pageId = screen.opened.id,
                                      .snapshotInterval = 60000});
-        awaitTask(screen.bloc->flushPendingSave());
+        awaitTask(screen.bloc->document()->stored());
     }
 }
 

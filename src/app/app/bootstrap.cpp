@@ -222,7 +222,7 @@ QCoro::Task<void> drainBeforeExit(std::weak_ptr<WritingBloc> openPage, std::weak
 {
     if (const auto writing = openPage.lock()) {
         try {
-            co_await writing->flushPendingSave();
+            co_await writing->document()->stored(OpenPageDocument::IfUnsaved::goOn);
         } catch (...) {
             Logger::error(QStringLiteral("saving the open page before exit failed"), std::current_exception());
         }
@@ -417,7 +417,7 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
             const auto profile = signedIn.lock();
             return profile ? profile->state().user.id : QString();
         });
-    pageTreeBloc->setOpenPage(writingBloc.get());
+    pageTreeBloc->setOpenPage(writingBloc->document());
     injector.registerSingleton(pageTreeBloc);
     // 15: SyncCubit, then FontCubit (both built in step 2).
     injector.registerSingleton(syncCubit);
@@ -437,7 +437,7 @@ QCoro::Task<StartState> Bootstrap::startHolders(HolderUseCases uc)
     injector.registerSingleton(std::make_shared<WritingMarathonBloc>(
         uc.createWritingMarathon, uc.updateWritingMarathon, [openPage] {
             const auto writing = openPage.lock();
-            return writing ? writing->currentText() : QString();
+            return writing ? writing->document()->text() : QString();
         }));
 
     const std::weak_ptr<ProfileCubit> profiles = profileCubit;

@@ -350,7 +350,7 @@ TEST_F(SignInEndToEnd, SignInFirstSyncWriteAndASecondClientSeesTheLine)
     text->setFocus();
     text->moveCursor(QTextCursor::End);
     QTest::keyClicks(text, QStringLiteral(" A line typed today."));
-    awaitTask(injector.get<WritingBloc>().flushPendingSave());
+    awaitTask(injector.get<WritingBloc>().document()->stored(OpenPageDocument::IfUnsaved::goOn));
     const QString expected = QStringLiteral("It begins. A line typed today.");
     // The next synchronisation cycle pushes it.
     EXPECT_TRUE(runUntil([&] { return servicePageContent() == expected; }, true)) << servicePageContent().toStdString();
@@ -495,7 +495,7 @@ TEST_F(SignInEndToEnd, TheOpenPageFollowsASecondProgramAndBothTextsAreMergedWhen
     text->moveCursor(QTextCursor::End);
     QTest::keyClicks(text, QStringLiteral(" Mine."));
     const QString mine = theirs + QStringLiteral(" Mine.");
-    ASSERT_TRUE(injector.get<WritingBloc>().hasPendingSave());
+    ASSERT_TRUE(injector.get<WritingBloc>().document()->hasUnsaved());
 
     scheduler->fire(); // a finished log makes way for the next, which pulls at the next tick
     scheduler->fire();

@@ -171,12 +171,12 @@ TEST_F(WritingEndToEnd, ALineTypedIntoAClickedPageIsThereAfterARestart)
     QTest::keyClicks(field, QStringLiteral(" A line typed today."));
     // The author closes the window with the last keys still waiting to be written (no
     // save delay has passed): the close writes them before the process ends.
-    ASSERT_TRUE(injector.get<WritingBloc>().hasPendingSave());
+    ASSERT_TRUE(injector.get<WritingBloc>().document()->hasUnsaved());
     app->window()->close();
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(processExit->codes, QList<int>{0});
-    EXPECT_FALSE(injector.get<WritingBloc>().hasPendingSave());
+    EXPECT_FALSE(injector.get<WritingBloc>().document()->hasUnsaved());
     stop();
 
     screen = start();
@@ -246,8 +246,9 @@ TEST_F(WritingEndToEnd, AMarathonsStartCountIsTheEditorsTextNotTheStoredOne)
     field->setFocus();
     field->moveCursor(QTextCursor::End);
     QTest::keyClicks(field, QStringLiteral("three four"));
-    ASSERT_TRUE(injector.get<WritingBloc>().hasPendingSave()) << "the words are not written yet";
-    ASSERT_EQ(injector.get<WritingBloc>().state().currentPage.content, QStringLiteral("It begins: "));
+    ASSERT_TRUE(injector.get<WritingBloc>().document()->hasUnsaved()) << "the words are not written yet";
+    ASSERT_TRUE(injector.get<WritingBloc>().state().currentPage.content.isEmpty()) << "the state holds no text";
+    ASSERT_EQ(injector.get<WritingBloc>().document()->text(), QStringLiteral("It begins: three four"));
 
     auto &marathons = injector.get<WritingMarathonBloc>();
     WritingMarathon chosen;

@@ -132,6 +132,7 @@ TEST_F(SearchFromWritingScreen, AHitWhosePageWentAwaySaysSoAndOpensNothing)
                                                   .content = QStringLiteral("Notes on the lighthouse.")});
         open();
         const Page before = writing->state().currentPage;
+        const QString textBefore = writing->document()->text();
         const PageTreeState treeBefore = bloc->state();
         SearchDialog *dialog = searchFor(QStringLiteral("lighthouse"));
         ASSERT_NE(dialog, nullptr);
@@ -149,7 +150,7 @@ TEST_F(SearchFromWritingScreen, AHitWhosePageWentAwaySaysSoAndOpensNothing)
         EXPECT_EQ(host->dialogCount(), 1) << "the dialog stays for another pick";
         EXPECT_EQ(hitTitles(dialog), QStringList{found.title}) << "the hits are searched again";
         EXPECT_EQ(writing->state().currentPage.id, before.id);
-        EXPECT_EQ(screen->editor()->getContent(), before.content);
+        EXPECT_EQ(screen->editor()->getContent(), textBefore);
         EXPECT_EQ(bloc->state(), treeBefore);
 
         // The hit that is still there opens as ever.

@@ -216,7 +216,7 @@ public:
             std::make_shared<RestorePageUseCase>(pageReposity), std::make_shared<GetRestorePageListUseCase>(pageReposity),
             std::make_shared<ClearRestorePageListUseCase>(pageReposity), std::make_shared<UploadPageUseCase>(pageReposity),
             std::make_shared<AddPageVersionUseCase>(pageReposity), pulls.stream());
-        bloc->setOpenPage(writing.get());
+        bloc->setOpenPage(writing->document());
     }
 
     // Runs every handler to its end: reads, saves and pauses.
@@ -238,7 +238,7 @@ public:
     // Writes what waits to be saved, then runs what follows.
     void flush()
     {
-        awaitTask(writing->flushPendingSave());
+        awaitTask(writing->document()->stored(OpenPageDocument::IfUnsaved::goOn));
         drive();
     }
 

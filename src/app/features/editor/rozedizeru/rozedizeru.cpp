@@ -8,6 +8,7 @@
 #include "core/utils/logger.h"
 
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 constexpr int indentWidth = 8;
@@ -27,6 +28,25 @@ Rozedizeru::Rozedizeru(bool autoIndent, QString initialText, QString fontFamily,
     controller_ = isZenMode_ ? UiFactories::zenController.make(start, lineHeight, this) : nullptr;
     if (!controller_)
         controller_ = new TextEditingController(start, this, lineHeight);
+    buildView();
+}
+
+Rozedizeru::Rozedizeru(TextEditingController *shown, bool autoIndent, QString fontFamily, QString fontSizeKey,
+                       ChangeHandler onChanged, QObject *parent)
+    : QObject(parent), initialText_(shown->text()), autoIndent_(autoIndent), fontSizeKey_(std::move(fontSizeKey)),
+      fontFamily_(std::move(fontFamily)), onChanged_(std::move(onChanged)), isZenMode_(false), controller_(shown),
+      ownsText_(false)
+{
+    controller_->setLineHeight(TextEditingController::lineHeightFactor * RozedizeruBody::fontSizeOf(fontSizeKey_));
+    // An empty page with auto-indent starts indented, as a text made for it would; not
+    // over an emptied page whose edits can still be undone.
+    if (autoIndent_ && controller_->text().isEmpty() && !controller_->document()->isUndoAvailable())
+        controller_->reset(QString(indentWidth, u' '));
+    buildView();
+}
+
+void Rozedizeru::buildView()
+{
     editor_ = new RozedizeruBody(controller_, fontSizeKey_, fontFamily_, isZenMode_,
                                  [](const TextEditingValue &) {}, keepCursorCentered_);
     connect(controller_->editorText(), &EditorText::textChanged, this, &Rozedizeru::onTextChanged);
@@ -34,11 +54,14 @@ Rozedizeru::Rozedizeru(bool autoIndent, QString initialText, QString fontFamily,
         if (autoIndent_)
             handleIndent(last);
     });
+    controller_->setCaretView(editor_->textField());
 }
 
 Rozedizeru::~Rozedizeru()
 {
     // The view shows this editor's document: it goes with it, placed or not.
+    if (!ownsText_ && editor_)
+        editor_->releaseText();
     delete editor_;
 }
 
@@ -59,15 +82,7 @@ void Rozedizeru::setContent(const QString &text, bool scrollToEnd)
 
 void Rozedizeru::replaceText(const QString &text)
 {
-    RozedizeruTextField *field = editor_ ? editor_->textField() : nullptr;
-    if (!field || field->textCursor().hasSelection()) {
-        controller_->setText(text);
-        return;
-    }
-    QTextCursor caret = field->textCursor();
-    controller_->setText(text, &caret);
-    if (caret.position() != field->textCursor().position() || field->textCursor().hasSelection())
-        field->setTextCursor(caret);
+    controller_->replace(text);
 }
 
 void Rozedizeru::appendContent(const QString &text, bool scrollToEnd)
@@ -110,6 +125,8 @@ void Rozedizeru::dispose()
 {
     disconnect(controller_->editorText(), &EditorText::textChanged, this, &Rozedizeru::onTextChanged);
     onChanged_ = nullptr;
+    if (!ownsText_ && editor_)
+        editor_->releaseText();
 }
 
 int Rozedizeru::wordCount() const

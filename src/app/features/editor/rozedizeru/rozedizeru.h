@@ -27,6 +27,10 @@ public:
     Rozedizeru(bool autoIndent, QString initialText, QString fontFamily, QString fontSizeKey,
                ChangeHandler onChanged, bool isZenMode = false, KeepCursorCentered keepCursorCentered = {},
                QObject *parent = nullptr);
+    // An editor showing `shown`, a text another object owns and keeps (the open page's):
+    // its text, undo history and caret outlive this editor. Never zen mode's.
+    Rozedizeru(TextEditingController *shown, bool autoIndent, QString fontFamily, QString fontSizeKey,
+               ChangeHandler onChanged, QObject *parent = nullptr);
     ~Rozedizeru() override;
 
     QString getContent() const;
@@ -44,8 +48,8 @@ public:
     void appendContent(const QString &text, bool scrollToEnd = false);
     void execCommand(EditorCommand command);
     void focus();
-    // The host is going away: its change handler is not run again. (The text, its
-    // document and the view go with this object.)
+    // The host is going away: its change handler is not run again. (The view goes with
+    // this object, and the text too unless it was given.)
     void dispose();
 
     // The view the host places in its layout (the host owns it once placed).
@@ -65,6 +69,7 @@ public:
     int tokenCount() const;
 
 private:
+    void buildView();
     void onTextChanged(TextChange change, bool userEdit);
     void handleIndent(TextChange change);
 
@@ -78,4 +83,5 @@ private:
     TextEditingController *controller_;
     QPointer<RozedizeruBody> editor_;
     bool skipNextIndent_ = false;
+    bool ownsText_ = true;
 };

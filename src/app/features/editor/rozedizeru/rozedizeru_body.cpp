@@ -78,15 +78,19 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
 
     // The view's own layout of the document is no edit of the author's: the undo history
     // starts after it (a first Ctrl+Z must not take the bottom margin away). The
-    // controller is new, so there is no history yet to lose.
+    // text is new, so there is no history yet to lose; a text shown by a view before
+    // (the open page's, in an editor made again) has the layout already and keeps its undo.
     QTextDocument *doc = controller_->document();
-    const bool undoable = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
     QTextFrameFormat root = doc->rootFrame()->frameFormat();
-    root.setMargin(0);
-    root.setBottomMargin(bottomInset);
-    doc->rootFrame()->setFrameFormat(root);
-    doc->setUndoRedoEnabled(undoable);
+    if (root.topMargin() != 0 || root.leftMargin() != 0 || root.rightMargin() != 0 ||
+        root.bottomMargin() != bottomInset) {
+        const bool undoable = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        root.setMargin(0);
+        root.setBottomMargin(bottomInset);
+        doc->rootFrame()->setFrameFormat(root);
+        doc->setUndoRedoEnabled(undoable);
+    }
 
     // The marks are drawn before the field shows the document, so that its layout is
     // made once, with them.
@@ -128,6 +132,11 @@ RozedizeruBody::RozedizeruBody(TextEditingController *controller, QString fontSi
 }
 
 RozedizeruBody::~RozedizeruBody() = default;
+
+void RozedizeruBody::releaseText()
+{
+    delete std::exchange(highlighter_, nullptr);
+}
 
 int RozedizeruBody::fontSize() const
 {
@@ -404,13 +413,14 @@ void RozedizeruBody::zenMode()
     // Inside zen mode the dialog just closed was the zen panel itself.
     if (isZenMode_)
         return;
-    QPointer<RozedizeruBody> self(this);
+    QPointer<TextEditingController> shown(controller_);
     QWidget *panel = UiFactories::zenModePanel.make(
         controller_->text(),
-        [self](TextChange change, const QString &text) {
-            // Each zen edit is made in this editor's text, which its host then saves.
-            if (self)
-                self->controller_->applyEdit(change, text);
+        [shown](TextChange change, const QString &text) {
+            // Each zen edit is made in this editor's text, which its host then saves. The
+            // text, not this view: the open page's outlives an editor made again meanwhile.
+            if (shown)
+                shown->applyEdit(change, text);
         },
         controller_);
     if (panel)

@@ -53,6 +53,9 @@ public:
 
     void scrollToEnd();
     void focus();
+    // The view lets go of a text it does not own: its marks come off now, not when it is
+    // deleted, by which time another view may show the text with marks of its own.
+    void releaseText();
 
     // The editor's commands: images (through their owner) and the clipboard watcher.
     void ocr();

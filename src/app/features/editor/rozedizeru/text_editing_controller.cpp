@@ -4,6 +4,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <algorithm>
 
 namespace {
@@ -32,6 +33,9 @@ TextEditingController::TextEditingController(QString initialText, QObject *paren
     : QObject(parent), lineHeight_(lineHeight), document_(new QTextDocument(this))
 {
     document_->setDocumentMargin(0);
+    // A document tells of its changes only once it has a layout: a text no view shows yet
+    // (the open page's between two editors) keeps its mirror current all the same.
+    document_->documentLayout();
     document_->setUndoRedoEnabled(false);
     // The first paragraph carries the line height; every paragraph split from it
     // inherits it, so one insertion formats the whole text.
@@ -117,4 +121,49 @@ void TextEditingController::append(const QString &text)
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
     cursor.endEditBlock();
+}
+
+void TextEditingController::setCaretView(QTextEdit *view)
+{
+    caretView_ = view;
+}
+
+void TextEditingController::replace(const QString &text)
+{
+    QTextEdit *field = caretView_;
+    if (!field || field->document() != document_ || field->textCursor().hasSelection()) {
+        setText(text);
+        return;
+    }
+    QTextCursor caret = field->textCursor();
+    setText(text, &caret);
+    if (caret.position() != field->textCursor().position() || field->textCursor().hasSelection())
+        field->setTextCursor(caret);
+}
+
+void TextEditingController::reset(const QString &text)
+{
+    // One edit over the whole text, outside the history: undo starts from the new text.
+    document_->setUndoRedoEnabled(false);
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.setBlockFormat(paragraphFormat(lineHeight_));
+    cursor.endEditBlock();
+    document_->setUndoRedoEnabled(true);
+    document_->setModified(false);
+}
+
+void TextEditingController::setLineHeight(qreal lineHeight)
+{
+    if (lineHeight == lineHeight_)
+        return;
+    lineHeight_ = lineHeight;
+    document_->setUndoRedoEnabled(false);
+    QTextCursor cursor(document_);
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(paragraphFormat(lineHeight_));
+    document_->setUndoRedoEnabled(true);
 }

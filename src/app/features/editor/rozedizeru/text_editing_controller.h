@@ -3,10 +3,12 @@
 #include "app/features/editor/rozedizeru/editor_text.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QTextCursor;
 class QTextDocument;
+class QTextEdit;
 
 // The text of one editor and its undo history: a plain-text QTextDocument whose
 // every paragraph has the editor's line height (`lineHeight` pixels from one line to
@@ -36,6 +38,14 @@ public:
     // it (zen mode's edits written back): only that range is edited, in time of the
     // edit. A copy that is not in step any more takes `source` whole.
     void applyEdit(TextChange change, const QString &source);
+    // setText() as a text that came from elsewhere (a pull, a merge, a restore): the caret
+    // of the view that shows this text last (setCaretView) follows the text it was after;
+    // with a selection there, the selection moves as Qt moves cursors.
+    void replace(const QString &text);
+    // The view whose caret replace() keeps in place: the one made last on this text.
+    void setCaretView(QTextEdit *view);
+    // A new text with a fresh undo history (another page opened in this text).
+    void reset(const QString &text);
     // Empties the text (undoable).
     void clear() { setText(QString()); }
     // Adds `text` after the end as one undoable edit, in time that grows with `text`
@@ -45,6 +55,9 @@ public:
     // The distance of two lines as a multiple of the font size.
     static constexpr qreal lineHeightFactor = 2.0;
     qreal lineHeight() const { return lineHeight_; }
+    // Gives every paragraph the line height `lineHeight` (another font size). A change of
+    // formats only, but the document cannot keep its undo history over it.
+    void setLineHeight(qreal lineHeight);
 
     // Zen mode's controller switches its flow mode; this one has none.
     virtual void toggleFlowMode() {}
@@ -53,4 +66,5 @@ private:
     qreal lineHeight_;
     QTextDocument *document_;
     EditorText *editorText_;
+    QPointer<QTextEdit> caretView_;
 };

@@ -1,5 +1,6 @@
 #include "app/features/writing/bloc/page_saver.h"
 
+#include "app/features/writing/bloc/open_page_document.h"
 #include "app/core/state/async.h"
 #include "core/platform/delay.h"
 #include "core/platform/platform_services.h"
@@ -7,8 +8,9 @@
 
 #include <algorithm>
 
-PageSaver::PageSaver(std::shared_ptr<UseCase<bool, WritingItemParams>> update, OnWritten onWritten)
-    : update_(std::move(update)), onWritten_(std::move(onWritten))
+PageSaver::PageSaver(std::shared_ptr<UseCase<bool, WritingItemParams>> update, OnWritten onWritten,
+                     const OpenPageDocument &document)
+    : update_(std::move(update)), onWritten_(std::move(onWritten)), document_(document)
 {
 }
 
@@ -33,30 +35,18 @@ std::chrono::milliseconds PageSaver::retryPause(int failures)
 
 // --- the text --------------------------------------------------------------------------
 
-void PageSaver::setTextSource(QString pageId, QObject *owner, std::function<QString()> read)
+void PageSaver::keepTextOf(const QString &pageId, const QString &text)
 {
-    if (source_ && source_->owner && source_->owner != owner)
-        releaseTextSource(source_->owner);
-    source_ = TextSource{std::move(pageId), QPointer<QObject>(owner), std::move(read)};
-}
-
-void PageSaver::releaseTextSource(QObject *owner)
-{
-    if (!source_ || source_->owner != owner)
-        return;
-    // The owner goes with its text: the waiting edit keeps the text instead (the only
-    // reference left, so nothing is copied).
     for (Pending &p : pending_)
-        if (!p.edit.content && p.edit.page.id == source_->pageId)
-            p.edit.content = source_->read();
-    source_.reset();
+        if (!p.edit.content && p.edit.page.id == pageId)
+            p.edit.content = text;
 }
 
 std::optional<QString> PageSaver::readText(const QString &pageId) const
 {
-    if (!source_ || !source_->owner || source_->pageId != pageId || !source_->read)
+    if (pageId.isEmpty() || document_.pageId() != pageId)
         return std::nullopt;
-    return source_->read();
+    return document_.text();
 }
 
 // --- edits -----------------------------------------------------------------------------
@@ -75,14 +65,6 @@ void PageSaver::add(Edit edit)
         return;
     saveScheduled_ = true;
     launch(saveLater(), QStringLiteral("saving the page failed"));
-}
-
-std::optional<QString> PageSaver::unsavedText(const QString &pageId) const
-{
-    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
-        if (it->edit.page.id == pageId)
-            return it->edit.content;
-    return std::nullopt;
 }
 
 std::optional<QString> PageSaver::unsavedTitle(const QString &pageId) const
@@ -118,20 +100,6 @@ QCoro::Task<bool> PageSaver::flush()
             co_return false;
     }
     co_return true;
-}
-
-QCoro::Task<bool> PageSaver::saveBeforeSwitch()
-{
-    const LifetimeToken alive = lifetime_.token();
-    const bool saved = co_await flush();
-    if (!alive)
-        co_return false;
-    if (saved && !hasUnsaved())
-        co_return true;
-    PageSaveState next = status_.state();
-    ++next.refusals;
-    status_.set(next);
-    co_return false;
 }
 
 void PageSaver::drop()

@@ -6,7 +6,6 @@
 #include "domain/entities/writing_item.h"
 
 #include <QCoroTask>
-#include <QPointer>
 #include <chrono>
 #include <coroutine>
 #include <functional>
@@ -31,18 +30,21 @@ public:
 
 private:
     friend class PageSaver;
+    friend class OpenPageDocument;
     void set(PageSaveState next) { emitState(std::move(next)); }
 };
 
-// The saves of the open page's edits, for WritingBloc.
+class OpenPageDocument;
+
+// The saves of the open page's edits, for OpenPageDocument.
 //
 // An edit counts as saved only when the store answered success. Edits are coalesced
 // (written at most `saveDelay` after they were made, one per page, the latest text
 // winning); a failed write keeps its edit and retries it after a growing pause, and a
-// newer edit of the page replaces it meanwhile. An edit of the editor holds no text:
-// the text is read from the page's text source when its write starts and let go when
-// the write returns, so typing never has to copy the page because a save still holds
-// the previous text.
+// newer edit of the page replaces it meanwhile. An edit of the open page holds no text:
+// the text is read from the document when its write starts and let go when the write
+// returns, so typing never has to copy the page because a save still holds the previous
+// text.
 class PageSaver {
 public:
     static constexpr std::chrono::milliseconds saveDelay{150};
@@ -51,7 +53,7 @@ public:
 
     struct Edit {
         Page page;                       // the page's fields as saved; its content is not held
-        std::optional<QString> content;  // a text that came with the edit (a restored version)
+        std::optional<QString> content;  // its text, when it is no longer the document's
         std::optional<qint64> snapshotInterval;
         bool refetch = false;            // the page is read again once this is written
         QString refetchId;
@@ -59,38 +61,30 @@ public:
     // An edit was written; `latest` when no newer edit has come since and none was dropped.
     using OnWritten = std::function<void(const Edit &edit, bool latest)>;
 
-    PageSaver(std::shared_ptr<UseCase<bool, WritingItemParams>> update, OnWritten onWritten);
+    // The text of the document's open page is read from `document`, which outlives this.
+    PageSaver(std::shared_ptr<UseCase<bool, WritingItemParams>> update, OnWritten onWritten,
+              const OpenPageDocument &document);
     ~PageSaver();
     PageSaver(const PageSaver &) = delete;
     PageSaver &operator=(const PageSaver &) = delete;
 
-    // The text of page `pageId` is read through `read` while `owner` (the editor) lives.
-    // A source of another owner is released first.
-    void setTextSource(QString pageId, QObject *owner, std::function<QString()> read);
-    // The owner's text goes away: an edit still waiting to read it takes the last text.
-    void releaseTextSource(QObject *owner);
+    // Another page is opened in the document: an edit of page `pageId` still waiting
+    // keeps `text`, the page's last text (the only reference left, so nothing is copied).
+    void keepTextOf(const QString &pageId, const QString &text);
 
     // A new edit, replacing the one of its page still waiting; written after the save
     // delay (or by the next retry while writes fail).
     void add(Edit edit);
     // Writes every waiting edit now, after a write in flight; true when all were saved.
     QCoro::Task<bool> flush();
-    // flush() before the open page is switched or read again; false, noted as a refusal,
-    // when an edit stays unsaved.
-    QCoro::Task<bool> saveBeforeSwitch();
     // The open page is gone: its waiting edits are not written.
     void drop();
 
     // An edit is waiting or being written.
     bool hasUnsaved() const { return !pending_.empty() || writing_; }
-    // The text of page `pageId` as its source has it now; none without a live source.
-    std::optional<QString> currentText(const QString &pageId) const { return readText(pageId); }
     // The title of the newest edit of page `pageId` not stored yet (waiting, or being
     // written); none without one.
     std::optional<QString> unsavedTitle(const QString &pageId) const;
-    // The text of the newest edit of page `pageId` waiting with a text of its own (one
-    // whose editor went before it was stored); none without one.
-    std::optional<QString> unsavedText(const QString &pageId) const;
     PageSaveStatus *status() { return &status_; }
     // The pause before the retry after `failures` failed writes in a row.
     static std::chrono::milliseconds retryPause(int failures);
@@ -120,12 +114,7 @@ private:
     OnWritten onWritten_;
     PageSaveStatus status_;
 
-    struct TextSource {
-        QString pageId;
-        QPointer<QObject> owner;
-        std::function<QString()> read;
-    };
-    std::optional<TextSource> source_;
+    const OpenPageDocument &document_;
 
     std::vector<Pending> pending_;  // at most one per page, oldest first
     quint64 lastSerial_ = 0;        // the newest edit

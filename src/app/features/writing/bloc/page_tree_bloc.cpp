@@ -1,6 +1,6 @@
 #include "app/features/writing/bloc/page_tree_bloc.h"
 
-#include "app/features/writing/bloc/writing_bloc.h"
+#include "app/features/writing/bloc/open_page_document.h"
 #include "core/platform/delay.h"
 #include "core/platform/platform_services.h"
 
@@ -341,50 +341,50 @@ QCoro::Task<DataResponse<bool>> PageTreeBloc::updateNotebook(QString emoji, QStr
     co_return response;
 }
 
-void PageTreeBloc::setOpenPage(WritingBloc *openPage)
+void PageTreeBloc::setOpenPage(OpenPageDocument *openPage)
 {
     openPage_ = openPage;
 }
 
-QCoro::Task<void> PageTreeBloc::storeOpenPage()
+template <class T, class P>
+QCoro::Task<DataResponse<T>> PageTreeBloc::callOnceStored(const std::shared_ptr<UseCase<T, P>> &useCase, P params)
 {
-    // The writing holder lives as long as the process; a test may have none.
-    if (QPointer<WritingBloc> openPage = openPage_)
-        co_await openPage->flushPendingSave();
+    // The open page lives as long as the process; a test may have none. What cannot be
+    // stored is not lost (it stays in the page and is retried): the operation goes on
+    // with the stored text.
+    if (QPointer<OpenPageDocument> openPage = openPage_)
+        co_await openPage->stored(OpenPageDocument::IfUnsaved::goOn);
+    co_return co_await callSafely(useCase, std::move(params));
 }
 
 QCoro::Task<DataResponse<bool>> PageTreeBloc::deleteItem(QString id, WritingItemType type)
 {
-    co_await storeOpenPage();
     WritingItemParams params;
     params.type = type;
     params.id = id;
     params.isSoftDelete = type == WritingItemType::page;
-    const DataResponse<bool> response = co_await callSafely(deleteWritingItem_, std::move(params));
+    const DataResponse<bool> response = co_await callOnceStored(deleteWritingItem_, std::move(params));
     co_return response;
 }
 
 QCoro::Task<DataResponse<bool>> PageTreeBloc::exportPage(QString pageId)
 {
-    co_await storeOpenPage();
     ExportParams params{.id = pageId};
-    const DataResponse<bool> response = co_await callSafely(exportPage_, std::move(params));
+    const DataResponse<bool> response = co_await callOnceStored(exportPage_, std::move(params));
     co_return response;
 }
 
 QCoro::Task<DataResponse<bool>> PageTreeBloc::exportStory(QString storyId)
 {
-    co_await storeOpenPage();
     ExportParams params{.id = storyId};
-    const DataResponse<bool> response = co_await callSafely(exportStory_, std::move(params));
+    const DataResponse<bool> response = co_await callOnceStored(exportStory_, std::move(params));
     co_return response;
 }
 
 QCoro::Task<DataResponse<bool>> PageTreeBloc::exportNotbook(QString notebookId, QString userId)
 {
-    co_await storeOpenPage();
     ExportParams params{.id = notebookId, .userId = userId};
-    const DataResponse<bool> response = co_await callSafely(exportNotebook_, std::move(params));
+    const DataResponse<bool> response = co_await callOnceStored(exportNotebook_, std::move(params));
     co_return response;
 }
 

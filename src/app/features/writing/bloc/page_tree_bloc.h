@@ -5,7 +5,7 @@
 #include "app/features/writing/bloc/page_tree_state.h"
 #include "domain/core/usecase.h"
 
-class WritingBloc;
+class OpenPageDocument;
 
 #include <QPointer>
 #include <functional>
@@ -52,10 +52,10 @@ public:
     QCoro::Task<DataResponse<bool>> updateStory(QString emoji, QString storyId, QString title);
     QCoro::Task<DataResponse<bool>> updateNotebook(QString emoji, QString notebookId, QString style, QString title);
 
-    // The holder of the open page: a delete or an export first waits until what was typed
-    // into the open page is stored, so the bin and the file hold the page as typed and
-    // no caller has to remember it. Start-up sets it.
-    void setOpenPage(WritingBloc *openPage);
+    // The open page: a delete or an export first waits until what was typed into it is
+    // stored, so the bin and the file hold the page as typed and no caller has to
+    // remember it. Start-up sets it.
+    void setOpenPage(OpenPageDocument *openPage);
 
     // A page goes to the recycle bin with its direct children; a story or notebook is
     // deleted for good with everything under it.
@@ -79,7 +79,9 @@ private:
     QCoro::Task<QList<Page>> listPages(std::shared_ptr<PageList> useCase, PageListParams params);
     template <class T>
     QCoro::Task<std::optional<T>> readItem(WritingItemType type, QString id);
-    QCoro::Task<void> storeOpenPage();
+    // The use case's call once the open page's typing is stored.
+    template <class T, class P>
+    QCoro::Task<DataResponse<T>> callOnceStored(const std::shared_ptr<UseCase<T, P>> &useCase, P params);
 
     std::shared_ptr<PageList> getPageListByParent_;
     std::shared_ptr<StoryList> getStoryListByNotebook_;
@@ -93,7 +95,7 @@ private:
     std::shared_ptr<Export> exportStory_;
     std::shared_ptr<Export> exportNotebook_;
     std::function<QString()> signedInUserId_;
-    QPointer<WritingBloc> openPage_;
+    QPointer<OpenPageDocument> openPage_;
 };
 
 // The nodes a fetch builds, as the tree shows them.

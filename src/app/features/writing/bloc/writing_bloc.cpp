@@ -52,14 +52,18 @@ WritingBloc::WritingBloc(std::shared_ptr<UseCase<Page, WritingItemParams>> getRe
       getRestorePageListUseCase_(std::move(getRestorePageListUseCase)),
       clearRestorePageListUseCase_(std::move(clearRestorePageListUseCase)),
       uploadPageUseCase_(std::move(uploadPageUseCase)), addPageVersionUseCase_(std::move(addPageVersionUseCase)),
-      saver_(std::make_unique<PageSaver>(updateWritingItemUseCase_,
-                                         [this](const PageSaver::Edit &edit, bool latest) { showWritten(edit, latest); }))
+      document_(new OpenPageDocument(
+          updateWritingItemUseCase_, [this](const PageSaver::Edit &edit, bool latest) { showWritten(edit, latest); },
+          this))
 {
     listenToPulls(std::move(pulledPages));
     // Quitting writes the last keys before the process ends.
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this,
-                [this] { launch(saver_->flush(), QStringLiteral("saving the page on quit failed")); });
+                [this] {
+                    launch(document_->stored(OpenPageDocument::IfUnsaved::goOn),
+                           QStringLiteral("saving the page on quit failed"));
+                });
 }
 
 WritingBloc::~WritingBloc()
@@ -68,7 +72,7 @@ WritingBloc::~WritingBloc()
         pulledPages_->cancel();
     // Handlers still waiting for a write end without touching the holder.
     close();
-    saver_.reset();
+    delete std::exchange(document_, nullptr);
 }
 
 // --- direct operations -------------------------------------------------------------
@@ -90,7 +94,7 @@ QCoro::Task<WritingReload> WritingBloc::reloadOnceStored(QString userId, QString
 {
     const LifetimeToken alive = lifetime();
     WritingReload found;
-    found.stored = co_await saver_->saveBeforeSwitch();
+    found.stored = co_await document_->stored();
     if (!alive || !found.stored || keepOpenPage)
         co_return found;
     found.recent = co_await getRecentPage(std::move(userId), std::move(untitledPageTitle), std::move(untitledStoryTitle));
@@ -131,13 +135,13 @@ QCoro::Task<DataResponse<bool>> WritingBloc::clearRestorePageList(QString userId
 QCoro::Task<DataResponse<bool>> WritingBloc::uploadPage(QString pageId)
 {
     // The server gets the page as the author last typed it.
-    co_await flushPendingSave();
+    co_await document_->stored(OpenPageDocument::IfUnsaved::goOn);
     co_return co_await guarded([&] { return uploadPageUseCase_->call(pageId); });
 }
 
 QCoro::Task<DataResponse<bool>> WritingBloc::exportCurrentPage()
 {
-    co_await flushPendingSave();
+    co_await document_->stored(OpenPageDocument::IfUnsaved::goOn);
     ExportParams params;
     params.id = state().currentPage.id;
     params.userId = QString();
@@ -146,16 +150,6 @@ QCoro::Task<DataResponse<bool>> WritingBloc::exportCurrentPage()
 
 // --- saving ------------------------------------------------------------------------
 
-QCoro::Task<bool> WritingBloc::flushPendingSave()
-{
-    co_return co_await saver_->flush();
-}
-
-QCoro::Task<bool> WritingBloc::saveBeforeSwitch()
-{
-    co_return co_await saver_->saveBeforeSwitch();
-}
-
 QCoro::Task<bool> WritingBloc::keepOpenPageAsVersion()
 {
     const LifetimeToken alive = lifetime();
@@ -163,8 +157,10 @@ QCoro::Task<bool> WritingBloc::keepOpenPageAsVersion()
     if (pageId.isEmpty() || state().isPageLoadFail() || !addPageVersionUseCase_)
         co_return false;
     // The text as the author sees it now; a failing save must not lose it either.
-    std::optional<QString> shown = saver_->currentText(pageId);
-    co_await saver_->flush();
+    std::optional<QString> shown;
+    if (document_->pageId() == pageId)
+        shown = document_->text();
+    co_await document_->stored(OpenPageDocument::IfUnsaved::goOn);
     if (!alive || state().currentPage.id != pageId)
         co_return false;
     Page version;
@@ -193,27 +189,21 @@ QCoro::Task<bool> WritingBloc::keepOpenPageAsVersion()
     }
 }
 
-void WritingBloc::setTextSource(QString pageId, QObject *owner, std::function<QString()> read)
+QCoro::Task<bool> WritingBloc::emptyOpenPageKeepingVersion()
 {
-    saver_->setTextSource(std::move(pageId), owner, std::move(read));
-}
-
-void WritingBloc::releaseTextSource(QObject *owner)
-{
-    saver_->releaseTextSource(owner);
-}
-
-QString WritingBloc::currentText() const
-{
-    const Page &page = state().currentPage;
-    if (std::optional<QString> live = saver_->currentText(page.id))
-        return *live;
-    return saver_->unsavedText(page.id).value_or(page.content);
-}
-
-void WritingBloc::reportWordCount(QString pageId, int words)
-{
-    wordCount_.set(PageWordCountState{std::move(pageId), words});
+    const LifetimeToken alive = lifetime();
+    const QString pageId = state().currentPage.id;
+    const bool kept = co_await keepOpenPageAsVersion();
+    if (!alive || !kept || state().currentPage.id != pageId || document_->pageId() != pageId)
+        co_return false;
+    document_->replace(QString());
+    PageSaver::Edit edit;
+    edit.page = state().currentPage;
+    edit.page.syncStatus = SyncItemStatus::updated;
+    if (std::optional<QString> title = document_->unsavedTitle())
+        edit.page.title = std::move(*title);
+    document_->edited(std::move(edit));
+    co_return true;
 }
 
 void WritingBloc::showWritten(const PageSaver::Edit &edit, bool latest)
@@ -225,8 +215,6 @@ void WritingBloc::showWritten(const PageSaver::Edit &edit, bool latest)
     if ((latest || edit.refetch) && !present.isPageLoadFail() && present.currentPage.id == edit.page.id) {
         Page shown = present.currentPage;
         shown.title = edit.page.title;
-        if (edit.content)
-            shown.content = *edit.content;
         WritingState next = present.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(shown));
         ++next.saveSerial;
         emitState(std::move(next));
@@ -254,7 +242,7 @@ QCoro::Task<bool> WritingBloc::pauseBeforeShowing(bool found, LifetimeToken aliv
 QCoro::Task<void> WritingBloc::handle(PageFetched event)
 {
     const LifetimeToken alive = lifetime();
-    const bool saved = co_await saver_->saveBeforeSwitch();
+    const bool saved = co_await document_->stored();
     if (!alive || !saved)
         co_return;
     openingPageId_ = event.pageId;
@@ -277,7 +265,7 @@ QCoro::Task<void> WritingBloc::handle(PageFetched event)
 QCoro::Task<void> WritingBloc::handle(PageLoaded event)
 {
     const LifetimeToken alive = lifetime();
-    const bool saved = co_await saver_->saveBeforeSwitch();
+    const bool saved = co_await document_->stored();
     if (!alive || !saved)
         co_return;
     Story story = writing_empty::story();
@@ -305,12 +293,15 @@ QCoro::Task<void> WritingBloc::handle(PageLoaded event)
             co_return;
     }
     // An edit made while the story was read is written before the page is shown.
-    if (saver_->hasUnsaved()) {
-        const bool written = co_await saver_->saveBeforeSwitch();
+    if (document_->hasUnsaved()) {
+        const bool written = co_await document_->stored();
         if (!alive || !written)
             co_return;
     }
     const QString shownId = event.page.id;
+    // The text goes into the document; the state holds none that could go stale.
+    document_->open(event.page);
+    event.page.content = QString();
     emitState(state().copyWith(WritingStatus::loaded, std::move(notebook), std::move(story), std::move(event.page)));
     followHeldPull(shownId);
 }
@@ -332,7 +323,7 @@ QCoro::Task<void> WritingBloc::handle(PageUpdated event)
             report(false);
             co_return;
         }
-        const bool saved = co_await saver_->saveBeforeSwitch();
+        const bool saved = co_await document_->stored();
         if (!alive)
             co_return;
         bool kept = false;
@@ -355,13 +346,20 @@ QCoro::Task<void> WritingBloc::handle(PageUpdated event)
     }
     edit.page.title = event.title;
     edit.page.syncStatus = SyncItemStatus::updated;
-    edit.content = std::move(event.content);
+    // A text that comes with the edit (a restored version) is the document's now, put in
+    // as edits: the caret stays near its place and the restore can be undone.
+    if (event.content) {
+        if (document_->pageId() == edit.page.id)
+            document_->replace(*event.content);
+        else
+            edit.content = std::move(event.content);
+    }
     edit.snapshotInterval = event.snapshotInterval;
     edit.refetch = event.refetch;
     edit.refetchId = event.pageId;
-    saver_->add(std::move(edit));
+    document_->edited(std::move(edit));
     if (event.refetch) {
-        const bool written = co_await saver_->flush();
+        const bool written = co_await document_->stored(OpenPageDocument::IfUnsaved::goOn);
         if (!alive)
             co_return;
         report(written);
@@ -371,7 +369,7 @@ QCoro::Task<void> WritingBloc::handle(PageUpdated event)
 QCoro::Task<void> WritingBloc::handle(PageOnDemandFetched event)
 {
     const LifetimeToken alive = lifetime();
-    const bool saved = co_await saver_->saveBeforeSwitch();
+    const bool saved = co_await document_->stored();
     if (!alive || !saved)
         co_return;
     std::optional<Page> page;
@@ -385,13 +383,19 @@ QCoro::Task<void> WritingBloc::handle(PageOnDemandFetched event)
     const bool show = co_await pauseBeforeShowing(page.has_value(), alive);
     if (!show)
         co_return;
-    if (saver_->hasUnsaved()) {
-        const bool written = co_await saver_->saveBeforeSwitch();
+    if (document_->hasUnsaved()) {
+        const bool written = co_await document_->stored();
         if (!alive || !written)
             co_return;
     }
     page->syncStatus = SyncItemStatus::synced;
     const QString pageId = page->id;
+    // The page downloaded is the text now, even where the open page had its placeholder.
+    if (document_->pageId() == pageId)
+        document_->replace(page->content);
+    else
+        document_->open(*page);
+    page->content = QString();
     emitState(state().copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(*page)));
     emitState(state().copyWith(WritingStatus::loaded));
     if (event.refetch)
@@ -424,7 +428,7 @@ QCoro::Task<void> WritingBloc::handle(WritingItemDeleted event)
     if (event.id != current)
         co_return;
     // The open page is gone with it: a write now would bring it back from the bin.
-    saver_->drop();
+    document_->drop();
     emitState(present.copyWith(WritingStatus::deleted));
 }
 
@@ -432,12 +436,12 @@ QCoro::Task<void> WritingBloc::handle(WritingItemEmpty event)
 {
     if (event.saveFirst) {
         const LifetimeToken alive = lifetime();
-        const bool saved = co_await saver_->saveBeforeSwitch();
+        const bool saved = co_await document_->stored();
         if (!alive || !saved)
             co_return;
     }
     // The notebook may have been deleted with the open page; see WritingItemDeleted.
-    saver_->drop();
+    document_->drop();
     emitState(state().copyWith(WritingStatus::empty));
     co_return;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/state/bloc.h"
-#include "app/features/writing/bloc/page_saver.h"
+#include "app/features/writing/bloc/open_page_document.h"
 #include "app/features/writing/bloc/writing_event.h"
 #include "app/features/writing/bloc/writing_state.h"
 #include "core/platform/event_stream.h"
@@ -13,23 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// The open page's word count (Helper::wordCount of its text) as the editor showing it
-// counts it, edit by edit.
-struct PageWordCountState {
-    QString pageId;
-    int words = 0;
-    bool operator==(const PageWordCountState &) const = default;
-};
-
-class PageWordCount : public Cubit<PageWordCountState> {
-public:
-    explicit PageWordCount(QObject *parent = nullptr) : Cubit(PageWordCountState{}, parent) {}
-
-private:
-    friend class WritingBloc;
-    void set(PageWordCountState next) { emitState(std::move(next)); }
-};
 
 // The caret, the selection and the scrolled place of a page in its editor.
 struct WritingEditorPlace {
@@ -43,20 +26,20 @@ struct WritingEditorPlace {
 // story and notebook, and every save of it. Beside its events it forwards a few
 // calls of other screens to their use cases.
 //
-// Saves go through PageSaver: an edit is written at most `saveDelay` after it was made
-// (one write for a burst of keys, the latest text winning) and counts as saved only when
-// the store answered success; a failed write keeps it and retries it. The open page is
-// never switched or read again over an unsaved edit: the edits are written first, and
-// when that fails the page stays open. The `pageUpdated` state of an edit is emitted
-// when its write succeeded, once per write (its save serial counts them). An edit from
-// the editor carries no text (its text is read from the editor's text source when the
-// write starts), and its state's page keeps the content the page was opened with: a
-// state holding the editor's text would make the next key copy it.
+// The open page's text and its saves are its OpenPageDocument's (document()): an edit
+// is written at most `saveDelay` after it was made (one write for a burst of keys, the
+// latest text winning) and counts as saved only when the store answered success; a failed
+// write keeps it and retries it. The open page is never switched or read again over an
+// unsaved edit: the edits are written first, and when that fails the page stays open. The
+// `pageUpdated` state of an edit is emitted when its write succeeded, once per write (its
+// save serial counts them). The state's page holds no text (the document has it): a
+// state holding the text would go stale with the next key, or make the next key copy it.
 //
 // Pages a pull changed arrive as PagePulled (from the stream given at construction):
-// the open page shows the pulled text when the author has not edited it since it was
-// loaded or saved; otherwise the author's text is merged with the pulled one against the
-// text the pull replaced, and the merge is shown and saved. Only where no merge is
+// the open page's document takes the pulled text (as edits of what changed) when the
+// author has not edited it since it was loaded or saved; otherwise the author's text is
+// merged with the pulled one against the text the pull replaced, and the merge is put in
+// and saved. Only where no merge is
 // possible the author's text stays (the saver goes on writing it) and the pulled one is
 // kept as a version of the page. Either way the state's pull notice tells the screen.
 // What a reload of the writing screen found.
@@ -104,37 +87,22 @@ public:
     QCoro::Task<DataResponse<bool>> uploadPage(QString pageId);
     QCoro::Task<DataResponse<bool>> exportCurrentPage();
 
-    // Writes the edits waiting to be saved, if any, now; true when nothing is left unsaved.
-    // With the store's synchronous writes it is done when this returns to its caller's
-    // first co_await.
-    QCoro::Task<bool> flushPendingSave();
-    // flushPendingSave() before the open page is read again or left (a reload of the
-    // screen); false, and a refusal noted in saveStatus(), when an edit stays unsaved.
-    QCoro::Task<bool> saveBeforeSwitch();
-    bool hasPendingSave() const { return saver_->hasUnsaved(); }
+    // The open page's text and saves: what every reader of the text asks, and what
+    // every operation on the open page waits on (OpenPageDocument::stored) first.
+    OpenPageDocument *document() const { return document_; }
     // Keeps the open page's text as it stands (the edit waiting to be saved written
-    // first) as a version of the page, so that what replaces it (a restored version, the
-    // emptying of a survival marathon) can be taken back from the versions. True when
-    // the text is kept, or there is none to keep.
+    // first) as a version of the page, so that what replaces it (a restored version)
+    // can be taken back from the versions. True when the text is kept.
     QCoro::Task<bool> keepOpenPageAsVersion();
+    // The emptying of a failed survival marathon: the open page's text kept as a version,
+    // then the page emptied (an edit saved; the editors showing it follow). False, the
+    // text left as it is, when it could not be kept.
+    QCoro::Task<bool> emptyOpenPageKeepingVersion();
     // Whether saves fail now, for the "not saved" mark and its toasts.
-    PageSaveStatus *saveStatus() { return saver_->status(); }
-
-    // Where the text of the open page is read when its edit is written: the editor
-    // showing page `pageId`, while `owner` lives. The owner releases it before it goes.
-    void setTextSource(QString pageId, QObject *owner, std::function<QString()> read);
-    void releaseTextSource(QObject *owner);
-
-    // The open page's text as its editor has it now (the state's page keeps the text the
-    // page was opened with); the state's while no editor shows the page. Read on demand.
-    QString currentText() const;
-    // The text of page `pageId` typed and not stored yet, held by its waiting edit once its
-    // editor went (saves failing meanwhile); an editor showing the page again starts from it.
-    std::optional<QString> unsavedText(const QString &pageId) const { return saver_->unsavedText(pageId); }
+    PageSaveStatus *saveStatus() { return document_->saveStatus(); }
     // The open page's word count, for readers that follow the typing (the marathon's
-    // strip and goal); its editor's host reports each new count.
-    PageWordCount *wordCount() { return &wordCount_; }
-    void reportWordCount(QString pageId, int words);
+    // strip and goal).
+    PageWordCount *wordCount() { return document_->wordCounts(); }
 
     // Where the author left the page in its editor, kept for the editor that shows the
     // page next: a writing screen made again after another screen (the card window) puts
@@ -160,12 +128,9 @@ protected:
 private:
     QCoro::Task<bool> pauseBeforeShowing(bool found, LifetimeToken alive);
     void showWritten(const PageSaver::Edit &edit, bool latest);
-    // An edit of the open page waits to be written, is being written, or could not be
-    // written yet (a failing streak): the author's text is not the stored one.
-    bool hasUnsavedEdit() const { return saver_->hasUnsaved() || saver_->status()->state().failing; }
-    // The state with the open page's text as the editor shows it, and the title of an edit
-    // not stored yet: the state's page keeps the text it was opened with, which saved edits
-    // have left behind, and the title of the last edit stored.
+    bool hasUnsavedEdit() const { return document_->hasUnsavedEdit(); }
+    // The state with the open page's text (the document's), and the title of an edit not
+    // stored yet: the state's page holds no text, and the title of the last edit stored.
     WritingState presentForPull() const;
     // A page not open whose unsent text stayed, the pulled one kept as its version: a
     // notice naming it, while a page is shown.
@@ -196,7 +161,6 @@ private:
     QString openingPageId_;               // the page PageFetched reads
     std::optional<PulledPage> heldPull_;  // its pull while it is being opened
 
-    std::unique_ptr<PageSaver> saver_;
-    PageWordCount wordCount_;
+    OpenPageDocument *document_;
     std::optional<WritingEditorPlace> place_;
 };

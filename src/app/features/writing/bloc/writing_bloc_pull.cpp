@@ -28,9 +28,10 @@ void WritingBloc::listenToPulls(std::optional<EventStream<PulledPage>> pulledPag
 WritingState WritingBloc::presentForPull() const
 {
     WritingState present = state();
-    if (std::optional<QString> shown = saver_->currentText(present.currentPage.id))
-        present.currentPage.content = std::move(*shown);
-    if (std::optional<QString> title = saver_->unsavedTitle(present.currentPage.id))
+    if (present.currentPage.id.isEmpty() || document_->pageId() != present.currentPage.id)
+        return present;
+    present.currentPage.content = document_->text();
+    if (std::optional<QString> title = document_->unsavedTitle())
         present.currentPage.title = std::move(*title);
     return present;
 }
@@ -91,9 +92,9 @@ bool WritingBloc::showMerged(const PulledPage &pulled)
         title = sync_items::mergedTitle(pulled.localTitle->trimmed(), shownTitle, title).value_or(shownTitle);
         saveMerge = true;
     }
+    document_->replace(content);
     Page page = now.currentPage;
     page.title = std::move(title);
-    page.content = std::move(content);
     WritingState next = now.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(page));
     next.pullNotice = PagePullNotice{
         .serial = now.pullNotice.serial + 1, .keptBoth = pulled.keptLocal, .merged = true, .saveMerge = saveMerge};
@@ -186,9 +187,10 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
                                                                : PullAction::keepBothAndVersion;
         if (action == PullAction::showPulled) {
             const WritingState present = state();
+            if (document_->pageId() == pulled.id)
+                document_->replace(pulled.content);
             Page shown = present.currentPage;
             shown.title = pulled.title;
-            shown.content = pulled.content;
             WritingState next =
                 present.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(shown));
             next.pullNotice = PagePullNotice{.serial = present.pullNotice.serial + 1, .keptBoth = false};

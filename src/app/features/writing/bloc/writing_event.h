@@ -23,8 +23,8 @@ struct PageOnDemandFetched : WritingEvent {
 };
 
 // The open page's title or text changed. The editor's edits carry no content: their
-// text is read from the editor when the save is written (WritingBloc::setTextSource).
-// A restored version brings its text.
+// text is the holder's document's, read when the save is written. A text that comes
+// with the event (a restored version) replaces the document's.
 struct PageUpdated : WritingEvent {
     QString title;
     std::optional<QString> content;

@@ -21,9 +21,9 @@ struct PagePullNotice {
     // The author's text stayed in the editor and the pulled text became a version of
     // the page; otherwise the pulled text is the page's text now.
     bool keptBoth = false;
-    // The pulled text was merged with the author's: the page's text in the state is the
-    // merge, which goes into the editor (keptBoth then says only that a title both sides
-    // changed stayed the author's). `saveMerge`: the editor held text the store had not
+    // The pulled text was merged with the author's: the page's text (in the holder's
+    // document) is the merge (keptBoth then says only that a title both sides changed
+    // stayed the author's). `saveMerge`: the editor held text the store had not
     // yet, so the merge shown is an edit still to be saved.
     bool merged = false;
     bool saveMerge = false;
@@ -44,6 +44,8 @@ public:
 
     Notebook currentNotebook;
     Story currentStory;
+    // The open page's fields. Its `content` is empty once the page is open: the text is
+    // WritingBloc::document()'s alone, and a copy here would go stale with the next key.
     Page currentPage;
     WritingStatus status;
     // Counts the saved edits of the holder: each save's `pageUpdated` is a new state,

@@ -180,7 +180,7 @@ void WritingScreen::reload(bool keepEditor)
     // the recent page again would swap a page opened from the tree (and not typed in) for
     // the one written last, under an open zen panel or versions dialog.
     keepOpenPage_ = keepEditor && view_ == View::editor && editor_ && editorArea_ && !currentPage_.id.isEmpty();
-    if (!writing_->hasPendingSave() && !keepOpenPage_)
+    if (!writing_->document()->hasUnsaved() && !keepOpenPage_)
         show(View::placeholder, shimmer_);
     launch(init(serial), QStringLiteral("writing screen: opening the recent page failed"));
 }

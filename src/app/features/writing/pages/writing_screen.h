@@ -145,7 +145,6 @@ private:
     bool initWaiting_ = false;
     bool keepEditorOnLoad_ = false;
     bool keepOpenPage_ = false;
-    bool showingPulledText_ = false; // the editor's change is the pull's, not an edit
     quint64 initSerial_ = 0;
     quint64 renderCount_ = 0;
 };

@@ -26,7 +26,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -121,15 +120,11 @@ void WritingScreen::buildEditor(const Page &page)
     std::unique_ptr<Rozedizeru> previous = std::move(editor_);
     QPointer<QWidget> previousArea = editorArea_;
 
-    // Keys typed into an editor that went before they could be stored (saves failing) are
-    // the text to go on from, not the page as it was read.
-    const std::optional<QString> unsaved = writing_->unsavedText(page.id);
-    editor_ = std::make_unique<Rozedizeru>(setting.isAutoIndent, unsaved ? *unsaved : page.content, setting.fontFamily,
-                                           setting.fontSize, [this] { onUpdate(); });
-    // A save reads the text here when its write starts: no edit holds a copy of it.
+    // The editor shows the open page's text, which the holder's document keeps: an editor
+    // made again shows the same text, with its undo history.
+    editor_ = std::make_unique<Rozedizeru>(writing_->document()->controller(), setting.isAutoIndent,
+                                           setting.fontFamily, setting.fontSize, [this] { onUpdate(); });
     Rozedizeru *editor = editor_.get();
-    writing_->setTextSource(page.id, editor, [editor] { return editor->getContent(); });
-    writing_->reportWordCount(page.id, editor->wordCount());
 
     auto *area = new QWidget;
     area->setObjectName(QStringLiteral("editorArea"));
@@ -227,7 +222,7 @@ void WritingScreen::buildEditor(const Page &page)
 
 bool WritingScreen::keepEditor(const Page &page)
 {
-    if (!editor_ || !editorArea_ || page.id != currentPage_.id || page.content != editor_->getContent())
+    if (!editor_ || !editorArea_ || page.id != currentPage_.id)
         return false;
     currentPage_ = page;
     // The title stored is the field's, unless it was changed elsewhere meanwhile.
@@ -254,9 +249,6 @@ void WritingScreen::releaseEditor()
         return;
     if (writing_ && !currentPage_.id.isEmpty())
         writing_->rememberPlace(placeInEditor());
-    // An edit still waiting to be written keeps the editor's last text.
-    if (writing_)
-        writing_->releaseTextSource(editor_.get());
     editor_->dispose();
 }
 
@@ -329,8 +321,8 @@ void WritingScreen::onUpdate()
     if (wordCount_)
         wordCount_->showCount(wordCount_->includesPunctuation() ? editor_->wordCount() + editor_->tokenCount()
                                                                 : editor_->wordCount());
-    writing_->reportWordCount(currentPage_.id, editor_->wordCount());
-    if (showingPulledText_)
+    // A text from elsewhere (a pull, a merge, a restore) is no edit of the author's.
+    if (writing_->document()->replacing())
         return;
     lastEditTime_ = PlatformServices::clock().now();
     // The marathon's steps: the edit is its clock's last activity, the count its goal check's.
@@ -371,12 +363,8 @@ void WritingScreen::onPagePulled(const WritingState &state)
 
 void WritingScreen::showPulledText(const Page &page)
 {
-    // In place, as edits of what changed: the editor and its undo stay, the caret stays
-    // after the text it followed, and the pulled text is not saved back as an edit.
-    {
-        const QScopedValueRollback showing(showingPulledText_, true);
-        editor_->replaceText(page.content);
-    }
+    // The text is in the document already (as edits of what changed: the caret stayed
+    // after the text it followed); the title field follows.
     if (titleField_ && titleField_->text() != page.title) {
         const int at = titleField_->cursorPosition();
         titleField_->setText(page.title);

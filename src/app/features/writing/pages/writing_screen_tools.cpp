@@ -35,14 +35,16 @@ QWidget *WritingScreen::buildToolColumn()
     auto *zen = new HoverIconButton(QStringLiteral("zen"), [this] {
         if (!editor_)
             return;
-        QPointer<WritingScreen> self(this);
+        // Zen writes into the open page's document, not into this editor: an editor made
+        // again under zen shows the same text, and zen follows what replaces it.
+        QPointer<OpenPageDocument> document(writing_->document());
         QWidget *panel = UiFactories::zenModePanel.make(
-            editor_->controller()->text(),
-            [self](TextChange change, const QString &text) {
-                if (self && self->editor_)
-                    self->editor_->controller()->applyEdit(change, text);
+            document->text(),
+            [document](TextChange change, const QString &text) {
+                if (document)
+                    document->applyEdit(change, text);
             },
-            editor_->controller());
+            document->controller());
         if (panel)
             StyledDialog::show(panel);
     });

@@ -3,6 +3,7 @@
 // WritingBloc over the real use cases and the in-memory writing repositories, with
 // waits resolved by hand and every emitted state recorded.
 
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/writing/bloc/writing_bloc.h"
 #include "domain/usecases/writing/add_page_version_usecase.h"
 #include "domain/usecases/writing/clear_restore_page_list_usecase.h"
@@ -96,6 +97,15 @@ protected:
         bloc->add(PageLoaded{.page = page});
         settle();
         seen.clear();
+    }
+
+    // Types `text` into the open page, as an editor showing it does: the text edited in
+    // the holder's document, and an edit without a text of its own.
+    void type(const QString &text)
+    {
+        bloc->document()->controller()->setText(text);
+        bloc->add(PageUpdated{.title = bloc->state().currentPage.title, .pageId = bloc->state().currentPage.id});
+        settle();
     }
 
     std::vector<WritingStatus> statuses() const

@@ -1,6 +1,7 @@
 // The open page and the pages a pull changed on the server: an untouched page follows
 // the server, an edited one takes the merge of the author's text and the server's, and
 // only where they cannot be merged the server's text becomes a version.
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "writing_bloc_fixture.h"
 
 using namespace std::chrono_literals;
@@ -57,12 +58,12 @@ TEST_F(WritingBlocPullTest, AnOpenPageWithoutAnEditSinceItWasLoadedOrSavedShowsT
         const WritingState &shown = seen.back();
         EXPECT_EQ(shown.currentPage.id, t.page.id);
         EXPECT_EQ(shown.currentPage.title, QStringLiteral("Retitled there"));
-        EXPECT_EQ(shown.currentPage.content, QStringLiteral("Typed there."));
+        EXPECT_EQ(bloc->document()->text(), QStringLiteral("Typed there."));
         EXPECT_FALSE(shown.pullNotice.keptBoth);
         EXPECT_GT(shown.pullNotice.serial, 0u);
         EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), writes) << "the pulled text is not written back";
         EXPECT_FALSE(repos.pages->wasCalled(QStringLiteral("addVersion")));
-        EXPECT_FALSE(bloc->hasPendingSave());
+        EXPECT_FALSE(bloc->document()->hasUnsaved());
     }
 }
 
@@ -87,9 +88,8 @@ TEST_F(WritingBlocPullTest, WithAnEditOfItsOwnTheAuthorsTextIsMergedWithThePulle
         SCOPED_TRACE(row.name);
         const Tree t = storeTree();
         open(t.page);
-        QObject editor;
         QString typed = t.page.content + QStringLiteral("\nMine, typed here.");
-        bloc->setTextSource(t.page.id, &editor, [&] { return typed; });
+        bloc->document()->controller()->setText(typed);
         if (row.save == Save::failing)
             repos.pages->failOn.insert(QStringLiteral("update"));
         const QString authorsTitle = *row.authorsTitle ? QString::fromLatin1(row.authorsTitle) : t.page.title;
@@ -116,7 +116,7 @@ TEST_F(WritingBlocPullTest, WithAnEditOfItsOwnTheAuthorsTextIsMergedWithThePulle
         EXPECT_TRUE(shown.pullNotice.merged);
         EXPECT_TRUE(shown.pullNotice.saveMerge) << "the merge holds keys the store lacks";
         EXPECT_EQ(shown.pullNotice.keptBoth, row.keptApart);
-        EXPECT_EQ(shown.currentPage.content, both);
+        EXPECT_EQ(bloc->document()->text(), both);
         EXPECT_EQ(shown.currentPage.title, QString::fromLatin1(row.expectedTitle));
         const QList<PageVersion> versions = versionsOf(t.page.id);
         const bool versioned = std::any_of(versions.cbegin(), versions.cend(), [&](const PageVersion &v) {
@@ -124,9 +124,8 @@ TEST_F(WritingBlocPullTest, WithAnEditOfItsOwnTheAuthorsTextIsMergedWithThePulle
         });
         EXPECT_EQ(versioned, row.keptApart);
 
-        // The screen puts the merge into the editor and saves it as an edit; it goes out
+        // The merge is in the document, and the screen saves it as an edit; it goes out
         // with the next push.
-        typed = shown.currentPage.content;
         bloc->add(PageUpdated{.title = shown.currentPage.title, .pageId = t.page.id});
         settle();
         if (row.save == Save::failing) {
@@ -139,8 +138,7 @@ TEST_F(WritingBlocPullTest, WithAnEditOfItsOwnTheAuthorsTextIsMergedWithThePulle
         EXPECT_EQ(stored.content, both);
         EXPECT_EQ(stored.title, QString::fromLatin1(row.expectedTitle));
         EXPECT_EQ(stored.syncStatus, SyncItemStatus::updated);
-        EXPECT_FALSE(bloc->hasPendingSave());
-        bloc->releaseTextSource(&editor);
+        EXPECT_FALSE(bloc->document()->hasUnsaved());
     }
 }
 
@@ -160,9 +158,8 @@ TEST_F(WritingBlocPullTest, AnEditThatCannotBeMergedStaysAndThePulledTextIsKeptA
         SCOPED_TRACE(row.name);
         const Tree t = storeTree();
         open(t.page);
-        QObject editor;
         const QString typed = row.typed;
-        bloc->setTextSource(t.page.id, &editor, [&] { return typed; });
+        bloc->document()->controller()->setText(typed);
         bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
         settle();
         PulledPage pulled = serverWrites(t.page, QStringLiteral("Theirs"), QStringLiteral("Typed there."));
@@ -186,7 +183,6 @@ TEST_F(WritingBlocPullTest, AnEditThatCannotBeMergedStaysAndThePulledTextIsKeptA
         const Page stored = *repos.pages->stored(t.page.id);
         EXPECT_EQ(stored.content, typed);
         EXPECT_EQ(stored.syncStatus, SyncItemStatus::updated);
-        bloc->releaseTextSource(&editor);
     }
 }
 
@@ -205,7 +201,7 @@ TEST_F(WritingBlocPullTest, AnEditTheStoreKeptIsSaidOnceAndNotVersionedAgain)
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen.back().pullNotice.keptBoth);
-    EXPECT_EQ(seen.back().currentPage.content, QStringLiteral("mine"));
+    EXPECT_EQ(bloc->document()->text(), QStringLiteral("mine"));
     EXPECT_FALSE(repos.pages->wasCalled(QStringLiteral("addVersion")));
 }
 
@@ -226,7 +222,7 @@ TEST_F(WritingBlocPullTest, AnotherPagesKeptEditIsSaidWithItsTitle)
     EXPECT_EQ(seen.back().pullNotice.elsewhere, std::optional<QString>(QStringLiteral("Chapter two")));
     EXPECT_EQ(seen.back().status, WritingStatus::pageUpdated) << "not a reload of the open page";
     EXPECT_EQ(seen.back().currentPage.id, shown.page.id);
-    EXPECT_EQ(seen.back().currentPage.content, shown.page.content);
+    EXPECT_EQ(bloc->document()->text(), shown.page.content);
 
     // A merge lost nothing: nothing to say.
     seen.clear();
@@ -279,7 +275,7 @@ TEST_F(WritingBlocPullTest, APullWhileThePageOpensIsAppliedOnceItIsShown)
     advance(500ms);
 
     ASSERT_EQ(statuses(), (std::vector{WritingStatus::loading, WritingStatus::loaded, WritingStatus::pageUpdated}));
-    EXPECT_EQ(seen.back().currentPage.content, QStringLiteral("Typed there meanwhile."));
+    EXPECT_EQ(bloc->document()->text(), QStringLiteral("Typed there meanwhile."));
     EXPECT_FALSE(seen.back().pullNotice.keptBoth);
 }
 

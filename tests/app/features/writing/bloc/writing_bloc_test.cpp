@@ -1,5 +1,6 @@
 #include "writing_bloc_fixture.h"
 
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "core/utils/errors.h"
 #include "support/async.h"
 
@@ -43,7 +44,8 @@ TEST_F(WritingBlocTest, KnownPageLoadsWithItsStoryAndNotebookAfterTheWait)
     EXPECT_EQ(statuses(), (std::vector{WritingStatus::loading, WritingStatus::loaded}));
     const WritingState &state = bloc->state();
     EXPECT_EQ(state.currentPage.id, t.page.id);
-    EXPECT_EQ(state.currentPage.content, t.page.content);
+    EXPECT_EQ(bloc->document()->text(), t.page.content);
+    EXPECT_TRUE(state.currentPage.content.isEmpty()) << "the text is the document's alone";
     EXPECT_EQ(state.currentStory.title, QStringLiteral("First"));
     EXPECT_EQ(state.currentNotebook.title, QStringLiteral("Novels"));
     EXPECT_EQ(delay->requested, std::vector<std::chrono::milliseconds>{500ms});
@@ -80,9 +82,9 @@ TEST_F(WritingBlocTest, EditOfSyncedPageStoresUpdatedAndKeepsTheShownStatus)
     EXPECT_EQ(repos.pages->snapshotIntervals, QList<std::optional<qint64>>{5000});
 
     ASSERT_EQ(statuses(), std::vector{WritingStatus::pageUpdated});
-    EXPECT_EQ(seen.back().currentPage.content, QStringLiteral("One two"));
+    EXPECT_EQ(bloc->document()->text(), QStringLiteral("One two"));
     EXPECT_EQ(seen.back().currentPage.syncStatus, SyncItemStatus::synced);
-    EXPECT_FALSE(bloc->hasPendingSave());
+    EXPECT_FALSE(bloc->document()->hasUnsaved());
 }
 
 // A write the store refuses or throws on is no save: the edit stays waiting and is
@@ -117,7 +119,7 @@ TEST_F(WritingBlocTest, AFailedSaveIsKeptAndRetriedUntilTheStoreTakesIt)
         advance(WritingBloc::saveDelay);
         EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 1);
         EXPECT_TRUE(seen.empty()) << "a failed write shows no saved edit";
-        EXPECT_TRUE(bloc->hasPendingSave());
+        EXPECT_TRUE(bloc->document()->hasUnsaved());
         EXPECT_EQ(repos.pages->stored(t.page.id)->content, t.page.content);
         ASSERT_TRUE(bloc->saveStatus()->state().failing);
 
@@ -141,7 +143,7 @@ TEST_F(WritingBlocTest, AFailedSaveIsKeptAndRetriedUntilTheStoreTakesIt)
         EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), 5);
         EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("kept, and more"));
         EXPECT_EQ(repos.pages->stored(t.page.id)->title, QStringLiteral("Newer"));
-        EXPECT_FALSE(bloc->hasPendingSave());
+        EXPECT_FALSE(bloc->document()->hasUnsaved());
         ASSERT_EQ(statuses(), std::vector{WritingStatus::pageUpdated});
         EXPECT_EQ(seen.back().currentPage.title, QStringLiteral("Newer"));
         // One failing streak, then saved.
@@ -162,7 +164,7 @@ TEST_F(WritingBlocTest, AFailedSaveIsKeptAndRetriedUntilTheStoreTakesIt)
         EXPECT_EQ(bloc->saveStatus()->state().streak, streak + 2);
         mendStore();
         advance(500ms);
-        EXPECT_FALSE(bloc->hasPendingSave());
+        EXPECT_FALSE(bloc->document()->hasUnsaved());
         bloc->saveStatus()->unsubscribe(listening);
         seen.clear();
     }
@@ -199,7 +201,7 @@ TEST_F(WritingBlocTest, NothingReplacesTheOpenPageOverAnUnsavedEdit)
     bloc->add(PageUpdated{.title = QStringLiteral("Old title"), .content = QStringLiteral("Old text"),
                           .pageId = a.page.id, .refetch = true});
     settle();
-    EXPECT_FALSE(awaitTask(bloc->saveBeforeSwitch()));
+    EXPECT_FALSE(awaitTask(bloc->document()->stored()));
     EXPECT_TRUE(seen.empty()) << "no loading, no other page, no restored text";
     EXPECT_EQ(bloc->state().currentPage.id, a.page.id);
     EXPECT_EQ(bloc->saveStatus()->state().refusals, refusals + 4);
@@ -215,40 +217,40 @@ TEST_F(WritingBlocTest, NothingReplacesTheOpenPageOverAnUnsavedEdit)
     EXPECT_EQ(bloc->state().currentPage.id, b.page.id);
 }
 
-// An edit of the editor brings no text: the text is read from the editor's source when
-// the write starts (the latest one), and kept from it when the editor goes first.
-TEST_F(WritingBlocTest, AnEditorsEditIsReadFromItsTextSourceWhenWritten)
+// An edit of the editor brings no text: the text is read from the document when the
+// write starts (the latest one), whichever editor showed it went meanwhile.
+TEST_F(WritingBlocTest, AnEditorsEditIsReadFromTheDocumentWhenWritten)
 {
     const Tree t = storeTree();
     open(t.page);
-    QObject editor;
-    QString text = QString::fromLatin1("first key");  // on the heap: a literal is never detached
-    bloc->setTextSource(t.page.id, &editor, [&] { return text; });
+    TextEditingController *text = bloc->document()->controller();
+    text->setText(QStringLiteral("first key"));
     bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
     settle();
-    EXPECT_TRUE(text.isDetached()) << "the waiting edit holds no reference to the text";
-    text = QStringLiteral("first key, second key");
+    EXPECT_TRUE(bloc->document()->text().isDetached()) << "the waiting edit holds no reference to the text";
+    text->setText(QStringLiteral("first key, second key"));
     advance(WritingBloc::saveDelay);
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("first key, second key"));
     ASSERT_EQ(statuses(), std::vector{WritingStatus::pageUpdated});
-    EXPECT_EQ(seen.back().currentPage.content, t.page.content)
-        << "the state does not take the editor's text (the next key would copy it)";
+    EXPECT_TRUE(seen.back().currentPage.content.isEmpty())
+        << "the state does not take the document's text (the next key would copy it)";
 
-    // The editor goes before its edit is written: the edit keeps its last text.
+    // Keys after the edit are in its write: it takes the text as it is when it starts.
     bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
-    text = QStringLiteral("the last text");
-    bloc->releaseTextSource(&editor);
-    text = QStringLiteral("never seen by the store");
+    text->setText(QStringLiteral("the last text"));
     advance(WritingBloc::saveDelay);
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("the last text"));
+    EXPECT_EQ(bloc->document()->text(), QStringLiteral("the last text"));
 
-    // Without a source or a text nothing is written: an empty text would replace the page's.
+    // Without the page open in the document nothing is written: an empty text would
+    // replace the page's.
     const qsizetype writes = repos.pages->callCount(QStringLiteral("update"));
+    bloc->add(WritingItemDeleted{.id = t.page.id, .type = WritingItemType::page});
     bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
     advance(WritingBloc::saveDelay);
     EXPECT_EQ(repos.pages->callCount(QStringLiteral("update")), writes);
     EXPECT_EQ(repos.pages->stored(t.page.id)->content, QStringLiteral("the last text"));
-    EXPECT_FALSE(bloc->hasPendingSave());
+    EXPECT_FALSE(bloc->document()->hasUnsaved());
 }
 
 TEST_F(WritingBlocTest, RestoredVersionSavesAtOnceThenReloads)
@@ -274,12 +276,9 @@ TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
     open(t.page);
     // A version taken a moment ago: the snapshot interval takes no other of the typing.
     ASSERT_TRUE(awaitTask(repos.pages->addVersion(t.page.id, t.page.title, t.page.content)).success);
-    QObject editor;
     QString typed = QStringLiteral("It was a dark night. A sentence typed just now.");
-    bloc->setTextSource(t.page.id, &editor, [&] { return typed; });
-    bloc->add(PageUpdated{.title = t.page.title, .pageId = t.page.id});
-    settle();
-    ASSERT_TRUE(bloc->hasPendingSave());
+    type(typed);
+    ASSERT_TRUE(bloc->document()->hasUnsaved());
 
     // Each restore tells whether it was made (the dialog's toast follows it).
     std::vector<bool> outcomes;
@@ -295,7 +294,7 @@ TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
 
     // A store that does not keep the version: the text stays and nothing is read again.
     typed = QStringLiteral("Old text, and more typing.");
-    bloc->add(PageUpdated{.title = QStringLiteral("Old title"), .pageId = t.page.id});
+    type(typed);
     advance(WritingBloc::saveDelay);
     advance(500ms);
     repos.pages->failOn.insert(QStringLiteral("addVersion"));
@@ -307,9 +306,8 @@ TEST_F(WritingBlocTest, ARestoreKeepsTheTextItReplacesAsTheNewestVersion)
     EXPECT_EQ(repos.pages->versions.value(t.page.id).size(), 2);
     EXPECT_TRUE(seen.empty()) << "no restored text, no reload";
 
-    // Without an editor the stored text is the one kept.
+    // The text as it stands is the one kept.
     repos.pages->failOn.remove(QStringLiteral("addVersion"));
-    bloc->releaseTextSource(&editor);
     bloc->add(PageUpdated{.title = QStringLiteral("Older"), .content = QStringLiteral("Older text"),
                           .pageId = t.page.id, .refetch = true, .restored = told});
     advance(500ms);
@@ -343,7 +341,7 @@ TEST_F(WritingBlocTest, PageSwitchWritesTheLastKeysAtOnce)
     advance(500ms);
     ASSERT_EQ(bloc->state().currentPage.id, b.page.id);
     bloc->add(PageUpdated{.title = b.page.title, .content = QStringLiteral("more"), .pageId = b.page.id});
-    awaitTask(bloc->flushPendingSave());
+    awaitTask(bloc->document()->stored());
     EXPECT_EQ(repos.pages->stored(b.page.id)->content, QStringLiteral("more"))
         << "an explicit flush (window close, quit) writes at once";
 }
@@ -367,13 +365,13 @@ TEST_F(WritingBlocTest, ChoosingAnotherNotebookWritesTheLastKeysFirst)
     bloc->add(WritingItemEmpty{.saveFirst = true});
     settle();
     EXPECT_TRUE(bloc->state().showsPage());
-    EXPECT_TRUE(bloc->hasPendingSave());
-    EXPECT_EQ(bloc->unsavedText(a.page.id), QStringLiteral("typed, not written"));
+    EXPECT_TRUE(bloc->document()->hasUnsaved());
+    EXPECT_EQ(bloc->document()->text(), QStringLiteral("typed, not written"));
 
     bloc->add(WritingItemEmpty{});
     settle();
     EXPECT_EQ(bloc->state().status, WritingStatus::empty);
-    EXPECT_FALSE(bloc->hasPendingSave());
+    EXPECT_FALSE(bloc->document()->hasUnsaved());
 }
 
 // A write in flight is no save yet: the switch waits for its answer, then opens the
@@ -389,13 +387,13 @@ TEST_F(WritingBlocTest, PageSwitchWaitsForTheWriteInFlight)
     bloc->add(PageLoaded{.page = b.page});
     settle();
     EXPECT_EQ(bloc->state().currentPage.id, a.page.id);
-    EXPECT_TRUE(bloc->hasPendingSave());
+    EXPECT_TRUE(bloc->document()->hasUnsaved());
 
     gate->open();
     settle();
     EXPECT_EQ(statuses(), (std::vector{WritingStatus::pageUpdated, WritingStatus::loaded}));
     EXPECT_EQ(bloc->state().currentPage.id, b.page.id);
-    EXPECT_EQ(bloc->state().currentPage.content, b.page.content);
+    EXPECT_EQ(bloc->document()->text(), b.page.content);
     EXPECT_EQ(repos.pages->stored(a.page.id)->content, QStringLiteral("late"));
 }
 

@@ -63,12 +63,12 @@ TEST(WritingSaveKillChild, DISABLED_TypesUntilKilled)
     while (bloc->state().status != WritingStatus::loaded && !loaded.hasExpired())
         QCoreApplication::processEvents();
 
-    // As the writing screen has it: each key's edit carries no text, the save reads it
-    // from the editor when it is written.
+    // As the writing screen has it: the editor shows the holder's document, each key's edit
+    // carries no text, the save reads it from the document when it is written.
     std::unique_ptr<Rozedizeru> editor;
-    editor = std::make_unique<Rozedizeru>(false, page.content, QStringLiteral("system"), QStringLiteral("medium"),
+    editor = std::make_unique<Rozedizeru>(bloc->document()->controller(), false, QStringLiteral("system"),
+                                          QStringLiteral("medium"),
                                           [&] { bloc->add(PageUpdated{.title = page.title, .pageId = page.id}); });
-    bloc->setTextSource(page.id, editor.get(), [&] { return editor->getContent(); });
     RozedizeruTextField *field = editor->editor()->textField();
     editor->editor()->show();
     QTextCursor end = field->textCursor();

@@ -36,7 +36,7 @@ public:
         create->answerWith(answer);
         finish->answerWith(answer);
         marathons = std::make_shared<WritingMarathonBloc>(
-            create, finish, [this] { return writing ? writing->currentText() : QString(); });
+            create, finish, [this] { return writing ? writing->document()->text() : QString(); });
         injector.registerSingleton(marathons);
         writing_marathon::registerFactories();
         zen_mode::registerFactories();
@@ -89,7 +89,7 @@ public:
         field()->setFocus();
         field()->moveCursor(QTextCursor::End);
         QTest::keyClicks(field(), QStringLiteral(" Keys."));
-        EXPECT_TRUE(writing->hasPendingSave());
+        EXPECT_TRUE(writing->document()->hasUnsaved());
         return o;
     }
 
@@ -250,7 +250,7 @@ TEST_F(WritingScreenKeysKeptTest, EveryActionOnTheOpenPageKeepsTheKeysTypedJustB
          [this](const Open &o) {
              startMarathon(WritingMarathonMode::survival);
              QTest::keyClicks(field(), QStringLiteral(" More."));
-             ASSERT_TRUE(writing->hasPendingSave());
+             ASSERT_TRUE(writing->document()->hasUnsaved());
              tickWithoutSaving(62);
              drive();
              EXPECT_EQ(screen->editor()->getContent(), QString());

@@ -120,7 +120,7 @@ TEST_F(WritingScreenPullTest, APullBackToTheOpenedTextAfterASavedEditIsShown)
     QTest::keyClicks(field(), QStringLiteral(" Mine."));
     flush();
     ASSERT_EQ(storedPage(page.id)->content, QStringLiteral("It was night. Mine."));
-    ASSERT_FALSE(writing->hasPendingSave());
+    ASSERT_FALSE(writing->document()->hasUnsaved());
     updates->calls.clear();
 
     pull(page.id, page.title, page.content);
@@ -177,7 +177,7 @@ TEST_F(WritingScreenPullTest, KeysNotSavedYetAreMergedWithThePulledTextInTheSame
         field()->setFocus();
         field()->moveCursor(QTextCursor::End);
         QTest::keyClicks(field(), QStringLiteral(" Mine."));
-        ASSERT_TRUE(writing->hasPendingSave());
+        ASSERT_TRUE(writing->document()->hasUnsaved());
         toasts.clear();
 
         pull(page.id, QStringLiteral("Night (theirs)"), QString::fromUtf8(row.pulled));
@@ -208,7 +208,7 @@ TEST_F(WritingScreenPullTest, ATitleNotSavedYetStaysThroughAMergedPull)
     title()->setFocus();
     title()->selectAll();
     QTest::keyClicks(title(), QStringLiteral("Dark night"));
-    ASSERT_TRUE(writing->hasPendingSave());
+    ASSERT_TRUE(writing->document()->hasUnsaved());
 
     pull(page.id, QStringLiteral("Night"), QStringLiteral("It was night.\nTheirs."));
 
@@ -247,7 +247,7 @@ TEST_F(WritingScreenPullTest, AMergedTextGoesIntoTheEditorWithTheCaretKept)
     // Keys not saved yet when the store merged: they are merged in and saved.
     field()->moveCursor(QTextCursor::End);
     QTest::keyClicks(field(), QStringLiteral(" Mine."));
-    ASSERT_TRUE(writing->hasPendingSave());
+    ASSERT_TRUE(writing->document()->hasUnsaved());
     pullMerged(page.id, QStringLiteral("Far away.\nIt was night."), QStringLiteral("Far away.\nIt was night.\nTheirs."));
     const QString both = QStringLiteral("Far away.\nIt was night. Mine.\nTheirs.");
     EXPECT_EQ(editor->getContent(), both);

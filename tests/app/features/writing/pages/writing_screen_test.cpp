@@ -8,6 +8,7 @@
 #include "app/core/theme/theme_application.h"
 #include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/editor/zen_mode/zen_mode_panel.h"
+#include "app/widgets/overlay/styled_dialog.h"
 #include "app/features/writing/widgets/dialogs/page_restore_dialog.h"
 #include "app/features/font/bloc/font_cubit.h"
 #include "app/features/font/font_table.h"
@@ -125,6 +126,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     ASSERT_EQ(screen->view(), WritingScreen::View::editor);
     Rozedizeru *editor = screen->editor();
     const Page shown = screen->currentPage();
+    const QString shownText = writing->document()->text();
     const Page other = shown.id == first.id ? second : first;
     ASSERT_NE(screen->notSavedMark(), nullptr);
     EXPECT_FALSE(screen->notSavedMark()->isVisibleTo(window.get()));
@@ -134,7 +136,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     field()->setFocus();
     field()->moveCursor(QTextCursor::End);
     QTest::keyClicks(field(), QStringLiteral("de"));
-    const QString typed = shown.content + QStringLiteral("de");
+    const QString typed = shownText + QStringLiteral("de");
     pass(WritingBloc::saveDelay);
     EXPECT_TRUE(screen->notSavedMark()->isVisibleTo(window.get()));
     EXPECT_EQ(screen->notSavedMark()->text(), texts.notSaved());
@@ -156,7 +158,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     EXPECT_EQ(screen->view(), WritingScreen::View::editor);
     EXPECT_EQ(editor->getContent(), typed);
     EXPECT_EQ(writing->state().currentPage.id, shown.id);
-    EXPECT_EQ(storedPage(shown.id)->content, shown.content);
+    EXPECT_EQ(storedPage(shown.id)->content, shownText);
     for (int i = 0; i < 12; ++i)
         pass(1000ms);
     EXPECT_EQ(toasts.mid(toastsBefore), (QStringList{texts.pageSaveFailing(), texts.unsavedPageKeptOpen(),
@@ -167,7 +169,7 @@ TEST_F(WritingScreenTest, FailingSavesKeepTheTextMarkedAndOpen)
     pass(30000ms);
     EXPECT_EQ(storedPage(shown.id)->content, typed);
     EXPECT_FALSE(screen->notSavedMark()->isVisibleTo(window.get()));
-    EXPECT_FALSE(writing->hasPendingSave());
+    EXPECT_FALSE(writing->document()->hasUnsaved());
 }
 
 // A theme or language change reads the recent page again: the keys still waiting to be
@@ -200,7 +202,7 @@ TEST_F(WritingScreenTest, AReloadWritesTheWaitingKeysFirstAndKeepsTheEditor)
         SCOPED_TRACE(row.name);
         QTest::keyClicks(field(), QString::fromLatin1(row.keys));
         typed += QString::fromLatin1(row.keys);
-        ASSERT_TRUE(writing->hasPendingSave());
+        ASSERT_TRUE(writing->document()->hasUnsaved());
         const int caret = field()->textCursor().position();
         row.reload();
         pass(0ms);  // no save delay passes
@@ -316,6 +318,89 @@ TEST_F(WritingScreenZenTest, EachZenEditReachesThePageAsItself)
     EXPECT_EQ(storedPage(page.id)->content, QStringLiteral("aaa"));
 }
 
+// The writing editor built again under zen (another setting) shows the same page's text:
+// zen's next keys go into it, are saved, and what replaces the text elsewhere (a pull, a
+// restore, the emptying of a survival marathon) reaches zen from it.
+TEST_F(WritingScreenZenTest, ZenWritesIntoThePageThroughARebuildOfTheWritingEditor)
+{
+    const std::pair<const char *, std::function<void()>> openings[] = {
+        {"its button",
+         [this] { QTest::mouseClick(window->findChild<QAbstractButton *>("zenModeButton"), Qt::LeftButton); }},
+        {"its key",
+         [this] {
+             QApplication::setActiveWindow(window.get());
+             field()->setFocus();
+             QTest::keyClick(field(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+         }},
+    };
+    const Story story = putStory(QString());
+    const Page page = putPage(story.id, {.title = QStringLiteral("Sea"), .content = QStringLiteral("waves")});
+    open();
+    ASSERT_EQ(screen->currentPage().id, page.id);
+    QString width = QStringLiteral("wide");
+    for (const auto &[name, openZen] : openings) {
+        SCOPED_TRACE(name);
+        const QString start = writing->document()->text();
+        openZen();
+        drive();
+        const QPointer<ZenModePanel> zen = window->findChild<ZenModePanel *>("zenModePanel");
+        ASSERT_NE(zen, nullptr);
+        const QPointer<Rozedizeru> before = screen->editor();
+
+        profiles->updateDesktopSetting([&width](DesktopSetting &s) { s.editorWidth = width; });
+        width = QStringLiteral("full");
+        writing->add(PageRefreshed{});
+        drive();
+        ASSERT_NE(screen->editor(), before.data()) << "the setting builds a new editor";
+        ASSERT_NE(zen, nullptr);
+
+        RozedizeruTextField *zenField = zen->editor()->editor()->textField();
+        zenField->setFocus();
+        zenField->moveCursor(QTextCursor::End);
+        QTest::keyClicks(zenField, QStringLiteral(" break"));
+        drive();
+        EXPECT_EQ(writing->document()->text(), start + QStringLiteral(" break"));
+        EXPECT_EQ(screen->editor()->getContent(), start + QStringLiteral(" break"));
+        pass(WritingBloc::saveDelay);
+        EXPECT_EQ(storedPage(page.id)->content, start + QStringLiteral(" break"));
+
+        writing->document()->replace(start + QStringLiteral(" break on rocks"));
+        EXPECT_EQ(zen->editor()->getContent(), start + QStringLiteral(" break on rocks"));
+        StyledDialog::dismiss();
+        drive();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(zen, nullptr) << "closed before the next opening";
+    }
+}
+
+// An editor built again (a new look, a setting) shows the same text: what was typed
+// before it can be undone in it.
+TEST_F(WritingScreenTest, AnEditorBuiltAgainKeepsTheUndoOfTheTypingBeforeIt)
+{
+    const Story story = putStory(QString());
+    putPage(story.id, {.title = QStringLiteral("Notes"), .content = QStringLiteral("abc")});
+    open();
+    field()->setFocus();
+    field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field(), QStringLiteral("de"));
+    flush();
+    const QPointer<Rozedizeru> before = screen->editor();
+
+    profiles->updateDesktopSetting([](DesktopSetting &s) { s.isAutoIndent = !s.isAutoIndent; });
+    writing->add(PageRefreshed{});
+    drive();
+    ASSERT_EQ(screen->view(), WritingScreen::View::editor);
+    ASSERT_NE(screen->editor(), before.data());
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("abcde"));
+    EXPECT_EQ(field()->textCursor().position(), 5);
+    ASSERT_TRUE(field()->document()->isUndoAvailable());
+    while (field()->document()->isUndoAvailable())
+        field()->document()->undo();
+    EXPECT_EQ(screen->editor()->getContent(), QStringLiteral("abc")) << "the history starts at the page as opened";
+    pass(WritingBloc::saveDelay);
+    EXPECT_EQ(storedPage(writing->state().currentPage.id)->content, QStringLiteral("abc")) << "the undo is saved";
+}
+
 // The editor's text is shared with nobody while the author types: the waiting save holds
 // no copy of it, and nothing keeps one once it is written, so no key has to copy a long page.
 TEST_F(WritingScreenTest, TypingLeavesTheEditorsTextUnshared)
@@ -327,7 +412,7 @@ TEST_F(WritingScreenTest, TypingLeavesTheEditorsTextUnshared)
     field()->setFocus();
     field()->moveCursor(QTextCursor::End);
     QTest::keyClick(field(), Qt::Key_X);
-    ASSERT_TRUE(writing->hasPendingSave());
+    ASSERT_TRUE(writing->document()->hasUnsaved());
     EXPECT_TRUE(text.isDetached()) << "the waiting save shares the editor's text";
 
     flush();
@@ -914,7 +999,7 @@ TEST_F(WritingScreenTest, AScreenMadeAgainWhileSavesFailShowsTheTypedText)
         updates->failing = false;
         pass(30000ms);
         EXPECT_EQ(storedPage(pageId)->content, typed);
-        EXPECT_FALSE(writing->hasPendingSave());
+        EXPECT_FALSE(writing->document()->hasUnsaved());
     }
 }
 
@@ -944,13 +1029,13 @@ TEST_F(WritingScreenTest, TheMarathonStripAndTheLiveTextFollowTheTyping)
     EXPECT_DOUBLE_EQ(strip->progress(), 0.4);
     EXPECT_EQ(writing->wordCount()->state().words, 4);
     EXPECT_EQ(writing->wordCount()->state().pageId, page.id);
-    EXPECT_EQ(writing->currentText(), QStringLiteral("one two three four"));
+    EXPECT_EQ(writing->document()->text(), QStringLiteral("one two three four"));
 
-    // Written: the state's page still holds the opened text; the readers do not read it.
+    // Written: the state's page holds no text; the readers do not read it there.
     flush();
-    EXPECT_EQ(writing->state().currentPage.content, page.content);
+    EXPECT_TRUE(writing->state().currentPage.content.isEmpty());
     EXPECT_DOUBLE_EQ(strip->progress(), 0.4);
-    EXPECT_EQ(writing->currentText(), QStringLiteral("one two three four"));
+    EXPECT_EQ(writing->document()->text(), QStringLiteral("one two three four"));
 
     // A zen edit written back counts as typing.
     screen->editor()->controller()->setText(QStringLiteral("one two three four five six"));

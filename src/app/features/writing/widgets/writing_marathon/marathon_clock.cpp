@@ -176,18 +176,13 @@ QCoro::Task<void> MarathonClock::emptyPageOnIdle()
     QPointer<MarathonClock> self(this);
     WritingScreen *host = screen();
     bool emptied = true;
-    if (host && host->editor()) {
-        // The page's text is kept as a version first, so the chapter can be restored.
-        QPointer<Rozedizeru> editor(host->editor());
-        WritingBloc *writing = host->writing();
-        const bool kept = co_await writing->keepOpenPageAsVersion();
+    if (host && host->writing() && !host->writing()->document()->pageId().isEmpty()) {
+        // The page's text is kept as a version first, so the chapter can be restored; the
+        // page's editors (zen's too) follow the emptied text.
+        emptied = co_await host->writing()->emptyOpenPageKeepingVersion();
         if (!self)
             co_return;
-        // The editor reports the emptied text as an edit, so the empty page is saved.
-        emptied = kept && editor;
-        if (emptied)
-            editor->controller()->setText(QString());
-        else if (!kept)
+        if (!emptied)
             Logger::error(QStringLiteral("the page was not emptied: its text could not be kept as a version"));
     }
     // The message says what happened to the text.
@@ -212,5 +207,5 @@ WritingScreen *MarathonClock::screen() const
 int MarathonClock::pageWordCount() const
 {
     WritingScreen *host = screen();
-    return host && host->editor() ? Helper::wordCount(host->editor()->getContent()) : 0;
+    return host && host->writing() ? host->writing()->document()->wordCount() : 0;
 }

@@ -1,3 +1,4 @@
+#include "app/features/editor/rozedizeru/text_editing_controller.h"
 #include "app/features/writing/writing_fixture.h"
 
 #include "app/features/writing/widgets/page_tree_view/notebook_list_item.h"
@@ -261,18 +262,16 @@ TEST_F(PageTreeViewTest, DeletingTheOpenPagesOwnRowTellsTheEditor)
         ASSERT_EQ(writing->state().status, WritingStatus::loaded);
         chooseMenu(page.id, VeluLocalizations().delete_());
         // Keys typed a moment before the confirmation go to the bin with the page.
-        QObject editor;
         const QString typed = QStringLiteral("typed just before deleting ") + page.title;
-        writing->setTextSource(page.id, &editor, [typed] { return typed; });
+        writing->document()->controller()->setText(typed);
         writing->add(PageUpdated{.title = page.title, .pageId = page.id});
-        ASSERT_TRUE(writing->hasPendingSave());
+        ASSERT_TRUE(writing->document()->hasUnsaved());
         confirmDialog();
 
         EXPECT_EQ(writing->state().status, WritingStatus::deleted);
         EXPECT_FALSE(tree::find(bloc->state().treeList, page.id));
         expectSoftDeleted(storedPage(page.id));
         EXPECT_EQ(storedPage(page.id)->content, typed);
-        writing->releaseTextSource(&editor);
         EXPECT_EQ(toast(), VeluLocalizations().deleteSuccess());
     }
 }
@@ -433,11 +432,10 @@ TEST_F(PageTreeViewTest, ExportingFromTheTreeWritesTheOpenPagesWaitingKeysFirst)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QObject editor;
         const QString typed = QStringLiteral("typed a moment ago, before exporting ") + QString::fromLatin1(c.name);
-        writing->setTextSource(t.page.id, &editor, [typed] { return typed; });
+        writing->document()->controller()->setText(typed);
         writing->add(PageUpdated{.title = t.page.title, .pageId = t.page.id, .snapshotInterval = 60000});
-        ASSERT_TRUE(writing->hasPendingSave());
+        ASSERT_TRUE(writing->document()->hasUnsaved());
 
         QTemporaryDir folder;
         dialogs->answer = folder.filePath(c.file);
@@ -456,6 +454,5 @@ TEST_F(PageTreeViewTest, ExportingFromTheTreeWritesTheOpenPagesWaitingKeysFirst)
             exported = entry.readAll();
         }
         EXPECT_EQ(QString::fromUtf8(exported).toStdString(), typed.toStdString());
-        writing->releaseTextSource(&editor);
     }
 }

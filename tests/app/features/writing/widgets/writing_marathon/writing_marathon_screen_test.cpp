@@ -56,7 +56,7 @@ protected:
         });
         // The marathon counts from the open page's text, as start-up wires it.
         marathons = std::make_shared<WritingMarathonBloc>(
-            create, update, [this] { return writing ? writing->currentText() : QString(); });
+            create, update, [this] { return writing ? writing->document()->text() : QString(); });
         injector.registerSingleton(marathons);
         writing_marathon::registerFactories();
         zen_mode::registerFactories();
