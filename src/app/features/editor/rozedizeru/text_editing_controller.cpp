@@ -79,13 +79,41 @@ void TextEditingController::applyEdit(TextChange change, const QString &source)
     cursor.endEditBlock();
 }
 
+namespace {
+
+// Text put in just before the caret that could as well stand at the caret (the text
+// between is the start of what was put in: "end." + ".\nTheirs" reads as "end.\nTheirs."
+// too) is taken as put in at the caret, so that it comes after it. Where another
+// program added a line after the author's last words, the next key then goes on after
+// those words, not after the other program's line.
+void slideInsertionsToCaret(QList<text_hunks::Hunk> &hunks, const QString &before, const QString &after,
+                            qsizetype caret)
+{
+    for (qsizetype i = 0; i < hunks.size(); ++i) {
+        text_hunks::Hunk &hunk = hunks[i];
+        const qsizetype by = caret - hunk.from;
+        if (hunk.removed != 0 || by <= 0 || by > hunk.added)
+            continue;
+        if (i + 1 < hunks.size() && hunks[i + 1].from <= caret)
+            continue;
+        if (QStringView(before).sliced(hunk.from, by) != QStringView(after).sliced(hunk.newFrom, by))
+            continue;
+        hunk.from += by;
+        hunk.newFrom += by;
+    }
+}
+
+} // namespace
+
 void TextEditingController::setText(const QString &text, QTextCursor *caret)
 {
     const QString &current = editorText_->text();
     if (current == text)
         return;
     // Only the places that differ are edited, so cursors elsewhere keep their text.
-    const QList<text_hunks::Hunk> hunks = text_hunks::diff(current, text);
+    QList<text_hunks::Hunk> hunks = text_hunks::diff(current, text);
+    if (caret)
+        slideInsertionsToCaret(hunks, current, text, caret->position());
     QTextCursor cursor(document_);
     cursor.beginEditBlock();
     // From the last place to the first: the positions of the ones before stay valid (the

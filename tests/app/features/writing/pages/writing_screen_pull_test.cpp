@@ -304,3 +304,42 @@ TEST_F(WritingScreenPullTest, KeysTypedAfterAPullOfTheCaretsLineFollowTheAuthors
         EXPECT_EQ(storedPage(page.id)->content.toStdString(), std::string(row.typedOn));
     }
 }
+
+// The most common case of two programs: both wrote at the end of the page (the other
+// program also changed an earlier line). The other's line arrives after the caret, and
+// the next keys still go on after the author's own.
+TEST_F(WritingScreenPullTest, ALineTheOtherProgramAddedAtTheEndComesAfterTheCaret)
+{
+    const struct {
+        const char *name;
+        const char *page;
+        const char *merged;  // the page with " Mine." typed at its end, merged
+        const char *typedOn; // " More" typed then
+    } rows[] = {
+        {"a line after the last", "It was night.\nThe end.", "It was night.\nThe end. Mine.\nTheirs.",
+         "It was night.\nThe end. Mine. More\nTheirs."},
+        {"a line after the last and words in the first", "The first line.\nTwo.",
+         "The first OTHER line.\nTwo. Mine.\nTheirs.", "The first OTHER line.\nTwo. Mine. More\nTheirs."},
+    };
+    const QList<Page> pageOfRow = putPagesOfRows(qsizetype(std::size(rows)), QString());
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
+        const auto &row = rows[i];
+        SCOPED_TRACE(row.name);
+        Page page = pageOfRow[i];
+        page.content = QString::fromUtf8(row.page);
+        awaitTask(pages->updateMany({page}));
+        ASSERT_NO_FATAL_FAILURE(showPageOfRow(page));
+        Rozedizeru *const editor = screen->editor();
+        field()->setFocus();
+        field()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field(), QStringLiteral(" Mine."));
+        flush();
+        const QString stored = storedPage(page.id)->content;
+        ASSERT_EQ(stored, QString::fromUtf8(row.page) + QStringLiteral(" Mine."));
+
+        pullMerged(page.id, stored, QString::fromUtf8(row.merged));
+        QTest::keyClicks(field(), QStringLiteral(" More"));
+
+        EXPECT_EQ(editor->getContent().toStdString(), std::string(row.typedOn));
+    }
+}
