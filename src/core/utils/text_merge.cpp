@@ -536,8 +536,10 @@ std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Ch
 
 // Where a side typed over a passage, a space, a line break, a mark like "。" or a blank
 // line kept between two of its insertions is taken for chance, not for what it kept: the
-// two are one change, so that the run it typed stays whole. Words kept stay kept, and so
-// does anything kept beside a change that only deletes.
+// two are one change, so that the run it typed stays whole. So are deletions between the
+// two with only such text kept around them (a run typed over a passage whose spaces and
+// marks the diff matched to the run's own). Words kept stay kept, and so does anything
+// kept beside a change that only deletes and has no typed text on both sides of it.
 Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool lines)
 {
     const auto chance = [&](qsizetype from, qsizetype to) {
@@ -551,12 +553,22 @@ Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool
         }
         return true;
     };
+    const auto types = [](const Change &c) { return c.sideEnd > c.sideStart; };
     Changes joined;
     for (const Change &c : changes) {
-        if (!joined.empty() && joined.back().sideEnd > joined.back().sideStart && c.sideEnd > c.sideStart &&
-            chance(joined.back().baseEnd, c.baseStart)) {
-            joined.back().baseEnd = c.baseEnd;
-            joined.back().sideEnd = c.sideEnd;
+        // The last change that typed, reached from `c` over chance text and deletions only.
+        size_t from = joined.size();
+        qsizetype keptFrom = c.baseStart;
+        while (types(c) && from > 0 && chance(joined[from - 1].baseEnd, keptFrom)) {
+            --from;
+            if (types(joined[from]))
+                break;
+            keptFrom = joined[from].baseStart;
+        }
+        if (from < joined.size() && types(joined[from])) {
+            joined[from].baseEnd = c.baseEnd;
+            joined[from].sideEnd = c.sideEnd;
+            joined.resize(from + 1);
         } else {
             joined.push_back(c);
         }
@@ -591,7 +603,8 @@ std::optional<Changes> wordChanges(QStringView base, QStringView side, const Cha
             c = {c.baseStart + length, c.baseEnd + length, c.sideStart + length, c.sideEnd + length};
         }
     }
-    return joinedOverChance(base, std::move(*words), 3, false);
+    // Up to 8 characters kept by chance: the blank lines and marks of a run ("\r\n\r\n", "。\r\n").
+    return joinedOverChance(base, std::move(*words), 8, false);
 }
 
 // The changes of base[part) to side[part), line i of one to line i of the other, by words;
