@@ -536,11 +536,12 @@ std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Ch
 
 // Where a side typed over a passage, a space, a line break, a mark like "。" or a blank
 // line kept between two of its insertions is taken for chance, not for what it kept: the
-// two are one change, so that the run it typed stays whole. So are deletions between the
-// two with only such text kept around them (a run typed over a passage whose spaces and
-// marks the diff matched to the run's own). Words kept stay kept, and so does anything
-// kept beside a change that only deletes and has no typed text on both sides of it.
-Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool lines)
+// two are one change, so that the run it typed stays whole. `overDeletions`: so are
+// deletions between the two with only such text kept around them (a run typed over a
+// passage whose spaces and marks the diff matched to the run's own). Words kept stay kept,
+// and so does anything kept beside a change that only deletes and has no typed text on
+// both sides of it.
+Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool lines, bool overDeletions)
 {
     const auto chance = [&](qsizetype from, qsizetype to) {
         if (to - from > most)
@@ -561,7 +562,7 @@ Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool
         qsizetype keptFrom = c.baseStart;
         while (types(c) && from > 0 && chance(joined[from - 1].baseEnd, keptFrom)) {
             --from;
-            if (types(joined[from]))
+            if (types(joined[from]) || !overDeletions)
                 break;
             keptFrom = joined[from].baseStart;
         }
@@ -576,7 +577,12 @@ Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool
     return joined;
 }
 
-std::optional<Changes> wordChanges(QStringView base, QStringView side, const Change &within, Budget &budget)
+// How far runs of one side are joined over what the diff matched by chance: for the
+// merge, wide (a run the other side's edits must not cut); for comparing texts, narrow.
+enum class Joins { narrow, wide };
+
+std::optional<Changes> wordChanges(QStringView base, QStringView side, const Change &within, Budget &budget,
+                                   Joins joins)
 {
     const Change part = differingPart(base, within.baseStart, within.baseEnd, side, within.sideStart, within.sideEnd,
                                       isWordBoundary);
@@ -603,14 +609,16 @@ std::optional<Changes> wordChanges(QStringView base, QStringView side, const Cha
             c = {c.baseStart + length, c.baseEnd + length, c.sideStart + length, c.sideEnd + length};
         }
     }
-    // Up to 8 characters kept by chance: the blank lines and marks of a run ("\r\n\r\n", "。\r\n").
-    return joinedOverChance(base, std::move(*words), 8, false);
+    // For the merge, up to 8 characters kept by chance: the blank lines and marks of a run
+    // ("\r\n\r\n", "。\r\n").
+    const bool wide = joins == Joins::wide;
+    return joinedOverChance(base, std::move(*words), wide ? 8 : 3, false, wide);
 }
 
 // The changes of base[part) to side[part), line i of one to line i of the other, by words;
 // none where the two have not as many lines or the lines so paired differ in more than half
 // of their text (lines moved, not edited).
-std::optional<Changes> lineByLine(QStringView base, QStringView side, const Change &part, Budget &budget)
+std::optional<Changes> lineByLine(QStringView base, QStringView side, const Change &part, Budget &budget, Joins joins)
 {
     std::vector<qsizetype> baseLines, sideLines;
     splitLines(base, part.baseStart, part.baseEnd, baseLines);
@@ -622,7 +630,7 @@ std::optional<Changes> lineByLine(QStringView base, QStringView side, const Chan
     Changes out;
     for (size_t i = 0; i + 1 < baseLines.size(); ++i) {
         const Change line{baseLines[i], baseLines[i + 1], sideLines[i], sideLines[i + 1]};
-        const std::optional<Changes> words = wordChanges(base, side, line, budget);
+        const std::optional<Changes> words = wordChanges(base, side, line, budget, joins);
         if (!words)
             return std::nullopt;
         for (const Change &c : *words)
@@ -636,7 +644,8 @@ std::optional<Changes> lineByLine(QStringView base, QStringView side, const Chan
 
 // The changes from base to side by lines; by words where the lines cannot be diffed
 // within the budget (a long text of few lines).
-std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &budget, bool *byWords = nullptr)
+std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &budget, Joins joins,
+                                   bool *byWords = nullptr)
 {
     const Change part = differingPart(base, 0, base.size(), side, 0, side.size(), isLineBoundary);
     if (part.baseStart == part.baseEnd && part.sideStart == part.sideEnd)
@@ -649,13 +658,13 @@ std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &b
     if (!lines && !budget.exhausted()) {
         if (byWords)
             *byWords = true;
-        std::optional<Changes> paired = lineByLine(base, side, part, budget);
+        std::optional<Changes> paired = lineByLine(base, side, part, budget, joins);
         if (paired || budget.exhausted())
             return paired;
-        return wordChanges(base, side, part, budget);
+        return wordChanges(base, side, part, budget, joins);
     }
     if (lines)
-        lines = joinedOverChance(base, std::move(*lines), 4, true);
+        lines = joinedOverChance(base, std::move(*lines), 4, true, joins == Joins::wide);
     return lines;
 }
 
@@ -695,7 +704,7 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
 std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
 {
     bool byWords = false;
-    const std::optional<Changes> coarse = lineChanges(from, to, budget, &byWords);
+    const std::optional<Changes> coarse = lineChanges(from, to, budget, Joins::narrow, &byWords);
     if (!coarse)
         return std::nullopt;
     Changes out;
@@ -709,7 +718,7 @@ std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &bud
             add(c);
             continue;
         }
-        const std::optional<Changes> words = wordChanges(from, to, c, budget);
+        const std::optional<Changes> words = wordChanges(from, to, c, budget, Joins::narrow);
         if (!words)
             return std::nullopt;
         std::for_each(words->begin(), words->end(), add);
@@ -769,8 +778,8 @@ bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView thei
         if (ei > i && ej > j) {
             const Change oursPart{start, end, start + shiftO, end + shiftO + groupShiftO};
             const Change theirsPart{start, end, start + shiftT, end + shiftT + groupShiftT};
-            const std::optional<Changes> wo = wordChanges(base, ours, oursPart, budget);
-            const std::optional<Changes> wt = wo ? wordChanges(base, theirs, theirsPart, budget) : std::nullopt;
+            const std::optional<Changes> wo = wordChanges(base, ours, oursPart, budget, Joins::wide);
+            const std::optional<Changes> wt = wo ? wordChanges(base, theirs, theirsPart, budget, Joins::wide) : std::nullopt;
             if (!wo || !wt)
                 return false;
             regions.emplace_back(start, end);
@@ -1025,19 +1034,25 @@ std::vector<qsizetype> keptAt(qsizetype fromSize, const Changes &changes)
 //   side deleted it. Kept in place of a character the side typed, or a space or mark the
 //   other side typed elsewhere, is a chance match of that diff (two diffs may explain one
 //   run by different matches), not a deletion undone.
-// Cheap refusals first: a typed run that `whole` does not hold within `reach` of its
-// place in the side (no character moves further between the two than the changes of both
-// from the base are long), and a search for them that would cost more than is left.
-bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, const Changes &sideChanges,
-                      qsizetype reach, Budget &budget)
+// Cheap refusals before the other two diffs: a typed run that `whole` does not hold
+// within `reach` of its place in the side (no character moves further between the two
+// than the changes of both from the base are long), and a search for them that would cost
+// more than is left.
+bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, qsizetype reach, Budget &budget)
 {
+    // The side's changes as found to compare texts (not joined as widely as the merge's:
+    // a mark or line break the diff kept between two runs, which whole may lack, is not
+    // taken for typed).
+    const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
+    if (!baseToSide)
+        return false;
     qint64 windows = 0;
-    for (const Change &c : sideChanges)
+    for (const Change &c : *baseToSide)
         if (c.sideEnd > c.sideStart)
             windows += std::min(whole.size(), c.sideEnd + reach) - std::max<qsizetype>(0, c.sideStart - reach);
     if (windows > budget.left())
         return false;
-    for (const Change &c : sideChanges) {
+    for (const Change &c : *baseToSide) {
         if (c.sideEnd == c.sideStart)
             continue;
         const qsizetype from = std::max<qsizetype>(0, c.sideStart - reach);
@@ -1046,8 +1061,7 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
             !whole.mid(from, to - from).contains(side.mid(c.sideStart, c.sideEnd - c.sideStart)))
             return false;
     }
-    const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
-    const std::optional<Changes> sideToWhole = baseToSide ? fineChanges(side, whole, budget) : std::nullopt;
+    const std::optional<Changes> sideToWhole = fineChanges(side, whole, budget);
     const std::optional<Changes> baseToWhole = sideToWhole ? fineChanges(base, whole, budget) : std::nullopt;
     if (!baseToWhole || !budget.spend(2 * (base.size() + side.size() + whole.size())))
         return false;
@@ -1152,8 +1166,8 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     const QString o = ours + QLatin1Char('\n');
     const QString t = theirs + QLatin1Char('\n');
     Budget budget;
-    std::optional<Changes> oursChanges = lineChanges(b, o, budget);
-    std::optional<Changes> theirsChanges = oursChanges ? lineChanges(b, t, budget) : std::nullopt;
+    std::optional<Changes> oursChanges = lineChanges(b, o, budget, Joins::wide);
+    std::optional<Changes> theirsChanges = oursChanges ? lineChanges(b, t, budget, Joins::wide) : std::nullopt;
     Regions regions;
     if (!oursChanges || !theirsChanges ||
         !refineWhereBothChanged(b, o, t, *oursChanges, *theirsChanges, regions, budget))
@@ -1170,9 +1184,9 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     for (const Changes *changes : {&*oursChanges, &*theirsChanges})
         for (const Change &c : *changes)
             reach += (c.baseEnd - c.baseStart) + (c.sideEnd - c.sideStart);
-    if (text != theirs && holdsEveryChange(b, o, t, *oursChanges, reach, budget))
+    if (text != theirs && holdsEveryChange(b, o, t, reach, budget))
         return Merged{theirs, true};
-    if (text != ours && holdsEveryChange(b, t, o, *theirsChanges, reach, budget))
+    if (text != ours && holdsEveryChange(b, t, o, reach, budget))
         return Merged{ours, true};
     return Merged{std::move(text), clean};
 }

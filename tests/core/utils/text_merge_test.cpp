@@ -114,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"runWithBlankLinesOverADeletion", "走公。\r\n\r\n园", "走[O\r\n\r\nO]\r\n园",
                       "走[T戊。T]公。\r\n\r\n园", "走[O\r\n\r\nO][T戊。T]\r\n园", false},
         TextMergeCase{"runWithMarksMergedAgain", "他。\n。公们了去他。", "他们了", "他[T\r\n。。T]们了",
-                      "他[T\r\n。。T]们了", true}),
+                      "他[T\r\n。。T]们了", true},
+        // Two runs of ours around marks and line breaks their side deleted, merged again:
+        // the marks kept between the runs are not taken for typed, so theirs holds ours.
+        TextMergeCase{"runsAroundMarksTheOtherDeletedMergedAgain", "去。\r\n。。\n\n", "去。[O甲O]\r\n。。\n[P\r\n。P]\n",
+                      "去[O甲O]\n[P\r\n。P]\n", "去[O甲O]\n[P\r\n。P]\n", true}),
     [](const ::testing::TestParamInfo<TextMergeCase> &info) { return std::string(info.param.name); });
 
 TEST(TextMerge, ANulCharacterCannotBeMerged)
