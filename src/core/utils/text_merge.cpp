@@ -42,6 +42,8 @@ struct Change {
     qsizetype baseEnd = 0;
     qsizetype sideStart = 0;
     qsizetype sideEnd = 0;
+    // Joined from runs over text the diff kept by chance (its side text holds that text).
+    bool joined = false;
 
     qsizetype shift() const { return (sideEnd - sideStart) - (baseEnd - baseStart); }
     bool insertsOnly() const { return baseStart == baseEnd; }
@@ -569,6 +571,7 @@ Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool
         if (from < joined.size() && types(joined[from])) {
             joined[from].baseEnd = c.baseEnd;
             joined[from].sideEnd = c.sideEnd;
+            joined[from].joined = true;
             joined.resize(from + 1);
         } else {
             joined.push_back(c);
@@ -696,7 +699,7 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
         if (!endsWord(c.baseEnd - suffix, c.sideEnd - suffix))
             suffix = 0;
     }
-    return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix};
+    return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix, c.joined};
 }
 
 // Changes of `from` to `to` by words, trimmed: the changes of lines diffed again by words
@@ -1034,26 +1037,21 @@ std::vector<qsizetype> keptAt(qsizetype fromSize, const Changes &changes)
 //   side deleted it. Kept in place of a character the side typed, or a space or mark the
 //   other side typed elsewhere, is a chance match of that diff (two diffs may explain one
 //   run by different matches), not a deletion undone.
-// Cheap refusals before the other two diffs: a typed run that `whole` does not hold
-// within `reach` of its place in the side (no character moves further between the two
-// than the changes of both from the base are long), and a search for them that would cost
-// more than is left.
-bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, qsizetype reach, Budget &budget)
+// Cheap refusals first: a typed run that `whole` does not hold within `reach` of its
+// place in the side (no character moves further between the two than the changes of both
+// from the base are long), and a search for them that would cost more than is left. Runs
+// the merge joined over kept text are left to the diffs: whole may lack the kept text.
+bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, const Changes &sideChanges,
+                      qsizetype reach, Budget &budget)
 {
-    // The side's changes as found to compare texts (not joined as widely as the merge's:
-    // a mark or line break the diff kept between two runs, which whole may lack, is not
-    // taken for typed).
-    const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
-    if (!baseToSide)
-        return false;
     qint64 windows = 0;
-    for (const Change &c : *baseToSide)
-        if (c.sideEnd > c.sideStart)
+    for (const Change &c : sideChanges)
+        if (c.sideEnd > c.sideStart && !c.joined)
             windows += std::min(whole.size(), c.sideEnd + reach) - std::max<qsizetype>(0, c.sideStart - reach);
     if (windows > budget.left())
         return false;
-    for (const Change &c : *baseToSide) {
-        if (c.sideEnd == c.sideStart)
+    for (const Change &c : sideChanges) {
+        if (c.sideEnd == c.sideStart || c.joined)
             continue;
         const qsizetype from = std::max<qsizetype>(0, c.sideStart - reach);
         const qsizetype to = std::min(whole.size(), c.sideEnd + reach);
@@ -1061,7 +1059,9 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, qsi
             !whole.mid(from, to - from).contains(side.mid(c.sideStart, c.sideEnd - c.sideStart)))
             return false;
     }
-    const std::optional<Changes> sideToWhole = fineChanges(side, whole, budget);
+    // The side's changes as found to compare texts: not joined as widely as the merge's.
+    const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
+    const std::optional<Changes> sideToWhole = baseToSide ? fineChanges(side, whole, budget) : std::nullopt;
     const std::optional<Changes> baseToWhole = sideToWhole ? fineChanges(base, whole, budget) : std::nullopt;
     if (!baseToWhole || !budget.spend(2 * (base.size() + side.size() + whole.size())))
         return false;
@@ -1184,9 +1184,9 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     for (const Changes *changes : {&*oursChanges, &*theirsChanges})
         for (const Change &c : *changes)
             reach += (c.baseEnd - c.baseStart) + (c.sideEnd - c.sideStart);
-    if (text != theirs && holdsEveryChange(b, o, t, reach, budget))
+    if (text != theirs && holdsEveryChange(b, o, t, *oursChanges, reach, budget))
         return Merged{theirs, true};
-    if (text != ours && holdsEveryChange(b, t, o, reach, budget))
+    if (text != ours && holdsEveryChange(b, t, o, *theirsChanges, reach, budget))
         return Merged{ours, true};
     return Merged{std::move(text), clean};
 }
