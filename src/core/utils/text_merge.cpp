@@ -42,6 +42,8 @@ struct Change {
     qsizetype baseEnd = 0;
     qsizetype sideStart = 0;
     qsizetype sideEnd = 0;
+    // Joined from runs over text the diff kept by chance (its side text holds that text).
+    bool joined = false;
 
     qsizetype shift() const { return (sideEnd - sideStart) - (baseEnd - baseStart); }
     bool insertsOnly() const { return baseStart == baseEnd; }
@@ -536,9 +538,12 @@ std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Ch
 
 // Where a side typed over a passage, a space, a line break, a mark like "。" or a blank
 // line kept between two of its insertions is taken for chance, not for what it kept: the
-// two are one change, so that the run it typed stays whole. Words kept stay kept, and so
-// does anything kept beside a change that only deletes.
-Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool lines)
+// two are one change, so that the run it typed stays whole. `overDeletions`: so are
+// deletions between the two with only such text kept around them (a run typed over a
+// passage whose spaces and marks the diff matched to the run's own). Words kept stay kept,
+// and so does anything kept beside a change that only deletes and has no typed text on
+// both sides of it.
+Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool lines, bool overDeletions)
 {
     const auto chance = [&](qsizetype from, qsizetype to) {
         if (to - from > most)
@@ -551,12 +556,23 @@ Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool
         }
         return true;
     };
+    const auto types = [](const Change &c) { return c.sideEnd > c.sideStart; };
     Changes joined;
     for (const Change &c : changes) {
-        if (!joined.empty() && joined.back().sideEnd > joined.back().sideStart && c.sideEnd > c.sideStart &&
-            chance(joined.back().baseEnd, c.baseStart)) {
-            joined.back().baseEnd = c.baseEnd;
-            joined.back().sideEnd = c.sideEnd;
+        // The last change that typed, reached from `c` over chance text and deletions only.
+        size_t from = joined.size();
+        qsizetype keptFrom = c.baseStart;
+        while (types(c) && from > 0 && chance(joined[from - 1].baseEnd, keptFrom)) {
+            --from;
+            if (types(joined[from]) || !overDeletions)
+                break;
+            keptFrom = joined[from].baseStart;
+        }
+        if (from < joined.size() && types(joined[from])) {
+            joined[from].baseEnd = c.baseEnd;
+            joined[from].sideEnd = c.sideEnd;
+            joined[from].joined = true;
+            joined.resize(from + 1);
         } else {
             joined.push_back(c);
         }
@@ -564,7 +580,12 @@ Changes joinedOverChance(QStringView base, Changes changes, qsizetype most, bool
     return joined;
 }
 
-std::optional<Changes> wordChanges(QStringView base, QStringView side, const Change &within, Budget &budget)
+// How far runs of one side are joined over what the diff matched by chance: for the
+// merge, wide (a run the other side's edits must not cut); for comparing texts, narrow.
+enum class Joins { narrow, wide };
+
+std::optional<Changes> wordChanges(QStringView base, QStringView side, const Change &within, Budget &budget,
+                                   Joins joins)
 {
     const Change part = differingPart(base, within.baseStart, within.baseEnd, side, within.sideStart, within.sideEnd,
                                       isWordBoundary);
@@ -591,13 +612,16 @@ std::optional<Changes> wordChanges(QStringView base, QStringView side, const Cha
             c = {c.baseStart + length, c.baseEnd + length, c.sideStart + length, c.sideEnd + length};
         }
     }
-    return joinedOverChance(base, std::move(*words), 3, false);
+    // For the merge, up to 8 characters kept by chance: the blank lines and marks of a run
+    // ("\r\n\r\n", "。\r\n").
+    const bool wide = joins == Joins::wide;
+    return joinedOverChance(base, std::move(*words), wide ? 8 : 3, false, wide);
 }
 
 // The changes of base[part) to side[part), line i of one to line i of the other, by words;
 // none where the two have not as many lines or the lines so paired differ in more than half
 // of their text (lines moved, not edited).
-std::optional<Changes> lineByLine(QStringView base, QStringView side, const Change &part, Budget &budget)
+std::optional<Changes> lineByLine(QStringView base, QStringView side, const Change &part, Budget &budget, Joins joins)
 {
     std::vector<qsizetype> baseLines, sideLines;
     splitLines(base, part.baseStart, part.baseEnd, baseLines);
@@ -609,7 +633,7 @@ std::optional<Changes> lineByLine(QStringView base, QStringView side, const Chan
     Changes out;
     for (size_t i = 0; i + 1 < baseLines.size(); ++i) {
         const Change line{baseLines[i], baseLines[i + 1], sideLines[i], sideLines[i + 1]};
-        const std::optional<Changes> words = wordChanges(base, side, line, budget);
+        const std::optional<Changes> words = wordChanges(base, side, line, budget, joins);
         if (!words)
             return std::nullopt;
         for (const Change &c : *words)
@@ -623,7 +647,8 @@ std::optional<Changes> lineByLine(QStringView base, QStringView side, const Chan
 
 // The changes from base to side by lines; by words where the lines cannot be diffed
 // within the budget (a long text of few lines).
-std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &budget, bool *byWords = nullptr)
+std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &budget, Joins joins,
+                                   bool *byWords = nullptr)
 {
     const Change part = differingPart(base, 0, base.size(), side, 0, side.size(), isLineBoundary);
     if (part.baseStart == part.baseEnd && part.sideStart == part.sideEnd)
@@ -636,13 +661,13 @@ std::optional<Changes> lineChanges(QStringView base, QStringView side, Budget &b
     if (!lines && !budget.exhausted()) {
         if (byWords)
             *byWords = true;
-        std::optional<Changes> paired = lineByLine(base, side, part, budget);
+        std::optional<Changes> paired = lineByLine(base, side, part, budget, joins);
         if (paired || budget.exhausted())
             return paired;
-        return wordChanges(base, side, part, budget);
+        return wordChanges(base, side, part, budget, joins);
     }
     if (lines)
-        lines = joinedOverChance(base, std::move(*lines), 4, true);
+        lines = joinedOverChance(base, std::move(*lines), 4, true, joins == Joins::wide);
     return lines;
 }
 
@@ -674,7 +699,7 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
         if (!endsWord(c.baseEnd - suffix, c.sideEnd - suffix))
             suffix = 0;
     }
-    return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix};
+    return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix, c.joined};
 }
 
 // Changes of `from` to `to` by words, trimmed: the changes of lines diffed again by words
@@ -682,7 +707,7 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
 std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
 {
     bool byWords = false;
-    const std::optional<Changes> coarse = lineChanges(from, to, budget, &byWords);
+    const std::optional<Changes> coarse = lineChanges(from, to, budget, Joins::narrow, &byWords);
     if (!coarse)
         return std::nullopt;
     Changes out;
@@ -696,7 +721,7 @@ std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &bud
             add(c);
             continue;
         }
-        const std::optional<Changes> words = wordChanges(from, to, c, budget);
+        const std::optional<Changes> words = wordChanges(from, to, c, budget, Joins::narrow);
         if (!words)
             return std::nullopt;
         std::for_each(words->begin(), words->end(), add);
@@ -756,8 +781,8 @@ bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView thei
         if (ei > i && ej > j) {
             const Change oursPart{start, end, start + shiftO, end + shiftO + groupShiftO};
             const Change theirsPart{start, end, start + shiftT, end + shiftT + groupShiftT};
-            const std::optional<Changes> wo = wordChanges(base, ours, oursPart, budget);
-            const std::optional<Changes> wt = wo ? wordChanges(base, theirs, theirsPart, budget) : std::nullopt;
+            const std::optional<Changes> wo = wordChanges(base, ours, oursPart, budget, Joins::wide);
+            const std::optional<Changes> wt = wo ? wordChanges(base, theirs, theirsPart, budget, Joins::wide) : std::nullopt;
             if (!wo || !wt)
                 return false;
             regions.emplace_back(start, end);
@@ -1014,18 +1039,19 @@ std::vector<qsizetype> keptAt(qsizetype fromSize, const Changes &changes)
 //   run by different matches), not a deletion undone.
 // Cheap refusals first: a typed run that `whole` does not hold within `reach` of its
 // place in the side (no character moves further between the two than the changes of both
-// from the base are long), and a search for them that would cost more than is left.
+// from the base are long), and a search for them that would cost more than is left. Runs
+// the merge joined over kept text are left to the diffs: whole may lack the kept text.
 bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, const Changes &sideChanges,
                       qsizetype reach, Budget &budget)
 {
     qint64 windows = 0;
     for (const Change &c : sideChanges)
-        if (c.sideEnd > c.sideStart)
+        if (c.sideEnd > c.sideStart && !c.joined)
             windows += std::min(whole.size(), c.sideEnd + reach) - std::max<qsizetype>(0, c.sideStart - reach);
     if (windows > budget.left())
         return false;
     for (const Change &c : sideChanges) {
-        if (c.sideEnd == c.sideStart)
+        if (c.sideEnd == c.sideStart || c.joined)
             continue;
         const qsizetype from = std::max<qsizetype>(0, c.sideStart - reach);
         const qsizetype to = std::min(whole.size(), c.sideEnd + reach);
@@ -1033,6 +1059,7 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
             !whole.mid(from, to - from).contains(side.mid(c.sideStart, c.sideEnd - c.sideStart)))
             return false;
     }
+    // The side's changes as found to compare texts: not joined as widely as the merge's.
     const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
     const std::optional<Changes> sideToWhole = baseToSide ? fineChanges(side, whole, budget) : std::nullopt;
     const std::optional<Changes> baseToWhole = sideToWhole ? fineChanges(base, whole, budget) : std::nullopt;
@@ -1139,8 +1166,8 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     const QString o = ours + QLatin1Char('\n');
     const QString t = theirs + QLatin1Char('\n');
     Budget budget;
-    std::optional<Changes> oursChanges = lineChanges(b, o, budget);
-    std::optional<Changes> theirsChanges = oursChanges ? lineChanges(b, t, budget) : std::nullopt;
+    std::optional<Changes> oursChanges = lineChanges(b, o, budget, Joins::wide);
+    std::optional<Changes> theirsChanges = oursChanges ? lineChanges(b, t, budget, Joins::wide) : std::nullopt;
     Regions regions;
     if (!oursChanges || !theirsChanges ||
         !refineWhereBothChanged(b, o, t, *oursChanges, *theirsChanges, regions, budget))

@@ -103,7 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
         // other; every typed run once.
         TextMergeCase{"offlineOnBothPrograms", "Offline one.\nOffline two.\n",
                       "Offline A one.\nOffline two.\nOffline three A.\n", "Offline one.\nOffline two.\nOffline three C.\n",
-                      "Offline A one.\nOffline two.\nOffline three A.\nOffline three C.\n", false}),
+                      "Offline A one.\nOffline two.\nOffline three A.\nOffline three C.\n", false},
+        // A run whose own line breaks, spaces or "。" a diff can match to the base (text its
+        // side deleted around it) stays whole: the other side's run is written beside it,
+        // not inside it, also when a merge of the two is merged again.
+        TextMergeCase{"runWithALineBreakOverADeletion", "dog.\nleft was on.", "dog.[O\n O] on.", "dog.\n[T] on.",
+                      "dog.[O\n O][T] on.", false},
+        TextMergeCase{"runWithALineBreakOverADeletedWord", "\r\nthe a.", "[O \r\n omega xiO]\r\nthe.",
+                      "\r\nthe[T zeta\r\nT] a.", "[O \r\n omega xiO]\r\nthe[T zeta\r\nT].", false},
+        TextMergeCase{"runWithBlankLinesOverADeletion", "走公。\r\n\r\n园", "走[O\r\n\r\nO]\r\n园",
+                      "走[T戊。T]公。\r\n\r\n园", "走[O\r\n\r\nO][T戊。T]\r\n园", false},
+        TextMergeCase{"runWithMarksMergedAgain", "他。\n。公们了去他。", "他们了", "他[T\r\n。。T]们了",
+                      "他[T\r\n。。T]们了", true},
+        // Two runs of ours around marks and line breaks their side deleted, merged again:
+        // the marks kept between the runs are not taken for typed, so theirs holds ours.
+        TextMergeCase{"runsAroundMarksTheOtherDeletedMergedAgain", "去。\r\n。。\n\n", "去。[O甲O]\r\n。。\n[P\r\n。P]\n",
+                      "去[O甲O]\n[P\r\n。P]\n", "去[O甲O]\n[P\r\n。P]\n", true}),
     [](const ::testing::TestParamInfo<TextMergeCase> &info) { return std::string(info.param.name); });
 
 TEST(TextMerge, ANulCharacterCannotBeMerged)
@@ -486,7 +501,7 @@ private:
 
 // Thousands of random pages in Latin, Chinese and both, with LF, CRLF and mixed line ends,
 // both sides editing the same paragraph and often the same place: every run typed is in
-// the merge once (its tags once each, neither lost nor doubled); the identities hold.
+// the merge whole and once (neither cut, lost nor doubled); the identities hold.
 TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
 {
     MergeFuzzer fuzz(20261217);
@@ -502,7 +517,9 @@ TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
         const auto shown = [](QString text) {
             return text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString();
         };
-        // Each run's tags exactly once.
+        // Each run whole and once: the exact text typed, its tags nowhere else. No edit of
+        // the other side can cut it, since both sides type and delete only between pieces of
+        // the base.
         const auto eachRunOnce = [&](const std::optional<text_merge::Merged> &m) {
             if (!m)
                 return false;
@@ -513,7 +530,7 @@ TEST(TextMerge, RandomEditsOnBothSidesAreAllKeptOnce)
                     const QString tag = e.typed.mid(1, e.typed.indexOf(QRegularExpression(QStringLiteral("[^A-Z0-9]")), 1) - 1);
                     const qsizetype opened = m->text.count(QStringLiteral("«") + tag);
                     const qsizetype closed = m->text.count(tag + QStringLiteral("»"));
-                    if (opened != 1 || closed != 1)
+                    if (opened != 1 || closed != 1 || !m->text.contains(e.typed))
                         return false;
                 }
             return true;
