@@ -321,13 +321,15 @@ TEST_F(WritingScreenPullTest, ALineTheOtherProgramAddedAtTheEndComesAfterTheCare
         {"a line after the last and words in the first", "The first line.\nTwo.",
          "The first OTHER line.\nTwo. Mine.\nTheirs.", "The first OTHER line.\nTwo. Mine. More\nTheirs."},
     };
-    const QList<Page> pageOfRow = putPagesOfRows(qsizetype(std::size(rows)), QString());
+    const Story story = putStory(QString());
+    QList<Page> pageOfRow;
+    for (const auto &row : rows)
+        pageOfRow.append(putPage(story.id, {.title = QStringLiteral("Night"), .content = QString::fromUtf8(row.page)}));
+    open();
     for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
         const auto &row = rows[i];
         SCOPED_TRACE(row.name);
-        Page page = pageOfRow[i];
-        page.content = QString::fromUtf8(row.page);
-        awaitTask(pages->updateMany({page}));
+        const Page &page = pageOfRow[i];
         ASSERT_NO_FATAL_FAILURE(showPageOfRow(page));
         Rozedizeru *const editor = screen->editor();
         field()->setFocus();
