@@ -18,7 +18,6 @@
 
 QList<QWidget *> WritingScreen::buildToolbar()
 {
-    const VeluLocalizations texts;
     QList<QWidget *> items;
 
     sideMenuButton_ = new HoverIconButton(QStringLiteral("side_menu"), [] { UiFactories::toggleSideMenu.make(); }, 18);
