@@ -98,7 +98,17 @@ bool WritingBloc::showMerged(const PulledPage &pulled)
     WritingState next = now.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(page));
     next.pullNotice = PagePullNotice{
         .serial = now.pullNotice.serial + 1, .keptBoth = pulled.keptLocal, .merged = true, .saveMerge = saveMerge};
+    // Keys the store had not yet are in the merge: it is saved as an edit of the page,
+    // whichever screen shows it (or none).
+    PageSaver::Edit edit;
+    if (saveMerge) {
+        edit.page = next.currentPage;
+        edit.page.syncStatus = SyncItemStatus::updated;
+        edit.refetchId = pulled.id;
+    }
     emitState(std::move(next));
+    if (saveMerge)
+        document_->edited(std::move(edit));
     return true;
 }
 

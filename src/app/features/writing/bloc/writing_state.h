@@ -24,7 +24,7 @@ struct PagePullNotice {
     // The pulled text was merged with the author's: the page's text (in the holder's
     // document) is the merge (keptBoth then says only that a title both sides changed
     // stayed the author's). `saveMerge`: the editor held text the store had not
-    // yet, so the merge shown is an edit still to be saved.
+    // yet, so the merge is saved as an edit (the holder does it).
     bool merged = false;
     bool saveMerge = false;
     // With keptBoth: the page is not the open one (its title; the open page is as it was).

@@ -343,12 +343,8 @@ void WritingScreen::onPagePulled(const WritingState &state)
         return;
     }
     if (state.pullNotice.merged) {
-        if (editor_ && view_ == View::editor && state.currentPage.id == currentPage_.id) {
+        if (editor_ && view_ == View::editor && state.currentPage.id == currentPage_.id)
             showPulledText(state.currentPage);
-            // Keys the store had not yet are in the merge: it is saved as an edit.
-            if (state.pullNotice.saveMerge)
-                onUpdate();
-        }
         if (state.pullNotice.keptBoth)
             StyledToast::info(VeluLocalizations().pageChangedElsewhere());
         return;

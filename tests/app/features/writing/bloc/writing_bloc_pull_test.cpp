@@ -124,9 +124,8 @@ TEST_F(WritingBlocPullTest, WithAnEditOfItsOwnTheAuthorsTextIsMergedWithThePulle
         });
         EXPECT_EQ(versioned, row.keptApart);
 
-        // The merge is in the document, and the screen saves it as an edit; it goes out
-        // with the next push.
-        bloc->add(PageUpdated{.title = shown.currentPage.title, .pageId = t.page.id});
+        // The merge is in the document, and the holder saves it as an edit (no screen
+        // asks it to); it goes out with the next push.
         settle();
         if (row.save == Save::failing) {
             repos.pages->failOn.remove(QStringLiteral("update"));
