@@ -340,7 +340,7 @@ TEST_F(FirstSync, LongPagesWithUnsentEditsAreMergedATurnAtATime)
     const QString body = turnOfText();
     const QString theirs = QStringLiteral("Theirs.\n");
     QList<Page> serverPages;
-    for (const QString id : {QStringLiteral("first"), QStringLiteral("second")}) {
+    for (const QString &id : {QStringLiteral("first"), QStringLiteral("second")}) {
         Page stored = page(id, QStringLiteral("Page"), QStringLiteral("Mine.\n") + body, SyncItemStatus::updated);
         stored.syncedTitle = QStringLiteral("Page");
         stored.syncedContent = body;
