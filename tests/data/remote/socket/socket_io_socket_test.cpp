@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -121,6 +122,74 @@ TEST_P(SocketIoSocketTest, ServerEventsReachEveryListenerOfTheirNameInOrder)
     // A server event named "error" is an event, not a failure of the connection.
     EXPECT_TRUE(socket->isConnected());
     EXPECT_EQ(recorder.names(), (QStringList{"connect", "error"}));
+}
+
+// A pulled answer of about the given size in JSON, slow to read: many small objects,
+// and text with characters that are escaped or not ASCII.
+QJsonObject largePulled(int bytes)
+{
+    QJsonArray pages;
+    for (int i = 0; pages.size() * 40 < bytes; ++i)
+        pages.append(QJsonObject{{"id", i}, {"t", QStringLiteral("Zeile \"%1\" ä\n").arg(i)}});
+    return QJsonObject{{"timestamp", 1715000000123LL}, {"changes", QJsonObject{{"pages", pages}}}};
+}
+
+TEST_P(SocketIoSocketTest, LargeMessagesAreHandledInTheOrderTheyCameWithTheSmallOnesBetween)
+{
+    // Built before connecting: the test service drops a client that misses its pings.
+    // The first takes the longest to read; each later one arrives while it is read.
+    const QJsonObject first = largePulled(4 << 20);
+    const QJsonObject second = largePulled(300 << 10);
+    SocketRecorder recorder;
+    auto socket = connected(recorder);
+    SocketRecorder events;
+    events.listen(*socket, {"pulled", "updateAccessToken"});
+    EXPECT_EQ(control.emitEvent("pulled", first), 1);
+    EXPECT_EQ(control.emitEvent("updateAccessToken", QJsonObject{{"token", "t1"}}), 1);
+    EXPECT_EQ(control.emitEvent("pulled", second), 1);
+    EXPECT_EQ(control.emitEvent("updateAccessToken", QJsonObject{{"token", "t2"}}), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return events.all().size() == 4; }, 15000)) << events.names().join(",").toStdString();
+    EXPECT_EQ(events.names(), (QStringList{"pulled", "updateAccessToken", "pulled", "updateAccessToken"}));
+    EXPECT_EQ(events.all().at(0).second, first);
+    EXPECT_EQ(events.all().at(1).second, QJsonObject({{"token", "t1"}}));
+    EXPECT_EQ(events.all().at(2).second, second);
+    EXPECT_EQ(events.all().at(3).second, QJsonObject({{"token", "t2"}}));
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_EQ(recorder.names(), QStringList{"connect"});
+}
+
+TEST_P(SocketIoSocketTest, ALargeMessageBeingReadWhenTheSocketClosesIsNeverHandled)
+{
+    const struct {
+        const char *name;
+        void (*close)(SocketIoSocket &);
+        QStringList events;
+    } cases[] = {
+        {"destroy", [](SocketIoSocket &s) { s.destroy(); }, {"connect"}},
+        {"dispose", [](SocketIoSocket &s) { s.dispose(); }, {"connect", "disconnect"}},
+    };
+    const QJsonObject pulled = largePulled(5 << 20);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketRecorder recorder;
+        auto socket = connected(recorder);
+        SocketRecorder events;
+        events.listen(*socket, {"pulled"});
+        ASSERT_EQ(control.emitEvent("pulled", pulled), 1);
+        // Closed while a worker reads it: nothing of it is handled, now or later.
+        ASSERT_TRUE(waitUntil([&] {
+            return QThreadPool::globalInstance()->activeThreadCount() > 0 || events.count("pulled") > 0;
+        }, 15000));
+        ASSERT_EQ(events.count("pulled"), 0) << "read before the socket could be closed";
+        c.close(*socket);
+        EXPECT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 15000));
+        runFor(300);
+        EXPECT_TRUE(events.all().isEmpty());
+        EXPECT_EQ(recorder.names(), c.events);
+        socket.reset(); // dropped too, as the sync does after closing it
+        runFor(100);
+    }
 }
 
 TEST_P(SocketIoSocketTest, EventsEmittedWhileConnectingGoOutOnceConnected)

@@ -5,11 +5,14 @@
 #include "data/datasources/remote/socket/engine_io_packet.h"
 #include "data/datasources/remote/socket/socket_io_packet.h"
 
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPromise>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -29,6 +32,35 @@ const QString kClientDisconnect = QStringLiteral("io client disconnect");
 // Frames from this size on (UTF-16 units) hand freed memory back to the system around
 // them: see releaseFreedMemory.
 constexpr qsizetype largeFrame = 1 << 20;
+
+// Message frames from this size on (UTF-16 units) are read on a worker thread: reading
+// the JSON of a pull of a few megabytes held the UI thread 60-150 ms in one turn
+// (bench/sync.cpp, BM_LongestTurnOfAMergingPull).
+constexpr qsizetype readAsideFrom = 256 * 1024;
+
+bool isReadAside(const QString &frame)
+{
+    return frame.size() >= readAsideFrom && EngineIo::typeOf(frame) == EngineIoPacketType::message;
+}
+
+// The worker touches nothing but the text it is given.
+QFuture<std::optional<SocketIoMessage>> readOnWorker(QString frame)
+{
+    auto promise = std::make_shared<QPromise<std::optional<SocketIoMessage>>>();
+    QFuture<std::optional<SocketIoMessage>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, frame = std::move(frame)]() mutable {
+        std::optional<SocketIoMessage> message;
+        try {
+            message = SocketIo::decodeMessage(std::move(frame), 1); // after the type digit
+        } catch (...) {
+            message.reset(); // read as no packet, never an exception on a worker thread
+        }
+        promise->addResult(std::move(message));
+        promise->finish();
+    });
+    return future;
+}
 
 QTimer *singleShotTimer(QObject *parent)
 {
@@ -300,7 +332,12 @@ void SocketIoSocket::receive(Inbound inbound)
     if (destroyed_ || !ws_)
         return;
     inbox_.push_back(std::move(inbound));
-    if (drainScheduled_)
+    scheduleDrain();
+}
+
+void SocketIoSocket::scheduleDrain()
+{
+    if (drainScheduled_ || inbox_.empty())
         return;
     drainScheduled_ = true;
     QMetaObject::invokeMethod(context_, guarded([](SocketIoSocket &s) { s.drainInbox(); }), Qt::QueuedConnection);
@@ -315,11 +352,19 @@ void SocketIoSocket::drainInbox()
         ~Drained() { scheduled = false; }
     } drained{drainScheduled_};
     while (!inbox_.empty() && !destroyed_ && ws_) {
-        Inbound inbound = std::move(inbox_.front());
+        Inbound &next = inbox_.front();
+        if (next.kind == Inbound::Kind::frame && !next.reading.isValid() && isReadAside(next.text))
+            readAside(next);
+        if (next.reading.isValid() && !next.reading.isFinished())
+            return; // what came after it waits, so that everything is handled in order
+        Inbound inbound = std::move(next);
         inbox_.pop_front();
         switch (inbound.kind) {
         case Inbound::Kind::frame:
-            onFrame(std::move(inbound.text));
+            if (inbound.reading.isValid())
+                onReadMessage(std::move(inbound.reading));
+            else
+                onFrame(std::move(inbound.text));
             break;
         case Inbound::Kind::binaryFrame:
             onBinaryFrame();
@@ -329,6 +374,31 @@ void SocketIoSocket::drainInbox()
             break;
         }
     }
+}
+
+void SocketIoSocket::readAside(Inbound &inbound)
+{
+    if (inbound.text.size() >= largeFrame)
+        releaseFreedMemory(); // the websocket's buffers of this frame, before it is read
+    inbound.reading = readOnWorker(std::exchange(inbound.text, QString()));
+    // Its end resumes the inbox; a transport closed meanwhile has emptied it.
+    auto *watcher = new QFutureWatcher<std::optional<SocketIoMessage>>(context_);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context_,
+                     guarded([](SocketIoSocket &s) { s.scheduleDrain(); }));
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(inbound.reading);
+}
+
+void SocketIoSocket::onReadMessage(Reading reading)
+{
+    noteServerTraffic();
+    {
+        const std::optional<SocketIoMessage> message =
+            reading.resultCount() > 0 ? reading.result() : std::optional<SocketIoMessage>();
+        reading = Reading(); // the future's copy of the tree goes with the message
+        onMessage(message);
+    }
+    releaseFreedMemory(); // the tree and what handling it left
 }
 
 void SocketIoSocket::onFrame(QString frame)
@@ -356,11 +426,17 @@ void SocketIoSocket::onBinaryFrame()
         --pendingAttachments_;
 }
 
+void SocketIoSocket::noteServerTraffic()
+{
+    // Engine.IO 3: any packet shows the server is there.
+    if (options_.engineIoVersion == 3 && state_ != State::opening)
+        resetHeartbeat(timerSpan(qint64(pingInterval_) + pingTimeout_));
+}
+
 void SocketIoSocket::onEnginePacket(EngineIoPacket packet)
 {
     const bool legacy = options_.engineIoVersion == 3;
-    if (legacy && state_ != State::opening)
-        resetHeartbeat(timerSpan(qint64(pingInterval_) + pingTimeout_));
+    noteServerTraffic();
     switch (packet.type) {
     case EngineIoPacketType::open:
         if (state_ == State::opening)
@@ -380,13 +456,8 @@ void SocketIoSocket::onEnginePacket(EngineIoPacket packet)
         }
         break;
     case EngineIoPacketType::message:
-        if (state_ == State::open || state_ == State::connected) {
-            const auto io = SocketIo::decodeMessage(std::move(packet.data));
-            if (io)
-                onSocketIoPacket(*io);
-            else
-                Logger::info(QStringLiteral("socket: ignored a message that is no Socket.IO packet"));
-        }
+        if (state_ == State::open || state_ == State::connected)
+            onMessage(SocketIo::decodeMessage(std::move(packet.data)));
         break;
     case EngineIoPacketType::close:
         onTransportDown(kTransportClose);
@@ -395,6 +466,16 @@ void SocketIoSocket::onEnginePacket(EngineIoPacket packet)
     case EngineIoPacketType::noop:
         break;
     }
+}
+
+void SocketIoSocket::onMessage(const std::optional<SocketIoMessage> &message)
+{
+    if (state_ != State::open && state_ != State::connected)
+        return;
+    if (message)
+        onSocketIoPacket(*message);
+    else
+        Logger::info(QStringLiteral("socket: ignored a message that is no Socket.IO packet"));
 }
 
 void SocketIoSocket::onHandshake(const QString &data)

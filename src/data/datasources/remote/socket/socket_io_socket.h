@@ -2,9 +2,11 @@
 
 #include "data/core/ordered_json.h"
 #include "data/datasources/remote/socket/engine_io_packet.h"
+#include "data/datasources/remote/socket/socket_io_packet.h"
 #include "data/datasources/remote/socket/utf8_chunks.h"
 #include "domain/core/sync_socket.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,8 +21,6 @@
 class QObject;
 class QTimer;
 class QWebSocket;
-struct SocketIoMessage;
-struct SocketIoPacket;
 
 struct SocketIoOptions {
     // The service address with the namespace as its path ("http://host/sync").
@@ -89,17 +89,25 @@ private:
     void openTransport();
     void closeTransport();
     QUrl transportUrl() const;
+    using Reading = QFuture<std::optional<SocketIoMessage>>;
     // What the websocket reported, kept until it is handled.
     struct Inbound {
         enum class Kind { frame, binaryFrame, down };
         Kind kind;
         QString text; // the frame, or the reason the transport went down
+        // A large message frame being read on a worker thread; its text went with it.
+        Reading reading = {};
     };
     void receive(Inbound inbound);
+    void scheduleDrain();
     void drainInbox();
+    void readAside(Inbound &inbound);
     void onFrame(QString frame);
     void onBinaryFrame();
     void onEnginePacket(EngineIoPacket packet);
+    void onMessage(const std::optional<SocketIoMessage> &message);
+    void onReadMessage(Reading reading);
+    void noteServerTraffic();
     void onHandshake(const QString &data);
     void onSocketIoPacket(const SocketIoMessage &packet);
     void onTransportDown(const QString &reason);
