@@ -34,6 +34,10 @@ private:
 
 class SocketIoSocketTest : public ::testing::TestWithParam<int> {
 protected:
+    // Heartbeats of 300 ms, so that the tests of the heartbeat take a second or two.
+    SocketIoSocketTest() : SocketIoSocketTest({"--ping-interval", "300", "--ping-timeout", "300"}) {}
+    explicit SocketIoSocketTest(QStringList serverArguments) : server(std::move(serverArguments)) {}
+
     void SetUp() override { ASSERT_TRUE(server.isRunning()) << server.errors().toStdString(); }
 
     SocketIoOptions options(const QString &token, const QString &userId = kSocketUser) const
@@ -54,11 +58,22 @@ protected:
         return socket;
     }
 
-    TestServer server{{"--ping-interval", "300", "--ping-timeout", "300"}};
+    TestServer server;
     SyncServerControl control{server};
 };
 
 INSTANTIATE_TEST_SUITE_P(EngineIo, SocketIoSocketTest, ::testing::Values(3, 4),
+                         [](const auto &info) { return "EIO" + std::to_string(info.param); });
+
+// Messages of several megabytes, with the service's own heartbeat: the test's calls that
+// send them hold the event loop while they go (far longer under the sanitizers than the
+// 300 ms heartbeat of the other tests allows).
+class SocketIoLargeMessageTest : public SocketIoSocketTest {
+protected:
+    SocketIoLargeMessageTest() : SocketIoSocketTest(QStringList{}) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(EngineIo, SocketIoLargeMessageTest, ::testing::Values(3, 4),
                          [](const auto &info) { return "EIO" + std::to_string(info.param); });
 
 TEST_P(SocketIoSocketTest, ConnectsWithTheQueryAndSurvivesManyPingIntervals)
@@ -134,9 +149,8 @@ QJsonObject largePulled(int bytes)
     return QJsonObject{{"timestamp", 1715000000123LL}, {"changes", QJsonObject{{"pages", pages}}}};
 }
 
-TEST_P(SocketIoSocketTest, LargeMessagesAreHandledInTheOrderTheyCameWithTheSmallOnesBetween)
+TEST_P(SocketIoLargeMessageTest, LargeMessagesAreHandledInTheOrderTheyCameWithTheSmallOnesBetween)
 {
-    // Built before connecting: the test service drops a client that misses its pings.
     // The first takes the longest to read; each later one arrives while it is read.
     const QJsonObject first = largePulled(4 << 20);
     const QJsonObject second = largePulled(300 << 10);
@@ -159,7 +173,7 @@ TEST_P(SocketIoSocketTest, LargeMessagesAreHandledInTheOrderTheyCameWithTheSmall
     EXPECT_EQ(recorder.names(), QStringList{"connect"});
 }
 
-TEST_P(SocketIoSocketTest, ALargeMessageBeingReadWhenTheSocketClosesIsNeverHandled)
+TEST_P(SocketIoLargeMessageTest, ALargeMessageBeingReadWhenTheSocketClosesIsNeverHandled)
 {
     const struct {
         const char *name;
