@@ -203,8 +203,7 @@ QCoro::Task<void> FirstSyncUseCase::_updateWritingItems(QJsonObject changes, Wri
                 const T &item = items[next++];
                 const T copy =
                     sync_items::exchanged(sync_items::withSyncStatus(item, sync_items::firstSyncStatus(item)));
-                if constexpr (std::is_same_v<T, Page>)
-                    turn.count(item);
+                turn.count(item);
                 const auto stored = co_await reposity->get(item.id);
                 if (!stored.data) {
                     toCreate.append(copy);

@@ -421,9 +421,9 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
                 if (!stored.data)
                     continue;
                 T merged = withSyncStatus(item, stored.data->syncStatus);
+                turn.count(*stored.data);
+                turn.count(item);
                 if constexpr (std::is_same_v<T, Page>) {
-                    turn.count(*stored.data);
-                    turn.count(item);
                     if (auto changed = sync_items::mergePulledText(merged, *stored.data))
                         pulledText.append(std::move(*changed));
                 }
@@ -482,10 +482,8 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
                     const auto stored = co_await reposity->get(item.id);
                     if (!stored.data)
                         continue;
-                    if constexpr (std::is_same_v<T, Page>) {
-                        turn.count(*stored.data);
-                        turn.count(item);
-                    }
+                    turn.count(*stored.data);
+                    turn.count(item);
                     const auto sent = pushed.constFind(item.id);
                     if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent)) {
                         T acknowledged = sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced));

@@ -51,17 +51,20 @@ public:
 
     explicit PullTurn(Delay &delay);
 
-    // The texts of a page the part reads, merges or writes.
+    // The texts of a page the part reads, merges or writes; other items hold none that
+    // count.
     void count(const Page &page);
+    template <class T>
+    void count(const T &)
+    {
+    }
     // The texts of a slice as it arrives: decoded (the first slice in the turn that
     // received the message) and made into items in this turn.
     template <class T>
     void countArrived(const QList<T> &items)
     {
-        if constexpr (std::is_same_v<T, Page>) {
-            for (const Page &page : items)
-                count(page);
-        }
+        for (const T &item : items)
+            count(item);
     }
     bool spent() const;
     // One pass of the event loop when this turn is spent, then a new turn.

@@ -90,10 +90,6 @@ public:
     // The open page's text and saves: what every reader of the text asks, and what
     // every operation on the open page waits on (OpenPageDocument::stored) first.
     OpenPageDocument *document() const { return document_; }
-    // Keeps the open page's text as it stands (the edit waiting to be saved written
-    // first) as a version of the page, so that what replaces it (a restored version)
-    // can be taken back from the versions. True when the text is kept.
-    QCoro::Task<bool> keepOpenPageAsVersion();
     // The emptying of a failed survival marathon: the open page's text kept as a version,
     // then the page emptied (an edit saved; the editors showing it follow). False, the
     // text left as it is, when it could not be kept.
@@ -126,6 +122,10 @@ protected:
     QCoro::Task<void> handle(PagePulled event) override;
 
 private:
+    // Keeps the open page's text as it stands (the edit waiting to be saved written
+    // first) as a version of the page, so that what replaces it (a restored version)
+    // can be taken back from the versions. True when the text is kept.
+    QCoro::Task<bool> keepOpenPageAsVersion();
     QCoro::Task<bool> pauseBeforeShowing(bool found, LifetimeToken alive);
     void showWritten(const PageSaver::Edit &edit, bool latest);
     bool hasUnsavedEdit() const { return document_->hasUnsavedEdit(); }
