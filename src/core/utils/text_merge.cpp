@@ -831,17 +831,107 @@ bool holdsAtAnEnd(QStringView whole, QStringView part)
     return false;
 }
 
+// How much of the start of `run` the end of `before` holds: the longest such overlap of
+// at least a few characters with a word in it, cut where words end in both; 0 if none.
+// Linear in the run's length (the borders of a prefix function).
+qsizetype overlapAtStart(QStringView before, QStringView run)
+{
+    constexpr qsizetype least = 8;
+    if (run.size() < least || before.size() < least)
+        return 0;
+    std::vector<qsizetype> border(size_t(run.size()), 0);
+    for (qsizetype i = 1, k = 0; i < run.size(); ++i) {
+        while (k > 0 && run[i] != run[k])
+            k = border[size_t(k - 1)];
+        if (run[i] == run[k])
+            ++k;
+        border[size_t(i)] = k;
+    }
+    qsizetype matched = 0;
+    for (qsizetype i = std::max<qsizetype>(0, before.size() - run.size()); i < before.size(); ++i) {
+        while (matched > 0 && (matched == run.size() || before[i] != run[matched]))
+            matched = border[size_t(matched - 1)];
+        if (before[i] == run[matched])
+            ++matched;
+    }
+    for (; matched >= least; matched = border[size_t(matched - 1)]) {
+        const QStringView shared = run.first(matched);
+        if (isWordBoundary(run, matched) && isWordBoundary(before, before.size() - matched) &&
+            std::any_of(shared.begin(), shared.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            return matched;
+    }
+    return 0;
+}
+
+// The merged text as it is written, and which of its characters each side typed: a run
+// whose start the other side's text just written already holds (that side merged this
+// one's run in and the two diffs placed it apart) is written from where that ends.
+class MergedText {
+public:
+    enum Side { ours, theirs };
+
+    explicit MergedText(qsizetype capacity) { text_.reserve(capacity); }
+
+    void kept(QStringView base) { text_ += base; }
+
+    void typed(Side side, QStringView run)
+    {
+        if (run.isEmpty())
+            return;
+        const qsizetype skip = heldByOther(side, run);
+        if (skip < run.size())
+            typed_[side].emplace_back(text_.size(), text_.size() + run.size() - skip);
+        text_ += run.sliced(skip);
+    }
+
+    QStringView written() const { return text_; }
+    QString take() { return std::move(text_); }
+
+private:
+    // The overlap of the run's start with the written text, where it starts inside the
+    // other side's typed text and most of it is that text.
+    qsizetype heldByOther(Side side, QStringView run) const
+    {
+        const qsizetype overlap = overlapAtStart(text_, run);
+        if (overlap == 0)
+            return 0;
+        const qsizetype from = text_.size() - overlap;
+        qsizetype byOther = 0;
+        bool startsInOther = false;
+        const auto &other = typed_[1 - side];
+        for (auto it = other.rbegin(); it != other.rend() && it->second > from; ++it) {
+            byOther += it->second - std::max(it->first, from);
+            startsInOther = startsInOther || it->first <= from;
+        }
+        return startsInOther && 2 * byOther > overlap ? overlap : 0;
+    }
+
+    QString text_;
+    std::array<std::vector<std::pair<qsizetype, qsizetype>>, 2> typed_;
+};
+
 // What both sides typed at one place: ours, then theirs. A run one side's text already
 // holds at its start or end (the other side merged it in before typing on) is written
-// once, and so are the whole lines both begin or end with.
-void appendBoth(QString &out, QStringView ours, QStringView theirs, bool &clean)
+// once, and so are the whole lines both begin or end with, and a run one begins with and
+// the other ends with.
+void appendBoth(MergedText &out, QStringView ours, QStringView theirs, bool &clean)
 {
     if (ours.isEmpty() || holdsAtAnEnd(theirs, ours)) {
-        out += theirs;
+        out.typed(MergedText::theirs, theirs);
         return;
     }
     if (theirs.isEmpty() || holdsAtAnEnd(ours, theirs)) {
-        out += ours;
+        out.typed(MergedText::ours, ours);
+        return;
+    }
+    if (const qsizetype shared = overlapAtStart(ours, theirs)) {
+        out.typed(MergedText::ours, ours);
+        out.typed(MergedText::theirs, theirs.sliced(shared));
+        return;
+    }
+    if (const qsizetype shared = overlapAtStart(theirs, ours)) {
+        out.typed(MergedText::theirs, theirs);
+        out.typed(MergedText::ours, ours.sliced(shared));
         return;
     }
     clean = false;
@@ -867,13 +957,13 @@ void appendBoth(QString &out, QStringView ours, QStringView theirs, bool &clean)
     }
     const QStringView oursOwn = ours.mid(0, ours.size() - suffix);
     const QStringView theirsOwn = theirs.mid(prefix, theirs.size() - prefix - suffix);
-    out += oursOwn;
+    out.typed(MergedText::ours, oursOwn);
     // Two words stay two words.
     if (!oursOwn.isEmpty() && !theirsOwn.isEmpty() && isWordCharacter(oursOwn.back()) &&
         isWordCharacter(theirsOwn.front()))
-        out += QLatin1Char(' ');
-    out += theirsOwn;
-    out += ours.mid(ours.size() - suffix);
+        out.kept(u" ");
+    out.typed(MergedText::theirs, theirsOwn);
+    out.typed(MergedText::ours, ours.mid(ours.size() - suffix));
 }
 
 // Whether `whole` holds all of `part` between two places where words end.
@@ -938,6 +1028,31 @@ void findHeldRuns(QStringView ours, QStringView theirs, const Changes &o, const 
         i = ei;
         j = ej;
     }
+    // A run of a sentence's length that a run of the other side anywhere on the page holds
+    // whole: the other side merged it in and an earlier merge placed it away from where it
+    // was typed. Looked for as far as a share of the budget allows, never past it.
+    constexpr qsizetype sentenceLength = 8;
+    qint64 allowance = budget.left() / 4;
+    const auto anywhere = [&](const Changes &mine, QStringView mineText, const Changes &other, QStringView otherText,
+                              bool tieHeld, std::vector<bool> &held, const std::vector<bool> &otherHeld) {
+        for (size_t i = 0; i < mine.size() && allowance > 0; ++i) {
+            const QStringView run = text(mineText, mine[i]);
+            if (held[i] || run.size() < sentenceLength || !hasWord(run))
+                continue;
+            for (size_t j = 0; j < other.size() && !held[i] && allowance > 0; ++j) {
+                const QStringView holder = text(otherText, other[j]);
+                --allowance;
+                if (otherHeld[j] || holder.size() < run.size() || (!tieHeld && holder.size() == run.size()))
+                    continue;
+                allowance -= holder.size();
+                held[i] = allowance >= 0 && holdsAsWords(holder, run);
+            }
+        }
+    };
+    const qint64 allowed = allowance;
+    anywhere(o, ours, t, theirs, false, heldO, heldT);
+    anywhere(t, theirs, o, ours, true, heldT, heldO);
+    budget.spend(allowed - std::max<qint64>(allowance, 0));
 }
 
 // One walk over the base: what neither side deleted, and what each side typed where it
@@ -947,8 +1062,7 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
 {
     std::vector<bool> heldO, heldT;
     findHeldRuns(ours, theirs, o, t, regions, heldO, heldT, budget);
-    QString out;
-    out.reserve(std::max(ours.size(), theirs.size()) + 64);
+    MergedText out(std::max(ours.size(), theirs.size()) + 64);
     qsizetype pos = 0;
     qsizetype deletedO = 0, deletedT = 0;
     const Change *lastO = nullptr;
@@ -962,7 +1076,7 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
             next = std::min(next, t[j].baseStart);
         const qsizetype from = std::max({pos, deletedO, deletedT});
         if (from < next)
-            out += base.mid(from, next - from);
+            out.kept(base.mid(from, next - from));
         pos = next;
         if (i == o.size() && j == t.size())
             break;
@@ -975,7 +1089,7 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
         if (oc && tc) {
             bool cleanHere = oc->baseEnd == tc->baseEnd;
             if (typedO == typedT)
-                out += typedO;
+                out.typed(MergedText::ours, typedO);
             else
                 appendBoth(out, typedO, typedT, cleanHere);
             clean = clean && cleanHere;
@@ -991,7 +1105,7 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
             if (!held) {
                 if ((oc && pos < deletedT) || (tc && pos < deletedO))
                     clean = false;
-                out += typed;
+                out.typed(oc ? MergedText::ours : MergedText::theirs, typed);
             }
         }
         // A change whose run is written elsewhere holds nothing written here.
@@ -1008,7 +1122,7 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
             ++j;
         }
     }
-    return out;
+    return out.take();
 }
 
 // Where each character of `from` is in `to` (-1 where the changes took it out).

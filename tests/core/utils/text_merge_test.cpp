@@ -334,6 +334,50 @@ TEST(TextMerge, AMergeMergedAgainHoldsEachRunOnce)
     }
 }
 
+// Where the first merge's diffs and the second's explain a run at different places, the
+// merge merged again still writes each run typed («…») once and whole; the spaces around
+// it may differ from the first merge's.
+TEST(TextMerge, AMergeMergedAgainWritesARunPlacedApartOnce)
+{
+    const struct {
+        const char *base;
+        const char *ours;
+        const char *theirs;
+    } rows[] = {
+        // The two diffs place one run at two neighbouring places: the other side's run ends
+        // with what ours begins with, or both replaced one passage, one with a space more.
+        {"was.\ncat dog a left, was left.\nthe left on, mat was, was the was.\nmat a on the on It the left.",
+         "was.\ncat dog a left, was left.\nthe left on, mat was, was the was.\n«O1 \nO1»mat  on the on It the left.",
+         "was.\ncat dog a left, was left.\nthe left on, mat was, was the\nmaton the on It the left."},
+        {"a a sat left sat.\n", "a  leftsat.«O1 O1»", "asat left«T2 T2» sat.\n"},
+        {"\r\n\nlate mat We, sat mat late was.\n", "\r\n\nlate  We«O2 nu kappaO2», sat mat late was.\n",
+         "\r\n\nlate«T3  kappaT3»mat We, sat  was.\n"},
+        {"on We sat mat.\r\n\r\n\r\na was left.\r\nwas We It, mat cat.\r\ndog dog cat late.\r\nIt.\r\n",
+         "on We sat mat.\r\n\r\n\r\na was left.\r\nwas «O1   xi O1»mat cat.\r\n«O3 kappa zeta\r\nO3»dog d«O2  zeta\r\nO2»og cat "
+         "late.\r\nIt.\r\n",
+         "on We sat mat.\r\n\r\n\r\na was left.\r\nwas We It, mat cat.\r\ndog«T4\r\n   nuT4»cat late.\r\nIt.\r\n"},
+        // A run the first merge placed far from where ours typed it (theirs deleted its
+        // place): the merge merged again holds it once.
+        {"园们他公。\n们。\n跑。\r\n他他我公。\r\n", "«O2戊\r\nO2»园们他公。\n们。\n跑。\r\n他他我公«O1甲\r\nO1»。\r\n",
+         "园们他公。\n\n跑。\r\n他他我«T3T3»"},
+    };
+    const QRegularExpression typedRun(QStringLiteral("«[^»]*»"));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.ours);
+        const QString base = QString::fromUtf8(row.base);
+        const QString ours = QString::fromUtf8(row.ours);
+        const QString theirs = QString::fromUtf8(row.theirs);
+        const auto merged = text_merge::merge(base, ours, theirs);
+        ASSERT_TRUE(merged.has_value());
+        const auto again = text_merge::merge(base, ours, merged->text);
+        ASSERT_TRUE(again.has_value());
+        for (const QString &side : {ours, theirs})
+            for (const auto &run : typedRun.globalMatch(side))
+                EXPECT_EQ(again->text.count(run.captured()), 1) << run.captured().toStdString() << " in "
+                                                                 << again->text.toStdString();
+    }
+}
+
 namespace {
 
 // A random page cut into pieces (words, spaces, punctuation, line breaks, halves of a
