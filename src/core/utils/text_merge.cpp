@@ -831,6 +831,13 @@ bool holdsAtAnEnd(QStringView whole, QStringView part)
     return false;
 }
 
+// Whether a run has a letter or digit in it: a lone space, mark or line break is kept
+// wherever it stands.
+bool hasWord(QStringView run)
+{
+    return std::any_of(run.begin(), run.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 // How much of the start of `run` the end of `before` holds: the longest such overlap of
 // at least a few characters with a word in it, cut where words end in both; 0 if none.
 // Linear in the run's length (the borders of a prefix function).
@@ -855,9 +862,8 @@ qsizetype overlapAtStart(QStringView before, QStringView run)
             ++matched;
     }
     for (; matched >= least; matched = border[size_t(matched - 1)]) {
-        const QStringView shared = run.first(matched);
         if (isWordBoundary(run, matched) && isWordBoundary(before, before.size() - matched) &&
-            std::any_of(shared.begin(), shared.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            hasWord(run.first(matched)))
             return matched;
     }
     return 0;
@@ -986,9 +992,6 @@ void findHeldRuns(QStringView ours, QStringView theirs, const Changes &o, const 
     heldO.assign(o.size(), false);
     heldT.assign(t.size(), false);
     const auto text = [](QStringView side, const Change &c) { return side.mid(c.sideStart, c.sideEnd - c.sideStart); };
-    const auto hasWord = [](QStringView run) {
-        return std::any_of(run.begin(), run.end(), [](QChar c) { return c.isLetterOrNumber(); });
-    };
     // Changes of `other` in the region, nearest first on either side of `c`, at most a few.
     constexpr size_t nearest = 4;
     const auto check = [&](const Changes &mine, QStringView mineText, const Changes &other, QStringView otherText,
@@ -1101,7 +1104,8 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
                 !around ? QStringView()
                         : (oc ? theirs : ours).mid(around->sideStart, around->sideEnd - around->sideStart);
             const QStringView typed = oc ? typedO : typedT;
-            const bool held = around && around->baseEnd >= pos && holdsAtAnEnd(aroundText, typed);
+            const bool held = around && around->baseEnd >= pos &&
+                              (typed.isEmpty() || (hasWord(typed) && holdsAtAnEnd(aroundText, typed)));
             if (!held) {
                 if ((oc && pos < deletedT) || (tc && pos < deletedO))
                     clean = false;
@@ -1257,6 +1261,59 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
     return true;
 }
 
+// Whether `merged` is `side` with nothing but text of `side` written again (and spaces or
+// marks moved), where each such copy holds text `side` typed: a merge of a text that
+// already held the other side's runs, which the two diffs explained at different places.
+// `sideChanges`: what `side` typed over the base, in its order.
+bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merged, Budget &budget)
+{
+    const std::optional<Changes> added = fineChanges(side, merged, budget);
+    if (!added)
+        return false;
+    // Whether side[from, to) holds a character of a run with a word that the side typed.
+    const auto holdsTyped = [&](qsizetype from, qsizetype to) {
+        auto it = std::lower_bound(sideChanges.begin(), sideChanges.end(), from,
+                                   [](const Change &c, qsizetype at) { return c.sideEnd <= at; });
+        for (; it != sideChanges.end() && it->sideStart < to; ++it) {
+            const qsizetype a = std::max(from, it->sideStart), b = std::min(to, it->sideEnd);
+            if (a < b && hasWord(side.mid(a, b - a)))
+                return true;
+        }
+        return false;
+    };
+    bool repeats = false;
+    for (const Change &c : *added) {
+        if (hasWord(side.mid(c.baseStart, c.baseEnd - c.baseStart)))
+            return false;
+        const QStringView run = merged.mid(c.sideStart, c.sideEnd - c.sideStart);
+        if (!hasWord(run))
+            continue;
+        // A copy next to itself (the same text written twice in a row, which the diff finds
+        // as any of its rotations), or a copy of a sentence's length, needs no ends where
+        // words end.
+        const bool sentence = run.size() >= 8;
+        qsizetype sameAfter = 0, sameBefore = 0;
+        while (sameAfter < run.size() && c.sideEnd + sameAfter < merged.size() &&
+               merged[c.sideEnd + sameAfter] == run[sameAfter])
+            ++sameAfter;
+        while (sameBefore < run.size() && sameBefore < c.sideStart &&
+               merged[c.sideStart - 1 - sameBefore] == run[run.size() - 1 - sameBefore])
+            ++sameBefore;
+        bool held = c.baseStart == c.baseEnd && sameAfter + sameBefore >= run.size() &&
+                    holdsTyped(c.baseStart - std::min(sameBefore, c.baseStart), c.baseStart + sameAfter);
+        for (qsizetype at = side.indexOf(run); at >= 0 && !held; at = side.indexOf(run, at + 1)) {
+            if (!budget.spend(run.size()))
+                return false;
+            held = (sentence || (isWordBoundary(side, at) && isWordBoundary(side, at + run.size()))) &&
+                   holdsTyped(at, at + run.size());
+        }
+        if (!held)
+            return false;
+        repeats = true;
+    }
+    return repeats;
+}
+
 bool hasNul(const QString &text)
 {
     return text.contains(QChar(0));
@@ -1298,6 +1355,10 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     for (const Changes *changes : {&*oursChanges, &*theirsChanges})
         for (const Change &c : *changes)
             reach += (c.baseEnd - c.baseStart) + (c.sideEnd - c.sideStart);
+    if (text != theirs && onlyRepeats(t, *theirsChanges, QString(text + QLatin1Char('\n')), budget))
+        return Merged{theirs, true};
+    if (text != ours && onlyRepeats(o, *oursChanges, QString(text + QLatin1Char('\n')), budget))
+        return Merged{ours, true};
     if (text != theirs && holdsEveryChange(b, o, t, *oursChanges, reach, budget))
         return Merged{theirs, true};
     if (text != ours && holdsEveryChange(b, t, o, *theirsChanges, reach, budget))

@@ -57,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "Opening\nA one\nB one\nThe end", false},
         TextMergeCase{"linesAppendedAfterAFinalBreak", "Opening\n", "Opening\nours\n", "Opening\ntheirs\n",
                       "Opening\nours\ntheirs\n", false},
+        // Ours took the words of the last line out and kept its line break; theirs edited
+        // the line before, whose text ends with a line break too: ours' stays.
+        TextMergeCase{"aLineBreakKeptAfterTheOtherSidesEditedLine", "It was late.\nWe left.", "It was late.\n",
+                      "It was very late.\nWe left.", "It was very late.\n", true},
         TextMergeCase{"differentLines", "one\ntwo\nthree\nfour", "one!\ntwo\nthree\nfour",
                       "one\ntwo\nthree\nfour!", "one!\ntwo\nthree\nfour!", true},
         // One paragraph changed by both, in different words.
@@ -356,8 +360,22 @@ TEST(TextMerge, AMergeMergedAgainWritesARunPlacedApartOnce)
          "on We sat mat.\r\n\r\n\r\na was left.\r\nwas «O1   xi O1»mat cat.\r\n«O3 kappa zeta\r\nO3»dog d«O2  zeta\r\nO2»og cat "
          "late.\r\nIt.\r\n",
          "on We sat mat.\r\n\r\n\r\na was left.\r\nwas We It, mat cat.\r\ndog«T4\r\n   nuT4»cat late.\r\nIt.\r\n"},
+        // The merge merged again is the merge with copies of its own runs written again,
+        // next to themselves or elsewhere.
+        {"mat.\nmat left.\nthe late a, was, on cat We.", "mat.\nmat left.\nthelate «O1O1», was, on cat We.",
+         "mat.\nmat left«T3\n \n\nT3» late «T2T2»a, was, on cat We."},
+        {"\r\n\r\nWe late on, was, late sat was.\r\n", "\r\n«O1 kappaO1»\r\nWelate on, was, late sat was.\r\n",
+         "«T3 nu  nuT3»\r\n\r\n«T4\r\n \r\nT4»We late«T2  xi\r\nT2»was, late sat was.\r\n"},
+        {"dog We left the mat dog on.\r\nthe cat sat It.",
+         "dog We left the mat dog on«O1 omega\r\n  nuO1»the catIt.«O2 xi omega zeta kappaO2»",
+         "dog We left the mat dog «T3\r\n kappa\r\n\r\nT3».\r\nthe cat sat It."},
+        {"dog.\nWe mat.", "dogWe «O1 zeta zeta xiO1»", "«T3 zeta T3»dog.\n«T4\n nu  T4»We mat."},
         // A run the first merge placed far from where ours typed it (theirs deleted its
         // place): the merge merged again holds it once.
+        {"。。\r\n雨去。\r\n去。跑。\r\n们。\r\n我们他。\r\n\r\n", "。。\r\n雨去。\r\n去。跑。\r\n们。\r\n我«O1戊。乙O1»\r\n\r\n",
+         "。。\r\n雨去。\r\n\r\n们。\r\n我们«T3甲\r\nT3»他。\r\n«T2戊T2»\r\n"},
+        {"left雨。\ncat。\nthe mat cat a她。\n", "«O1O1»left雨。\ncat。\n«O3。 xiO3»the mat cat «O2 nu。。己O2»她。\n",
+         "\ncat。\nthe mat cat a«T4。\n。T4»她。\n«T5\n omega\n omegaT5»"},
         {"园们他公。\n们。\n跑。\r\n他他我公。\r\n", "«O2戊\r\nO2»园们他公。\n们。\n跑。\r\n他他我公«O1甲\r\nO1»。\r\n",
          "园们他公。\n\n跑。\r\n他他我«T3T3»"},
     };
