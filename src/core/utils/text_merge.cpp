@@ -1264,12 +1264,11 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
 // Whether `merged` is `side` with nothing but text of `side` written again (and spaces or
 // marks moved), where each such copy holds text `side` typed: a merge of a text that
 // already held the other side's runs, which the two diffs explained at different places.
-// `sideChanges`: what `side` typed over the base, in its order.
-bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merged, Budget &budget)
+// `sideChanges`: what `side` typed over the base, in its order; `added`: the changes of
+// `side` to `merged`.
+bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merged, const Changes &added,
+                 Budget &budget)
 {
-    const std::optional<Changes> added = fineChanges(side, merged, budget);
-    if (!added)
-        return false;
     // Whether side[from, to) holds a character of a run with a word that the side typed.
     const auto holdsTyped = [&](qsizetype from, qsizetype to) {
         auto it = std::lower_bound(sideChanges.begin(), sideChanges.end(), from,
@@ -1282,7 +1281,7 @@ bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merge
         return false;
     };
     bool repeats = false;
-    for (const Change &c : *added) {
+    for (const Change &c : added) {
         if (hasWord(side.mid(c.baseStart, c.baseEnd - c.baseStart)))
             return false;
         const QStringView run = merged.mid(c.sideStart, c.sideEnd - c.sideStart);
@@ -1312,6 +1311,20 @@ bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merge
         repeats = true;
     }
     return repeats;
+}
+
+// Whether every change is inside a stretch both sides changed: so is every change of a
+// side whose changes the other side's text all holds.
+bool allInRegions(const Changes &changes, const Regions &regions)
+{
+    size_t r = 0;
+    for (const Change &c : changes) {
+        while (r < regions.size() && regions[r].second < c.baseEnd)
+            ++r;
+        if (r == regions.size() || regions[r].first > c.baseStart)
+            return false;
+    }
+    return true;
 }
 
 bool hasNul(const QString &text)
@@ -1355,13 +1368,16 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     for (const Changes *changes : {&*oursChanges, &*theirsChanges})
         for (const Change &c : *changes)
             reach += (c.baseEnd - c.baseStart) + (c.sideEnd - c.sideStart);
-    if (text != theirs && onlyRepeats(t, *theirsChanges, QString(text + QLatin1Char('\n')), budget))
+    const QString written = text + QLatin1Char('\n');
+    const std::optional<Changes> fromTheirs = text != theirs ? fineChanges(t, written, budget) : std::nullopt;
+    const std::optional<Changes> fromOurs = text != ours ? fineChanges(o, written, budget) : std::nullopt;
+    if (fromTheirs && onlyRepeats(t, *theirsChanges, written, *fromTheirs, budget))
         return Merged{theirs, true};
-    if (text != ours && onlyRepeats(o, *oursChanges, QString(text + QLatin1Char('\n')), budget))
+    if (fromOurs && onlyRepeats(o, *oursChanges, written, *fromOurs, budget))
         return Merged{ours, true};
-    if (text != theirs && holdsEveryChange(b, o, t, *oursChanges, reach, budget))
+    if (text != theirs && allInRegions(*oursChanges, regions) && holdsEveryChange(b, o, t, *oursChanges, reach, budget))
         return Merged{theirs, true};
-    if (text != ours && holdsEveryChange(b, t, o, *theirsChanges, reach, budget))
+    if (text != ours && allInRegions(*theirsChanges, regions) && holdsEveryChange(b, t, o, *theirsChanges, reach, budget))
         return Merged{ours, true};
     return Merged{std::move(text), clean};
 }

@@ -61,6 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         // the line before, whose text ends with a line break too: ours' stays.
         TextMergeCase{"aLineBreakKeptAfterTheOtherSidesEditedLine", "It was late.\nWe left.", "It was late.\n",
                       "It was very late.\nWe left.", "It was very late.\n", true},
+        // Ours replaced a blank line, theirs took out the final line break: the merge does
+        // both (ours' text does not hold theirs' change, whatever a diff of the two finds).
+        TextMergeCase{"aBlankLineReplacedAndTheLastBreakTakenOut", "We sat on the bench。\n\n去。\n",
+                      "We sat on the bench, quietly, 去。\n", "We sat on the bench。\n\n去。",
+                      "We sat on the bench, quietly, 去。", true},
         TextMergeCase{"differentLines", "one\ntwo\nthree\nfour", "one!\ntwo\nthree\nfour",
                       "one\ntwo\nthree\nfour!", "one!\ntwo\nthree\nfour!", true},
         // One paragraph changed by both, in different words.
