@@ -731,6 +731,32 @@ std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &bud
 
 // ---- The merge ----
 
+// Each passage a side only deleted, moved as far on as the text after it repeats it and
+// words end at both its ends: of two equal words, the side deleted the second. Both sides'
+// diffs then place a deletion of one of two equal words (both took a doubled word out)
+// at one place, however each found it. Never past the side's next change.
+void slideDeletions(QStringView base, Changes &changes, Budget &budget)
+{
+    for (size_t i = 0; i < changes.size(); ++i) {
+        Change &c = changes[i];
+        if (c.baseStart == c.baseEnd || c.sideStart != c.sideEnd)
+            continue;
+        const qsizetype limit = i + 1 < changes.size() ? changes[i + 1].baseStart : base.size();
+        qsizetype step = 0, best = 0;
+        while (c.baseEnd + step < limit && base[c.baseStart + step] == base[c.baseEnd + step]) {
+            ++step;
+            if (isWordBoundary(base, c.baseStart + step) && isWordBoundary(base, c.baseEnd + step))
+                best = step;
+        }
+        budget.spend(step + 1);
+        c.baseStart += best;
+        c.baseEnd += best;
+        c.sideStart += best;
+        c.sideEnd += best;
+    }
+}
+
+
 // A stretch of the base [first, second) where both sides changed overlapping lines.
 using Regions = std::vector<std::pair<qsizetype, qsizetype>>;
 
@@ -1261,11 +1287,10 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
     return true;
 }
 
-// Whether `merged` is `side` with nothing but text of `side` written again (and spaces or
-// marks moved), where each such copy holds text `side` typed: a merge of a text that
-// already held the other side's runs, which the two diffs explained at different places.
-// `sideChanges`: what `side` typed over the base, in its order; `added`: the changes of
-// `side` to `merged`.
+// Whether `merged` is `side` with nothing but copies of text `side` typed added (and
+// spaces or marks moved): a merge of a text that already held the other side's runs,
+// which the two diffs explained at different places. `sideChanges`: what `side` typed over
+// the base, in its order; `added`: the changes of `side` to `merged`.
 bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merged, const Changes &added,
                  Budget &budget)
 {
@@ -1356,6 +1381,8 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     if (!oursChanges || !theirsChanges ||
         !refineWhereBothChanged(b, o, t, *oursChanges, *theirsChanges, regions, budget))
         return std::nullopt;
+    slideDeletions(b, *oursChanges, budget);
+    slideDeletions(b, *theirsChanges, budget);
     bool clean = true;
     QString text = applyBoth(b, o, t, *oursChanges, *theirsChanges, regions, clean, budget);
     if (budget.exhausted())

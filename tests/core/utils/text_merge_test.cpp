@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"aBlankLineReplacedAndTheLastBreakTakenOut", "We sat on the bench。\n\n去。\n",
                       "We sat on the bench, quietly, 去。\n", "We sat on the bench。\n\n去。",
                       "We sat on the bench, quietly, 去。", true},
+        // Both took a doubled word out, each side's diff finding it in its own way: one
+        // word stays.
+        TextMergeCase{"aDoubledWordTakenOutOnBothSides", "I saw the the cat.\nIt ran.", "I saw the cat.\nIt ran fast.",
+                      "Then I saw the cat.\nIt ran.", "Then I saw the cat.\nIt ran fast.", true},
+        TextMergeCase{"aDoubledCharacterTakenOutOnBothSides", "我们去去公园。\n雨。", "我们去公园。\n下雨。",
+                      "今天我们去公园。\n雨。", "今天我们去公园。\n下雨。", true},
         TextMergeCase{"differentLines", "one\ntwo\nthree\nfour", "one!\ntwo\nthree\nfour",
                       "one\ntwo\nthree\nfour!", "one!\ntwo\nthree\nfour!", true},
         // One paragraph changed by both, in different words.
