@@ -702,6 +702,32 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
     return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix, c.joined};
 }
 
+// Each passage only deleted, moved as far on as the text after it repeats it and words end
+// at both its ends: of two equal words, the second was deleted. Two diffs then place a
+// deletion of one of two equal words (both sides took a doubled word out) at one place,
+// however each found it. Never past the next change.
+void slideDeletions(QStringView base, Changes &changes, Budget &budget)
+{
+    for (size_t i = 0; i < changes.size(); ++i) {
+        Change &c = changes[i];
+        if (c.baseStart == c.baseEnd || c.sideStart != c.sideEnd)
+            continue;
+        const qsizetype limit = i + 1 < changes.size() ? changes[i + 1].baseStart : base.size();
+        qsizetype step = 0, best = 0;
+        while (c.baseEnd + step < limit && base[c.baseStart + step] == base[c.baseEnd + step]) {
+            ++step;
+            if (isWordBoundary(base, c.baseStart + step) && isWordBoundary(base, c.baseEnd + step))
+                best = step;
+        }
+        budget.spend(step + 1);
+        c.baseStart += best;
+        c.baseEnd += best;
+        c.sideStart += best;
+        c.sideEnd += best;
+    }
+}
+
+
 // Changes of `from` to `to` by words, trimmed: the changes of lines diffed again by words
 // (unless the lines were diffed by words already); none when the budget ran out.
 std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
@@ -730,32 +756,6 @@ std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &bud
 }
 
 // ---- The merge ----
-
-// Each passage a side only deleted, moved as far on as the text after it repeats it and
-// words end at both its ends: of two equal words, the side deleted the second. Both sides'
-// diffs then place a deletion of one of two equal words (both took a doubled word out)
-// at one place, however each found it. Never past the side's next change.
-void slideDeletions(QStringView base, Changes &changes, Budget &budget)
-{
-    for (size_t i = 0; i < changes.size(); ++i) {
-        Change &c = changes[i];
-        if (c.baseStart == c.baseEnd || c.sideStart != c.sideEnd)
-            continue;
-        const qsizetype limit = i + 1 < changes.size() ? changes[i + 1].baseStart : base.size();
-        qsizetype step = 0, best = 0;
-        while (c.baseEnd + step < limit && base[c.baseStart + step] == base[c.baseEnd + step]) {
-            ++step;
-            if (isWordBoundary(base, c.baseStart + step) && isWordBoundary(base, c.baseEnd + step))
-                best = step;
-        }
-        budget.spend(step + 1);
-        c.baseStart += best;
-        c.baseEnd += best;
-        c.sideStart += best;
-        c.sideEnd += best;
-    }
-}
-
 
 // A stretch of the base [first, second) where both sides changed overlapping lines.
 using Regions = std::vector<std::pair<qsizetype, qsizetype>>;
@@ -1181,12 +1181,16 @@ std::vector<qsizetype> keptAt(qsizetype fromSize, const Changes &changes)
 //   side deleted it. Kept in place of a character the side typed, or a space or mark the
 //   other side typed elsewhere, is a chance match of that diff (two diffs may explain one
 //   run by different matches), not a deletion undone.
+// - `strict`: and no letter of the base the side deleted is kept by the diff of base to
+//   whole where the diffs by way of the side read it as another letter of the base, which
+//   the side kept (of two equal words, the two ways take out different ones). Not strict
+//   where the merge wrote copies of whole's own runs: that merge is no merge, and whole is.
 // Cheap refusals first: a typed run that `whole` does not hold within `reach` of its
 // place in the side (no character moves further between the two than the changes of both
 // from the base are long), and a search for them that would cost more than is left. Runs
 // the merge joined over kept text are left to the diffs: whole may lack the kept text.
 bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, const Changes &sideChanges,
-                      qsizetype reach, Budget &budget)
+                      qsizetype reach, bool strict, Budget &budget)
 {
     qint64 windows = 0;
     for (const Change &c : sideChanges)
@@ -1204,9 +1208,16 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
             return false;
     }
     // The side's changes as found to compare texts: not joined as widely as the merge's.
-    const std::optional<Changes> baseToSide = fineChanges(base, side, budget);
-    const std::optional<Changes> sideToWhole = baseToSide ? fineChanges(side, whole, budget) : std::nullopt;
-    const std::optional<Changes> baseToWhole = sideToWhole ? fineChanges(base, whole, budget) : std::nullopt;
+    // Deletions at the last of equal places in each, as the merge places them, so that the
+    // three diffs read a doubled word taken out alike.
+    std::optional<Changes> baseToSide = fineChanges(base, side, budget);
+    std::optional<Changes> sideToWhole = baseToSide ? fineChanges(side, whole, budget) : std::nullopt;
+    std::optional<Changes> baseToWhole = sideToWhole ? fineChanges(base, whole, budget) : std::nullopt;
+    if (baseToWhole) {
+        slideDeletions(base, *baseToSide, budget);
+        slideDeletions(side, *sideToWhole, budget);
+        slideDeletions(base, *baseToWhole, budget);
+    }
     if (!baseToWhole || !budget.spend(2 * (base.size() + side.size() + whole.size())))
         return false;
     // How many characters the side typed come before each place of the side.
@@ -1270,6 +1281,21 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
     // A character of the base the side deleted that whole keeps as text typed where the
     // side deleted it: the deletion undone.
     const std::vector<qsizetype> inWhole = keptAt(base.size(), *baseToWhole);
+    // Which character of the base each character of whole is by way of the side (-1: typed
+    // by the side or by whole).
+    std::vector<qsizetype> viaSide;
+    if (strict) {
+        const std::vector<qsizetype> sideInWhole = keptAt(side.size(), *sideToWhole);
+        const std::vector<qsizetype> baseInSide = keptAt(base.size(), *baseToSide);
+        std::vector<qsizetype> sideFromBase(size_t(side.size()), -1);
+        for (qsizetype k = 0; k < base.size(); ++k)
+            if (baseInSide[size_t(k)] >= 0)
+                sideFromBase[size_t(baseInSide[size_t(k)])] = k;
+        viaSide.assign(size_t(whole.size()), -1);
+        for (qsizetype k = 0; k < side.size(); ++k)
+            if (sideInWhole[size_t(k)] >= 0)
+                viaSide[size_t(sideInWhole[size_t(k)])] = sideFromBase[size_t(k)];
+    }
     size_t c = 0;
     for (qsizetype k = 0; k < base.size(); ++k) {
         while (c < baseToSide->size() && (*baseToSide)[c].baseEnd <= k)
@@ -1279,6 +1305,12 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
         const Change &deleting = (*baseToSide)[c];
         if (k < deleting.baseStart || inWhole[size_t(k)] < 0)
             continue;
+        // Strict: a letter whole keeps where the side deleted it, that the diffs by way of
+        // the side read as another character of the base the side kept. The two diffs
+        // disagree, and it cannot be told that whole does not undo the deletion.
+        if (strict && base[k].isLetterOrNumber() && viaSide[size_t(inWhole[size_t(k)])] >= 0 &&
+            viaSide[size_t(inWhole[size_t(k)])] != k)
+            return false;
         const qsizetype by = typedBy[size_t(inWhole[size_t(k)])];
         if (by >= 0 && (base[k].isLetterOrNumber() || base[k].isMark() || base[k].isSurrogate() ||
                         (placeIn[size_t(by)].first <= deleting.sideEnd && placeIn[size_t(by)].second >= deleting.sideStart)))
@@ -1287,12 +1319,21 @@ bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, con
     return true;
 }
 
-// Whether `merged` is `side` with nothing but copies of text `side` typed added (and
-// spaces or marks moved): a merge of a text that already held the other side's runs,
-// which the two diffs explained at different places. `sideChanges`: what `side` typed over
-// the base, in its order; `added`: the changes of `side` to `merged`.
-bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merged, const Changes &added,
-                 Budget &budget)
+// What a merge wrote again of the text one side typed: the copies a merge of a text that
+// already held the other side's runs makes where the two diffs explain a run at
+// different places.
+struct Repeats {
+    // Some passage the merge added to that side's text is a copy of text it typed.
+    bool any = false;
+    // The merge is that side's text with nothing but such copies added (and spaces or
+    // marks moved).
+    bool only = false;
+};
+
+// The copies of its own typed text `merged` adds to `side`. `sideChanges`: what `side`
+// typed over the base, in its order; `added`: the changes of `side` to `merged`.
+Repeats repeatsOf(QStringView side, const Changes &sideChanges, QStringView merged, const Changes &added,
+                  Budget &budget)
 {
     // Whether side[from, to) holds a character of a run with a word that the side typed.
     const auto holdsTyped = [&](qsizetype from, qsizetype to) {
@@ -1305,10 +1346,11 @@ bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merge
         }
         return false;
     };
-    bool repeats = false;
+    Repeats repeats;
+    bool allCopies = true;
     for (const Change &c : added) {
         if (hasWord(side.mid(c.baseStart, c.baseEnd - c.baseStart)))
-            return false;
+            allCopies = false;
         const QStringView run = merged.mid(c.sideStart, c.sideEnd - c.sideStart);
         if (!hasWord(run))
             continue;
@@ -1325,16 +1367,24 @@ bool onlyRepeats(QStringView side, const Changes &sideChanges, QStringView merge
             ++sameBefore;
         bool held = c.baseStart == c.baseEnd && sameAfter + sameBefore >= run.size() &&
                     holdsTyped(c.baseStart - std::min(sameBefore, c.baseStart), c.baseStart + sameAfter);
-        for (qsizetype at = side.indexOf(run); at >= 0 && !held; at = side.indexOf(run, at + 1)) {
-            if (!budget.spend(run.size()))
-                return false;
+        // Each search pays for the stretch it read, a search that finds nothing for the
+        // rest of the side.
+        for (qsizetype from = 0; !held;) {
+            const qsizetype at = side.indexOf(run, from);
+            if (!budget.spend((at >= 0 ? at + run.size() : side.size()) - from + 1))
+                return {};
+            if (at < 0)
+                break;
             held = (sentence || (isWordBoundary(side, at) && isWordBoundary(side, at + run.size()))) &&
                    holdsTyped(at, at + run.size());
+            from = at + 1;
         }
-        if (!held)
-            return false;
-        repeats = true;
+        repeats.any = repeats.any || held;
+        allCopies = allCopies && held;
+        if (repeats.any && !allCopies)
+            break; // both answers known
     }
+    repeats.only = repeats.any && allCopies;
     return repeats;
 }
 
@@ -1398,13 +1448,19 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     const QString written = text + QLatin1Char('\n');
     const std::optional<Changes> fromTheirs = text != theirs ? fineChanges(t, written, budget) : std::nullopt;
     const std::optional<Changes> fromOurs = text != ours ? fineChanges(o, written, budget) : std::nullopt;
-    if (fromTheirs && onlyRepeats(t, *theirsChanges, written, *fromTheirs, budget))
+    const Repeats ofTheirs = fromTheirs ? repeatsOf(t, *theirsChanges, written, *fromTheirs, budget) : Repeats();
+    if (ofTheirs.only)
         return Merged{theirs, true};
-    if (fromOurs && onlyRepeats(o, *oursChanges, written, *fromOurs, budget))
+    const Repeats ofOurs = fromOurs ? repeatsOf(o, *oursChanges, written, *fromOurs, budget) : Repeats();
+    if (ofOurs.only)
         return Merged{ours, true};
-    if (text != theirs && allInRegions(*oursChanges, regions) && holdsEveryChange(b, o, t, *oursChanges, reach, budget))
+    // Where the merge wrote none of a side's own text again, the diffs must agree on every
+    // passage the other side deleted for that side's text to be taken for the merge.
+    if (text != theirs && allInRegions(*oursChanges, regions) &&
+        holdsEveryChange(b, o, t, *oursChanges, reach, !ofTheirs.any, budget))
         return Merged{theirs, true};
-    if (text != ours && allInRegions(*theirsChanges, regions) && holdsEveryChange(b, t, o, *theirsChanges, reach, budget))
+    if (text != ours && allInRegions(*theirsChanges, regions) &&
+        holdsEveryChange(b, t, o, *theirsChanges, reach, !ofOurs.any, budget))
         return Merged{ours, true};
     return Merged{std::move(text), clean};
 }

@@ -133,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Two runs of ours around marks and line breaks their side deleted, merged again:
         // the marks kept between the runs are not taken for typed, so theirs holds ours.
         TextMergeCase{"runsAroundMarksTheOtherDeletedMergedAgain", "去。\r\n。。\n\n", "去。[O甲O]\r\n。。\n[P\r\n。P]\n",
-                      "去[O甲O]\n[P\r\n。P]\n", "去[O甲O]\n[P\r\n。P]\n", true}),
+                      "去[O甲O]\n[P\r\n。P]\n", "去[O甲O]\n[P\r\n。P]\n", true},
+        // Where the other side's text holds a passage this side deleted because of the
+        // same character repeated (and holds it just where the sides disagree), the
+        // deletion stays: no character either side took out comes back.
+        TextMergeCase{"aRepeatedCharacterDeletedBesideTheOthersRun", "我我。", "我", "[T。乙\nT]我我", "[T。乙\nT]我",
+                      true},
+        TextMergeCase{"deletionsOfRepeatedCharactersOnBothSides", "了雨他跑他。", "了雨他", "了雨跑他。", "了雨", true}),
     [](const ::testing::TestParamInfo<TextMergeCase> &info) { return std::string(info.param.name); });
 
 TEST(TextMerge, ANulCharacterCannotBeMerged)
