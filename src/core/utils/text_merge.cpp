@@ -1124,14 +1124,20 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
             clean = clean && cleanHere;
         } else {
             // A run the other side's change around this place already holds (a merge of
-            // this one's text) once; else kept, also where the other side deleted.
+            // this one's text) once; else kept, also where the other side deleted. Only a
+            // run that types a word of its own beside the base: a change of whole lines that
+            // only took text out holds no run, whatever the other side's line begins with.
             const Change *around = oc ? lastT : lastO;
             const QStringView aroundText =
                 !around ? QStringView()
                         : (oc ? theirs : ours).mid(around->sideStart, around->sideEnd - around->sideStart);
             const QStringView typed = oc ? typedO : typedT;
+            const auto typesAWord = [&] {
+                const Change c = trimmed(base, oc ? ours : theirs, oc ? *oc : *tc, true);
+                return hasWord((oc ? ours : theirs).mid(c.sideStart, c.sideEnd - c.sideStart));
+            };
             const bool held = around && around->baseEnd >= pos &&
-                              (typed.isEmpty() || (hasWord(typed) && holdsAtAnEnd(aroundText, typed)));
+                              (typed.isEmpty() || (hasWord(typed) && typesAWord() && holdsAtAnEnd(aroundText, typed)));
             if (!held) {
                 if ((oc && pos < deletedT) || (tc && pos < deletedO))
                     clean = false;

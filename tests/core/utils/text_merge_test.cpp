@@ -139,7 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         // deletion stays: no character either side took out comes back.
         TextMergeCase{"aRepeatedCharacterDeletedBesideTheOthersRun", "我我。", "我", "[T。乙\nT]我我", "[T。乙\nT]我",
                       true},
-        TextMergeCase{"deletionsOfRepeatedCharactersOnBothSides", "了雨他跑他。", "了雨他", "了雨跑他。", "了雨", true}),
+        TextMergeCase{"deletionsOfRepeatedCharactersOnBothSides", "了雨他跑他。", "了雨他", "了雨跑他。", "了雨", true},
+        // A line the other side only took a character out of, next to a line this side
+        // wrote on: what is left of it is not taken for a copy of this side's line.
+        TextMergeCase{"aLineNextToTheOthersEditedLineKeepsWhatWasLeft", "跑。\n他跑。", "跑。我们\n他跑。", "跑。\n跑。",
+                      "跑。我们\n跑。", true},
+        TextMergeCase{"aLineAfterTheOthersDeletedLineKeepsWhatWasLeft", "了。们走。\n去。\n去走。\n", "了。去。\n去走。\n",
+                      "了。们走。\n去。\n去。\n", "了。去。\n去。\n", true}),
     [](const ::testing::TestParamInfo<TextMergeCase> &info) { return std::string(info.param.name); });
 
 TEST(TextMerge, ANulCharacterCannotBeMerged)
