@@ -7,6 +7,8 @@
 #include "data/models/page_model.h"
 #include "data/models/story_model.h"
 
+#include <QCoroFuture>
+
 namespace {
 
 // Writes {"created": [...], "updated": [...], "deleted": [ids]}, in this order, each item
@@ -58,8 +60,11 @@ QCoro::Task<void> SyncReposityImpl::pull(qint64 lastPulledAt, QString schemaVers
 QCoro::Task<void> SyncReposityImpl::push(qint64 lastPulledAt, SyncChange<Notebook> notebooks, SyncChange<Page> pages,
                                          SyncChange<Story> stories, QString userId)
 {
-    // The arguments come notebooks, pages, stories; the document is notebooks, stories, pages.
-    const SyncClient::ChangesWriter writeChanges = [&](const SyncClient::TextSink &write) {
+    // Written on a worker thread: the writer owns the changes, and the models' JSON is a
+    // function of them alone. The arguments come notebooks, pages, stories; the document
+    // is notebooks, stories, pages.
+    SyncClient::ChangesWriter writeChanges = [notebooks = std::move(notebooks), stories = std::move(stories),
+                                              pages = std::move(pages)](const SyncClient::TextSink &write) mutable {
         write(R"({"notebooks":)");
         writeChangeDocument(write, notebooks, NotebookModel::toJson);
         write(R"(,"stories":)");
@@ -68,6 +73,6 @@ QCoro::Task<void> SyncReposityImpl::push(qint64 lastPulledAt, SyncChange<Noteboo
         writeChangeDocument(write, pages, PageModel::toJson);
         write("}");
     };
-    client_->push(writeChanges, lastPulledAt, std::move(userId));
-    co_return;
+    const QFuture<void> sent = client_->push(std::move(writeChanges), lastPulledAt, std::move(userId));
+    co_await sent;
 }

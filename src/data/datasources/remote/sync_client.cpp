@@ -87,23 +87,25 @@ void SyncClient::pull(qint64 lastPulledAt, QString schemaVersion, QString userId
                                                   });
 }
 
-void SyncClient::push(const ChangesWriter &writeChanges, qint64 lastPulledAt, QString userId)
+QFuture<void> SyncClient::push(ChangesWriter writeChanges, qint64 lastPulledAt, QString userId)
 {
     if (!isForCurrentUser(QStringLiteral("push"), userId))
-        return;
+        return QtFuture::makeReadyFuture();
     // {"userId": ..., "lastPulledAt": ..., "changes": "<the document as text>"}
-    socket()->emitWritten(QStringLiteral("push"), [&](Utf8Chunks &out) {
-        out.append("{\"userId\":");
-        out.append(OrderedJson(userId).toJson());
-        out.append(",\"lastPulledAt\":");
-        out.append(QByteArray::number(lastPulledAt));
-        out.append(",\"changes\":\"");
-        writeChanges([&out](QByteArrayView json) { appendEscaped(out, json); });
-        out.append("\"}");
-    });
+    return socket()->emitWrittenAside(
+        QStringLiteral("push"), [writeChanges = std::move(writeChanges), userId, lastPulledAt](Utf8Chunks &out) {
+            out.append("{\"userId\":");
+            out.append(OrderedJson(userId).toJson());
+            out.append(",\"lastPulledAt\":");
+            out.append(QByteArray::number(lastPulledAt));
+            out.append(",\"changes\":\"");
+            writeChanges([&out](QByteArrayView json) { appendEscaped(out, json); });
+            out.append("\"}");
+        });
 }
 
-void SyncClient::push(const QByteArray &changesJson, qint64 lastPulledAt, QString userId)
+QFuture<void> SyncClient::push(QByteArray changesJson, qint64 lastPulledAt, QString userId)
 {
-    push([&changesJson](const TextSink &write) { write(changesJson); }, lastPulledAt, std::move(userId));
+    return push([changesJson = std::move(changesJson)](const TextSink &write) { write(changesJson); }, lastPulledAt,
+                std::move(userId));
 }

@@ -3,6 +3,7 @@
 #include "data/core/ordered_json.h"
 #include "data/datasources/remote/socket/socket_client.h"
 
+#include <QFuture>
 #include <QJsonValue>
 #include <functional>
 #include <memory>
@@ -30,10 +31,13 @@ public:
     using TextSink = std::function<void(QByteArrayView json)>;
     using ChangesWriter = std::function<void(const TextSink &write)>;
     // The changes document goes out as a text under "changes". writeChanges writes it
-    // straight into the message (a push of thousands of pages is many megabytes); it is
-    // not called when nothing is sent.
-    void push(const ChangesWriter &writeChanges, qint64 lastPulledAt, QString userId);
-    void push(const QByteArray &changesJson, qint64 lastPulledAt, QString userId);
+    // straight into the message (a push of thousands of pages is many megabytes), on a
+    // worker thread: it owns what it writes and touches nothing of the UI thread. It is
+    // not called when nothing is sent. The future finishes when the message went out,
+    // waits for the connection or was dropped with a closed socket, and ends with the
+    // exception writeChanges threw.
+    QFuture<void> push(ChangesWriter writeChanges, qint64 lastPulledAt, QString userId);
+    QFuture<void> push(QByteArray changesJson, qint64 lastPulledAt, QString userId);
 
 private:
     bool isForCurrentUser(const QString &event, const QString &userId) const;

@@ -1,11 +1,16 @@
 #include "data/datasources/remote/socket/socket_io_socket.h"
 #include "data/remote/socket/socket_recorder.h"
 #include "data/remote/socket/sync_server_control.h"
+#include "support/async.h"
 
+#include <QCoroFuture>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -204,6 +209,141 @@ TEST_P(SocketIoLargeMessageTest, ALargeMessageBeingReadWhenTheSocketClosesIsNeve
         socket.reset(); // dropped too, as the sync does after closing it
         runFor(100);
     }
+}
+
+// A JSON string argument of about the given size, with characters that are escaped or
+// not ASCII, written in pieces as the sync writes its push.
+SocketIoSocket::ArgumentWriter textArgument(int bytes)
+{
+    return [bytes](Utf8Chunks &out) {
+        out.append("\"");
+        for (int i = 0, written = 0; written < bytes; ++i) {
+            const QByteArray piece = QStringLiteral("Zeile \\\"%1\\\" ä 😀\\n").arg(i).toUtf8();
+            out.append(piece);
+            written += int(piece.size());
+        }
+        out.append("\"");
+    };
+}
+
+QString textOf(const SocketIoSocket::ArgumentWriter &write)
+{
+    Utf8Chunks json;
+    write(json);
+    return QJsonDocument::fromJson("[" + json.takeString().toUtf8() + "]").array().at(0).toString();
+}
+
+QCoro::Task<void> awaitSent(QFuture<void> sent)
+{
+    co_await sent;
+}
+
+TEST_P(SocketIoLargeMessageTest, FramesBuiltAsideGoOutAsTheyAreAndBeforeEverythingEmittedAfterThem)
+{
+    const auto large = textArgument(4 << 20);
+    const QString largeText = textOf(large);
+    for (const bool whileConnecting : {false, true}) {
+        SCOPED_TRACE(whileConnecting ? "emitted while connecting" : "emitted while connected");
+        control.del("/__test/sync/events");
+        SocketRecorder recorder;
+        std::shared_ptr<SocketIoSocket> socket;
+        if (whileConnecting)
+            socket = SocketIoSocket::create(options(control.token(kSocketUser)));
+        else
+            socket = connected(recorder);
+        // One event name throughout: the service logs every other event as it reads it,
+        // "push" and "pull" a moment later.
+        const QFuture<void> sent = socket->emitWrittenAside("note", large);
+        socket->emitOrdered("note", OrderedJsonObject{{"n", qint64(1)}});
+        const QFuture<void> small = socket->emitWrittenAside("note", [](Utf8Chunks &out) { out.append("2"); });
+        socket->emit("note", 3);
+
+        ASSERT_TRUE(waitUntil([&] { return control.events("note").size() == 4; }, 15000));
+        const QJsonArray notes = control.events("note");
+        EXPECT_EQ(notes.at(0)["data"].toString(), largeText);
+        EXPECT_EQ(notes.at(1)["data"], QJsonObject({{"n", 1}}));
+        EXPECT_EQ(notes.at(2)["data"], 2);
+        EXPECT_EQ(notes.at(3)["data"], 3);
+        EXPECT_TRUE(sent.isFinished());
+        EXPECT_TRUE(small.isFinished());
+        EXPECT_TRUE(socket->isConnected());
+        socket->destroy();
+    }
+}
+
+// Holds a worker inside the writer until the test lets it go (at the latest when the
+// test's scope ends); shared with the worker, which may outlive a failed test.
+struct Gate {
+    QSemaphore semaphore;
+    std::atomic<bool> reached{false};
+    std::atomic<bool> opened{false};
+    void wait()
+    {
+        reached = true;
+        semaphore.acquire();
+    }
+    void open()
+    {
+        if (!opened.exchange(true))
+            semaphore.release();
+    }
+};
+
+TEST_P(SocketIoLargeMessageTest, AFrameBeingBuiltWhenTheSocketClosesIsNeverSent)
+{
+    const struct {
+        const char *name;
+        void (*close)(std::shared_ptr<SocketIoSocket> &);
+    } cases[] = {
+        {"destroy", [](std::shared_ptr<SocketIoSocket> &s) { s->destroy(); }},
+        {"dispose", [](std::shared_ptr<SocketIoSocket> &s) { s->dispose(); }},
+        {"last reference dropped", [](std::shared_ptr<SocketIoSocket> &s) { s.reset(); }},
+    };
+    const auto large = textArgument(1 << 20);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        control.del("/__test/sync/events");
+        SocketRecorder recorder;
+        auto socket = connected(recorder);
+        const auto gate = std::make_shared<Gate>();
+        const std::unique_ptr<Gate, void (*)(Gate *)> opensAtTheEnd(gate.get(), [](Gate *g) { g->open(); });
+        const QFuture<void> sent = socket->emitWrittenAside("push", [gate, large](Utf8Chunks &out) {
+            gate->wait();
+            large(out);
+        });
+        socket->emit("note", 1); // waits behind it
+        ASSERT_TRUE(waitUntil([&] { return gate->reached.load(); }));
+        c.close(socket);
+        gate->open();
+        EXPECT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 15000));
+        runFor(300);
+        EXPECT_TRUE(control.events().isEmpty());
+        // Dropped as an emit on a closed socket is: no failure.
+        ASSERT_TRUE(sent.isFinished());
+        EXPECT_NO_THROW(awaitTask(awaitSent(sent)));
+        socket.reset();
+        runFor(100);
+    }
+}
+
+TEST_P(SocketIoSocketTest, AWriterThatFailsOnItsWorkerFailsItsFrameOnlyAndTheRestGoOut)
+{
+    SocketRecorder recorder;
+    auto socket = connected(recorder);
+    const QFuture<void> sent = socket->emitWrittenAside("push", [](Utf8Chunks &out) {
+        out.append("\"half a document");
+        throw std::runtime_error("cannot write the document");
+    });
+    socket->emit("note", 1);
+    ASSERT_TRUE(waitUntil([&] { return control.events("note").size() == 1; }));
+    runFor(200);
+    EXPECT_TRUE(control.events("push").isEmpty());
+    EXPECT_EQ(control.events().size(), 1);
+    // The exception reaches whoever awaits the frame, on this thread.
+    ASSERT_TRUE(sent.isFinished());
+    EXPECT_THROW(awaitTask(awaitSent(sent)), std::runtime_error);
+    EXPECT_TRUE(socket->isConnected());
+    EXPECT_EQ(recorder.names(), QStringList{"connect"});
 }
 
 TEST_P(SocketIoSocketTest, EventsEmittedWhileConnectingGoOutOnceConnected)

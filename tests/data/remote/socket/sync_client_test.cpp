@@ -84,6 +84,10 @@ private:
 
 class SyncClientTest : public ::testing::TestWithParam<int> {
 protected:
+    // Heartbeats of 300 ms, so that a lost server is found quickly.
+    SyncClientTest() : SyncClientTest({"--ping-interval", "300", "--ping-timeout", "300"}) {}
+    explicit SyncClientTest(QStringList serverArguments) : server(std::move(serverArguments)) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(server.isRunning()) << server.errors().toStdString();
@@ -105,7 +109,7 @@ protected:
         return socket;
     }
 
-    TestServer server{{"--ping-interval", "300", "--ping-timeout", "300"}};
+    TestServer server;
     SyncServerControl control{server};
     std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>();
     SyncClient client{server.baseUrl(), [t = tokens] { return readToken(t); },
@@ -116,6 +120,16 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(EngineIo, SyncClientTest, ::testing::Values(3, 4),
+                         [](const auto &info) { return "EIO" + std::to_string(info.param); });
+
+// Messages of megabytes, with the service's own heartbeat: sending and reading them
+// holds the event loop longer than the 300 ms heartbeat allows (under the sanitizers).
+class SyncClientLargeMessageTest : public SyncClientTest {
+protected:
+    SyncClientLargeMessageTest() : SyncClientTest(QStringList{}) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(EngineIo, SyncClientLargeMessageTest, ::testing::Values(3, 4),
                          [](const auto &info) { return "EIO" + std::to_string(info.param); });
 
 OrderedJsonObject emptyKind()
@@ -179,6 +193,35 @@ TEST_P(SyncClientTest, PullAndPushTravelInTheirWireFormAndTheAnswersReachTheHand
     const QJsonObject stored = control.data(kClientUser);
     EXPECT_EQ(stored["notebooks"].toArray().size(), 2);
     EXPECT_TRUE(stored["pages"].toArray().isEmpty());
+}
+
+TEST_P(SyncClientLargeMessageTest, ALargePushGoesOutAsWrittenAndBeforeThePullSentAfterIt)
+{
+    // A document of a few megabytes, built on a worker while the pull is sent: its text
+    // with characters escaped twice on the way and characters that are not ASCII.
+    OrderedJsonArray created;
+    for (int i = 0; created.size() * 64 < (3 << 20); ++i)
+        created.append(OrderedJsonObject{{"_id", QString("p%1").arg(i)},
+                                         {"content", QString::fromUtf8("Zeile \"%1\" \\ ä 😀\n\t\x01").arg(i)}});
+    OrderedJsonObject pages = emptyKind();
+    pages.insert("created", created);
+    const QByteArray document =
+        OrderedJsonObject{{"notebooks", emptyKind()}, {"stories", emptyKind()}, {"pages", pages}}.toJson();
+    QStringList answers;
+    start([&](const QJsonValue &) { answers.append("pulled"); }, [&](const QJsonValue &) { answers.append("pushed"); });
+
+    const QFuture<void> sent = client.push(document, 7, kClientUser);
+    client.pull(7, "1.0.0", kClientUser);
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }, 15000)) << answers.join(",").toStdString();
+    EXPECT_TRUE(sent.isFinished());
+    EXPECT_EQ(answers, (QStringList{"pushed", "pulled"}));
+    const QJsonArray events = control.events();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events.at(0)["event"], "push");
+    EXPECT_EQ(events.at(1)["event"], "pull");
+    EXPECT_EQ(events.at(0)["keys"].toArray(), (QJsonArray{"userId", "lastPulledAt", "changes"}));
+    EXPECT_EQ(events.at(0)["data"]["changes"].toString(), QString::fromUtf8(document));
+    EXPECT_EQ(control.data(kClientUser)["pages"].toArray().size(), created.size());
 }
 
 TEST_P(SyncClientTest, StartWithoutPushedHandlerLeavesPushedUnheard)

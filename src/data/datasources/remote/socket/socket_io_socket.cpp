@@ -62,6 +62,24 @@ QFuture<std::optional<SocketIoMessage>> readOnWorker(QString frame)
     return future;
 }
 
+// The Engine.IO message frame of an event; touches nothing but what it is given, so
+// that it runs on a worker thread as well.
+QString eventFrame(const QString &nsp, const QString &event, const SocketIoSocket::ArgumentWriter &writeArgument)
+{
+    // The UTF-8 text of the frame in chunks, then the one UTF-16 copy the websocket
+    // takes; the chunks go while it is made.
+    Utf8Chunks utf8;
+    const char type = char('0' + int(EngineIoPacketType::message));
+    utf8.append(QByteArrayView(&type, 1));
+    utf8.append(SocketIo::eventPrefix(nsp, event));
+    writeArgument(utf8);
+    utf8.append("]");
+    QString frame = utf8.takeString();
+    if (frame.size() >= largeFrame)
+        releaseFreedMemory(); // what building it freed, before the websocket copies it
+    return frame;
+}
+
 QTimer *singleShotTimer(QObject *parent)
 {
     auto *t = new QTimer(parent);
@@ -151,6 +169,7 @@ SocketIoSocket::SocketIoSocket(SocketIoOptions options)
 SocketIoSocket::~SocketIoSocket()
 {
     destroyed_ = true;
+    dropOutbox();
     closeTransport();
     stopTimers();
     reconnectTimer_->stop();
@@ -182,22 +201,95 @@ void SocketIoSocket::emitWritten(const QString &event, const ArgumentWriter &wri
 {
     if (destroyed_ || state_ == State::closed)
         return;
-    // The UTF-8 text of the frame in chunks, then the one UTF-16 copy the websocket
-    // takes; the chunks go while it is made.
-    Utf8Chunks utf8;
-    const char type = char('0' + int(EngineIoPacketType::message));
-    utf8.append(QByteArrayView(&type, 1));
-    utf8.append(SocketIo::eventPrefix(nsp_, event));
-    writeArgument(utf8);
-    utf8.append("]");
-    QString frame = utf8.takeString();
-    if (frame.size() >= largeFrame)
-        releaseFreedMemory(); // what building it freed, before the websocket copies it
+    QString frame = eventFrame(nsp_, event, writeArgument);
+    if (outbox_.empty())
+        deliver(std::move(frame));
+    else
+        outbox_.push_back(Outbound{std::move(frame)});
+}
+
+QFuture<void> SocketIoSocket::emitWrittenAside(const QString &event, ArgumentWriter writeArgument)
+{
+    auto sent = std::make_shared<QPromise<void>>();
+    QFuture<void> future = sent->future();
+    sent->start();
+    if (destroyed_ || state_ == State::closed) {
+        sent->finish();
+        return future;
+    }
+    Outbound outbound{QString(), buildOnWorker(nsp_, event, std::move(writeArgument)), std::move(sent)};
+    // Its end sends it and what waits behind it; a socket closed meanwhile has let it go.
+    auto *watcher = new QFutureWatcher<BuiltFrame>(context_);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context_,
+                     guarded([](SocketIoSocket &s) { s.drainOutbox(); }));
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(outbound.building);
+    outbox_.push_back(std::move(outbound));
+    return future;
+}
+
+// The worker touches nothing but what it is given; an exception stays on it.
+QFuture<SocketIoSocket::BuiltFrame> SocketIoSocket::buildOnWorker(QString nsp, QString event,
+                                                                  ArgumentWriter writeArgument)
+{
+    auto promise = std::make_shared<QPromise<BuiltFrame>>();
+    QFuture<BuiltFrame> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, nsp = std::move(nsp), event = std::move(event), write = std::move(writeArgument)]() mutable {
+            BuiltFrame built;
+            try {
+                built.frame = eventFrame(nsp, event, write);
+            } catch (...) {
+                built.failure = std::current_exception();
+            }
+            write = nullptr; // what it wrote from goes here, not on the UI thread
+            promise->addResult(std::move(built));
+            promise->finish();
+        });
+    return future;
+}
+
+void SocketIoSocket::deliver(QString frame)
+{
     if (state_ == State::connected) {
         if (ws_)
             ws_->sendTextMessage(frame);
     } else {
         sendBuffer_.append(std::move(frame));
+    }
+}
+
+void SocketIoSocket::drainOutbox()
+{
+    while (!outbox_.empty()) {
+        Outbound &next = outbox_.front();
+        if (next.building.isValid() && !next.building.isFinished())
+            return; // what came after it waits, so that frames go out in the order emitted
+        Outbound outbound = std::move(next);
+        outbox_.pop_front();
+        std::exception_ptr failure;
+        if (outbound.building.isValid()) {
+            BuiltFrame built = outbound.building.takeResult();
+            outbound.frame = std::move(built.frame);
+            failure = built.failure;
+        }
+        if (!failure && !destroyed_ && state_ != State::closed)
+            deliver(std::move(outbound.frame));
+        if (outbound.sent) {
+            if (failure)
+                outbound.sent->setException(failure);
+            outbound.sent->finish();
+        }
+    }
+}
+
+// Frames not yet sent when the socket closes are dropped, as an emit on a closed socket is.
+void SocketIoSocket::dropOutbox()
+{
+    for (Outbound &outbound : std::exchange(outbox_, {})) {
+        if (outbound.sent)
+            outbound.sent->finish();
     }
 }
 
@@ -215,6 +307,7 @@ void SocketIoSocket::destroy()
     reconnect_ = false;
     state_ = State::closed;
     sendBuffer_.clear();
+    dropOutbox();
     stopTimers();
     reconnectTimer_->stop();
     closeTransport();
@@ -235,6 +328,7 @@ void SocketIoSocket::dispose()
             dispatch(QStringLiteral("disconnect"), kClientDisconnect);
         destroyed_ = true;
         sendBuffer_.clear();
+        dropOutbox();
     }
     handlers_.clear();
 }

@@ -7,6 +7,7 @@
 #include "domain/core/sync_socket.h"
 
 #include <QFuture>
+#include <QPromise>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -74,6 +76,14 @@ public:
     // the socket is closed.
     using ArgumentWriter = std::function<void(Utf8Chunks &out)>;
     void emitWritten(const QString &event, const ArgumentWriter &writeArgument);
+    // The same with the frame built on a worker thread, for an argument of megabytes
+    // that would hold the UI thread for a long turn: writeArgument owns everything it
+    // writes and touches nothing of this thread (no QObject, no store, no socket).
+    // Frames emitted after it, of any kind, go out after it. The future finishes once
+    // the frame is sent or held for the connection, or dropped as emitWritten drops
+    // one (the socket closed meanwhile); it ends with the exception writeArgument
+    // threw, and then nothing is sent.
+    QFuture<void> emitWrittenAside(const QString &event, ArgumentWriter writeArgument);
     QString nsp() const { return nsp_; }
     // The Engine.IO session of the current connection; empty while there is none.
     QString sessionId() const { return sessionId_; }
@@ -90,6 +100,10 @@ private:
     void closeTransport();
     QUrl transportUrl() const;
     using Reading = QFuture<std::optional<SocketIoMessage>>;
+    struct BuiltFrame {
+        QString frame;
+        std::exception_ptr failure;
+    };
     // What the websocket reported, kept until it is handled.
     struct Inbound {
         enum class Kind { frame, binaryFrame, down };
@@ -120,6 +134,10 @@ private:
     void sendMessage(const QString &socketIoText);
     void sendPacket(const SocketIoPacket &packet);
     void flushBuffer();
+    static QFuture<BuiltFrame> buildOnWorker(QString nsp, QString event, ArgumentWriter writeArgument);
+    void deliver(QString frame);
+    void drainOutbox();
+    void dropOutbox();
     void dispatch(const QString &event, const QJsonValue &data);
     template <class F>
     auto guarded(F f);
@@ -136,6 +154,13 @@ private:
     int pingTimeout_ = 20000;
     QString sessionId_;
     QList<QString> sendBuffer_; // whole Engine.IO frames
+    // An emitted frame that waits for one before it still being built on a worker.
+    struct Outbound {
+        QString frame;
+        QFuture<BuiltFrame> building = {}; // valid while built aside
+        std::shared_ptr<QPromise<void>> sent = {};
+    };
+    std::deque<Outbound> outbox_;
     std::deque<Inbound> inbox_;
     bool drainScheduled_ = false;
     QHash<QString, QList<Handler>> handlers_;
