@@ -43,23 +43,29 @@ bool isReadAside(const QString &frame)
     return frame.size() >= readAsideFrom && EngineIo::typeOf(frame) == EngineIoPacketType::message;
 }
 
-// The worker touches nothing but the text it is given.
-QFuture<std::optional<SocketIoMessage>> readOnWorker(QString frame)
+// Runs work on a worker thread: it touches nothing but what it owns and throws nothing.
+template <class T, class Work>
+QFuture<T> onWorker(Work work)
 {
-    auto promise = std::make_shared<QPromise<std::optional<SocketIoMessage>>>();
-    QFuture<std::optional<SocketIoMessage>> future = promise->future();
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, frame = std::move(frame)]() mutable {
-        std::optional<SocketIoMessage> message;
-        try {
-            message = SocketIo::decodeMessage(std::move(frame), 1); // after the type digit
-        } catch (...) {
-            message.reset(); // read as no packet, never an exception on a worker thread
-        }
-        promise->addResult(std::move(message));
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
         promise->finish();
     });
     return future;
+}
+
+QFuture<std::optional<SocketIoMessage>> readOnWorker(QString frame)
+{
+    return onWorker<std::optional<SocketIoMessage>>([frame = std::move(frame)]() mutable {
+        try {
+            return SocketIo::decodeMessage(std::move(frame), 1); // after the type digit
+        } catch (...) {
+            return std::optional<SocketIoMessage>(); // read as no packet
+        }
+    });
 }
 
 // The Engine.IO message frame of an event; touches nothing but what it is given, so
@@ -132,6 +138,16 @@ auto SocketIoSocket::guarded(F f)
             return;
         callHandler(f, *self, std::forward<decltype(args)>(args)...);
     };
+}
+
+template <class T>
+void SocketIoSocket::whenFinished(const QFuture<T> &future, void (SocketIoSocket::*then)())
+{
+    auto *watcher = new QFutureWatcher<T>(context_);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context_,
+                     guarded([then](SocketIoSocket &s) { (s.*then)(); }));
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(future);
 }
 
 std::shared_ptr<SocketIoSocket> SocketIoSocket::create(SocketIoOptions options)
@@ -219,35 +235,26 @@ QFuture<void> SocketIoSocket::emitWrittenAside(const QString &event, ArgumentWri
     }
     Outbound outbound{QString(), buildOnWorker(nsp_, event, std::move(writeArgument)), std::move(sent)};
     // Its end sends it and what waits behind it; a socket closed meanwhile has let it go.
-    auto *watcher = new QFutureWatcher<BuiltFrame>(context_);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context_,
-                     guarded([](SocketIoSocket &s) { s.drainOutbox(); }));
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
-    watcher->setFuture(outbound.building);
+    whenFinished(outbound.building, &SocketIoSocket::drainOutbox);
     outbox_.push_back(std::move(outbound));
     return future;
 }
 
-// The worker touches nothing but what it is given; an exception stays on it.
+// An exception of the writer stays on the worker, in the result.
 QFuture<SocketIoSocket::BuiltFrame> SocketIoSocket::buildOnWorker(QString nsp, QString event,
                                                                   ArgumentWriter writeArgument)
 {
-    auto promise = std::make_shared<QPromise<BuiltFrame>>();
-    QFuture<BuiltFrame> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, nsp = std::move(nsp), event = std::move(event), write = std::move(writeArgument)]() mutable {
-            BuiltFrame built;
-            try {
-                built.frame = eventFrame(nsp, event, write);
-            } catch (...) {
-                built.failure = std::current_exception();
-            }
-            write = nullptr; // what it wrote from goes here, not on the UI thread
-            promise->addResult(std::move(built));
-            promise->finish();
-        });
-    return future;
+    return onWorker<BuiltFrame>([nsp = std::move(nsp), event = std::move(event),
+                                 write = std::move(writeArgument)]() mutable {
+        BuiltFrame built;
+        try {
+            built.frame = eventFrame(nsp, event, write);
+        } catch (...) {
+            built.failure = std::current_exception();
+        }
+        write = nullptr; // what it wrote from goes here, not on the UI thread
+        return built;
+    });
 }
 
 void SocketIoSocket::deliver(QString frame)
@@ -476,11 +483,7 @@ void SocketIoSocket::readAside(Inbound &inbound)
         releaseFreedMemory(); // the websocket's buffers of this frame, before it is read
     inbound.reading = readOnWorker(std::exchange(inbound.text, QString()));
     // Its end resumes the inbox; a transport closed meanwhile has emptied it.
-    auto *watcher = new QFutureWatcher<std::optional<SocketIoMessage>>(context_);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context_,
-                     guarded([](SocketIoSocket &s) { s.scheduleDrain(); }));
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
-    watcher->setFuture(inbound.reading);
+    whenFinished(inbound.reading, &SocketIoSocket::scheduleDrain);
 }
 
 void SocketIoSocket::onReadMessage(Reading reading)

@@ -141,6 +141,9 @@ private:
     void dispatch(const QString &event, const QJsonValue &data);
     template <class F>
     auto guarded(F f);
+    // Calls then on this thread when the future finishes, while the socket exists.
+    template <class T>
+    void whenFinished(const QFuture<T> &future, void (SocketIoSocket::*then)());
 
     SocketIoOptions options_;
     QString nsp_;
