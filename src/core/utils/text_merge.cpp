@@ -857,6 +857,18 @@ bool holdsAtAnEnd(QStringView whole, QStringView part)
     return false;
 }
 
+// A run without the spaces and sentence marks ("。", ".", ",") at its ends.
+QStringView withoutLooseEnds(QStringView run)
+{
+    const auto loose = [](QChar c) { return c.isSpace() || c.category() == QChar::Punctuation_Other; };
+    qsizetype from = 0, to = run.size();
+    while (from < to && loose(run[from]))
+        ++from;
+    while (to > from && loose(run[to - 1]))
+        --to;
+    return run.mid(from, to - from);
+}
+
 // Whether a run has a letter or digit in it: a lone space, mark or line break is kept
 // wherever it stands.
 bool hasWord(QStringView run)
@@ -1136,8 +1148,13 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
                 const Change c = trimmed(base, oc ? ours : theirs, oc ? *oc : *tc, true);
                 return hasWord((oc ? ours : theirs).mid(c.sideStart, c.sideEnd - c.sideStart));
             };
+            // Inside the other side's change, also without the spaces and marks at its
+            // ends: the two diffs may have read a "。" of the base beside it or not.
             const bool held = around && around->baseEnd >= pos &&
-                              (typed.isEmpty() || (hasWord(typed) && typesAWord() && holdsAtAnEnd(aroundText, typed)));
+                              (typed.isEmpty() || (hasWord(typed) && typesAWord() &&
+                                                   (holdsAtAnEnd(aroundText, typed) ||
+                                                    (pos < around->baseEnd &&
+                                                     holdsAtAnEnd(aroundText, withoutLooseEnds(typed))))));
             if (!held) {
                 if ((oc && pos < deletedT) || (tc && pos < deletedO))
                     clean = false;

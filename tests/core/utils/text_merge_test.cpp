@@ -401,6 +401,10 @@ TEST(TextMerge, AMergeMergedAgainWritesARunPlacedApartOnce)
          "\ncat。\nthe mat cat a«T4。\n。T4»她。\n«T5\n omega\n omegaT5»"},
         {"园们他公。\n们。\n跑。\r\n他他我公。\r\n", "«O2戊\r\nO2»园们他公。\n们。\n跑。\r\n他他我公«O1甲\r\nO1»。\r\n",
          "园们他公。\n\n跑。\r\n他他我«T3T3»"},
+        // The two diffs read the side's run with a "。" of the base before it or without:
+        // the run the other side's change around it holds is written once.
+        {"公雨。\n园了跑她了了走。\n走他去。\n", "公雨。\n园了跑她了了«O2丙\n丁O2»走。«O1甲丁。O1»。\n",
+         "公雨。\n园了跑她了了走。\n走他«T3\nT3»去。\n"},
     };
     const QRegularExpression typedRun(QStringLiteral("«[^»]*»"));
     for (const auto &row : rows) {
