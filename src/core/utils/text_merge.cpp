@@ -1010,6 +1010,18 @@ void appendBoth(MergedText &out, QStringView ours, QStringView theirs, bool &cle
     out.typed(MergedText::ours, ours.mid(ours.size() - suffix));
 }
 
+// Whether two stretches of the base lie in one line: they overlap, or no line break
+// stands between them.
+bool inOneLine(QStringView base, qsizetype aStart, qsizetype aEnd, qsizetype bStart, qsizetype bEnd, Budget &budget)
+{
+    const qsizetype from = std::min(aEnd, bEnd), to = std::max(aStart, bStart);
+    if (from >= to)
+        return true;
+    const qsizetype lineBreak = base.indexOf(u'\n', from);
+    budget.spend((lineBreak < 0 ? base.size() : std::min(lineBreak, to)) - from + 1);
+    return lineBreak < 0 || lineBreak >= to;
+}
+
 // Whether `whole` holds all of `part` between two places where words end.
 bool holdsAsWords(QStringView whole, QStringView part)
 {
@@ -1024,8 +1036,8 @@ bool holdsAsWords(QStringView whole, QStringView part)
 // that the two diffs explain it at two places): those are written once, with the run
 // that holds them. Of two equal runs, theirs. Only runs with a word in them: a lone space,
 // mark or line break typed is kept whatever stands near it.
-void findHeldRuns(QStringView ours, QStringView theirs, const Changes &o, const Changes &t, const Regions &regions,
-                  std::vector<bool> &heldO, std::vector<bool> &heldT, Budget &budget)
+void findHeldRuns(QStringView base, QStringView ours, QStringView theirs, const Changes &o, const Changes &t,
+                  const Regions &regions, std::vector<bool> &heldO, std::vector<bool> &heldT, Budget &budget)
 {
     heldO.assign(o.size(), false);
     heldT.assign(t.size(), false);
@@ -1048,8 +1060,12 @@ void findHeldRuns(QStringView ours, QStringView theirs, const Changes &o, const 
                 const QStringView holder = text(otherText, other[j]);
                 if (!budget.spend(holder.size()))
                     return;
+                // In the line of the run: the same words typed in another line are a run of
+                // their own.
                 held[i] = (holder.size() > run.size() || (tieHeld && holder.size() == run.size())) &&
-                          holdsAsWords(holder, run);
+                          holdsAsWords(holder, run) &&
+                          inOneLine(base, mine[i].baseStart, mine[i].baseEnd, other[j].baseStart, other[j].baseEnd,
+                                    budget);
             }
         }
     };
@@ -1102,7 +1118,7 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
                   const Regions &regions, bool &clean, Budget &budget)
 {
     std::vector<bool> heldO, heldT;
-    findHeldRuns(ours, theirs, o, t, regions, heldO, heldT, budget);
+    findHeldRuns(base, ours, theirs, o, t, regions, heldO, heldT, budget);
     MergedText out(std::max(ours.size(), theirs.size()) + 64);
     qsizetype pos = 0;
     qsizetype deletedO = 0, deletedT = 0;
@@ -1355,16 +1371,39 @@ struct Repeats {
 
 // The copies of its own typed text `merged` adds to `side`. `sideChanges`: what `side`
 // typed over the base, in its order; `added`: the changes of `side` to `merged`.
-Repeats repeatsOf(QStringView side, const Changes &sideChanges, QStringView merged, const Changes &added,
-                  Budget &budget)
+Repeats repeatsOf(QStringView base, QStringView side, const Changes &sideChanges, QStringView merged,
+                  const Changes &added, const Regions &regions, Budget &budget)
 {
-    // Whether side[from, to) holds a character of a run with a word that the side typed.
-    const auto holdsTyped = [&](qsizetype from, qsizetype to) {
+    // Only in lines both sides changed can the two diffs explain one run at two places:
+    // the same words typed on each side elsewhere are two runs, each kept. The stretch
+    // both changed that holds base[from, to], if any.
+    const auto regionOf = [&](qsizetype from, qsizetype to) {
+        auto r = std::lower_bound(regions.begin(), regions.end(), from,
+                                  [](const auto &region, qsizetype at) { return region.second < at; });
+        return r != regions.end() && r->first <= to ? r - regions.begin() : qsizetype(-1);
+    };
+    // Where a place of the side is in the base (the start of a change it lies in).
+    const auto inBase = [&](qsizetype at) {
+        auto it = std::lower_bound(sideChanges.begin(), sideChanges.end(), at,
+                                   [](const Change &c, qsizetype p) { return c.sideEnd <= p; });
+        if (it != sideChanges.end() && it->sideStart <= at)
+            return it->baseStart;
+        if (it == sideChanges.begin())
+            return at;
+        const Change &before = *std::prev(it);
+        return before.baseEnd + (at - before.sideEnd);
+    };
+    // Whether side[from, to) holds a character of a run with a word that the side typed
+    // there, in the stretch both changed (copyRegion) that holds the copy (at copyBase in
+    // the base), and but for a run of a sentence's length, in the copy's line.
+    const auto holdsTyped = [&](qsizetype from, qsizetype to, qsizetype copyBase, qsizetype copyRegion,
+                                bool sentence) {
         auto it = std::lower_bound(sideChanges.begin(), sideChanges.end(), from,
                                    [](const Change &c, qsizetype at) { return c.sideEnd <= at; });
         for (; it != sideChanges.end() && it->sideStart < to; ++it) {
             const qsizetype a = std::max(from, it->sideStart), b = std::min(to, it->sideEnd);
-            if (a < b && hasWord(side.mid(a, b - a)))
+            if (a < b && hasWord(side.mid(a, b - a)) && regionOf(it->baseStart, it->baseEnd) == copyRegion &&
+                (sentence || inOneLine(base, copyBase, copyBase, it->baseStart, it->baseEnd, budget)))
                 return true;
         }
         return false;
@@ -1381,6 +1420,14 @@ Repeats repeatsOf(QStringView side, const Changes &sideChanges, QStringView merg
         // as any of its rotations), or a copy of a sentence's length, needs no ends where
         // words end.
         const bool sentence = run.size() >= 8;
+        const qsizetype copyBase = inBase(c.baseStart);
+        const qsizetype copyRegion = regionOf(copyBase, copyBase);
+        if (copyRegion < 0) {
+            allCopies = false;
+            if (repeats.any)
+                break;
+            continue;
+        }
         qsizetype sameAfter = 0, sameBefore = 0;
         while (sameAfter < run.size() && c.sideEnd + sameAfter < merged.size() &&
                merged[c.sideEnd + sameAfter] == run[sameAfter])
@@ -1389,7 +1436,8 @@ Repeats repeatsOf(QStringView side, const Changes &sideChanges, QStringView merg
                merged[c.sideStart - 1 - sameBefore] == run[run.size() - 1 - sameBefore])
             ++sameBefore;
         bool held = c.baseStart == c.baseEnd && sameAfter + sameBefore >= run.size() &&
-                    holdsTyped(c.baseStart - std::min(sameBefore, c.baseStart), c.baseStart + sameAfter);
+                    holdsTyped(c.baseStart - std::min(sameBefore, c.baseStart), c.baseStart + sameAfter, copyBase,
+                               copyRegion, sentence);
         // Each search pays for the stretch it read, a search that finds nothing for the
         // rest of the side.
         for (qsizetype from = 0; !held;) {
@@ -1399,7 +1447,7 @@ Repeats repeatsOf(QStringView side, const Changes &sideChanges, QStringView merg
             if (at < 0)
                 break;
             held = (sentence || (isWordBoundary(side, at) && isWordBoundary(side, at + run.size()))) &&
-                   holdsTyped(at, at + run.size());
+                   holdsTyped(at, at + run.size(), copyBase, copyRegion, sentence);
             from = at + 1;
         }
         repeats.any = repeats.any || held;
@@ -1471,10 +1519,10 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     const QString written = text + QLatin1Char('\n');
     const std::optional<Changes> fromTheirs = text != theirs ? fineChanges(t, written, budget) : std::nullopt;
     const std::optional<Changes> fromOurs = text != ours ? fineChanges(o, written, budget) : std::nullopt;
-    const Repeats ofTheirs = fromTheirs ? repeatsOf(t, *theirsChanges, written, *fromTheirs, budget) : Repeats();
+    const Repeats ofTheirs = fromTheirs ? repeatsOf(b, t, *theirsChanges, written, *fromTheirs, regions, budget) : Repeats();
     if (ofTheirs.only)
         return Merged{theirs, true};
-    const Repeats ofOurs = fromOurs ? repeatsOf(o, *oursChanges, written, *fromOurs, budget) : Repeats();
+    const Repeats ofOurs = fromOurs ? repeatsOf(b, o, *oursChanges, written, *fromOurs, regions, budget) : Repeats();
     if (ofOurs.only)
         return Merged{ours, true};
     // Where the merge wrote none of a side's own text again, the diffs must agree on every

@@ -144,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
         // wrote on: what is left of it is not taken for a copy of this side's line.
         TextMergeCase{"aLineNextToTheOthersEditedLineKeepsWhatWasLeft", "跑。\n他跑。", "跑。我们\n他跑。", "跑。\n跑。",
                       "跑。我们\n跑。", true},
+        // The same word typed on both sides in two lines is two runs: neither is taken for
+        // a copy of the other.
+        TextMergeCase{"theSameWordTypedAtTheEndOfTwoLines", "Line from two.\nLine from one.",
+                      "Line from two.\nLine from one.ZZ", "Line from two.ZZ\nLine from one.",
+                      "Line from two.ZZ\nLine from one.ZZ", true},
+        TextMergeCase{"theSameWordTypedInTwoNeighbouringLines", "It rained.\nWe left.\nThe end.",
+                      "It rained.\nWe left very.\nThe end.", "It rained very.\nWe left.\nThe end.",
+                      "It rained very.\nWe left very.\nThe end.", true},
         TextMergeCase{"aLineAfterTheOthersDeletedLineKeepsWhatWasLeft", "了。们走。\n去。\n去走。\n", "了。去。\n去走。\n",
                       "了。们走。\n去。\n去。\n", "了。去。\n去。\n", true}),
     [](const ::testing::TestParamInfo<TextMergeCase> &info) { return std::string(info.param.name); });
