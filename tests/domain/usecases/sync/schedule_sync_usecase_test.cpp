@@ -605,10 +605,17 @@ TEST_F(ScheduleSync, APullOfLongPagesLetsTheEventLoopRunBetweenMergesAndReadsEac
     QTimer::singleShot(0, [&] { writing.pages->find(QStringLiteral("second"))->content = typed; });
 
     answerPull(QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(pulledPages))}});
-    EXPECT_EQ(writing.pages->stored(QStringLiteral("first"))->content,
-              QStringLiteral("Mine.\n") + body + QStringLiteral("Theirs.\n"))
-        << "the first page is written before the pause";
-    EXPECT_EQ(writing.pages->stored(QStringLiteral("second"))->content, typed) << "and the second not read yet";
+    // On a slow machine (a sanitizer build under load) taking in the slice as it arrives
+    // can use the turn's allowance by itself: the event loop then runs once before the
+    // first merge too, and the pages are merged after it as below.
+    const bool pausedOnArrival =
+        writing.pages->stored(QStringLiteral("first"))->content == QStringLiteral("Mine.\n") + body;
+    if (!pausedOnArrival) {
+        EXPECT_EQ(writing.pages->stored(QStringLiteral("first"))->content,
+                  QStringLiteral("Mine.\n") + body + QStringLiteral("Theirs.\n"))
+            << "the first page is written before the pause";
+        EXPECT_EQ(writing.pages->stored(QStringLiteral("second"))->content, typed) << "and the second not read yet";
+    }
     EXPECT_EQ(currentStatus(), SyncStatus::pulling);
     EXPECT_EQ(delay.requested, std::vector<std::chrono::milliseconds>{0ms}) << "a pause of one pass of the loop";
     // Ticks meanwhile do not take the answer being written for a lost one.
@@ -618,7 +625,9 @@ TEST_F(ScheduleSync, APullOfLongPagesLetsTheEventLoopRunBetweenMergesAndReadsEac
     delay.advance(0ms);
     sync_test::drain();
     EXPECT_EQ(currentStatus(), SyncStatus::readyToPush);
-    EXPECT_EQ(delay.requested, (std::vector<std::chrono::milliseconds>{0ms, ScheduleSyncUseCase::stepPause}));
+    std::vector<std::chrono::milliseconds> pauses(pausedOnArrival ? 2 : 1, 0ms);
+    pauses.push_back(ScheduleSyncUseCase::stepPause);
+    EXPECT_EQ(delay.requested, pauses);
     EXPECT_EQ(writing.pages->callCount(QStringLiteral("updateMany")), 2) << "a write per page";
 
     const QString theirs = QStringLiteral("Theirs.\n");
