@@ -727,7 +727,6 @@ void slideDeletions(QStringView base, Changes &changes, Budget &budget)
     }
 }
 
-
 // Changes of `from` to `to` by words, trimmed: the changes of lines diffed again by words
 // (unless the lines were diffed by words already); none when the budget ran out.
 std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
@@ -928,7 +927,6 @@ public:
         text_ += run.sliced(skip);
     }
 
-    QStringView written() const { return text_; }
     QString take() { return std::move(text_); }
 
 private:
@@ -1517,12 +1515,16 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
         for (const Change &c : *changes)
             reach += (c.baseEnd - c.baseStart) + (c.sideEnd - c.sideStart);
     const QString written = text + QLatin1Char('\n');
-    const std::optional<Changes> fromTheirs = text != theirs ? fineChanges(t, written, budget) : std::nullopt;
-    const std::optional<Changes> fromOurs = text != ours ? fineChanges(o, written, budget) : std::nullopt;
-    const Repeats ofTheirs = fromTheirs ? repeatsOf(b, t, *theirsChanges, written, *fromTheirs, regions, budget) : Repeats();
+    const auto repeatsOfSide = [&](const QString &side, QStringView sideText, const Changes &sideChanges) {
+        if (text == side)
+            return Repeats();
+        const std::optional<Changes> added = fineChanges(sideText, written, budget);
+        return added ? repeatsOf(b, sideText, sideChanges, written, *added, regions, budget) : Repeats();
+    };
+    const Repeats ofTheirs = repeatsOfSide(theirs, t, *theirsChanges);
     if (ofTheirs.only)
         return Merged{theirs, true};
-    const Repeats ofOurs = fromOurs ? repeatsOf(b, o, *oursChanges, written, *fromOurs, regions, budget) : Repeats();
+    const Repeats ofOurs = repeatsOfSide(ours, o, *oursChanges);
     if (ofOurs.only)
         return Merged{ours, true};
     // Where the merge wrote none of a side's own text again, the diffs must agree on every
