@@ -369,6 +369,10 @@ QList<OfflineEditCase> offlineEditCases()
         {"sentencesAtOnePlace", QStringLiteral("It was late."), QStringLiteral("It was late. We left."),
          QStringLiteral("It was very late. We stayed."),
          {QStringLiteral("very "), QStringLiteral(" We left."), QStringLiteral(" We stayed.")}},
+        // The same word typed on both, at the ends of two lines: two runs, both kept.
+        {"sameWordInTwoLines", QStringLiteral("Line from two.\nLine from one."),
+         QStringLiteral("Line from two.\nLine from one.ZZ"), QStringLiteral("Line from two.ZZ\nLine from one."),
+         {QStringLiteral("two.ZZ\n"), QStringLiteral("one.ZZ")}},
         // A page pasted from Windows.
         {"crlfPage", QStringLiteral("one\r\ntwo\r\nthree"), QStringLiteral("one\r\nA line\r\ntwo\r\nthree"),
          QStringLiteral("one\r\ntwo\r\nthree\r\nB line"), {QStringLiteral("A line\r\n"), QStringLiteral("\r\nB line"),
