@@ -691,8 +691,10 @@ TEST_F(PreviewDialogsTest, ALongTextShownToItsFirstScreenWhileItFillsInStaysTher
         QSignalSpy completed(&render, &MarkdownRender::completed);
         const int firstScreen = render.document()->characterCount();
         QDeadlineTimer deadline(20000);
+        // One pass of the event loop at a time: the overload with a time runs pass after
+        // pass for that long, and a fast machine lays the whole out in it.
         while (slicing && render.document()->characterCount() == firstScreen && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         ASSERT_FALSE(render.isComplete());
         ASSERT_EQ(render.document()->characterCount() > firstScreen, slicing);
 
