@@ -754,6 +754,37 @@ std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &bud
     return out;
 }
 
+// A change whose new text is its old one with characters taken out (a space deleted
+// between two words, which the words see as one new word) as the deletions it is, added
+// to `out`; false, and nothing added, where it typed anything. Of equal characters the
+// first is kept.
+bool addDeletionsOf(QStringView base, QStringView side, const Change &c, Changes &out)
+{
+    if (c.insertsOnly() || c.sideEnd == c.sideStart || c.sideEnd - c.sideStart >= c.baseEnd - c.baseStart)
+        return false;
+    Changes deletions;
+    qsizetype b = c.baseStart;
+    qsizetype s = c.sideStart;
+    while (s < c.sideEnd) {
+        int width = 0;
+        const char32_t wanted = codePointAt(side, s, width);
+        const qsizetype from = b;
+        int baseWidth = 0;
+        while (b < c.baseEnd && codePointAt(base, b, baseWidth) != wanted)
+            b += baseWidth;
+        if (b == c.baseEnd)
+            return false;
+        if (b > from)
+            deletions.push_back({from, b, s, s});
+        b += baseWidth;
+        s += width;
+    }
+    if (b < c.baseEnd)
+        deletions.push_back({b, c.baseEnd, s, s});
+    out.insert(out.end(), deletions.begin(), deletions.end());
+    return true;
+}
+
 // ---- The merge ----
 
 // A stretch of the base [first, second) where both sides changed overlapping lines.
@@ -761,6 +792,10 @@ using Regions = std::vector<std::pair<qsizetype, qsizetype>>;
 
 // Replaces, where both sides changed overlapping lines (or typed at one place), each
 // side's changes of those lines by their changes word by word; `regions` gets those lines.
+// Changes that touch count as overlapping (a line typed after a line the other side
+// rewrote may be typed where that side's rewrite ends), and so do changes a few blank
+// characters apart: the line diff may have matched a side's typed line break to a blank
+// line of the base, and read the line before it as deleted and typed again below.
 bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView theirs, Changes &o, Changes &t,
                             Regions &regions, Budget &budget)
 {
@@ -776,7 +811,35 @@ bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView thei
         bool insertsAtEnd = false;
         size_t ei = i, ej = j;
         qsizetype groupShiftO = 0, groupShiftT = 0;
-        const auto joins = [&](const Change &c) { return c.baseStart < end || (c.baseStart == end && insertsAtEnd); };
+        const auto blankBetween = [&](qsizetype from, qsizetype to) {
+            if (to - from > 4)
+                return false;
+            for (qsizetype k = from; k < to; ++k)
+                if (!base[k].isSpace())
+                    return false;
+            return true;
+        };
+        // Lines a side deleted, one line it kept, lines it typed (or the other way round): the
+        // line diff may have kept that line by chance, from another place, and read the lines
+        // the side edited as deleted and typed again.
+        const auto oneLineBetween = [&](qsizetype from, qsizetype to) {
+            if (to - from > 200 || !budget.spend(to - from))
+                return false;
+            for (qsizetype k = from; k + 1 < to; ++k)
+                if (base[k] == u'\n')
+                    return false;
+            return true;
+        };
+        const auto movedBy = [&](const Change &c, const Change *last) {
+            return last && last->baseEnd == end &&
+                   ((last->sideStart == last->sideEnd && c.insertsOnly()) ||
+                    (last->insertsOnly() && c.sideStart == c.sideEnd)) &&
+                   oneLineBetween(end, c.baseStart);
+        };
+        const auto joins = [&](const Change &c, const Change *last) {
+            return c.baseStart < end || (c.baseStart == end && (insertsAtEnd || c.insertsOnly())) ||
+                   (c.baseStart > end && (blankBetween(end, c.baseStart) || movedBy(c, last)));
+        };
         const auto add = [&](const Change &c) {
             if (c.baseEnd > end) {
                 end = c.baseEnd;
@@ -793,10 +856,10 @@ bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView thei
             groupShiftT += t[ej++].shift();
         }
         for (;;) {
-            if (ei < o.size() && joins(o[ei])) {
+            if (ei < o.size() && joins(o[ei], ei > i ? &o[ei - 1] : nullptr)) {
                 add(o[ei]);
                 groupShiftO += o[ei++].shift();
-            } else if (ej < t.size() && joins(t[ej])) {
+            } else if (ej < t.size() && joins(t[ej], ej > j ? &t[ej - 1] : nullptr)) {
                 add(t[ej]);
                 groupShiftT += t[ej++].shift();
             } else {
@@ -812,9 +875,11 @@ bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView thei
                 return false;
             regions.emplace_back(start, end);
             for (const Change &c : *wo)
-                outO.push_back(trimmed(base, ours, c, false));
+                if (const Change fine = trimmed(base, ours, c, false); !addDeletionsOf(base, ours, fine, outO))
+                    outO.push_back(fine);
             for (const Change &c : *wt)
-                outT.push_back(trimmed(base, theirs, c, false));
+                if (const Change fine = trimmed(base, theirs, c, false); !addDeletionsOf(base, theirs, fine, outT))
+                    outT.push_back(fine);
         } else {
             outO.insert(outO.end(), o.begin() + qsizetype(i), o.begin() + qsizetype(ei));
             outT.insert(outT.end(), t.begin() + qsizetype(j), t.begin() + qsizetype(ej));

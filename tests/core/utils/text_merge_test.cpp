@@ -152,6 +152,28 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"theSameWordTypedInTwoNeighbouringLines", "It rained.\nWe left.\nThe end.",
                       "It rained.\nWe left very.\nThe end.", "It rained very.\nWe left.\nThe end.",
                       "It rained very.\nWe left very.\nThe end.", true},
+        // A line one side emptied, with a blank line or the page's end between it and what
+        // that side typed after: the other side's words typed further on stay where they
+        // were typed, not at the emptied line.
+        TextMergeCase{"aWordTypedBelowALineTheOtherEmptiedStaysInItsLine", "Title.\nThe cat sat.\n",
+                      "\nThe cat sat.\nMore.", "Title.\nThe cat sat down.\n", "\nThe cat sat down.\nMore.", true},
+        TextMergeCase{"aCharacterTypedBelowALineTheOtherEmptiedStaysInItsLine", "了他。\n雨雨。\n", "\n雨雨。\n晴",
+                      "了他。\n雨停雨。\n", "\n雨停雨。\n晴", true},
+        TextMergeCase{"aSentenceTypedAtTheEndStaysThereBesideTheOthersDeletions",
+                      "We left at dawn.\nIt rained.\n\nThe road was long and wet.\nWe sang.\n",
+                      "We left at dawn.\nIt rained hard.\n\nThe road was long and wet.\nWe sang. The end.",
+                      "We left at dawn.\n\n\nThe road was long and.\nWe sang",
+                      "We left at dawn.\n hard\n\nThe road was long and.\nWe sang The end.", false},
+        // The other side's line diff kept a line equal to one further down and read the
+        // lines above it as deleted and typed again: a word typed into one of them stays in
+        // its line.
+        TextMergeCase{"aWordTypedInALineTheOthersLineDiffReadAsMovedStaysInItsLine", "Go on.\nNo, stay.\n\n\nNo.\n",
+                      "Go on.\nNo, please stay.\n\n\nNo.\n", "No.\nNo, I stay.No.\n", "No.\nNo, please I stay.No.\n",
+                      false},
+        // A space deleted between two words makes one new word of them: the words it kept are
+        // not typed text, and what the other side deleted of them stays deleted.
+        TextMergeCase{"aSpaceDeletedBetweenTwoWordsOneOfWhichTheOtherDeleted", "was dog.", "Now was ", "wasdog", "Now was",
+                      true},
         TextMergeCase{"aLineAfterTheOthersDeletedLineKeepsWhatWasLeft", "了。们走。\n去。\n去走。\n", "了。去。\n去走。\n",
                       "了。们走。\n去。\n去。\n", "了。去。\n去。\n", true}),
     [](const ::testing::TestParamInfo<TextMergeCase> &info) { return std::string(info.param.name); });
