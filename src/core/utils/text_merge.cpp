@@ -727,6 +727,49 @@ void slideDeletions(QStringView base, Changes &changes, Budget &budget)
     }
 }
 
+// Each passage one side typed inside a passage the other side only deleted, moved over
+// spaces to an end of that passage where its own text repeats them: "softly " typed after
+// the space of " no", which the other side deleted, is " softly" typed before it, and the
+// space between the words stays.
+void slideOutOfDeletions(QStringView base, QStringView side, Changes &mine, const Changes &other, Budget &budget)
+{
+    size_t d = 0;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        Change &c = mine[i];
+        if (!c.insertsOnly() || c.sideStart == c.sideEnd)
+            continue;
+        while (d < other.size() && other[d].baseEnd <= c.baseStart)
+            ++d;
+        if (d == other.size())
+            return;
+        const Change &deletion = other[d];
+        if (deletion.baseStart >= c.baseStart || deletion.sideStart != deletion.sideEnd)
+            continue;
+        const qsizetype before = i > 0 ? mine[i - 1].baseEnd : 0;
+        const qsizetype after = i + 1 < mine.size() ? mine[i + 1].baseStart : base.size();
+        const qsizetype length = c.sideEnd - c.sideStart;
+        const auto blank = [](QChar ch) { return ch == u' ' || ch == u'\t' || ch == QChar(0x3000); };
+        qsizetype left = 0;
+        while (c.baseStart - left > deletion.baseStart && c.baseStart - left > before && left < length &&
+               blank(base[c.baseStart - left - 1]) && side[c.sideEnd - left - 1] == base[c.baseStart - left - 1])
+            ++left;
+        qsizetype right = 0;
+        while (c.baseStart + right < deletion.baseEnd && c.baseStart + right < after && right < length &&
+               blank(base[c.baseStart + right]) && side[c.sideStart + right] == base[c.baseStart + right])
+            ++right;
+        budget.spend(left + right + 1);
+        qsizetype step = 0;
+        if (c.baseStart - left == deletion.baseStart)
+            step = -left;
+        else if (c.baseStart + right == deletion.baseEnd)
+            step = right;
+        c.baseStart += step;
+        c.baseEnd += step;
+        c.sideStart += step;
+        c.sideEnd += step;
+    }
+}
+
 // Changes of `from` to `to` by words, trimmed: the changes of lines diffed again by words
 // (unless the lines were diffed by words already); none when the budget ran out.
 std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
@@ -1567,6 +1610,8 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
         return std::nullopt;
     slideDeletions(b, *oursChanges, budget);
     slideDeletions(b, *theirsChanges, budget);
+    slideOutOfDeletions(b, o, *oursChanges, *theirsChanges, budget);
+    slideOutOfDeletions(b, t, *theirsChanges, *oursChanges, budget);
     bool clean = true;
     QString text = applyBoth(b, o, t, *oursChanges, *theirsChanges, regions, clean, budget);
     if (budget.exhausted())

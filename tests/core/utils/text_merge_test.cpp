@@ -170,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"aWordTypedInALineTheOthersLineDiffReadAsMovedStaysInItsLine", "Go on.\nNo, stay.\n\n\nNo.\n",
                       "Go on.\nNo, please stay.\n\n\nNo.\n", "No.\nNo, I stay.No.\n", "No.\nNo, please I stay.No.\n",
                       false},
+        // A word typed after the space of a word the other side deleted keeps the space
+        // before it.
+        TextMergeCase{"aWordTypedAfterTheSpaceOfAWordTheOtherDeleted", "He said no.\nShe left.",
+                      "He said.\nShe left.", "He said softly no.\nShe left.", "He said softly.\nShe left.", false},
         // A space deleted between two words makes one new word of them: the words it kept are
         // not typed text, and what the other side deleted of them stays deleted.
         TextMergeCase{"aSpaceDeletedBetweenTwoWordsOneOfWhichTheOtherDeleted", "was dog.", "Now was ", "wasdog", "Now was",
