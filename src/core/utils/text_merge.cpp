@@ -509,7 +509,8 @@ private:
 // a text too long for the budget is not even read.
 template <class Split>
 std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Change &part, Split split,
-                                    qsizetype quartersPerCharacter, qsizetype mostEdits, Budget &budget)
+                                    qsizetype quartersPerCharacter, qsizetype mostEdits, Budget &budget,
+                                    bool blanksApart = false)
 {
     if (!budget.spend(quartersPerCharacter * ((part.baseEnd - part.baseStart) + (part.sideEnd - part.sideStart)) / 4 + 1))
         return std::nullopt;
@@ -526,13 +527,66 @@ std::optional<Changes> tokenChanges(QStringView base, QStringView side, const Ch
     const std::vector<int> a = intern(base, baseBounds);
     const std::vector<int> b = intern(side, sideBounds);
     std::vector<Span> spans;
-    if (!TokenDiff(a, b, numbers.count(), mostEdits, budget).run(spans))
+    if (!blanksApart) {
+        if (!TokenDiff(a, b, numbers.count(), mostEdits, budget).run(spans))
+            return std::nullopt;
+        Changes changes;
+        changes.reserve(spans.size());
+        for (const Span &s : spans)
+            changes.push_back({baseBounds[size_t(s.a0)], baseBounds[size_t(s.a1)], sideBounds[size_t(s.b0)],
+                               sideBounds[size_t(s.b1)]});
+        return changes;
+    }
+    // The spaces between words are left out of the diff: matched, they would outweigh a
+    // word (three spaces kept by chance in place of one word and the spaces around it) and
+    // tie words typed to places they were not typed at. What differs between two words
+    // both keep, spaces included, is a change.
+    const auto words = [](QStringView t, const std::vector<qsizetype> &bounds, const std::vector<int> &numbered,
+                          std::vector<qsizetype> &at, std::vector<int> &kept) {
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            const QChar c = t[bounds[i]];
+            if (c.isSpace() && c != u'\n' && c != u'\r')
+                continue;
+            at.push_back(qsizetype(i));
+            kept.push_back(numbered[i]);
+        }
+    };
+    std::vector<qsizetype> atA, atB;
+    std::vector<int> wordsA, wordsB;
+    words(base, baseBounds, a, atA, wordsA);
+    words(side, sideBounds, b, atB, wordsB);
+    if (!TokenDiff(wordsA, wordsB, numbers.count(), mostEdits, budget).run(spans))
         return std::nullopt;
     Changes changes;
     changes.reserve(spans.size());
-    for (const Span &s : spans)
-        changes.push_back({baseBounds[size_t(s.a0)], baseBounds[size_t(s.a1)], sideBounds[size_t(s.b0)],
-                           sideBounds[size_t(s.b1)]});
+    // Between the words kept before and after (token numbers; -1 and the count at the ends).
+    const auto between = [&](qsizetype beforeA, qsizetype beforeB, qsizetype afterA, qsizetype afterB) {
+        const qsizetype b0 = baseBounds[size_t(beforeA + 1)], b1 = baseBounds[size_t(afterA)];
+        const qsizetype s0 = sideBounds[size_t(beforeB + 1)], s1 = sideBounds[size_t(afterB)];
+        if (b1 - b0 == s1 - s0 && base.sliced(b0, b1 - b0) == side.sliced(s0, s1 - s0))
+            return;
+        const Change c = differingPart(base, b0, b1, side, s0, s1, isWordBoundary);
+        if (c.baseStart < c.baseEnd || c.sideStart < c.sideEnd)
+            changes.push_back(c);
+    };
+    qsizetype x = 0, y = 0, beforeA = -1, beforeB = -1;
+    size_t k = 0;
+    const qsizetype endA = qsizetype(wordsA.size()), endB = qsizetype(wordsB.size());
+    while (x < endA || y < endB) {
+        if (k < spans.size() && spans[k].a0 == x && spans[k].b0 == y) {
+            x = spans[k].a1;
+            y = spans[k].b1;
+            ++k;
+            continue;
+        }
+        if (x == endA || y == endB)
+            break;
+        between(beforeA, beforeB, atA[size_t(x)], atB[size_t(y)]);
+        beforeA = atA[size_t(x++)];
+        beforeB = atB[size_t(y++)];
+    }
+    between(beforeA, beforeB, qsizetype(baseBounds.size()) - 1, qsizetype(sideBounds.size()) - 1);
+    budget.spend(qsizetype(a.size() + b.size()));
     return changes;
 }
 
@@ -593,7 +647,7 @@ std::optional<Changes> wordChanges(QStringView base, QStringView side, const Cha
         return Changes();
     if (part.baseStart == part.baseEnd || part.sideStart == part.sideEnd)
         return Changes{part};
-    std::optional<Changes> words = tokenChanges(base, side, part, splitWords, wordQuarters, 2000, budget);
+    std::optional<Changes> words = tokenChanges(base, side, part, splitWords, wordQuarters, 2000, budget, true);
     if (!words)
         return words;
     // A run typed before words equal to its own first ones is taken as typed after them
@@ -727,41 +781,91 @@ void slideDeletions(QStringView base, Changes &changes, Budget &budget)
     }
 }
 
+bool hasWord(QStringView run);
+
+bool isSentenceEnd(QChar c)
+{
+    return c == u'.' || c == u'!' || c == u'?' || c == u'\u3002' || c == u'\uff01' || c == u'\uff1f' ||
+           c == u'\uff0e' || c == u'\u2026';
+}
+
+// The other side's change that deletes base[at] (only deletes, or also types), if any.
+const Change *deletionOver(const Changes &other, qsizetype at)
+{
+    const auto it = std::upper_bound(other.begin(), other.end(), at,
+                                     [](qsizetype p, const Change &c) { return p < c.baseEnd; });
+    return it != other.end() && it->baseStart <= at ? &*it : nullptr;
+}
+
+// Where the marks that end a sentence begin to take a passage this side typed (`c`, with a
+// word in it and no such mark at its end) as theirs: the diff reads a sentence typed before
+// a "。" as typed in front of the base's, and the other side's deletion of that mark (with
+// the sentence it ended) would take the new sentence's end. Up to two marks right after the
+// passage, which this side kept (its next change begins at `after`) and the other side only
+// deleted, as it deleted the text the passage was typed in; `c.baseEnd` where there are none.
+qsizetype endOfItsSentence(QStringView base, QStringView side, const Change &c, const Changes &other, qsizetype after)
+{
+    if (c.sideEnd == c.sideStart || isSentenceEnd(side[c.sideEnd - 1]) ||
+        !hasWord(side.sliced(c.sideStart, c.sideEnd - c.sideStart)))
+        return c.baseEnd;
+    // Only a passage that begins a sentence or a line of its own, or one typed inside a
+    // passage the other side deleted: a mark taken out alone (two sentences made one) after
+    // words added to the end of a sentence stays out.
+    const QChar first = side[c.sideStart];
+    const bool ownSentence = first == u'\n' || first == u'\r' || c.sideStart == 0 ||
+                             isSentenceEnd(side[c.sideStart - 1]) || side[c.sideStart - 1] == u'\n';
+    // The character before a passage only typed, or the first one a passage typed over.
+    const qsizetype inside = c.insertsOnly() ? c.baseStart - 1 : c.baseStart;
+    const Change *around = inside >= 0 ? deletionOver(other, inside) : nullptr;
+    if (!ownSentence && (!around || around->sideStart != around->sideEnd))
+        return c.baseEnd;
+    qsizetype to = c.baseEnd;
+    while (to < after && to - c.baseEnd < 2 && isSentenceEnd(base[to])) {
+        const Change *deletion = deletionOver(other, to);
+        if (!deletion || deletion->sideStart != deletion->sideEnd)
+            break;
+        ++to;
+    }
+    return to;
+}
+
 // Each passage one side typed inside a passage the other side only deleted, moved over
 // spaces to an end of that passage where its own text repeats them: "softly " typed after
 // the space of " no", which the other side deleted, is " softly" typed before it, and the
-// space between the words stays.
+// space between the words stays. A sentence typed before the marks that end a sentence
+// the other side deleted takes them as its own end.
 void slideOutOfDeletions(QStringView base, QStringView side, Changes &mine, const Changes &other, Budget &budget)
 {
-    size_t d = 0;
     for (size_t i = 0; i < mine.size(); ++i) {
         Change &c = mine[i];
-        if (!c.insertsOnly() || c.sideStart == c.sideEnd)
+        const qsizetype after = i + 1 < mine.size() ? mine[i + 1].baseStart : base.size();
+        if (const qsizetype to = endOfItsSentence(base, side, c, other, after); to > c.baseEnd) {
+            c.sideEnd += to - c.baseEnd;
+            c.baseEnd = to;
             continue;
-        while (d < other.size() && other[d].baseEnd <= c.baseStart)
-            ++d;
-        if (d == other.size())
-            return;
-        const Change &deletion = other[d];
-        if (deletion.baseStart >= c.baseStart || deletion.sideStart != deletion.sideEnd)
+        }
+        if (!c.insertsOnly() || c.sideStart == c.sideEnd || c.baseStart == 0)
+            continue;
+        // Strictly inside: the deletion takes the character before the passage too.
+        const Change *deletion = deletionOver(other, c.baseStart - 1);
+        if (!deletion || deletion->baseEnd <= c.baseStart || deletion->sideStart != deletion->sideEnd)
             continue;
         const qsizetype before = i > 0 ? mine[i - 1].baseEnd : 0;
-        const qsizetype after = i + 1 < mine.size() ? mine[i + 1].baseStart : base.size();
         const qsizetype length = c.sideEnd - c.sideStart;
         const auto blank = [](QChar ch) { return ch == u' ' || ch == u'\t' || ch == QChar(0x3000); };
         qsizetype left = 0;
-        while (c.baseStart - left > deletion.baseStart && c.baseStart - left > before && left < length &&
+        while (c.baseStart - left > deletion->baseStart && c.baseStart - left > before && left < length &&
                blank(base[c.baseStart - left - 1]) && side[c.sideEnd - left - 1] == base[c.baseStart - left - 1])
             ++left;
         qsizetype right = 0;
-        while (c.baseStart + right < deletion.baseEnd && c.baseStart + right < after && right < length &&
+        while (c.baseStart + right < deletion->baseEnd && c.baseStart + right < after && right < length &&
                blank(base[c.baseStart + right]) && side[c.sideStart + right] == base[c.baseStart + right])
             ++right;
         budget.spend(left + right + 1);
         qsizetype step = 0;
-        if (c.baseStart - left == deletion.baseStart)
+        if (c.baseStart - left == deletion->baseStart)
             step = -left;
-        else if (c.baseStart + right == deletion.baseEnd)
+        else if (c.baseStart + right == deletion->baseEnd)
             step = right;
         c.baseStart += step;
         c.baseEnd += step;

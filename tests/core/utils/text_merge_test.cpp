@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "We left at dawn.\nIt rained.\n\nThe road was long and wet.\nWe sang.\n",
                       "We left at dawn.\nIt rained hard.\n\nThe road was long and wet.\nWe sang. The end.",
                       "We left at dawn.\n\n\nThe road was long and.\nWe sang",
-                      "We left at dawn.\n hard\n\nThe road was long and.\nWe sang The end.", false},
+                      "We left at dawn.\n hard.\n\nThe road was long and.\nWe sang The end.", false},
         // The other side's line diff kept a line equal to one further down and read the
         // lines above it as deleted and typed again: a word typed into one of them stays in
         // its line.
@@ -174,6 +174,16 @@ INSTANTIATE_TEST_SUITE_P(
         // before it.
         TextMergeCase{"aWordTypedAfterTheSpaceOfAWordTheOtherDeleted", "He said no.\nShe left.",
                       "He said.\nShe left.", "He said softly no.\nShe left.", "He said softly.\nShe left.", false},
+        // Spaces kept by chance weigh nothing beside a word: a word typed before "stone"
+        // stays before it, next to the double space the other side left.
+        TextMergeCase{"aWordTypedBeforeAWordBesideTheOthersDoubleSpaceStaysThere", "By the old stone wall.\n",
+                      "By the old grey stone wall.\n", "By the  stone \nAnd then it rained.\n",
+                      "By the  grey stone \nAnd then it rained.\n", true},
+        // A sentence typed after one the other side deleted keeps its full stop, also when
+        // the merge is merged again (the diff reads the stop as the deleted sentence's).
+        TextMergeCase{"aSentenceTypedAfterOneTheOtherDeletedKeepsItsFullStopWhenMergedAgain",
+                      "He came home. She was gone.\nThe end.", "He came home. \nThe end.",
+                      "He came home. \nHe waited.\nThe end.", "He came home. \nHe waited.\nThe end.", true},
         // A space deleted between two words makes one new word of them: the words it kept are
         // not typed text, and what the other side deleted of them stays deleted.
         TextMergeCase{"aSpaceDeletedBetweenTwoWordsOneOfWhichTheOtherDeleted", "was dog.", "Now was ", "wasdog", "Now was",
