@@ -874,6 +874,51 @@ void slideOutOfDeletions(QStringView base, QStringView side, Changes &mine, cons
     }
 }
 
+// Where both sides typed at one place at the start of a line and one of them typed whole
+// lines (its text ends with the line break before that place), that one is taken as typed
+// before the line break: the two are then lines of their own, not one glued to the front
+// of the other's line.
+void separateLinesTypedAtOnePlace(QStringView base, QStringView ours, QStringView theirs, Changes &o, Changes &t)
+{
+    size_t i = 0, j = 0;
+    while (i < o.size() && j < t.size()) {
+        if (o[i].baseStart < t[j].baseStart) {
+            ++i;
+            continue;
+        }
+        if (t[j].baseStart < o[i].baseStart) {
+            ++j;
+            continue;
+        }
+        Change &a = o[i];
+        Change &b = t[j];
+        const qsizetype at = a.baseStart;
+        const auto lineBreakBefore = [&]() -> qsizetype {
+            if (at >= 2 && base[at - 2] == u'\r' && base[at - 1] == u'\n')
+                return 2;
+            return at >= 1 && (base[at - 1] == u'\n' || base[at - 1] == u'\r') ? 1 : 0;
+        };
+        const qsizetype length = lineBreakBefore();
+        const auto endsWithIt = [&](QStringView side, const Change &c) {
+            return c.sideEnd - c.sideStart > length &&
+                   side.sliced(c.sideEnd - length, length) == base.sliced(at - length, length);
+        };
+        const qsizetype keptFrom = std::max(i > 0 ? o[i - 1].baseEnd : 0, j > 0 ? t[j - 1].baseEnd : 0);
+        if (a.insertsOnly() && b.insertsOnly() && length > 0 && at - length >= keptFrom) {
+            const bool oursLines = endsWithIt(ours, a), theirsLines = endsWithIt(theirs, b);
+            if (oursLines != theirsLines) {
+                Change &c = oursLines ? a : b;
+                c.baseStart -= length;
+                c.baseEnd -= length;
+                c.sideStart -= length;
+                c.sideEnd -= length;
+            }
+        }
+        ++i;
+        ++j;
+    }
+}
+
 // Changes of `from` to `to` by words, trimmed: the changes of lines diffed again by words
 // (unless the lines were diffed by words already); none when the budget ran out.
 std::optional<Changes> fineChanges(QStringView from, QStringView to, Budget &budget)
@@ -1716,6 +1761,7 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     slideDeletions(b, *theirsChanges, budget);
     slideOutOfDeletions(b, o, *oursChanges, *theirsChanges, budget);
     slideOutOfDeletions(b, t, *theirsChanges, *oursChanges, budget);
+    separateLinesTypedAtOnePlace(b, o, t, *oursChanges, *theirsChanges);
     bool clean = true;
     QString text = applyBoth(b, o, t, *oursChanges, *theirsChanges, regions, clean, budget);
     if (budget.exhausted())

@@ -184,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"aSentenceTypedAfterOneTheOtherDeletedKeepsItsFullStopWhenMergedAgain",
                       "He came home. She was gone.\nThe end.", "He came home. \nThe end.",
                       "He came home. \nHe waited.\nThe end.", "He came home. \nHe waited.\nThe end.", true},
+        // Both typed at the start of the last line, one of them a whole line: two lines, not
+        // one side's words glued to the front of the other's line.
+        TextMergeCase{"aLineTypedWhereTheOtherTypedWordsStaysALineOfItsOwn", "It rained.\n", "It rained.\nWe left",
+                      "It rained.\nShe stayed.\n", "It rained.\nShe stayed.\nWe left", true},
         // A space deleted between two words makes one new word of them: the words it kept are
         // not typed text, and what the other side deleted of them stays deleted.
         TextMergeCase{"aSpaceDeletedBetweenTwoWordsOneOfWhichTheOtherDeleted", "was dog.", "Now was ", "wasdog", "Now was",
