@@ -335,6 +335,83 @@ TEST_F(TwoClientsSyncTest, AnEditTypedWhileThePushIsInFlightReachesTheOtherClien
     EXPECT_EQ(b.page(page.id)->content, QStringLiteral("first words, then more, and the end"));
 }
 
+// What one client typed and pushed, the other changes and deletes after it has pulled
+// it (the first has pulled once since its push, as it does every 5 seconds): the first
+// takes those changes as they are, and puts none of its words back.
+TEST_F(TwoClientsSyncTest, WordsTheOtherClientChangedOrDeletedAfterSeeingThemStayChanged)
+{
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Live"));
+    const QString start = QStringLiteral("The cat sat on the mat.\nIt was a warm day.");
+    const Page page = a.addPage(story.id, QStringLiteral("Draft"), start);
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+
+    ASSERT_TRUE(a.editPage(page.id, page.title, start + QStringLiteral(" The sun was bright.")));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_EQ(b.page(page.id)->content, start + QStringLiteral(" The sun was bright."));
+
+    for (const QString &onB : {start + QStringLiteral(" The sun was pale."), start}) {
+        SCOPED_TRACE(onB.toStdString());
+        ASSERT_TRUE(b.editPage(page.id, page.title, onB));
+        ASSERT_TRUE(b.syncRound());
+        ASSERT_TRUE(a.syncRound());
+        ASSERT_TRUE(b.syncRound());
+        EXPECT_EQ(a.page(page.id)->content, onB);
+        EXPECT_EQ(b.page(page.id)->content, onB);
+        EXPECT_EQ(servicePages().value(page.id).value("content").toString(), onB);
+    }
+}
+
+// A page made empty and typed over several cycles, then changed on both clients while
+// the service is out of reach; back in step, both pull before either pushes, so one
+// pushes over the other. Every line stays once: the one pushed over merges against the
+// text its last push was made on, not one of its earlier pushes.
+TEST_F(TwoClientsSyncTest, APageTypedOverSeveralCyclesAndEditedOfflineOnBothKeepsEachLineOnce)
+{
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Tale"));
+    const Page page = a.addPage(story.id, QStringLiteral("House"), QString());
+    ASSERT_TRUE(a.syncRound());
+    const QString base = QStringLiteral("The old house stood on the hill.\nRain fell all night on the roof.\nMorning came.");
+    for (const qsizetype typed : {qsizetype(12), qsizetype(40), base.size()}) {
+        ASSERT_TRUE(a.editPage(page.id, page.title, base.left(typed)));
+        ASSERT_TRUE(a.syncRound());
+    }
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_EQ(b.page(page.id)->content, base);
+
+    connectivity->setConnected(false);
+    const qsizetype lineEnd = base.indexOf(QLatin1Char('\n'), base.indexOf(QLatin1Char('\n')) + 1);
+    ASSERT_TRUE(a.editPage(page.id, page.title, QString(base).insert(lineEnd, QStringLiteral(" The wind howled."))));
+    ASSERT_TRUE(b.editPage(page.id, page.title, QString(base).insert(lineEnd, QStringLiteral(" A dog barked."))));
+    connectivity->setConnected(true);
+    ASSERT_TRUE(a.cycle()); // rotation: both logs ready to pull
+    ASSERT_TRUE(b.cycle());
+    const qsizetype fromA = a.events().size();
+    const qsizetype fromB = b.events().size();
+    a.tick();
+    b.tick();
+    ASSERT_TRUE(waitUntil([&] {
+        return a.events().mid(fromA).contains(SyncStatus::finished) && b.events().mid(fromB).contains(SyncStatus::finished);
+    }, 10000));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(a.syncRound());
+
+    const QString onA = a.page(page.id)->content;
+    EXPECT_EQ(b.page(page.id)->content, onA);
+    EXPECT_EQ(servicePages().value(page.id).value("content").toString(), onA);
+    for (const QString &line : base.split(QLatin1Char('\n')))
+        EXPECT_EQ(onA.count(line), 1) << onA.toStdString();
+    EXPECT_EQ(onA.count(QStringLiteral(" The wind howled.")), 1) << onA.toStdString();
+    EXPECT_EQ(onA.count(QStringLiteral(" A dog barked.")), 1) << onA.toStdString();
+}
+
 // Pages both clients change while the service is out of reach, in the same place and in
 // different places.
 struct OfflineEditCase {

@@ -636,6 +636,7 @@ protected:
             target.syncedTitle = incoming.syncedTitle;
         if (incoming.syncedContent || incoming.syncedTitle) {
             target.pushBaseContent = incoming.pushBaseContent;
+            target.pushBaseAt = incoming.pushBaseAt;
             target.pushBaseTitle = incoming.pushBaseTitle;
         }
         if (incoming.story && incoming.story->id != storyIdOf(target))

@@ -37,6 +37,7 @@ enum Position {
     syncedTitle,
     pushBaseContent,
     pushBaseTitle,
+    pushBaseAt,
 };
 
 } // namespace
@@ -72,6 +73,7 @@ const CollectionSchema &recordSchema()
             {QStringLiteral("syncedTitle"), PropertyType::text, {}},
             {QStringLiteral("pushBaseContent"), PropertyType::text, {}},
             {QStringLiteral("pushBaseTitle"), PropertyType::text, {}},
+            {QStringLiteral("pushBaseAt"), PropertyType::integer, qint64(0)},
         },
         {},
     };
@@ -86,7 +88,7 @@ StoredRow serialize(const Page &p)
         for (const Page &child : *p.children)
             childrenIds.append(child.id);
     }
-    StoredRow row(pushBaseTitle + 1);
+    StoredRow row(pushBaseAt + 1);
     WritingItemRecord::serializeCommon<Position>(row, p);
     row[children] = childrenIds;
     row[content] = p.content;
@@ -107,6 +109,7 @@ StoredRow serialize(const Page &p)
     row[syncedTitle] = stored::of(p.syncedTitle);
     row[pushBaseContent] = stored::of(p.pushBaseContent);
     row[pushBaseTitle] = stored::of(p.pushBaseTitle);
+    row[pushBaseAt] = p.pushBaseAt;
     return row;
 }
 
@@ -135,6 +138,7 @@ Page deserialize(const StoredRow &row)
     p.syncedTitle = stored::optionalText(prop(syncedTitle));
     p.pushBaseContent = stored::optionalText(prop(pushBaseContent));
     p.pushBaseTitle = stored::optionalText(prop(pushBaseTitle));
+    p.pushBaseAt = stored::integer(prop(pushBaseAt));
     // A type no member has (written by a newer version) reads as a plain page.
     p.type = enumFromPosition<PageType>(stored::integer(prop(type))).value_or(PageType::page);
 

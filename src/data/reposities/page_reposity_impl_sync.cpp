@@ -10,7 +10,8 @@
 namespace {
 // The merge bases stay on this machine: a push neither sends nor needs them.
 const QStringList mergeBaseColumns{QStringLiteral("syncedContent"), QStringLiteral("syncedTitle"),
-                                   QStringLiteral("pushBaseContent"), QStringLiteral("pushBaseTitle")};
+                                   QStringLiteral("pushBaseContent"), QStringLiteral("pushBaseTitle"),
+                                   QStringLiteral("pushBaseAt")};
 } // namespace
 
 QList<Page> PageReposityImpl::getListFromJson(const QJsonArray &items)
@@ -66,6 +67,7 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::updateMany(QList<Page> items)
             if (page.syncedContent || page.syncedTitle) {
                 stored->pushBaseContent = page.pushBaseContent;
                 stored->pushBaseTitle = page.pushBaseTitle;
+                stored->pushBaseAt = page.pushBaseAt;
             }
             // A move to another story is taken only when that story is stored here.
             if (page.story) {

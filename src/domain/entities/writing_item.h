@@ -74,13 +74,16 @@ struct Page {
     // not known. Kept here only, never sent.
     std::optional<QString> syncedTitle;
     std::optional<QString> syncedContent;
-    // While pushes of this machine have gone out since a pull last brought the page: the
-    // title and text it had from the server before them. The server keeps whichever push
-    // came last; a pulled text that lacks what this machine pushed was pushed over it by
-    // another machine, which never saw it, and is merged with it against this base. None
-    // once a pull brings the page. Kept here only, never sent.
+    // After a push of this machine changed the page: the title and text it had from the
+    // server before that push, and the server time of the push's answer. The server keeps
+    // whichever push came last; a text that the first pull after that answer brings and
+    // that lacks what this machine pushed was pushed over it by another machine, which had
+    // pulled before the push arrived, and is merged with it against this base. Any later
+    // pull brings texts made by machines that could see the push: what they took out of it
+    // they took out. None once a pull brings the page. Kept here only, never sent.
     std::optional<QString> pushBaseTitle;
     std::optional<QString> pushBaseContent;
+    qint64 pushBaseAt = 0;
 
     VELU_RECORD(Page)
 };
@@ -93,7 +96,7 @@ VELU_FIELDS(Page, VELU_FIELD(Page, title), VELU_FIELD(Page, status), VELU_FIELD(
             VELU_FIELD(Page, updated), VELU_FIELD(Page, publishContent), VELU_FIELD(Page, publishTitle),
             VELU_FIELD(Page, published), VELU_FIELD(Page, description), VELU_FIELD(Page, syncStatus),
             VELU_FIELD(Page, syncedTitle), VELU_FIELD(Page, syncedContent), VELU_FIELD(Page, pushBaseTitle),
-            VELU_FIELD(Page, pushBaseContent))
+            VELU_FIELD(Page, pushBaseContent), VELU_FIELD(Page, pushBaseAt))
 VELU_FIELDS(Story, VELU_FIELD(Story, title), VELU_FIELD(Story, status), VELU_FIELD(Story, pages),
             VELU_FIELD(Story, order), VELU_FIELD(Story, id), VELU_FIELD(Story, author), VELU_FIELD(Story, created),
             VELU_FIELD(Story, updated), VELU_FIELD(Story, notebook), VELU_FIELD(Story, emojiIcon),

@@ -264,7 +264,7 @@ Page FirstSyncUseCase::keepUnsentEdit(const Page &pulled, const Page &stored, QL
         merged.content = stored.content;
         return merged;
     }
-    if (std::optional<PulledPage> changed = sync_items::mergePulledText(merged, stored)) {
+    if (std::optional<PulledPage> changed = sync_items::mergePulledText(merged, stored, 0)) {
         if (changed->keptLocal)
             keptText.append(std::move(*changed));
     }

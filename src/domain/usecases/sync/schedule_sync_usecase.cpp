@@ -280,7 +280,7 @@ QCoro::Task<void> ScheduleSyncUseCase::applyPulled(SyncParams params, SyncLog lo
 
     {
         const Counted writing(answersBeingWritten_);
-        co_await mergeChanges(changes);
+        co_await mergeChanges(changes, log.lastPulledAt);
     }
 
     co_await syncReposity_->update(log.copyWith([timestamp](SyncLog &l) {
@@ -343,10 +343,12 @@ QCoro::Task<void> ScheduleSyncUseCase::applyPushed(SyncParams, SyncLog log, QJso
         nextSchemaVersion = requireText(answer.value(QStringLiteral("schemaVersion")), QStringLiteral("schemaVersion"));
         if (has(answer, QStringLiteral("changes")))
             co_await markSynced(requireMap(answer.value(QStringLiteral("changes")), QStringLiteral("changes")),
-                                std::move(pushed));
+                                std::move(pushed), timestamp);
+        // What others changed while this push was on its way: a page this push went over
+        // without seeing it is merged with what it pushed.
         if (has(answer, QStringLiteral("deltaChanges")))
             co_await mergeChanges(
-                requireMap(answer.value(QStringLiteral("deltaChanges")), QStringLiteral("deltaChanges")));
+                requireMap(answer.value(QStringLiteral("deltaChanges")), QStringLiteral("deltaChanges")), 0);
     }
 
     co_await syncReposity_->update(log.copyWith([&](SyncLog &l) {
@@ -361,23 +363,25 @@ QCoro::Task<void> ScheduleSyncUseCase::applyPushed(SyncParams, SyncLog log, QJso
     retryCount_ = 0;
 }
 
-QCoro::Task<void> ScheduleSyncUseCase::mergeChanges(QJsonObject changes)
+QCoro::Task<void> ScheduleSyncUseCase::mergeChanges(QJsonObject changes, qint64 since)
 {
-    co_await _updateWritingItems<Notebook>(kindChanges(changes, kNotebooks), notebookReposity_.get());
-    co_await _updateWritingItems<Story>(kindChanges(changes, kStories), storyReposity_.get());
-    co_await _updateWritingItems<Page>(kindChanges(changes, kPages), pageReposity_.get());
+    co_await _updateWritingItems<Notebook>(kindChanges(changes, kNotebooks), notebookReposity_.get(), since);
+    co_await _updateWritingItems<Story>(kindChanges(changes, kStories), storyReposity_.get(), since);
+    co_await _updateWritingItems<Page>(kindChanges(changes, kPages), pageReposity_.get(), since);
 }
 
-QCoro::Task<void> ScheduleSyncUseCase::markSynced(QJsonObject changes, PushedItems pushed)
+QCoro::Task<void> ScheduleSyncUseCase::markSynced(QJsonObject changes, PushedItems pushed, qint64 at)
 {
     co_await _markWritingItemsAsSynced<Notebook>(kindChanges(changes, kNotebooks), notebookReposity_.get(),
-                                                 pushed.notebooks);
-    co_await _markWritingItemsAsSynced<Story>(kindChanges(changes, kStories), storyReposity_.get(), pushed.stories);
-    co_await _markWritingItemsAsSynced<Page>(kindChanges(changes, kPages), pageReposity_.get(), pushed.pages);
+                                                 pushed.notebooks, at);
+    co_await _markWritingItemsAsSynced<Story>(kindChanges(changes, kStories), storyReposity_.get(), pushed.stories,
+                                              at);
+    co_await _markWritingItemsAsSynced<Page>(kindChanges(changes, kPages), pageReposity_.get(), pushed.pages, at);
 }
 
 template <class T>
-QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity)
+QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity,
+                                                           qint64 since)
 {
     // The whole shape first: a malformed kind changes nothing.
     const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
@@ -424,7 +428,7 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
                 turn.count(*stored.data);
                 turn.count(item);
                 if constexpr (std::is_same_v<T, Page>) {
-                    if (auto changed = sync_items::mergePulledText(merged, *stored.data))
+                    if (auto changed = sync_items::mergePulledText(merged, *stored.data, since))
                         pulledText.append(std::move(*changed));
                 }
                 toUpdate.append(std::move(merged));
@@ -455,7 +459,8 @@ QCoro::Task<void> ScheduleSyncUseCase::keepPulledText(QList<PulledPage> pages)
 
 template <class T>
 QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject changes, WritingReposity<T> *reposity,
-                                                                 QHash<QString, sync_items::PushedState> pushed)
+                                                                 QHash<QString, sync_items::PushedState> pushed,
+                                                                 qint64 at)
 {
     const QJsonArray created = requireList(changes.value(QStringLiteral("created")), QStringLiteral("created"));
     const QJsonArray updated = requireList(changes.value(QStringLiteral("updated")), QStringLiteral("updated"));
@@ -488,7 +493,7 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
                     if (sent != pushed.cend() && sync_items::unchangedSince(*stored.data, *sent)) {
                         T acknowledged = sync_items::exchanged(withSyncStatus(item, SyncItemStatus::synced));
                         if constexpr (std::is_same_v<T, Page>)
-                            sync_items::keepPushBase(acknowledged, *stored.data, item);
+                            sync_items::keepPushBase(acknowledged, *stored.data, item, at);
                         toUpdate.append(std::move(acknowledged));
                     } else if constexpr (std::is_same_v<T, Page>) {
                         // Edited since: the server has the pushed text now, the base of the
@@ -498,7 +503,7 @@ QCoro::Task<void> ScheduleSyncUseCase::_markWritingItemsAsSynced(QJsonObject cha
                             edited.syncStatus = SyncItemStatus::updated;
                         edited.syncedTitle = item.title.trimmed();
                         edited.syncedContent = item.content;
-                        sync_items::keepPushBase(edited, *stored.data, item);
+                        sync_items::keepPushBase(edited, *stored.data, item, at);
                         toUpdate.append(std::move(edited));
                     } else if (stored.data->syncStatus == SyncItemStatus::created) {
                         toUpdate.append(withSyncStatus(*stored.data, SyncItemStatus::updated));

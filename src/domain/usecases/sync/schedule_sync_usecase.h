@@ -65,10 +65,12 @@ private:
     QCoro::Task<void> _onPushed(SyncParams params, QJsonValue message);
 
     template <class T>
-    QCoro::Task<void> _updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity);
+    // `since`: the server time the changes were pulled from (0 for what came beside a push).
+    QCoro::Task<void> _updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity, qint64 since);
+    // `at`: the server time of the acknowledgement.
     template <class T>
     QCoro::Task<void> _markWritingItemsAsSynced(QJsonObject changes, WritingReposity<T> *reposity,
-                                                QHash<QString, sync_items::PushedState> pushed);
+                                                QHash<QString, sync_items::PushedState> pushed, qint64 at);
     template <class T>
     QCoro::Task<SyncChange<T>> _getWritingItemChanges(WritingReposity<T> *reposity, QString userId);
 
@@ -84,8 +86,8 @@ private:
     QCoro::Task<void> applyPushed(SyncParams params, SyncLog log, QJsonValue message, PushedItems pushed);
     // The change maps of notebooks, stories and pages, in this order, each kind done
     // before the next begins.
-    QCoro::Task<void> mergeChanges(QJsonObject changes);
-    QCoro::Task<void> markSynced(QJsonObject changes, PushedItems pushed);
+    QCoro::Task<void> mergeChanges(QJsonObject changes, qint64 since);
+    QCoro::Task<void> markSynced(QJsonObject changes, PushedItems pushed, qint64 at);
     // After the pages of a pull are written: the server's text of each page that kept its
     // own edit goes to the page's versions; every changed page is announced.
     QCoro::Task<void> keepPulledText(QList<PulledPage> pages);

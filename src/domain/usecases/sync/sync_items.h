@@ -109,36 +109,42 @@ T exchanged(T item)
         item.syncedContent = item.content;
         item.pushBaseTitle.reset();
         item.pushBaseContent.reset();
+        item.pushBaseAt = 0;
     }
     return item;
 }
 
-// The push base of a page whose push the server acknowledged (`acknowledged` is written
-// with the acknowledgement, `stored` is the page before it, `pushed` what the server
-// took): the one kept since the last pull of the page, so that every push since then
-// counts; else the text last exchanged before this push, when the push changed it. A page
-// the server did not have before has none: no other machine can have pushed over it.
-inline void keepPushBase(Page &acknowledged, const Page &stored, const Page &pushed)
+// The push base of a page whose push the server acknowledged at server time `at`
+// (`acknowledged` is written with the acknowledgement, `stored` is the page before it,
+// `pushed` what the server took): the text last exchanged before this push, when the push
+// changed it. An older push base goes: a pull came between the two pushes (each push
+// follows a pull), and a machine that pushed over the older push without seeing it did so
+// before that pull. A page the server did not have before has none: no other machine can
+// have pushed over it.
+inline void keepPushBase(Page &acknowledged, const Page &stored, const Page &pushed, qint64 at)
 {
     acknowledged.pushBaseTitle.reset();
     acknowledged.pushBaseContent.reset();
-    if (stored.pushBaseTitle && stored.pushBaseContent) {
-        acknowledged.pushBaseTitle = stored.pushBaseTitle;
-        acknowledged.pushBaseContent = stored.pushBaseContent;
-    } else if (stored.syncedTitle && stored.syncedContent &&
-               (pushed.title.trimmed() != *stored.syncedTitle || pushed.content != *stored.syncedContent)) {
+    acknowledged.pushBaseAt = 0;
+    if (stored.syncedTitle && stored.syncedContent &&
+        (pushed.title.trimmed() != *stored.syncedTitle || pushed.content != *stored.syncedContent)) {
         acknowledged.pushBaseTitle = stored.syncedTitle;
         acknowledged.pushBaseContent = stored.syncedContent;
+        acknowledged.pushBaseAt = at;
     }
 }
 
 // Whether the pulled page was pushed by another machine over this machine's own push of
 // it, without having seen it: the server keeps whichever push came last, and the pulled
-// text lacks words this machine's pushes added to the push base. A pulled text that holds
-// them (the other machine merged them in) was not.
-inline bool pushedOver(const Page &stored, const Page &pulled)
+// text lacks words this machine's push added to the push base. A pulled text that holds
+// them (the other machine merged them in) was not. Only a pull of what changed since the
+// push's answer or before it (`since`, the pull's server time) can bring such a text: the
+// machines whose texts later pulls bring had pulled the push, and what they took out of it
+// they took out on purpose.
+inline bool pushedOver(const Page &stored, const Page &pulled, qint64 since)
 {
-    if (!stored.pushBaseTitle || !stored.pushBaseContent || !stored.syncedTitle || !stored.syncedContent)
+    if (!stored.pushBaseTitle || !stored.pushBaseContent || !stored.syncedTitle || !stored.syncedContent ||
+        since > stored.pushBaseAt)
         return false;
     return !text_merge::keepsAdditions(*stored.pushBaseContent, *stored.syncedContent, pulled.content) ||
            !text_merge::keepsAdditions(*stored.pushBaseTitle, *stored.syncedTitle, pulled.title.trimmed());
@@ -187,7 +193,7 @@ inline std::optional<QString> mergedTitle(const QString &base, const QString &ou
 // push (pushedOver) is merged the same way against the push base, and a page with
 // nothing else to send is marked to send the merge. Any other page takes the server's
 // text.
-inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored)
+inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored, qint64 since)
 {
     merged = exchanged(std::move(merged));
     if (merged.title.trimmed() == stored.title.trimmed() && merged.content == stored.content)
@@ -197,7 +203,7 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
                       .content = merged.content,
                       .localTitle = stored.title,
                       .localContent = stored.content};
-    const bool overwritten = pushedOver(stored, merged);
+    const bool overwritten = pushedOver(stored, merged, since);
     if (!hasUnsentText(stored) && !overwritten)
         return pulled;
     // Only a page in step with the server is marked: one to be created, updated or

@@ -404,10 +404,10 @@ TEST_F(ScheduleSync, AnUnsentEditIsMergedWithThePulledTextAgainstTheLastExchange
     EXPECT_EQ(sentLines->content, QStringLiteral("Opening\nmine one\nmine two\ntheirs"));
 }
 
-// An acknowledged push keeps, beside the page, the text it was made on: the text the
-// page last had from the server, kept over later pushes until a pull brings the page. A
-// page the server did not have before, or a push that left the text as it was, keeps none.
-TEST_F(ScheduleSync, AnAcknowledgedPushKeepsTheTextItWasMadeOnUntilAPullBringsThePage)
+// An acknowledged push keeps, beside the page, the text it was made on and the server time
+// of its answer, until the next push or a pull that brings the page. A page the server did
+// not have before, or a push that left the text as it was, keeps none.
+TEST_F(ScheduleSync, AnAcknowledgedPushKeepsTheTextItWasMadeOnUntilTheNextPushOrAPullBringsThePage)
 {
     seedLog(SyncStatus::readyToPull);
     Page edited = page(QStringLiteral("edited"), QStringLiteral("Draft"), QStringLiteral("Opening\nmine"),
@@ -436,6 +436,7 @@ TEST_F(ScheduleSync, AnAcknowledgedPushKeepsTheTextItWasMadeOnUntilAPullBringsTh
 
     const auto base = [&](const char *id) { return writing.pages->stored(QString::fromLatin1(id))->pushBaseContent; };
     EXPECT_EQ(base("edited"), std::optional<QString>(QStringLiteral("Opening")));
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->pushBaseAt, 3000);
     EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->pushBaseTitle,
               std::optional<QString>(QStringLiteral("Draft")));
     EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->syncedContent,
@@ -443,7 +444,7 @@ TEST_F(ScheduleSync, AnAcknowledgedPushKeepsTheTextItWasMadeOnUntilAPullBringsTh
     EXPECT_FALSE(base("moved")) << "the push left the text as it was";
     EXPECT_FALSE(base("young")) << "no other machine can have pushed over a page new to the server";
 
-    // A second push, the page's text typed on: the base stays the one from the server.
+    // A second push, the page's text typed on: its base is the text the first push left.
     Page typed = *writing.pages->stored(QStringLiteral("edited"));
     typed.content = QStringLiteral("Opening\nmine\nmore");
     typed.syncStatus = SyncItemStatus::updated;
@@ -452,7 +453,8 @@ TEST_F(ScheduleSync, AnAcknowledgedPushKeepsTheTextItWasMadeOnUntilAPullBringsTh
     tick(); // rotation
     runUpToPush({}, 4000);
     acknowledge(5000);
-    EXPECT_EQ(base("edited"), std::optional<QString>(QStringLiteral("Opening")));
+    EXPECT_EQ(base("edited"), std::optional<QString>(QStringLiteral("Opening\nmine")));
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->pushBaseAt, 5000);
     EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->syncedContent, std::optional<QString>(typed.content));
 
     // A pull that brings the page ends it, whether it took the pulled text or not.
@@ -466,6 +468,7 @@ TEST_F(ScheduleSync, AnAcknowledgedPushKeepsTheTextItWasMadeOnUntilAPullBringsTh
     EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->content, QStringLiteral("Opening\nmine\nmore\ntheirs"));
     EXPECT_FALSE(base("edited"));
     EXPECT_FALSE(writing.pages->stored(QStringLiteral("edited"))->pushBaseTitle);
+    EXPECT_EQ(writing.pages->stored(QStringLiteral("edited"))->pushBaseAt, 0);
 }
 
 // Two machines pulled before either pushed, so each pushed over what the other had not
@@ -556,8 +559,9 @@ TEST_F(ScheduleSync, ATextPushedOverThisMachinesOwnPushIsMergedWithItAndSentAgai
 }
 
 // Two pushes went out since the page was last pulled; the other machine had the first
-// merged in when it pushed over the second. The lines of the first, in both texts, stay
-// once beside the second's and the other machine's.
+// merged in when it pushed over the second (answered at server time 1000, the time this
+// pull asks from). The lines of the first, in both texts, stay once beside the second's
+// and the other machine's.
 TEST_F(ScheduleSync, APushOverTheSecondOfTwoPushesKeepsTheFirstPushsLinesOnce)
 {
     reachInThisRun(SyncStatus::pulling);
@@ -565,7 +569,8 @@ TEST_F(ScheduleSync, APushOverTheSecondOfTwoPushesKeepsTheFirstPushsLinesOnce)
     p.syncedTitle = QStringLiteral("Draft");
     p.syncedContent = p.content;
     p.pushBaseTitle = QStringLiteral("Draft");
-    p.pushBaseContent = QStringLiteral("Opening");
+    p.pushBaseContent = QStringLiteral("Opening\nA one");
+    p.pushBaseAt = 1000;
     writing.pages->put(p);
 
     answerPull(QJsonObject{
@@ -579,6 +584,40 @@ TEST_F(ScheduleSync, APushOverTheSecondOfTwoPushesKeepsTheFirstPushsLinesOnce)
     afterPause();
     ASSERT_EQ(sync->pushes.size(), 1);
     EXPECT_EQ(idsOf(sync->pushes[0].pages.updated), QStringList{QStringLiteral("twice")});
+}
+
+// A pull later than the first after this machine's push (the push was answered at 500,
+// this pull asks from 1000) brings texts of machines that had pulled the push: words of
+// it another machine changed or took out stay so, and nothing goes out again.
+TEST_F(ScheduleSync, ATextPulledAfterTheFirstPullSinceThePushIsTakenAsItIs)
+{
+    reachInThisRun(SyncStatus::pulling);
+    const QString pushedHere = QStringLiteral("It was a warm day. The sun was bright.");
+    const QStringList there{QStringLiteral("It was a warm day. The sun was pale."), QStringLiteral("It was a warm day.")};
+    QList<Page> pulled;
+    for (qsizetype i = 0; i < there.size(); ++i) {
+        const QString id = QStringLiteral("p%1").arg(i);
+        Page p = page(id, QStringLiteral("Draft"), pushedHere);
+        p.syncedTitle = QStringLiteral("Draft");
+        p.syncedContent = pushedHere;
+        p.pushBaseTitle = QStringLiteral("Draft");
+        p.pushBaseContent = QStringLiteral("It was a warm day.");
+        p.pushBaseAt = 500;
+        writing.pages->put(p);
+        pulled.append(page(id, QStringLiteral("Draft"), there[i]));
+    }
+
+    answerPull(QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(pulled))}});
+
+    for (qsizetype i = 0; i < there.size(); ++i) {
+        const auto stored = writing.pages->stored(QStringLiteral("p%1").arg(i));
+        EXPECT_EQ(stored->content, there[i]);
+        EXPECT_EQ(stored->syncStatus, SyncItemStatus::synced);
+        EXPECT_FALSE(stored->pushBaseContent);
+    }
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    EXPECT_TRUE(sync->pushes[0].pages.updated.isEmpty());
 }
 
 // Pages that each take a turn's worth of merging: each is written as it is merged and

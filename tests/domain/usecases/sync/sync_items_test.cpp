@@ -27,7 +27,7 @@ PulledOver pullText(const Page &stored, const QString &serverText)
 {
     PulledOver out{std::nullopt, stored};
     out.stored.content = serverText;
-    out.pulled = sync_items::mergePulledText(out.stored, stored);
+    out.pulled = sync_items::mergePulledText(out.stored, stored, 0);
     return out;
 }
 
