@@ -759,8 +759,10 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
 // Each passage only deleted, moved as far on as the text after it repeats it and words end
 // at both its ends: of two equal words, the second was deleted. Two diffs then place a
 // deletion of one of two equal words (both sides took a doubled word out) at one place,
-// however each found it. Never past the next change.
-void slideDeletions(QStringView base, Changes &changes, Budget &budget)
+// however each found it. Never past the next change, and not at all where the other side
+// typed inside the passage or at its ends (`other`): what it typed stays beside the text it
+// was typed beside.
+void slideDeletions(QStringView base, Changes &changes, Budget &budget, const Changes *other = nullptr)
 {
     for (size_t i = 0; i < changes.size(); ++i) {
         Change &c = changes[i];
@@ -774,6 +776,13 @@ void slideDeletions(QStringView base, Changes &changes, Budget &budget)
                 best = step;
         }
         budget.spend(step + 1);
+        if (best > 0 && other) {
+            const auto it = std::lower_bound(other->begin(), other->end(), c.baseStart,
+                                             [](const Change &o, qsizetype at) { return o.baseStart < at; });
+            for (auto k = it; k != other->end() && k->baseStart <= c.baseEnd + best; ++k)
+                if (k->sideEnd > k->sideStart)
+                    best = 0;
+        }
         c.baseStart += best;
         c.baseEnd += best;
         c.sideStart += best;
@@ -1174,6 +1183,8 @@ public:
 
     void kept(QStringView base) { text_ += base; }
 
+    QChar last() const { return text_.isEmpty() ? QChar() : text_.back(); }
+
     void typed(Side side, QStringView run)
     {
         if (run.isEmpty())
@@ -1367,6 +1378,26 @@ void findHeldRuns(QStringView base, QStringView ours, QStringView theirs, const 
     budget.spend(allowed - std::max<qint64>(allowance, 0));
 }
 
+// After a run kept inside a passage the other side deleted (up to `otherDeleted`), the
+// space or line break that followed it in its side's text, which that side kept: the run
+// stays apart from what comes after the deletion, unless that begins with one itself.
+void keepSeparatorAfter(MergedText &out, QStringView base, const Changes &mine, size_t at, qsizetype otherDeleted,
+                        QStringView typed)
+{
+    const qsizetype after = mine[at].baseEnd;
+    const qsizetype next = at + 1 < mine.size() ? mine[at + 1].baseStart : base.size();
+    if (after >= otherDeleted || after >= next || typed.back().isSpace() ||
+        (otherDeleted < base.size() && base[otherDeleted].isSpace()))
+        return;
+    qsizetype length = 0;
+    if (base[after] == u'\r' && after + 1 < otherDeleted && after + 1 < next && base[after + 1] == u'\n')
+        length = 2;
+    else if (base[after] == u'\n' || base[after] == u' ')
+        length = 1;
+    if (length > 0)
+        out.kept(base.sliced(after, length));
+}
+
 // One walk over the base: what neither side deleted, and what each side typed where it
 // typed it.
 QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const Changes &o, const Changes &t,
@@ -1427,9 +1458,20 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
                                                     (pos < around->baseEnd &&
                                                      holdsAtAnEnd(aroundText, withoutLooseEnds(typed))))));
             if (!held) {
-                if ((oc && pos < deletedT) || (tc && pos < deletedO))
+                const qsizetype otherDeleted = oc ? deletedT : deletedO;
+                const bool inside = pos < otherDeleted;
+                if (inside) {
                     clean = false;
+                    // A run kept inside a passage the other side deleted keeps the space
+                    // before it where it would run into the word written before.
+                    const Change &c = oc ? *oc : *tc;
+                    if (!typed.isEmpty() && c.baseStart > 0 && base[c.baseStart - 1] == u' ' &&
+                        isWordCharacter(typed.front()) && isWordCharacter(out.last()))
+                        out.kept(u" ");
+                }
                 out.typed(oc ? MergedText::ours : MergedText::theirs, typed);
+                if (inside && !typed.isEmpty())
+                    keepSeparatorAfter(out, base, oc ? o : t, oc ? i : j, otherDeleted, typed);
             }
         }
         // A change whose run is written elsewhere holds nothing written here.
@@ -1757,8 +1799,8 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     if (!oursChanges || !theirsChanges ||
         !refineWhereBothChanged(b, o, t, *oursChanges, *theirsChanges, regions, budget))
         return std::nullopt;
-    slideDeletions(b, *oursChanges, budget);
-    slideDeletions(b, *theirsChanges, budget);
+    slideDeletions(b, *oursChanges, budget, &*theirsChanges);
+    slideDeletions(b, *theirsChanges, budget, &*oursChanges);
     slideOutOfDeletions(b, o, *oursChanges, *theirsChanges, budget);
     slideOutOfDeletions(b, t, *theirsChanges, *oursChanges, budget);
     separateLinesTypedAtOnePlace(b, o, t, *oursChanges, *theirsChanges);

@@ -188,6 +188,18 @@ INSTANTIATE_TEST_SUITE_P(
         // one side's words glued to the front of the other's line.
         TextMergeCase{"aLineTypedWhereTheOtherTypedWordsStaysALineOfItsOwn", "It rained.\n", "It rained.\nWe left",
                       "It rained.\nShe stayed.\n", "It rained.\nShe stayed.\nWe left", true},
+        // What one side typed in a passage the other deleted stays, apart from what follows
+        // the deletion by the space or line break that followed it; a line deleted before
+        // a line that begins alike is deleted where it stood.
+        TextMergeCase{"aSentenceTypedInALineTheOtherDeletedKeepsItsLineBreak", "A.\nRain fell on the roof.\nThe end.",
+                      "A.\nRain fell on the roof. Loudly.\nThe end.", "A.\nThe end.", "A.\n Loudly.\nThe end.", false},
+        TextMergeCase{"aWordTypedInASentenceTheOtherDeletedKeepsTheSpaceAfterIt",
+                      "At the market. She bought bread and milk. The sun was warm.",
+                      "At the market. She bought cheese and milk. The sun was warm.",
+                      "At the market. The sun was warm.", "At the market. cheese The sun was warm.", false},
+        TextMergeCase{"aLineDeletedBeforeALineThatBeginsAlikeKeepsWhatWasTypedInItApart",
+                      "Line one.\nLine two of the tale.\nLine three.", "Line one.\nLine two of the tale. Rewritten.\nLine three.",
+                      "Line one.\nLine three.", "Line one.\n Rewritten.\nLine three.", false},
         // A space deleted between two words makes one new word of them: the words it kept are
         // not typed text, and what the other side deleted of them stays deleted.
         TextMergeCase{"aSpaceDeletedBetweenTwoWordsOneOfWhichTheOtherDeleted", "was dog.", "Now was ", "wasdog", "Now was",

@@ -154,7 +154,7 @@ TEST(PageModelRecord, SinglePropertyReadGivesStoredIdsWithoutPlaceholders)
               (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(PageModel::deserialize(row).parent->id, QStringLiteral("p00000000000000000000009"));
 
-    for (int position : {26, -1, 100}) {
+    for (int position : {27, -1, 100}) {
         try {
             PageModel::deserializeProp(row, position);
             ADD_FAILURE() << "position " << position << " was read";
