@@ -1037,31 +1037,43 @@ bool refineWhereBothChanged(QStringView base, QStringView ours, QStringView thei
                     (last->insertsOnly() && c.sideStart == c.sideEnd)) &&
                    oneLineBetween(end, c.baseStart);
         };
-        const auto joins = [&](const Change &c, const Change *last) {
-            return c.baseStart < end || (c.baseStart == end && (insertsAtEnd || c.insertsOnly())) ||
+        // Whether a change left more lines than it took: it may have typed a whole line at
+        // its start or its end, where a change of the other side that touches it begins or
+        // ends, and the two are then typed at one place.
+        const auto addsLines = [&](const Change &c, QStringView side) {
+            if (!budget.spend(c.baseEnd - c.baseStart + c.sideEnd - c.sideStart))
+                return false;
+            return side.sliced(c.sideStart, c.sideEnd - c.sideStart).count(u'\n') >
+                   base.sliced(c.baseStart, c.baseEnd - c.baseStart).count(u'\n');
+        };
+        bool addsLinesAtEnd = false;
+        const auto joins = [&](const Change &c, const Change *last, QStringView side) {
+            return c.baseStart < end ||
+                   (c.baseStart == end && (insertsAtEnd || c.insertsOnly() || addsLinesAtEnd || addsLines(c, side))) ||
                    (c.baseStart > end && (blankBetween(end, c.baseStart) || movedBy(c, last)));
         };
-        const auto add = [&](const Change &c) {
+        const auto add = [&](const Change &c, QStringView side) {
             if (c.baseEnd > end) {
                 end = c.baseEnd;
                 insertsAtEnd = c.insertsOnly();
+                addsLinesAtEnd = addsLines(c, side);
             } else if (c.insertsOnly() && c.baseEnd == end) {
                 insertsAtEnd = true;
             }
         };
         if (oursFirst) {
-            add(o[ei]);
+            add(o[ei], ours);
             groupShiftO += o[ei++].shift();
         } else {
-            add(t[ej]);
+            add(t[ej], theirs);
             groupShiftT += t[ej++].shift();
         }
         for (;;) {
-            if (ei < o.size() && joins(o[ei], ei > i ? &o[ei - 1] : nullptr)) {
-                add(o[ei]);
+            if (ei < o.size() && joins(o[ei], ei > i ? &o[ei - 1] : nullptr, ours)) {
+                add(o[ei], ours);
                 groupShiftO += o[ei++].shift();
-            } else if (ej < t.size() && joins(t[ej], ej > j ? &t[ej - 1] : nullptr)) {
-                add(t[ej]);
+            } else if (ej < t.size() && joins(t[ej], ej > j ? &t[ej - 1] : nullptr, theirs)) {
+                add(t[ej], theirs);
                 groupShiftT += t[ej++].shift();
             } else {
                 break;

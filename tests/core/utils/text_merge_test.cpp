@@ -197,6 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "At the market. She bought bread and milk. The sun was warm.",
                       "At the market. She bought cheese and milk. The sun was warm.",
                       "At the market. The sun was warm.", "At the market. cheese The sun was warm.", false},
+        // A line typed at the end of lines one side rewrote, before a line the other side
+        // broke in two: it stays before that line, not after its rewrite.
+        TextMergeCase{"aLineTypedBeforeALineTheOtherSplitStaysBeforeIt", "One two.\nThree four.\nFive six seven.",
+                      "One new two.\nThree four.\nFive\nsix seven.", "One two more.\nThree odd four.\nA line.\nFive six seven.",
+                      "One new two more.\nThree odd four.\nA line.\nFive\nsix seven.", true},
         TextMergeCase{"aLineDeletedBeforeALineThatBeginsAlikeKeepsWhatWasTypedInItApart",
                       "Line one.\nLine two of the tale.\nLine three.", "Line one.\nLine two of the tale. Rewritten.\nLine three.",
                       "Line one.\nLine three.", "Line one.\n Rewritten.\nLine three.", false},
