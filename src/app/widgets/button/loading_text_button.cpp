@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -113,4 +114,16 @@ void LoadingTextButton::focusInEvent(QFocusEvent *event)
 {
     keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QAbstractButton::focusInEvent(event);
+}
+
+void LoadingTextButton::keyPressEvent(QKeyEvent *event)
+{
+    // A focused button takes Enter as well as Space, as the buttons of a desktop dialog do.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && isEnabled() && !event->isAutoRepeat()) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -315,6 +315,29 @@ TEST_F(OverlayHostTest, ConfirmDialogRunsItsActionAndClosesItself)
     EXPECT_EQ(host->dialogCount(), 1);
 }
 
+// From the keyboard: the question opens with the keys on cancel, the safe answer; Enter
+// takes the focused answer, as Space does.
+TEST_F(OverlayHostTest, EnterTakesTheFocusedAnswerOfAQuestion)
+{
+    int runs = 0;
+    auto *question = new ConfirmDialog("Delete?", [&] { ++runs; });
+    StyledDialog::show(question);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), question->cancelButton());
+    QTest::keyClick(question->cancelButton(), Qt::Key_Return);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(host->dialogCount(), 0);
+
+    auto *again = new ConfirmDialog("Delete?", [&] { ++runs; });
+    StyledDialog::show(again);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), again->confirmButton());
+    QTest::keyClick(again->confirmButton(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(host->dialogCount(), 0);
+}
+
 TEST_F(OverlayHostTest, TooltipClosesOnAnOutsideClick)
 {
     auto *anchor = new QPushButton("sync", window);
