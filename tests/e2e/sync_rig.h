@@ -108,6 +108,7 @@ public:
     SyncReposityImpl &syncReposity() const { return *sync_; }
     ApiDataSource &api() const { return *api_; }
     ObjectStoreDataSource &store() const { return *store_; }
+    ScheduleSyncUseCase &schedule() const { return *schedule_; }
     const QString &folder() const { return folderPath_; }
 
 private:

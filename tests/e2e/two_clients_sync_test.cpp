@@ -15,7 +15,10 @@
 #include "support/test_server.h"
 #include "support/test_server_control.h"
 
+#include <QJsonDocument>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +69,10 @@ protected:
     }
 
     void queueAnswer(const QJsonObject &rule) { control.post("/__test/sync/answers", rule); }
+
+    // The ids of the pages the service's recorded pushes carried.
+    QStringList pushedPageIds();
+    void renameApartAndComeBack(bool inStep);
 
     TestServer server;
     SyncServerControl control{server};
@@ -654,6 +661,152 @@ TEST_F(TwoClientsSyncTest, PullAndPushForAnotherUserThanTheConnectedOneNeverLeav
     EXPECT_TRUE(control.events("push").isEmpty());
     EXPECT_TRUE(control.data(otherId).value("pages").toArray().isEmpty());
     EXPECT_FALSE(servicePages().contains(page.id));
+}
+
+// Pages both clients rename while apart: titles that merge cleanly and titles that do not.
+struct TitleCase {
+    const char *name;
+    QString base;
+    QString onA;
+    QString onB;
+    std::optional<QString> merged; // the title both end on, when the two merge cleanly
+};
+
+const QList<TitleCase> titleCases{
+    {"apart", QStringLiteral("Chapter one"), QStringLiteral("The storm"), QStringLiteral("Night falls"), std::nullopt},
+    {"merging", QStringLiteral("The road"), QStringLiteral("The long road"), QStringLiteral("The road home"),
+     QStringLiteral("The long road home")},
+};
+
+QStringList TwoClientsSyncTest::pushedPageIds()
+{
+    QStringList ids;
+    for (const QJsonValue &e : control.events("push")) {
+        const QJsonObject changes =
+            QJsonDocument::fromJson(e.toObject().value("data").toObject().value("changes").toString().toUtf8())
+                .object()
+                .value("pages")
+                .toObject();
+        for (const char *list : {"created", "updated"})
+            for (const QJsonValue &page : changes.value(QLatin1String(list)).toArray())
+                ids.append(page.toObject().value("_id").toString());
+    }
+    return ids;
+}
+
+bool hasVersionTitled(SyncRig &rig, const QString &pageId, const QString &title)
+{
+    const QList<PageVersion> versions = awaitTask(rig.pages().getVersionList(pageId)).data.value_or(QList<PageVersion>());
+    return std::any_of(versions.cbegin(), versions.cend(), [&](const PageVersion &v) { return v.title == title; });
+}
+
+// Both clients rename the cases' pages while the service is out of reach and come back,
+// in turn (A first) or in step (both pull before either pushes). Titles that merge
+// cleanly end as the merge; two that do not end as one of them on both clients and the
+// service, and the client whose author's title was not taken keeps it as a version of
+// the page and is told (what the open page's "kept as a version" notice follows). Then
+// nothing goes out again and again, and a rename made later on either side reaches the
+// other.
+void TwoClientsSyncTest::renameApartAndComeBack(bool inStep)
+{
+    SyncRig &a = client(QStringLiteral("ClientA"));
+    SyncRig &b = client(QStringLiteral("ClientB"));
+    const Story story = a.addStory(QStringLiteral("Shared"));
+    const QString text = QStringLiteral("The same words on both.");
+    QList<Page> pages;
+    for (const TitleCase &c : titleCases)
+        pages.append(a.addPage(story.id, c.base, text));
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+
+    QList<PulledPage> toldA;
+    QList<PulledPage> toldB;
+    const auto listenA = a.schedule().pulledPages().listen([&](const PulledPage &p) { toldA.append(p); });
+    const auto listenB = b.schedule().pulledPages().listen([&](const PulledPage &p) { toldB.append(p); });
+
+    connectivity->setConnected(false);
+    for (qsizetype i = 0; i < titleCases.size(); ++i) {
+        ASSERT_TRUE(a.editPage(pages[i].id, titleCases[i].onA, text));
+        ASSERT_TRUE(b.editPage(pages[i].id, titleCases[i].onB, text));
+    }
+    ASSERT_TRUE(a.cycle());
+    ASSERT_TRUE(b.cycle());
+    connectivity->setConnected(true);
+    if (inStep) {
+        ASSERT_TRUE(a.cycle()); // rotation: both logs ready to pull
+        ASSERT_TRUE(b.cycle());
+        const qsizetype fromA = a.events().size();
+        const qsizetype fromB = b.events().size();
+        a.tick();
+        b.tick();
+        ASSERT_TRUE(waitUntil([&] {
+            return a.events().mid(fromA).contains(SyncStatus::finished) &&
+                   b.events().mid(fromB).contains(SyncStatus::finished);
+        }, 10000));
+    }
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(a.syncRound());
+        ASSERT_TRUE(b.syncRound());
+    }
+
+    const QHash<QString, QJsonObject> onService = servicePages();
+    for (qsizetype i = 0; i < titleCases.size(); ++i) {
+        const TitleCase &c = titleCases[i];
+        SCOPED_TRACE(c.name);
+        const QString id = pages[i].id;
+        const QString onA = a.page(id)->title;
+        EXPECT_EQ(b.page(id)->title.toStdString(), onA.toStdString());
+        EXPECT_EQ(onService.value(id).value("title").toString().toStdString(), onA.toStdString());
+        EXPECT_EQ(a.page(id)->content, text);
+        EXPECT_EQ(b.page(id)->content, text);
+        if (c.merged) {
+            EXPECT_EQ(onA.toStdString(), c.merged->toStdString());
+            continue;
+        }
+        ASSERT_TRUE(onA == c.onA || onA == c.onB) << onA.toStdString();
+        SyncRig &notTaken = onA == c.onA ? b : a;
+        const QString lost = onA == c.onA ? c.onB : c.onA;
+        EXPECT_TRUE(hasVersionTitled(notTaken, id, lost)) << lost.toStdString();
+        const QList<PulledPage> &told = &notTaken == &a ? toldA : toldB;
+        EXPECT_TRUE(std::any_of(told.cbegin(), told.cend(), [&](const PulledPage &p) { return p.id == id && p.keptLocal; }));
+    }
+
+    // In step now: a round on each sends none of the pages again.
+    control.del("/__test/sync/events");
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    const QStringList pushedAgain = pushedPageIds();
+    for (qsizetype i = 0; i < titleCases.size(); ++i) {
+        SCOPED_TRACE(titleCases[i].name);
+        EXPECT_FALSE(pushedAgain.contains(pages[i].id));
+        EXPECT_EQ(a.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
+        EXPECT_EQ(b.page(pages[i].id)->syncStatus, SyncItemStatus::synced);
+    }
+
+    // A later rename on either side reaches the other.
+    for (qsizetype i = 0; i < titleCases.size(); ++i)
+        ASSERT_TRUE(b.editPage(pages[i].id, QStringLiteral("Renamed on B %1").arg(i), text));
+    ASSERT_TRUE(b.syncRound());
+    ASSERT_TRUE(a.syncRound());
+    for (qsizetype i = 0; i < titleCases.size(); ++i) {
+        EXPECT_EQ(a.page(pages[i].id)->title.toStdString(), QStringLiteral("Renamed on B %1").arg(i).toStdString());
+        ASSERT_TRUE(a.editPage(pages[i].id, QStringLiteral("Renamed on A %1").arg(i), text));
+    }
+    ASSERT_TRUE(a.syncRound());
+    ASSERT_TRUE(b.syncRound());
+    for (qsizetype i = 0; i < titleCases.size(); ++i)
+        EXPECT_EQ(b.page(pages[i].id)->title.toStdString(), QStringLiteral("Renamed on A %1").arg(i).toStdString());
+    EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
+}
+
+TEST_F(TwoClientsSyncTest, APageRenamedOnBothWhileApartEndsOnOneTitleWhenTheyComeBackInTurn)
+{
+    renameApartAndComeBack(false);
+}
+
+TEST_F(TwoClientsSyncTest, APageRenamedOnBothWhileApartEndsOnOneTitleWhenTheyComeBackInStep)
+{
+    renameApartAndComeBack(true);
 }
 
 } // namespace

@@ -290,7 +290,8 @@ QCoro::Task<Page> FirstSyncUseCase::withServerText(Page pulled)
 
 QCoro::Task<void> FirstSyncUseCase::keepServerText(PulledPage page)
 {
-    const auto kept = co_await pageReposity_->addVersion(page.id, page.title, page.content);
+    const std::pair<QString, QString> version = sync_items::keptVersion(page);
+    const auto kept = co_await pageReposity_->addVersion(page.id, version.first, version.second);
     if (kept.success)
         ++keptVersions_;
 }

@@ -450,8 +450,10 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
 QCoro::Task<void> ScheduleSyncUseCase::keepPulledText(QList<PulledPage> pages)
 {
     for (const PulledPage &page : pages) {
-        if (page.keptLocal)
-            co_await pageReposity_->addVersion(page.id, page.title, page.content);
+        if (page.keptLocal) {
+            const std::pair<QString, QString> version = sync_items::keptVersion(page);
+            co_await pageReposity_->addVersion(page.id, version.first, version.second);
+        }
         if (pulledPages_.hasListener())
             pulledPages_.add(page);
     }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 // What the synchronisation engine needs to know of notebooks, stories and pages
 // beyond their shared fields (id, syncStatus).
@@ -182,6 +183,14 @@ inline std::optional<QString> mergedTitle(const QString &base, const QString &ou
     return std::nullopt;
 }
 
+// The title and text a pull keeps as a version of the page (with keptLocal).
+inline std::pair<QString, QString> keptVersion(const PulledPage &page)
+{
+    if (page.keptOwnText && page.localTitle && page.localContent)
+        return {*page.localTitle, *page.localContent};
+    return {page.title, page.content};
+}
+
 // What a pull does to the text of a stored page it updates (`merged` is the server's
 // copy with the stored sync status); the server's text becomes the page's merge base. The
 // same text: nothing to tell. A page with an edit of its own still to send (also one
@@ -191,8 +200,13 @@ inline std::optional<QString> mergedTitle(const QString &base, const QString &ou
 // version (keptLocal). Without a base the page keeps its own title and text and the
 // server's is to be kept as a version. A server's text pushed over this machine's own
 // push (pushedOver) is merged the same way against the push base, and a page with
-// nothing else to send is marked to send the merge. Any other page takes the server's
-// text.
+// nothing else to send is marked to send the merge; but where a pull brings a title,
+// pushed after this machine's, that does not merge with the one this machine pushed (and
+// has not renamed since), the server's title is taken and this machine's text is to be
+// kept as a version (keptOwnText). The server keeps the later push: the other machine
+// kept this title as a version when it pushed its own (or never saw it), and were this
+// one to send its title again, the other would find its own pushed over in turn, and
+// so on without end. Any other page takes the server's text.
 inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored, qint64 since)
 {
     merged = exchanged(std::move(merged));
@@ -215,8 +229,14 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
         const std::optional<text_merge::Merged> content = text_merge::merge(*baseContent, stored.content, merged.content);
         if (content) {
             const QString ownTitle = stored.title.trimmed();
-            const std::optional<QString> title = mergedTitle(baseTitle->trimmed(), ownTitle, merged.title.trimmed());
-            merged.title = title.value_or(ownTitle);
+            const QString serversTitle = merged.title.trimmed();
+            const std::optional<QString> title = mergedTitle(baseTitle->trimmed(), ownTitle, serversTitle);
+            const bool ownTitleSent = stored.syncedTitle && ownTitle == stored.syncedTitle->trimmed();
+            // Only a pull of what changed since the push's answer brings a push that came
+            // after it; what the answer itself brings came before, and the server holds
+            // this machine's push.
+            const bool giveWay = !title && overwritten && ownTitleSent && since >= stored.pushBaseAt;
+            merged.title = title.value_or(giveWay ? serversTitle : ownTitle);
             merged.content = content->text;
             if (resend && (merged.title != pulled.title.trimmed() || merged.content != pulled.content))
                 merged.syncStatus = SyncItemStatus::updated;
@@ -224,6 +244,7 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
                 return std::nullopt;
             pulled.merged = true;
             pulled.keptLocal = !title;
+            pulled.keptOwnText = giveWay;
             pulled.mergedTitle = merged.title;
             pulled.mergedContent = merged.content;
             return pulled;

@@ -586,6 +586,117 @@ TEST_F(ScheduleSync, APushOverTheSecondOfTwoPushesKeepsTheFirstPushsLinesOnce)
     EXPECT_EQ(idsOf(sync->pushes[0].pages.updated), QStringList{QStringLiteral("twice")});
 }
 
+// Another machine's push went over this machine's push of a new title (answered at server
+// time 1000, the time this pull asks from) with a title of its own. Titles that merge
+// cleanly end as the merge, which goes out. Two that do not: a title this machine sent
+// gives way to the server's (the later push), its own page is kept as a version and the
+// author is told, and the page does not go out again, so that neither machine goes on
+// sending its title over the other's; a title renamed here since, not sent yet, stays
+// and goes out, and the server's page is the version.
+TEST_F(ScheduleSync, ATitlePushedOverThisMachinesOwnGivesWayToItUnlessRenamedSince)
+{
+    struct Row {
+        const char *id;
+        QString base;   // the title before this machine's push
+        QString pushed; // the title it pushed
+        QString stored; // the title it holds now
+        QString server;
+        QString expected;
+        std::optional<QString> version; // the title of the version kept
+        bool sent;
+    };
+    const QList<Row> rows{
+        {"sentHere", QStringLiteral("Chapter"), QStringLiteral("The storm"), QStringLiteral("The storm"),
+         QStringLiteral("Night falls"), QStringLiteral("Night falls"), QStringLiteral("The storm"), false},
+        {"renamedSince", QStringLiteral("Chapter"), QStringLiteral("The storm"), QStringLiteral("The storm at sea"),
+         QStringLiteral("Night falls"), QStringLiteral("The storm at sea"), QStringLiteral("Night falls"), true},
+        {"merging", QStringLiteral("The road"), QStringLiteral("The long road"), QStringLiteral("The long road"),
+         QStringLiteral("The road home"), QStringLiteral("The long road home"), std::nullopt, true},
+    };
+    const QString text = QStringLiteral("The same words.");
+    reachInThisRun(SyncStatus::pulling);
+    QList<Page> onServer;
+    for (const Row &row : rows) {
+        const QString id = QString::fromLatin1(row.id);
+        Page p = page(id, row.stored, text,
+                      row.stored == row.pushed ? SyncItemStatus::synced : SyncItemStatus::updated);
+        p.syncedTitle = row.pushed;
+        p.syncedContent = text;
+        p.pushBaseTitle = row.base;
+        p.pushBaseContent = text;
+        p.pushBaseAt = 1000;
+        writing.pages->put(p);
+        onServer.append(page(id, row.server, text));
+    }
+    QList<PulledPage> announced;
+    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
+
+    answerPull(QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(onServer))}});
+    sync_test::drain();
+    afterPause();
+
+    ASSERT_EQ(sync->pushes.size(), 1);
+    const QStringList sent = idsOf(sync->pushes[0].pages.updated);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.id);
+        const QString id = QString::fromLatin1(row.id);
+        const auto stored = writing.pages->stored(id);
+        EXPECT_EQ(stored->title, row.expected);
+        EXPECT_EQ(stored->content, text);
+        EXPECT_EQ(sent.contains(id), row.sent);
+        const QList<PageVersion> kept = writing.pages->versions.value(id);
+        const auto told = std::find_if(announced.cbegin(), announced.cend(), [&](const PulledPage &p) { return p.id == id; });
+        ASSERT_NE(told, announced.cend());
+        EXPECT_TRUE(told->merged);
+        EXPECT_EQ(told->mergedTitle, row.expected);
+        EXPECT_EQ(told->keptLocal, row.version.has_value()) << "the open page says a version was kept";
+        if (row.version) {
+            ASSERT_FALSE(kept.isEmpty());
+            EXPECT_EQ(kept.last().title, *row.version);
+            EXPECT_EQ(kept.last().content, text);
+        } else {
+            for (const PageVersion &v : kept)
+                EXPECT_NE(v.title, row.server) << "nothing needed keeping apart";
+        }
+    }
+}
+
+// The answer to this machine's push of a new title brings another machine's title of the
+// page, pushed before it: the server holds this machine's push, so its title stays and
+// goes out again, and the other is kept as a version.
+TEST_F(ScheduleSync, ATitlePushedBeforeThisMachinesOwnStaysBehindIt)
+{
+    const QString text = QStringLiteral("The same words.");
+    seedLog(SyncStatus::readyToPull);
+    Page p = page(QStringLiteral("renamed"), QStringLiteral("The storm"), text, SyncItemStatus::updated);
+    p.syncedTitle = QStringLiteral("Chapter");
+    p.syncedContent = text;
+    writing.pages->put(p);
+    start();
+    answerPull();
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    const QList<Page> before{page(QStringLiteral("renamed"), QStringLiteral("Night falls"), text)};
+    QList<PulledPage> announced;
+    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
+
+    answerPush(pushed(true, 3000, QStringLiteral("1.0.0"),
+                      QJsonObject{{QStringLiteral("pages"),
+                                   changeSet(QJsonArray{}, jsonList(sync->pushes[0].pages.updated))}},
+                      QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(before))}}));
+    sync_test::drain();
+
+    const auto stored = writing.pages->stored(QStringLiteral("renamed"));
+    EXPECT_EQ(stored->title, QStringLiteral("The storm"));
+    EXPECT_EQ(stored->syncStatus, SyncItemStatus::updated);
+    const QList<PageVersion> kept = writing.pages->versions.value(QStringLiteral("renamed"));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.last().title, QStringLiteral("Night falls"));
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_TRUE(announced[0].keptLocal);
+    EXPECT_FALSE(announced[0].keptOwnText);
+}
+
 // A pull later than the first after this machine's push (the push was answered at 500,
 // this pull asks from 1000) brings texts of machines that had pulled the push: words of
 // it another machine changed or took out stay so, and nothing goes out again.

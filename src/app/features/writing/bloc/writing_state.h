@@ -23,7 +23,8 @@ struct PagePullNotice {
     bool keptBoth = false;
     // The pulled text was merged with the author's: the page's text (in the holder's
     // document) is the merge (keptBoth then says only that a title both sides changed
-    // stayed the author's). `saveMerge`: the editor held text the store had not
+    // did not merge: the author's stayed, or the one the author had sent gave way to a
+    // later push and is the version). `saveMerge`: the editor held text the store had not
     // yet, so the merge is saved as an edit (the holder does it).
     bool merged = false;
     bool saveMerge = false;

@@ -204,6 +204,42 @@ TEST_F(WritingBlocPullTest, AnEditTheStoreKeptIsSaidOnceAndNotVersionedAgain)
     EXPECT_FALSE(repos.pages->wasCalled(QStringLiteral("addVersion")));
 }
 
+// Both renamed the open page, and the title this machine had sent gave way to the other
+// machine's later one; the store kept this machine's page as a version. The open page
+// shows the title taken and says a version was kept, without keeping another or saving.
+TEST_F(WritingBlocPullTest, AnOpenPageWhoseSentTitleGaveWayShowsTheOtherTitleAndSaysAVersionWasKept)
+{
+    const Tree t = storeTree();
+    open(t.page);
+    Page stored = *repos.pages->stored(t.page.id);
+    const QString own = stored.title;
+    stored.title = QStringLiteral("Night falls");
+    repos.pages->put(stored);
+    repos.pages->calls.clear();
+    seen.clear();
+
+    announce(PulledPage{.id = t.page.id,
+                        .title = QStringLiteral("Night falls"),
+                        .content = t.page.content,
+                        .keptLocal = true,
+                        .merged = true,
+                        .keptOwnText = true,
+                        .mergedTitle = QStringLiteral("Night falls"),
+                        .mergedContent = t.page.content,
+                        .localTitle = own,
+                        .localContent = t.page.content});
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen.back().pullNotice.keptBoth) << "the author is told a version was kept";
+    EXPECT_TRUE(seen.back().pullNotice.merged);
+    EXPECT_FALSE(seen.back().pullNotice.saveMerge);
+    EXPECT_EQ(seen.back().currentPage.title, QStringLiteral("Night falls"));
+    EXPECT_EQ(bloc->document()->text(), t.page.content);
+    EXPECT_FALSE(repos.pages->wasCalled(QStringLiteral("addVersion")));
+    advance(WritingBloc::saveDelay);
+    EXPECT_FALSE(repos.pages->wasCalled(QStringLiteral("update")));
+}
+
 // Another page's unsent text stayed and the server's became its version: the open page
 // is left as it is, and the notice names the other page.
 TEST_F(WritingBlocPullTest, AnotherPagesKeptEditIsSaidWithItsTitle)
