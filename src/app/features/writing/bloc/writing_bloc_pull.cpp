@@ -19,7 +19,7 @@ void WritingBloc::listenToPulls(std::optional<EventStream<PulledPage>> pulledPag
     // Most pulled pages are not the open one: they start no handler, but for another
     // page whose unsent text stayed beside the server's, which the author is told of.
     pulledPages_ = pulledPages->listen([this](const PulledPage &page) {
-        if ((page.keptLocal && !page.merged) ||
+        if (page.keptLocal ||
             pullActionFor(presentForPull(), page, hasUnsavedEdit(), openingPageId_) != PullAction::ignore)
             add(PagePulled{.page = page});
     });
@@ -55,13 +55,17 @@ bool sameText(const Page &page, const PulledPage &pulled)
 
 void WritingBloc::noteKeptElsewhere(const PulledPage &pulled)
 {
-    // A page not open kept its unsent text and the store kept the server's as a version:
-    // the author is told which page, while a page is shown (the open one is as it was).
+    // A page not open kept its unsent text (or a merge of it, where the titles did not
+    // merge) and the store kept a version: the author is told which page, while a page is
+    // shown (the open one is as it was).
     const WritingState now = state();
     if (!now.showsPage() || now.isPageLoadFail() || now.currentPage.id == pulled.id)
         return;
     WritingState next = now.copyWith(WritingStatus::pageUpdated);
-    next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1, .keptBoth = true, .elsewhere = pulled.title};
+    next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1,
+                                     .keptBoth = true,
+                                     .titleGaveWay = pulled.merged && pulled.keptOwnText,
+                                     .elsewhere = pulled.merged ? pulled.mergedTitle : pulled.title};
     emitState(std::move(next));
 }
 
@@ -96,8 +100,11 @@ bool WritingBloc::showMerged(const PulledPage &pulled)
     Page page = now.currentPage;
     page.title = std::move(title);
     WritingState next = now.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(page));
-    next.pullNotice = PagePullNotice{
-        .serial = now.pullNotice.serial + 1, .keptBoth = pulled.keptLocal, .merged = true, .saveMerge = saveMerge};
+    next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1,
+                                     .keptBoth = pulled.keptLocal,
+                                     .merged = true,
+                                     .saveMerge = saveMerge,
+                                     .titleGaveWay = pulled.keptLocal && pulled.keptOwnText};
     // Keys the store had not yet are in the merge: it is saved as an edit of the page,
     // whichever screen shows it (or none).
     PageSaver::Edit edit;
@@ -160,7 +167,7 @@ QCoro::Task<void> WritingBloc::handle(PagePulled event)
     PullAction action = pullActionFor(presentForPull(), pulled, hasUnsavedEdit(), openingPageId_);
     if (action == PullAction::hold)
         heldPull_ = pulled;
-    if (action == PullAction::ignore && pulled.keptLocal && !pulled.merged)
+    if (action == PullAction::ignore && pulled.keptLocal)
         noteKeptElsewhere(pulled);
     if (action == PullAction::ignore || action == PullAction::hold)
         co_return;

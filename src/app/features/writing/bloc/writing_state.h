@@ -28,6 +28,9 @@ struct PagePullNotice {
     // yet, so the merge is saved as an edit (the holder does it).
     bool merged = false;
     bool saveMerge = false;
+    // With keptBoth: the title the author had sent gave way to the other device's, and
+    // the author's is the version (the text itself is the merge).
+    bool titleGaveWay = false;
     // With keptBoth: the page is not the open one (its title; the open page is as it was).
     std::optional<QString> elsewhere;
 

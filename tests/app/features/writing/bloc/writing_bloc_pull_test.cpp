@@ -231,6 +231,7 @@ TEST_F(WritingBlocPullTest, AnOpenPageWhoseSentTitleGaveWayShowsTheOtherTitleAnd
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen.back().pullNotice.keptBoth) << "the author is told a version was kept";
+    EXPECT_TRUE(seen.back().pullNotice.titleGaveWay) << "and that it holds the author's title";
     EXPECT_TRUE(seen.back().pullNotice.merged);
     EXPECT_FALSE(seen.back().pullNotice.saveMerge);
     EXPECT_EQ(seen.back().currentPage.title, QStringLiteral("Night falls"));
@@ -264,6 +265,32 @@ TEST_F(WritingBlocPullTest, AnotherPagesKeptEditIsSaidWithItsTitle)
     announce(PulledPage{.id = other.page.id, .title = QStringLiteral("Chapter two"), .content = QStringLiteral("both"),
                         .merged = true});
     EXPECT_TRUE(seen.empty());
+
+    // The texts merged but the titles did not: a version holds one of them, which is said
+    // with the page's title now, and whose title the version holds.
+    const struct {
+        const char *name;
+        bool ownTitleGaveWay;
+        const char *titleNow;
+    } rows[] = {{"the author's title stayed", false, "Chapter 2: rain"},
+                {"the author's sent title gave way", true, "Chapter 2: snow"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        seen.clear();
+        announce(PulledPage{.id = other.page.id,
+                            .title = QStringLiteral("Chapter 2: snow"),
+                            .content = QStringLiteral("both"),
+                            .keptLocal = true,
+                            .merged = true,
+                            .keptOwnText = row.ownTitleGaveWay,
+                            .mergedTitle = QString::fromUtf8(row.titleNow),
+                            .mergedContent = QStringLiteral("both")});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen.back().pullNotice.keptBoth);
+        EXPECT_EQ(seen.back().pullNotice.titleGaveWay, row.ownTitleGaveWay);
+        EXPECT_EQ(seen.back().pullNotice.elsewhere, std::optional<QString>(QString::fromUtf8(row.titleNow)));
+        EXPECT_EQ(bloc->document()->text(), shown.page.content);
+    }
 }
 
 TEST_F(WritingBlocPullTest, PullsTheAuthorWouldNotSeeChangeNothing)

@@ -151,6 +151,21 @@ TEST_F(WritingScreenPullTest, AnotherPageThatKeptBothTextsIsNamedInTheToast)
     EXPECT_EQ(toasts, QStringList{VeluLocalizations().namedPageChangedElsewhere(QStringLiteral("Morning"))});
     EXPECT_EQ(screen->editor(), editor);
     EXPECT_EQ(editor->getContent(), shown);
+
+    // Both renamed it and the title sent from here gave way: the toast says so, with the
+    // title the page has now, not that the author's text stayed.
+    toasts.clear();
+    pulls.add(PulledPage{.id = other.id,
+                         .title = QStringLiteral("Dawn"),
+                         .content = QStringLiteral("Mine. Theirs."),
+                         .keptLocal = true,
+                         .merged = true,
+                         .keptOwnText = true,
+                         .mergedTitle = QStringLiteral("Dawn"),
+                         .mergedContent = QStringLiteral("Mine. Theirs.")});
+    drive();
+    EXPECT_EQ(toasts, QStringList{VeluLocalizations().namedPageRenamedElsewhere(QStringLiteral("Dawn"))});
+    EXPECT_EQ(editor->getContent(), shown);
 }
 
 // Keys typed and not saved yet when a pull brings the server's text: the two are merged
