@@ -507,7 +507,8 @@ public:
             co_return DataResponse<bool>::fail();
         title = title.trimmed();
         auto &list = versions[pageId];
-        if (content.isEmpty() || (!list.isEmpty() && list.last().title == title && list.last().content == content))
+        const bool emptyOfItsTitle = content.isEmpty() && (title.isEmpty() || stored(pageId)->title.trimmed() == title);
+        if (emptyOfItsTitle || (!list.isEmpty() && list.last().title == title && list.last().content == content))
             co_return DataResponse<bool>::ok();
         const auto now = DateTime::now();
         if (list.size() >= 50)

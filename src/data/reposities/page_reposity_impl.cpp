@@ -216,9 +216,14 @@ QCoro::Task<DataResponse<bool>> PageReposityImpl::addVersion(QString pageId, QSt
     const bool stored = store_.writeTxn([&] {
         if (store_.pages().count(QStringLiteral(R"(WHERE "id" = ?1)"), {pageId}) == 0)
             return false;
-        if (content.isEmpty())
-            return true;
         const QString trimmed = title.trimmed();
+        // An empty text is kept only for a title the page does not have (a title both
+        // devices changed, on a page without text): nothing else would hold it.
+        if (content.isEmpty()) {
+            const std::optional<Page> page = store_.pages().getById(pageId);
+            if (trimmed.isEmpty() || !page || page->title.trimmed() == trimmed)
+                return true;
+        }
         // A text that comes again (the same answer applied twice) is kept once.
         const std::optional<PageVersion> newest = store_.pageVersions().findFirst(
             QStringLiteral(R"(WHERE "pageId" = ?1 ORDER BY "created" DESC, "store_id" DESC)"), {pageId});

@@ -284,7 +284,7 @@ TEST_F(PageReposityTest, TheVersionListIsNewestFirst)
 TEST_F(PageReposityTest, AnAddedVersionIsKeptAtOnceOnceAndWithinTheCap)
 {
     const Story story = putStory(QString());
-    const Page page = putPage(story.id, {.content = QStringLiteral("mine")});
+    const Page page = putPage(story.id, {.title = QStringLiteral("Mine"), .content = QStringLiteral("mine")});
     putVersion(page.id, minutesAgo(1), QStringLiteral("mine"));
 
     ASSERT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral(" Theirs "), QStringLiteral("theirs"))).success);
@@ -296,11 +296,16 @@ TEST_F(PageReposityTest, AnAddedVersionIsKeptAtOnceOnceAndWithinTheCap)
 
     clock->advanceMs(1000);
     EXPECT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral("Theirs"), QStringLiteral("theirs"))).success);
-    EXPECT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral("Theirs"), QString())).success);
-    EXPECT_EQ(versionsOf(page.id).size(), 2) << "a repeat and an empty text add nothing";
+    EXPECT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral(" Mine"), QString())).success);
+    EXPECT_EQ(versionsOf(page.id).size(), 2) << "a repeat and an empty text of the page's title add nothing";
+    // An empty text under another title keeps that title.
+    EXPECT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral("Their title"), QString())).success);
+    ASSERT_EQ(versionsOf(page.id).size(), 3);
+    EXPECT_EQ(versionsOf(page.id).last().title, QStringLiteral("Their title"));
+    EXPECT_EQ(versionsOf(page.id).last().content, QString());
     EXPECT_FALSE(awaitTask(pages->addVersion(ObjectId::generate(), QStringLiteral("T"), QStringLiteral("x"))).success);
 
-    for (int i = 2; i < PageReposityImpl::maxVersions; ++i)
+    for (int i = 3; i < PageReposityImpl::maxVersions; ++i)
         putVersion(page.id, minutesAgo(400 - i));
     const QString oldest = versionsOf(page.id).first().id;
     ASSERT_TRUE(awaitTask(pages->addVersion(page.id, QStringLiteral("Again"), QStringLiteral("once more"))).success);
