@@ -332,6 +332,9 @@ QCoro::Task<void> ScheduleSyncUseCase::_onPushed(SyncParams params, QJsonValue m
 QCoro::Task<void> ScheduleSyncUseCase::applyPushed(SyncParams, SyncLog log, QJsonValue message, PushedItems pushed)
 {
     qint64 timestamp = log.timestamp.value_or(log.lastPulledAt);
+    // The server time the push was made from (the pull before it): what the answer brings
+    // changed after it.
+    const qint64 pushedSince = timestamp;
     const QString schemaVersion = log.currentSchemaVersion;
     QString nextSchemaVersion = schemaVersion;
 
@@ -345,10 +348,11 @@ QCoro::Task<void> ScheduleSyncUseCase::applyPushed(SyncParams, SyncLog log, QJso
             co_await markSynced(requireMap(answer.value(QStringLiteral("changes")), QStringLiteral("changes")),
                                 std::move(pushed), timestamp);
         // What others changed while this push was on its way: a page this push went over
-        // without seeing it is merged with what it pushed.
+        // without seeing it is merged with what it pushed. An older push's base no longer
+        // counts: the pull before this push came after that push's answer.
         if (has(answer, QStringLiteral("deltaChanges")))
             co_await mergeChanges(
-                requireMap(answer.value(QStringLiteral("deltaChanges")), QStringLiteral("deltaChanges")), 0);
+                requireMap(answer.value(QStringLiteral("deltaChanges")), QStringLiteral("deltaChanges")), pushedSince);
     }
 
     co_await syncReposity_->update(log.copyWith([&](SyncLog &l) {

@@ -731,6 +731,46 @@ TEST_F(ScheduleSync, ATextPulledAfterTheFirstPullSinceThePushIsTakenAsItIs)
     EXPECT_TRUE(sync->pushes[0].pages.updated.isEmpty());
 }
 
+// A push's answer brings a page that another machine changed after pulling this
+// machine's older push of it (the pull before this push came after that push's answer):
+// what it took out stays out, and the page is not sent again.
+TEST_F(ScheduleSync, APageAPushAnswerBringsIsNotCheckedAgainstAnOlderPushOfIt)
+{
+    seedLog(SyncStatus::readyToPull);
+    const QString pushedLongAgo = QStringLiteral("It was a warm day. The sun was bright.");
+    Page old = page(QStringLiteral("old"), QStringLiteral("Draft"), pushedLongAgo);
+    old.syncedTitle = QStringLiteral("Draft");
+    old.syncedContent = pushedLongAgo;
+    old.pushBaseTitle = QStringLiteral("Draft");
+    old.pushBaseContent = QStringLiteral("It was a warm day.");
+    old.pushBaseAt = 500;
+    writing.pages->put(old);
+    Page typed = page(QStringLiteral("typed"), QStringLiteral("Notes"), QStringLiteral("one\ntwo"), SyncItemStatus::updated);
+    typed.syncedTitle = QStringLiteral("Notes");
+    typed.syncedContent = QStringLiteral("one");
+    writing.pages->put(typed);
+
+    start();
+    answerPull({}, 2000);
+    afterPause();
+    ASSERT_EQ(sync->pushes.size(), 1);
+    const auto sent = sync->pushes.last();
+    // It took out the sentence that push added.
+    const QList<Page> there{page(QStringLiteral("old"), QStringLiteral("Draft"), QStringLiteral("It was a warm day."))};
+    answerPush(pushed(true, 3000, QStringLiteral("1.0.0"),
+                      QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(sent.pages.updated))}},
+                      QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(there))}}));
+
+    const auto stored = writing.pages->stored(QStringLiteral("old"));
+    EXPECT_EQ(stored->content, QStringLiteral("It was a warm day."));
+    EXPECT_EQ(stored->syncStatus, SyncItemStatus::synced);
+    afterPause();
+    tick(); // rotation
+    runUpToPush({}, 4000);
+    for (const auto &push : sync->pushes.mid(1))
+        EXPECT_TRUE(push.pages.updated.isEmpty());
+}
+
 // Pages that each take a turn's worth of merging: each is written as it is merged and
 // the event loop runs before the next, whose stored row is read again after the pause,
 // so an edit saved meanwhile is merged in, not written over. The merges are those of a
