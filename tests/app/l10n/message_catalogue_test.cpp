@@ -132,10 +132,10 @@ TEST(MessageCatalogueKeysTest, BothLanguagesHoldTheSameKeysExceptMoveToRecycler)
 {
     const QStringList english = catalogueData(QStringLiteral("en")).keys();
     QStringList chinese = catalogueData(QStringLiteral("zh")).keys();
-    EXPECT_EQ(english.size(), 488);
-    EXPECT_EQ(chinese.size(), 489);
-    EXPECT_EQ(messages_en::messages().messages().size(), 488);
-    EXPECT_EQ(messages_zh::messages().messages().size(), 489);
+    EXPECT_EQ(english.size(), 490);
+    EXPECT_EQ(chinese.size(), 491);
+    EXPECT_EQ(messages_en::messages().messages().size(), 490);
+    EXPECT_EQ(messages_zh::messages().messages().size(), 491);
     chinese.removeOne(QStringLiteral("moveToRecycler"));
     EXPECT_EQ(chinese, english);
 
@@ -169,7 +169,7 @@ TEST_F(MessageCatalogueDataTest, EveryOperationHasBothTextsAndTheChineseDefault)
     const QJsonObject english = catalogueData(QStringLiteral("en"));
     const QJsonObject chinese = catalogueData(QStringLiteral("zh"));
     const QList<OperationLine> lines = operationLines();
-    EXPECT_EQ(lines.size(), 271);
+    EXPECT_EQ(lines.size(), 273);
 
     QStringList listed;
     QStringList withArguments;
@@ -187,7 +187,8 @@ TEST_F(MessageCatalogueDataTest, EveryOperationHasBothTextsAndTheChineseDefault)
                                           QStringLiteral("itemExist"), QStringLiteral("lengthRangeMessage"),
                                           QStringLiteral("regularFileOnly"),
                                           QStringLiteral("namedPageChangedElsewhere"),
-                                          QStringLiteral("namedPageRenamedElsewhere")}));
+                                          QStringLiteral("namedPageRenamedElsewhere"),
+                                          QStringLiteral("namedPageTakenFromElsewhere")}));
     QStringList generated;
     for (const auto &operation : VeluLocalizationsBase::textOperations())
         generated.append(operation.key.toString());

@@ -206,7 +206,10 @@ inline std::pair<QString, QString> keptVersion(const PulledPage &page)
 // kept as a version (keptOwnText). The server keeps the later push: the other machine
 // kept this title as a version when it pushed its own (or never saw it), and were this
 // one to send its title again, the other would find its own pushed over in turn, and
-// so on without end. Any other page takes the server's text.
+// so on without end. A text that does not merge gives way the same: where this machine
+// had sent its title and text as they are, a later push of the page that does not merge
+// with them is taken, and this machine's page is to be kept as a version (keptOwnText).
+// Any other page takes the server's text.
 inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored, qint64 since)
 {
     merged = exchanged(std::move(merged));
@@ -249,6 +252,17 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
             pulled.mergedContent = merged.content;
             return pulled;
         }
+    }
+    const bool ownTextSent = stored.syncedTitle && stored.syncedContent &&
+                             stored.title.trimmed() == stored.syncedTitle->trimmed() &&
+                             stored.content == *stored.syncedContent;
+    if (overwritten && ownTextSent && since >= stored.pushBaseAt) {
+        pulled.merged = true;
+        pulled.keptLocal = true;
+        pulled.keptOwnText = true;
+        pulled.mergedTitle = merged.title;
+        pulled.mergedContent = merged.content;
+        return pulled;
     }
     merged.title = stored.title;
     merged.content = stored.content;

@@ -661,6 +661,64 @@ TEST_F(ScheduleSync, ATitlePushedOverThisMachinesOwnGivesWayToItUnlessRenamedSin
     }
 }
 
+// A text pushed over this machine's own push that does not merge with it (a NUL character
+// stops a merge) gives way as a title does: the text this machine sent as it is takes the
+// later push, and this machine's becomes a version; a text edited since stays, goes out,
+// and the server's becomes the version. Were both to send their own again, each would
+// find its own pushed over in turn, every cycle.
+TEST_F(ScheduleSync, ATextPushedOverThisMachinesOwnThatDoesNotMergeGivesWayUnlessEditedSince)
+{
+    const QString base = QStringLiteral("Opening");
+    const QString pushedHere = QStringLiteral("Opening\nmine");
+    const QString server = QStringLiteral("Opening\ntheirs") + QChar(0);
+    struct Row {
+        const char *id;
+        QString stored;
+        QString expected;
+        QString version;
+        bool sent;
+    };
+    const QList<Row> rows{
+        {"sentHere", pushedHere, server, pushedHere, false},
+        {"editedSince", pushedHere + QStringLiteral("\nmore"), pushedHere + QStringLiteral("\nmore"), server, true},
+    };
+    reachInThisRun(SyncStatus::pulling);
+    QList<Page> onServer;
+    for (const Row &row : rows) {
+        const QString id = QString::fromLatin1(row.id);
+        Page p = page(id, QStringLiteral("Draft"), row.stored,
+                      row.stored == pushedHere ? SyncItemStatus::synced : SyncItemStatus::updated);
+        p.syncedTitle = QStringLiteral("Draft");
+        p.syncedContent = pushedHere;
+        p.pushBaseTitle = QStringLiteral("Draft");
+        p.pushBaseContent = base;
+        p.pushBaseAt = 1000;
+        writing.pages->put(p);
+        onServer.append(page(id, QStringLiteral("Draft"), server));
+    }
+    QList<PulledPage> announced;
+    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
+
+    answerPull(QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(onServer))}});
+    sync_test::drain();
+    afterPause();
+
+    ASSERT_EQ(sync->pushes.size(), 1);
+    const QStringList sent = idsOf(sync->pushes[0].pages.updated);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.id);
+        const QString id = QString::fromLatin1(row.id);
+        EXPECT_EQ(writing.pages->stored(id)->content, row.expected);
+        EXPECT_EQ(sent.contains(id), row.sent);
+        const QList<PageVersion> kept = writing.pages->versions.value(id);
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(kept.last().content, row.version);
+        const auto told = std::find_if(announced.cbegin(), announced.cend(), [&](const PulledPage &p) { return p.id == id; });
+        ASSERT_NE(told, announced.cend());
+        EXPECT_TRUE(told->keptLocal);
+    }
+}
+
 // The answer to this machine's push of a new title brings another machine's title of the
 // page, pushed before it: the server holds this machine's push, so its title stays and
 // goes out again, and the other is kept as a version.

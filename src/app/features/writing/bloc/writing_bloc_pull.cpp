@@ -65,6 +65,8 @@ void WritingBloc::noteKeptElsewhere(const PulledPage &pulled)
     next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1,
                                      .keptBoth = true,
                                      .titleGaveWay = pulled.merged && pulled.keptOwnText,
+                                     .textGaveWay = pulled.merged && pulled.keptOwnText && pulled.localContent &&
+                                                    *pulled.localContent != pulled.mergedContent,
                                      .elsewhere = pulled.merged ? pulled.mergedTitle : pulled.title};
     emitState(std::move(next));
 }
@@ -104,7 +106,9 @@ bool WritingBloc::showMerged(const PulledPage &pulled)
                                      .keptBoth = pulled.keptLocal,
                                      .merged = true,
                                      .saveMerge = saveMerge,
-                                     .titleGaveWay = pulled.keptLocal && pulled.keptOwnText};
+                                     .titleGaveWay = pulled.keptLocal && pulled.keptOwnText,
+                                     .textGaveWay = pulled.keptLocal && pulled.keptOwnText &&
+                                                    *pulled.localContent != pulled.mergedContent};
     // Keys the store had not yet are in the merge: it is saved as an edit of the page,
     // whichever screen shows it (or none).
     PageSaver::Edit edit;

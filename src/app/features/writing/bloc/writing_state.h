@@ -29,8 +29,10 @@ struct PagePullNotice {
     bool merged = false;
     bool saveMerge = false;
     // With keptBoth: the title the author had sent gave way to the other device's, and
-    // the author's is the version (the text itself is the merge).
+    // the author's is the version (the text itself is the merge); `textGaveWay`: the
+    // author's text did too (the two did not merge).
     bool titleGaveWay = false;
+    bool textGaveWay = false;
     // With keptBoth: the page is not the open one (its title; the open page is as it was).
     std::optional<QString> elsewhere;
 

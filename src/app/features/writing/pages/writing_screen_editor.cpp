@@ -341,15 +341,18 @@ void WritingScreen::onPagePulled(const WritingState &state)
     const VeluLocalizations l10n;
     if (state.pullNotice.elsewhere) {
         const QString &title = *state.pullNotice.elsewhere;
-        StyledToast::info(state.pullNotice.titleGaveWay ? l10n.namedPageRenamedElsewhere(title)
-                                                        : l10n.namedPageChangedElsewhere(title));
+        StyledToast::info(state.pullNotice.textGaveWay    ? l10n.namedPageTakenFromElsewhere(title)
+                          : state.pullNotice.titleGaveWay ? l10n.namedPageRenamedElsewhere(title)
+                                                          : l10n.namedPageChangedElsewhere(title));
         return;
     }
     if (state.pullNotice.merged) {
         if (editor_ && view_ == View::editor && state.currentPage.id == currentPage_.id)
             showPulledText(state.currentPage);
         if (state.pullNotice.keptBoth)
-            StyledToast::info(state.pullNotice.titleGaveWay ? l10n.pageRenamedElsewhere() : l10n.pageChangedElsewhere());
+            StyledToast::info(state.pullNotice.textGaveWay    ? l10n.pageTakenFromElsewhere()
+                              : state.pullNotice.titleGaveWay ? l10n.pageRenamedElsewhere()
+                                                              : l10n.pageChangedElsewhere());
         return;
     }
     if (state.pullNotice.keptBoth) {

@@ -270,10 +270,12 @@ TEST_F(WritingBlocPullTest, AnotherPagesKeptEditIsSaidWithItsTitle)
     // with the page's title now, and whose title the version holds.
     const struct {
         const char *name;
-        bool ownTitleGaveWay;
+        bool ownGaveWay;
         const char *titleNow;
-    } rows[] = {{"the author's title stayed", false, "Chapter 2: rain"},
-                {"the author's sent title gave way", true, "Chapter 2: snow"}};
+        const char *ownText; // the author's text, where it gave way too
+    } rows[] = {{"the author's title stayed", false, "Chapter 2: rain", "both"},
+                {"the author's sent title gave way", true, "Chapter 2: snow", "both"},
+                {"the author's sent text gave way", true, "Chapter 2: snow", "mine alone"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         seen.clear();
@@ -282,12 +284,15 @@ TEST_F(WritingBlocPullTest, AnotherPagesKeptEditIsSaidWithItsTitle)
                             .content = QStringLiteral("both"),
                             .keptLocal = true,
                             .merged = true,
-                            .keptOwnText = row.ownTitleGaveWay,
+                            .keptOwnText = row.ownGaveWay,
                             .mergedTitle = QString::fromUtf8(row.titleNow),
-                            .mergedContent = QStringLiteral("both")});
+                            .mergedContent = QStringLiteral("both"),
+                            .localTitle = QStringLiteral("Chapter 2: rain"),
+                            .localContent = QString::fromUtf8(row.ownText)});
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_TRUE(seen.back().pullNotice.keptBoth);
-        EXPECT_EQ(seen.back().pullNotice.titleGaveWay, row.ownTitleGaveWay);
+        EXPECT_EQ(seen.back().pullNotice.titleGaveWay, row.ownGaveWay);
+        EXPECT_EQ(seen.back().pullNotice.textGaveWay, row.ownGaveWay && row.ownText != std::string_view("both"));
         EXPECT_EQ(seen.back().pullNotice.elsewhere, std::optional<QString>(QString::fromUtf8(row.titleNow)));
         EXPECT_EQ(bloc->document()->text(), shown.page.content);
     }

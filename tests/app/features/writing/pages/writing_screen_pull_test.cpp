@@ -166,6 +166,22 @@ TEST_F(WritingScreenPullTest, AnotherPageThatKeptBothTextsIsNamedInTheToast)
     drive();
     EXPECT_EQ(toasts, QStringList{VeluLocalizations().namedPageRenamedElsewhere(QStringLiteral("Dawn"))});
     EXPECT_EQ(editor->getContent(), shown);
+
+    // The text sent from here gave way too (the two did not merge).
+    toasts.clear();
+    pulls.add(PulledPage{.id = other.id,
+                         .title = QStringLiteral("Dawn"),
+                         .content = QStringLiteral("Theirs alone."),
+                         .keptLocal = true,
+                         .merged = true,
+                         .keptOwnText = true,
+                         .mergedTitle = QStringLiteral("Dawn"),
+                         .mergedContent = QStringLiteral("Theirs alone."),
+                         .localTitle = QStringLiteral("Morning"),
+                         .localContent = QStringLiteral("Mine.")});
+    drive();
+    EXPECT_EQ(toasts, QStringList{VeluLocalizations().namedPageTakenFromElsewhere(QStringLiteral("Dawn"))});
+    EXPECT_EQ(editor->getContent(), shown);
 }
 
 // Keys typed and not saved yet when a pull brings the server's text: the two are merged
