@@ -1232,11 +1232,11 @@ private:
     std::array<std::vector<std::pair<qsizetype, qsizetype>>, 2> typed_;
 };
 
-// What both sides typed at one place: ours, then theirs. A run one side's text already
-// holds at its start or end (the other side merged it in before typing on) is written
-// once, and so are the whole lines both begin or end with, and a run one begins with and
-// the other ends with.
-void appendBoth(MergedText &out, QStringView ours, QStringView theirs, bool &clean)
+// What both sides typed at one place: ours, then theirs (theirs first with
+// `theirsFirst`). A run one side's text already holds at its start or end (the other side
+// merged it in before typing on) is written once, and so are the whole lines both begin
+// or end with, and a run one begins with and the other ends with.
+void appendBoth(MergedText &out, QStringView ours, QStringView theirs, bool &clean, bool theirsFirst = false)
 {
     if (ours.isEmpty() || holdsAtAnEnd(theirs, ours)) {
         out.typed(MergedText::theirs, theirs);
@@ -1257,6 +1257,13 @@ void appendBoth(MergedText &out, QStringView ours, QStringView theirs, bool &cle
         return;
     }
     clean = false;
+    if (theirsFirst) {
+        out.typed(MergedText::theirs, theirs);
+        if (isWordCharacter(theirs.back()) && isWordCharacter(ours.front()))
+            out.kept(u" ");
+        out.typed(MergedText::ours, ours);
+        return;
+    }
     qsizetype prefix = 0;
     for (;;) {
         const qsizetype end = ours.indexOf(u'\n', prefix);
@@ -1443,10 +1450,15 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
             tc && !heldT[j] ? theirs.mid(tc->sideStart, tc->sideEnd - tc->sideStart) : QStringView();
         if (oc && tc) {
             bool cleanHere = oc->baseEnd == tc->baseEnd;
+            // At the end of a line, a run that stays on it comes before one that goes on to
+            // new lines: it was typed on that line.
+            const bool lineEnd = pos == base.size() || base[pos] == u'\n' || base[pos] == u'\r';
+            const bool theirsFirst = lineEnd && oc->insertsOnly() && tc->insertsOnly() &&
+                                     typedO.contains(u'\n') && !typedT.contains(u'\n');
             if (typedO == typedT)
                 out.typed(MergedText::ours, typedO);
             else
-                appendBoth(out, typedO, typedT, cleanHere);
+                appendBoth(out, typedO, typedT, cleanHere, theirsFirst);
             clean = clean && cleanHere;
         } else {
             // A run the other side's change around this place already holds (a merge of

@@ -197,6 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "At the market. She bought bread and milk. The sun was warm.",
                       "At the market. She bought cheese and milk. The sun was warm.",
                       "At the market. The sun was warm.", "At the market. cheese The sun was warm.", false},
+        // Both typed at the end of a line, ours going on to a new paragraph: theirs stays on
+        // the line it was typed on, before ours.
+        TextMergeCase{"wordsTypedAtALineEndStayOnItBeforeTheOthersNewParagraph", "The crew sang.\nNext.\n",
+                      "The crew sang. B-end words.\nBravo paragraph.\nNext.\n", "The crew sang. Loudly.\nNext.\n",
+                      "The crew sang. Loudly. B-end words.\nBravo paragraph.\nNext.\n", false},
         // A line typed at the end of lines one side rewrote, before a line the other side
         // broke in two: it stays before that line, not after its rewrite.
         TextMergeCase{"aLineTypedBeforeALineTheOtherSplitStaysBeforeIt", "One two.\nThree four.\nFive six seven.",
