@@ -196,16 +196,15 @@ inline std::pair<QString, QString> keptVersion(const PulledPage &page)
 // same text: nothing to tell. A page with an edit of its own still to send (also one
 // moved to the recycle bin after an edit here) gets the three-way merge of its text and the server's against the base (its own insertions
 // first where both wrote in one place), which the push then sends; a title both sides
-// changed differently stays the author's and the server's text is to be kept as a
-// version (keptLocal). Without a base the page keeps its own title and text and the
+// changed differently is the server's (every machine takes it), and this machine's text
+// is to be kept as a version (keptLocal, keptOwnText), unless the pull is the answer to
+// this machine's push: the server then holds this machine's title, which stays, and the
+// server's text is the version. Without a base the page keeps its own title and text and the
 // server's is to be kept as a version. A server's text pushed over this machine's own
 // push (pushedOver) is merged the same way against the push base, and a page with
-// nothing else to send is marked to send the merge; but where a pull brings a title,
-// pushed after this machine's, that does not merge with the one this machine pushed (and
-// has not renamed since), the server's title is taken and this machine's text is to be
-// kept as a version (keptOwnText). The server keeps the later push: the other machine
-// kept this title as a version when it pushed its own (or never saw it), and were this
-// one to send its title again, the other would find its own pushed over in turn, and
+// nothing else to send is marked to send the merge; its title too gives way to the
+// server's where the two do not merge: the server keeps the later push, and were this
+// machine to send its title again, the other would find its own pushed over in turn, and
 // so on without end. A text that does not merge gives way the same: where this machine
 // had sent its title and text as they are, a later push of the page that does not merge
 // with them is taken, and this machine's page is to be kept as a version (keptOwnText).
@@ -234,11 +233,11 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
             const QString ownTitle = stored.title.trimmed();
             const QString serversTitle = merged.title.trimmed();
             const std::optional<QString> title = mergedTitle(baseTitle->trimmed(), ownTitle, serversTitle);
-            const bool ownTitleSent = stored.syncedTitle && ownTitle == stored.syncedTitle->trimmed();
-            // Only a pull of what changed since the push's answer brings a push that came
-            // after it; what the answer itself brings came before, and the server holds
-            // this machine's push.
-            const bool giveWay = !title && overwritten && ownTitleSent && since >= stored.pushBaseAt;
+            // What the answer to this machine's push brings was pushed before it: the
+            // server holds this machine's title, which stays. Any other title that does not
+            // merge is the server's, and this machine's becomes the version.
+            const bool pushedBeforeOurs = stored.pushBaseAt > 0 && since < stored.pushBaseAt;
+            const bool giveWay = !title && !pushedBeforeOurs;
             merged.title = title.value_or(giveWay ? serversTitle : ownTitle);
             merged.content = content->text;
             if (resend && (merged.title != pulled.title.trimmed() || merged.content != pulled.content))

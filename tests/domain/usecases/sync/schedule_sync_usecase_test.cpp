@@ -378,13 +378,14 @@ TEST_F(ScheduleSync, AnUnsentEditIsMergedWithThePulledTextAgainstTheLastExchange
     for (const PageVersion &v : writing.pages->versions.value(QStringLiteral("lines")))
         EXPECT_NE(v.content, QStringLiteral("Opening\ntheirs")) << "nothing needed keeping apart";
 
-    // Both renamed the page: the author's title stays, the server's page is a version.
+    // Both renamed the page and the titles do not merge: the server's title is taken, as
+    // every other machine takes it, and this machine's page is a version (the author is told).
     const auto titles = writing.pages->stored(QStringLiteral("titles"));
     EXPECT_EQ(titles->content, QStringLiteral("The black cat sat."));
-    EXPECT_EQ(titles->title, QStringLiteral("Draft mine"));
+    EXPECT_EQ(titles->title, QStringLiteral("Draft theirs"));
     const QList<PageVersion> kept = writing.pages->versions.value(QStringLiteral("titles"));
     ASSERT_FALSE(kept.isEmpty());
-    EXPECT_EQ(kept.last().title, QStringLiteral("Draft theirs"));
+    EXPECT_EQ(kept.last().title, QStringLiteral("Draft mine"));
 
     sync_test::drain();
     ASSERT_EQ(announced.size(), 2);
@@ -395,6 +396,7 @@ TEST_F(ScheduleSync, AnUnsentEditIsMergedWithThePulledTextAgainstTheLastExchange
     EXPECT_EQ(announced[0].content, QStringLiteral("Opening\ntheirs")) << "the server's text";
     EXPECT_TRUE(announced[1].merged);
     EXPECT_TRUE(announced[1].keptLocal);
+    EXPECT_TRUE(announced[1].keptOwnText);
 
     afterPause();
     ASSERT_EQ(sync->pushes.size(), 1);
@@ -591,9 +593,10 @@ TEST_F(ScheduleSync, APushOverTheSecondOfTwoPushesKeepsTheFirstPushsLinesOnce)
 // cleanly end as the merge, which goes out. Two that do not: a title this machine sent
 // gives way to the server's (the later push), its own page is kept as a version and the
 // author is told, and the page does not go out again, so that neither machine goes on
-// sending its title over the other's; a title renamed here since, not sent yet, stays
-// and goes out, and the server's page is the version.
-TEST_F(ScheduleSync, ATitlePushedOverThisMachinesOwnGivesWayToItUnlessRenamedSince)
+// sending its title over the other's; a title renamed here since gives way too (the
+// page goes out with the server's title), so that no machine keeps a title the others
+// do not have.
+TEST_F(ScheduleSync, ATitlePushedOverThisMachinesOwnGivesWayToIt)
 {
     struct Row {
         const char *id;
@@ -608,8 +611,10 @@ TEST_F(ScheduleSync, ATitlePushedOverThisMachinesOwnGivesWayToItUnlessRenamedSin
     const QList<Row> rows{
         {"sentHere", QStringLiteral("Chapter"), QStringLiteral("The storm"), QStringLiteral("The storm"),
          QStringLiteral("Night falls"), QStringLiteral("Night falls"), QStringLiteral("The storm"), false},
+        // Renamed since: the page still goes out (its text may hold an edit), with the
+        // server's title.
         {"renamedSince", QStringLiteral("Chapter"), QStringLiteral("The storm"), QStringLiteral("The storm at sea"),
-         QStringLiteral("Night falls"), QStringLiteral("The storm at sea"), QStringLiteral("Night falls"), true},
+         QStringLiteral("Night falls"), QStringLiteral("Night falls"), QStringLiteral("The storm at sea"), true},
         {"merging", QStringLiteral("The road"), QStringLiteral("The long road"), QStringLiteral("The long road"),
          QStringLiteral("The road home"), QStringLiteral("The long road home"), std::nullopt, true},
     };
