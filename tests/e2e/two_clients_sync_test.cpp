@@ -25,6 +25,19 @@ namespace {
 const QString kAccount = QStringLiteral("writer");
 const QString kPassword = QStringLiteral("long enough pw");
 
+// One tick of both at once, from logs ready to pull: both pulls are answered within the
+// 300 ms before either push. True once both cycles finished.
+bool tickInStep(SyncRig &a, SyncRig &b)
+{
+    const qsizetype fromA = a.events().size();
+    const qsizetype fromB = b.events().size();
+    a.tick();
+    b.tick();
+    return waitUntil([&] {
+        return a.events().mid(fromA).contains(SyncStatus::finished) && b.events().mid(fromB).contains(SyncStatus::finished);
+    }, 10000);
+}
+
 class TwoClientsSyncTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -399,13 +412,7 @@ TEST_F(TwoClientsSyncTest, APageTypedOverSeveralCyclesAndEditedOfflineOnBothKeep
     connectivity->setConnected(true);
     ASSERT_TRUE(a.cycle()); // rotation: both logs ready to pull
     ASSERT_TRUE(b.cycle());
-    const qsizetype fromA = a.events().size();
-    const qsizetype fromB = b.events().size();
-    a.tick();
-    b.tick();
-    ASSERT_TRUE(waitUntil([&] {
-        return a.events().mid(fromA).contains(SyncStatus::finished) && b.events().mid(fromB).contains(SyncStatus::finished);
-    }, 10000));
+    ASSERT_TRUE(tickInStep(a, b));
     ASSERT_TRUE(a.syncRound());
     ASSERT_TRUE(b.syncRound());
     ASSERT_TRUE(a.syncRound());
@@ -550,13 +557,7 @@ TEST_F(TwoClientsSyncTest, BothPullingBeforeEitherPushesStillEndsOnOneTextHoldin
     control.del("/__test/sync/events");
 
     // One tick each at once: both pulls are answered within the 300 ms before the pushes.
-    const qsizetype fromA = a.events().size();
-    const qsizetype fromB = b.events().size();
-    a.tick();
-    b.tick();
-    ASSERT_TRUE(waitUntil([&] {
-        return a.events().mid(fromA).contains(SyncStatus::finished) && b.events().mid(fromB).contains(SyncStatus::finished);
-    }, 10000));
+    ASSERT_TRUE(tickInStep(a, b));
     QStringList order;
     for (const QJsonValue &e : control.events()) {
         const QString name = e.toObject().value("event").toString();
@@ -735,14 +736,7 @@ void TwoClientsSyncTest::renameApartAndComeBack(bool inStep)
     if (inStep) {
         ASSERT_TRUE(a.cycle()); // rotation: both logs ready to pull
         ASSERT_TRUE(b.cycle());
-        const qsizetype fromA = a.events().size();
-        const qsizetype fromB = b.events().size();
-        a.tick();
-        b.tick();
-        ASSERT_TRUE(waitUntil([&] {
-            return a.events().mid(fromA).contains(SyncStatus::finished) &&
-                   b.events().mid(fromB).contains(SyncStatus::finished);
-        }, 10000));
+        ASSERT_TRUE(tickInStep(a, b));
     }
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(a.syncRound());

@@ -46,10 +46,9 @@ struct PulledPage {
     QString content; // the server's
     bool keptLocal = false;
     bool merged = false;
-    // With `keptLocal` and `merged`: a title both sides changed that this machine had sent
-    // already gave way to the server's (another machine's push came after it), and the
-    // version kept is this machine's text the pull found (localTitle, localContent), not
-    // the server's.
+    // With `keptLocal` and `merged`: this machine's title (or its text) gave way to the
+    // server's where the two did not merge, and the version kept is this machine's page as
+    // the pull found it (localTitle, localContent), not the server's.
     bool keptOwnText = false;
     // With `merged`: the page's text now.
     QString mergedTitle;

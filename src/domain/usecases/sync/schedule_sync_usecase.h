@@ -65,7 +65,8 @@ private:
     QCoro::Task<void> _onPushed(SyncParams params, QJsonValue message);
 
     template <class T>
-    // `since`: the server time the changes were pulled from (0 for what came beside a push).
+    // `since`: the server time the changes were pulled from (for what came beside a push,
+    // the time the push was made from).
     QCoro::Task<void> _updateWritingItems(QJsonObject changes, WritingReposity<T> *reposity, qint64 since);
     // `at`: the server time of the acknowledgement.
     template <class T>

@@ -194,20 +194,21 @@ inline std::pair<QString, QString> keptVersion(const PulledPage &page)
 // What a pull does to the text of a stored page it updates (`merged` is the server's
 // copy with the stored sync status); the server's text becomes the page's merge base. The
 // same text: nothing to tell. A page with an edit of its own still to send (also one
-// moved to the recycle bin after an edit here) gets the three-way merge of its text and the server's against the base (its own insertions
-// first where both wrote in one place), which the push then sends; a title both sides
-// changed differently is the server's (every machine takes it), and this machine's text
-// is to be kept as a version (keptLocal, keptOwnText), unless the pull is the answer to
-// this machine's push: the server then holds this machine's title, which stays, and the
-// server's text is the version. Without a base the page keeps its own title and text and the
-// server's is to be kept as a version. A server's text pushed over this machine's own
-// push (pushedOver) is merged the same way against the push base, and a page with
-// nothing else to send is marked to send the merge; its title too gives way to the
-// server's where the two do not merge: the server keeps the later push, and were this
-// machine to send its title again, the other would find its own pushed over in turn, and
-// so on without end. A text that does not merge gives way the same: where this machine
-// had sent its title and text as they are, a later push of the page that does not merge
-// with them is taken, and this machine's page is to be kept as a version (keptOwnText).
+// moved to the recycle bin after an edit here) gets the three-way merge of its text and
+// the server's against the base (its own insertions first where both wrote in one
+// place), which the push then sends. A server's text pushed over this machine's own push
+// (pushedOver) is merged the same way against the push base, and a page with nothing
+// else to send is marked to send the merge.
+// Where the two do not merge, one side gives way and becomes a version of the page
+// (keptLocal):
+// - two titles: the server's is taken, as every machine takes it, and this machine's page
+//   is the version (keptOwnText); were it to send its title again, the other machine would
+//   find its own pushed over in turn, and so on without end;
+// - two texts: the author's stays and the server's is the version, but a text this
+//   machine had sent as it is gives way to a later push, as a title does;
+// - what the answer to this machine's own push brings was pushed before it, and the server
+//   holds this machine's text: this machine's stays.
+// Without a base the page keeps its own title and text and the server's is the version.
 // Any other page takes the server's text.
 inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored, qint64 since)
 {
@@ -225,6 +226,7 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
     // Only a page in step with the server is marked: one to be created, updated or
     // deleted goes out as it is.
     const bool resend = overwritten && stored.syncStatus == SyncItemStatus::synced;
+    const bool pushedBeforeOurs = stored.pushBaseAt > 0 && since < stored.pushBaseAt;
     const std::optional<QString> &baseTitle = overwritten ? stored.pushBaseTitle : stored.syncedTitle;
     const std::optional<QString> &baseContent = overwritten ? stored.pushBaseContent : stored.syncedContent;
     if (baseContent && baseTitle) {
@@ -233,10 +235,6 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
             const QString ownTitle = stored.title.trimmed();
             const QString serversTitle = merged.title.trimmed();
             const std::optional<QString> title = mergedTitle(baseTitle->trimmed(), ownTitle, serversTitle);
-            // What the answer to this machine's push brings was pushed before it: the
-            // server holds this machine's title, which stays. Any other title that does not
-            // merge is the server's, and this machine's becomes the version.
-            const bool pushedBeforeOurs = stored.pushBaseAt > 0 && since < stored.pushBaseAt;
             const bool giveWay = !title && !pushedBeforeOurs;
             merged.title = title.value_or(giveWay ? serversTitle : ownTitle);
             merged.content = content->text;
@@ -255,7 +253,7 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
     const bool ownTextSent = stored.syncedTitle && stored.syncedContent &&
                              stored.title.trimmed() == stored.syncedTitle->trimmed() &&
                              stored.content == *stored.syncedContent;
-    if (overwritten && ownTextSent && since >= stored.pushBaseAt) {
+    if (overwritten && ownTextSent && !pushedBeforeOurs) {
         pulled.merged = true;
         pulled.keptLocal = true;
         pulled.keptOwnText = true;

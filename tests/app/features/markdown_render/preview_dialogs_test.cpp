@@ -711,8 +711,9 @@ TEST_F(PreviewDialogsTest, ALongTextShownToItsFirstScreenWhileItFillsInStaysTher
 
         for (int round = 0; round < 2; ++round) {
             render.setExtent(MarkdownRender::Extent::whole);
-            if (round == 1)
+            if (round == 1) {
                 EXPECT_GT(render.document()->characterCount(), firstScreen) << "the whole read once is taken at once";
+            }
             ASSERT_TRUE(completed.wait(20000));
             EXPECT_TRUE(render.isComplete());
             EXPECT_TRUE(render.toPlainText().trimmed().endsWith(QStringLiteral("The last words.")));

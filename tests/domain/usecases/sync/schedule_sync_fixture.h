@@ -88,6 +88,18 @@ protected:
         sync->pushes.clear();
         delay.requested.clear();
     }
+    // The pull of a cycle reached brings `onServer` (updated pages); then the push goes out.
+    // What the pull announced to the open editor.
+    QList<PulledPage> pullPagesThenPush(const QList<Page> &onServer)
+    {
+        QList<PulledPage> announced;
+        const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
+        answerPull(QJsonObject{{QStringLiteral("pages"),
+                                sync_test::changeSet(QJsonArray{}, sync_test::jsonList(onServer))}});
+        sync_test::drain();
+        afterPause();
+        return announced;
+    }
     // A whole cycle from a log ready to pull: pull, pulled, push.
     void runUpToPush(QJsonObject pulledChanges = {}, qint64 timestamp = 2000)
     {

@@ -633,12 +633,7 @@ TEST_F(ScheduleSync, ATitlePushedOverThisMachinesOwnGivesWayToIt)
         writing.pages->put(p);
         onServer.append(page(id, row.server, text));
     }
-    QList<PulledPage> announced;
-    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
-
-    answerPull(QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(onServer))}});
-    sync_test::drain();
-    afterPause();
+    const QList<PulledPage> announced = pullPagesThenPush(onServer);
 
     ASSERT_EQ(sync->pushes.size(), 1);
     const QStringList sent = idsOf(sync->pushes[0].pages.updated);
@@ -701,12 +696,7 @@ TEST_F(ScheduleSync, ATextPushedOverThisMachinesOwnThatDoesNotMergeGivesWayUnles
         writing.pages->put(p);
         onServer.append(page(id, QStringLiteral("Draft"), server));
     }
-    QList<PulledPage> announced;
-    const auto listening = useCase->pulledPages().listen([&](const PulledPage &p) { announced.append(p); });
-
-    answerPull(QJsonObject{{QStringLiteral("pages"), changeSet(QJsonArray{}, jsonList(onServer))}});
-    sync_test::drain();
-    afterPause();
+    const QList<PulledPage> announced = pullPagesThenPush(onServer);
 
     ASSERT_EQ(sync->pushes.size(), 1);
     const QStringList sent = idsOf(sync->pushes[0].pages.updated);

@@ -46,6 +46,14 @@ void WritingBloc::followHeldPull(const QString &shownPageId)
 
 namespace {
 
+// A notice says whether the author's title, or text, gave way to the other device's.
+PagePullNotice withWhatGaveWay(PagePullNotice notice, const PulledPage &pulled)
+{
+    notice.titleGaveWay = pulled.keptOwnText;
+    notice.textGaveWay = pulled.keptOwnText && pulled.localContent && *pulled.localContent != pulled.mergedContent;
+    return notice;
+}
+
 bool sameText(const Page &page, const PulledPage &pulled)
 {
     return page.title.trimmed() == pulled.title.trimmed() && page.content == pulled.content;
@@ -62,12 +70,11 @@ void WritingBloc::noteKeptElsewhere(const PulledPage &pulled)
     if (!now.showsPage() || now.isPageLoadFail() || now.currentPage.id == pulled.id)
         return;
     WritingState next = now.copyWith(WritingStatus::pageUpdated);
-    next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1,
-                                     .keptBoth = true,
-                                     .titleGaveWay = pulled.merged && pulled.keptOwnText,
-                                     .textGaveWay = pulled.merged && pulled.keptOwnText && pulled.localContent &&
-                                                    *pulled.localContent != pulled.mergedContent,
-                                     .elsewhere = pulled.merged ? pulled.mergedTitle : pulled.title};
+    next.pullNotice = withWhatGaveWay(
+        PagePullNotice{.serial = now.pullNotice.serial + 1,
+                       .keptBoth = true,
+                       .elsewhere = pulled.merged ? pulled.mergedTitle : pulled.title},
+        pulled);
     emitState(std::move(next));
 }
 
@@ -102,13 +109,11 @@ bool WritingBloc::showMerged(const PulledPage &pulled)
     Page page = now.currentPage;
     page.title = std::move(title);
     WritingState next = now.copyWith(WritingStatus::pageUpdated, std::nullopt, std::nullopt, std::move(page));
-    next.pullNotice = PagePullNotice{.serial = now.pullNotice.serial + 1,
-                                     .keptBoth = pulled.keptLocal,
-                                     .merged = true,
-                                     .saveMerge = saveMerge,
-                                     .titleGaveWay = pulled.keptLocal && pulled.keptOwnText,
-                                     .textGaveWay = pulled.keptLocal && pulled.keptOwnText &&
-                                                    *pulled.localContent != pulled.mergedContent};
+    next.pullNotice = withWhatGaveWay(PagePullNotice{.serial = now.pullNotice.serial + 1,
+                                                     .keptBoth = pulled.keptLocal,
+                                                     .merged = true,
+                                                     .saveMerge = saveMerge},
+                                      pulled);
     // Keys the store had not yet are in the merge: it is saved as an edit of the page,
     // whichever screen shows it (or none).
     PageSaver::Edit edit;

@@ -23,14 +23,14 @@ struct PagePullNotice {
     bool keptBoth = false;
     // The pulled text was merged with the author's: the page's text (in the holder's
     // document) is the merge (keptBoth then says only that a title both sides changed
-    // did not merge: the author's stayed, or the one the author had sent gave way to a
-    // later push and is the version). `saveMerge`: the editor held text the store had not
+    // did not merge and one of the two is the version). `saveMerge`: the editor held text
+    // the store had not
     // yet, so the merge is saved as an edit (the holder does it).
     bool merged = false;
     bool saveMerge = false;
-    // With keptBoth: the title the author had sent gave way to the other device's, and
-    // the author's is the version (the text itself is the merge); `textGaveWay`: the
-    // author's text did too (the two did not merge).
+    // With keptBoth: the author's title gave way to the other device's, and the author's
+    // page is the version (the text itself is the merge); `textGaveWay`: the author's
+    // text did too (the two did not merge).
     bool titleGaveWay = false;
     bool textGaveWay = false;
     // With keptBoth: the page is not the open one (its title; the open page is as it was).
