@@ -181,6 +181,18 @@ TEST_F(WidgetGallery, DialogsAndToasts)
     }
 }
 
+// The longest toast a pull shows, with a long page title: it wraps inside the window.
+TEST_F(WidgetGallery, ALongToast)
+{
+    for (const ScreenshotLook &look : everyScreenshotLook) {
+        prepare(look);
+        const VeluLocalizations l10n;
+        new OverlayHost(window.get());
+        StyledToast::info(l10n.namedPageTakenFromElsewhere(QStringLiteral("Chapter 12: The Long Way Home")));
+        shoot("long-toast", look);
+    }
+}
+
 TEST_F(WidgetGallery, FormsLoadingAndTooltips)
 {
     for (const ScreenshotLook &look : everyScreenshotLook) {
