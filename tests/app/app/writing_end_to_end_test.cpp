@@ -133,10 +133,12 @@ protected:
     QString folderPath() const
     {
         const QString given = qEnvironmentVariable("VELUMARK_E2E_FOLDER");
-        return given.isEmpty() ? folder.path() : given;
+        return given.isEmpty() ? folder->path() : given;
     }
 
-    QTemporaryDir folder;
+    // A child process uses its parent's folder: it is killed, so one of its own would stay.
+    std::unique_ptr<QTemporaryDir> folder =
+        qEnvironmentVariableIsEmpty("VELUMARK_E2E_FOLDER") ? std::make_unique<QTemporaryDir>() : nullptr;
     std::shared_ptr<FakeCredentialStore> credentials = std::make_shared<FakeCredentialStore>();
     std::shared_ptr<FakePreferencesStore> preferences = std::make_shared<FakePreferencesStore>();
     Page recent;
@@ -306,7 +308,7 @@ TEST_F(WritingEndToEnd, AKilledApplicationKeepsEverySavedKey)
     storeSignedInUserWithTwoPages();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELUMARK_E2E_FOLDER"), folder.path());
+    env.insert(QStringLiteral("VELUMARK_E2E_FOLDER"), folder->path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
@@ -329,7 +331,7 @@ TEST_F(WritingEndToEnd, AKilledApplicationKeepsEverySavedKey)
     ASSERT_GT(savedLength, 20) << output.toStdString() << child.readAllStandardError().toStdString();
 
     // The same folder, started again in this process.
-    qputenv("VELUMARK_E2E_FOLDER", folder.path().toUtf8());
+    qputenv("VELUMARK_E2E_FOLDER", folder->path().toUtf8());
     connectivity->setConnected(false);
     storeSignedInUserWithTwoPages();
     WritingScreen *screen = start();

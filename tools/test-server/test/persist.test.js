@@ -37,6 +37,17 @@ function stop({ child }, how) {
   });
 }
 
+// Folders for the state files, taken away when the tests end.
+const scratch = [];
+function scratchDir() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velumark-state-'));
+  scratch.push(dir);
+  return dir;
+}
+process.on('exit', () => {
+  for (const dir of scratch) fs.rmSync(dir, { recursive: true, force: true });
+});
+
 const digest = (pw) => crypto.createHmac('sha1', KEY).update(pw.trim(), 'utf8').digest('base64');
 
 async function login(base, username, password) {
@@ -51,7 +62,7 @@ async function login(base, username, password) {
 }
 
 test('pages stored in one run are there in the next, and the demo password is the one given', async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velumark-state-'));
+  const dir = scratchDir();
   const file = path.join(dir, 'nested', 'service-state.json');
 
   const first = await start(['--state-file', file, '--demo-user', 'demo', '--demo-password', 'pw-one']);
@@ -82,7 +93,7 @@ test('pages stored in one run are there in the next, and the demo password is th
 });
 
 test('an unreadable state file stops the start and is left as it was', async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velumark-state-'));
+  const dir = scratchDir();
   const file = path.join(dir, 'service-state.json');
   for (const text of ['{"users": [', '{"format": 99}']) {
     fs.writeFileSync(file, text);
@@ -96,7 +107,7 @@ test('an unreadable state file stops the start and is left as it was', async () 
 });
 
 test('the demo account has the e-mail address given, also one made before addresses were given', async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velumark-state-'));
+  const dir = scratchDir();
   const file = path.join(dir, 'service-state.json');
   const first = await start(['--state-file', file, '--demo-user', 'demo', '--demo-password', 'pw']);
   assert.strictEqual((await login(first.base, 'demo', 'pw')).data.email, '');
