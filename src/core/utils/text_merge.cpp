@@ -1196,6 +1196,7 @@ public:
     void kept(QStringView base) { text_ += base; }
 
     QChar last() const { return text_.isEmpty() ? QChar() : text_.back(); }
+    qsizetype size() const { return text_.size(); }
 
     void typed(Side side, QStringView run)
     {
@@ -1417,6 +1418,48 @@ void keepSeparatorAfter(MergedText &out, QStringView base, const Changes &mine, 
         out.kept(base.sliced(after, length));
 }
 
+// The space or line break that stands at `at` of `text` ("\r\n" whole), or none.
+QStringView separatorAt(QStringView text, qsizetype at)
+{
+    if (at < 0 || at >= text.size())
+        return {};
+    if (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+        return text.sliced(at, 2);
+    const QChar c = text[at];
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x3000) ? text.sliced(at, 1)
+                                                                                   : QStringView();
+}
+
+// The one that ends just before `at`.
+QStringView separatorBefore(QStringView text, qsizetype at)
+{
+    if (at >= 2 && text[at - 2] == u'\r' && text[at - 1] == u'\n')
+        return text.sliced(at - 2, 2);
+    return separatorAt(text, at - 1);
+}
+
+// Between two words of the base that both sides kept, with all between them (from, to)
+// deleted by one side or the other: a space or line break there that one side kept where
+// each side kept one (none where a side had joined the two words).
+QStringView separatorEachKept(QStringView base, const Changes &o, const Changes &t, qsizetype from, qsizetype to,
+                              Budget &budget)
+{
+    budget.spend(to - from);
+    QStringView separator;
+    bool keptByOurs = false, keptByTheirs = false;
+    for (qsizetype k = from; k < to; ++k) {
+        const QStringView here = separatorAt(base, k);
+        if (here.isEmpty())
+            continue;
+        const bool byOurs = !deletionOver(o, k), byTheirs = !deletionOver(t, k);
+        if ((byOurs || byTheirs) && separator.isEmpty())
+            separator = here;
+        keptByOurs = keptByOurs || byOurs;
+        keptByTheirs = keptByTheirs || byTheirs;
+    }
+    return keptByOurs && keptByTheirs ? separator : QStringView();
+}
+
 // One walk over the base: what neither side deleted, and what each side typed where it
 // typed it.
 QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const Changes &o, const Changes &t,
@@ -1430,6 +1473,49 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
     const Change *lastO = nullptr;
     const Change *lastT = nullptr;
     size_t i = 0, j = 0;
+    // Two words a side's text holds apart stay apart where the merge would join them: the
+    // space or line break that followed the last run written in its side's text, or the
+    // one before the next run in its own, where the other side deleted it.
+    QStringView separatorAfter;
+    // Where the base text written last ended, if that was written last.
+    qsizetype keptEnd = -1;
+    const auto separate = [&](QChar next, QStringView before = {}) {
+        if (!isWordCharacter(out.last()) || !isWordCharacter(next))
+            return;
+        if (!separatorAfter.isEmpty())
+            out.kept(separatorAfter);
+        else if (!before.isEmpty())
+            out.kept(before);
+    };
+    // The space or line break of the base just before (or after) a change of one side
+    // that its side kept and the other side deleted: it stood between the run and the
+    // word before (after) it in that side's text, and is written nowhere else.
+    const auto separatorDeletedBefore = [&](const Changes &mine, size_t k, const Changes &other) {
+        const Change &c = mine[k];
+        if ((k > 0 && mine[k - 1].baseEnd >= c.baseStart) || c.baseStart == 0 || !deletionOver(other, c.baseStart - 1))
+            return QStringView();
+        return separatorBefore(base, c.baseStart);
+    };
+    const auto separatorDeletedAfter = [&](const Changes &mine, size_t k, const Changes &other) {
+        const Change &c = mine[k];
+        if ((k + 1 < mine.size() && mine[k + 1].baseStart <= c.baseEnd) || !deletionOver(other, c.baseEnd))
+            return QStringView();
+        return separatorAt(base, c.baseEnd);
+    };
+    // Writes a run one side typed (change k of its side).
+    const auto writeRun = [&](MergedText::Side which, size_t k, QStringView run) {
+        if (run.isEmpty())
+            return;
+        const Changes &mine = which == MergedText::ours ? o : t;
+        const Changes &other = which == MergedText::ours ? t : o;
+        const qsizetype at = out.size();
+        separate(run.front(), separatorDeletedBefore(mine, k, other));
+        out.typed(which, run);
+        if (out.size() > at) {
+            separatorAfter = separatorDeletedAfter(mine, k, other);
+            keptEnd = -1;
+        }
+    };
     for (;;) {
         qsizetype next = base.size();
         if (i < o.size())
@@ -1437,8 +1523,17 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
         if (j < t.size())
             next = std::min(next, t[j].baseStart);
         const qsizetype from = std::max({pos, deletedO, deletedT});
-        if (from < next)
+        if (from < next) {
+            // Two words of the base that each side kept apart, each by a separator the
+            // other side deleted, stay apart.
+            if (keptEnd >= 0 && isWordCharacter(out.last()) && isWordCharacter(base[from]))
+                out.kept(separatorEachKept(base, o, t, keptEnd, from, budget));
+            else
+                separate(base[from]);
             out.kept(base.mid(from, next - from));
+            keptEnd = next;
+            separatorAfter = {};
+        }
         pos = next;
         if (i == o.size() && j == t.size())
             break;
@@ -1455,10 +1550,21 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
             const bool lineEnd = pos == base.size() || base[pos] == u'\n' || base[pos] == u'\r';
             const bool theirsFirst = lineEnd && oc->insertsOnly() && tc->insertsOnly() &&
                                      typedO.contains(u'\n') && !typedT.contains(u'\n');
-            if (typedO == typedT)
-                out.typed(MergedText::ours, typedO);
-            else
+            if (typedO == typedT) {
+                writeRun(MergedText::ours, i, typedO);
+            } else {
+                const qsizetype at = out.size();
+                const bool theirsLead = typedO.isEmpty() || (theirsFirst && !typedT.isEmpty());
+                const bool theirsLast = !typedT.isEmpty() && (!theirsFirst || typedO.isEmpty());
+                if (!typedO.isEmpty() || !typedT.isEmpty())
+                    separate(theirsLead ? typedT.front() : typedO.front(),
+                             theirsLead ? separatorDeletedBefore(t, j, o) : separatorDeletedBefore(o, i, t));
                 appendBoth(out, typedO, typedT, cleanHere, theirsFirst);
+                if (out.size() > at) {
+                    separatorAfter = theirsLast ? separatorDeletedAfter(t, j, o) : separatorDeletedAfter(o, i, t);
+                    keptEnd = -1;
+                }
+            }
             clean = clean && cleanHere;
         } else {
             // A run the other side's change around this place already holds (a merge of
@@ -1486,14 +1592,8 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
                 const bool inside = pos < otherDeleted;
                 if (inside) {
                     clean = false;
-                    // A run kept inside a passage the other side deleted keeps the space
-                    // before it where it would run into the word written before.
-                    const Change &c = oc ? *oc : *tc;
-                    if (!typed.isEmpty() && c.baseStart > 0 && base[c.baseStart - 1] == u' ' &&
-                        isWordCharacter(typed.front()) && isWordCharacter(out.last()))
-                        out.kept(u" ");
                 }
-                out.typed(oc ? MergedText::ours : MergedText::theirs, typed);
+                writeRun(oc ? MergedText::ours : MergedText::theirs, oc ? i : j, typed);
                 if (inside && !typed.isEmpty())
                     keepSeparatorAfter(out, base, oc ? o : t, oc ? i : j, otherDeleted, typed);
             }
@@ -1858,7 +1958,7 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     if (text != theirs && allInRegions(*oursChanges, regions) &&
         holdsEveryChange(b, o, t, *oursChanges, reach, !ofTheirs.any, budget))
         return Merged{theirs, true};
-    if (text != ours && allInRegions(*theirsChanges, regions) &&
+    if (text != ours && text != theirs && allInRegions(*theirsChanges, regions) &&
         holdsEveryChange(b, t, o, *theirsChanges, reach, !ofOurs.any, budget))
         return Merged{ours, true};
     return Merged{std::move(text), clean};

@@ -214,6 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
         // not typed text, and what the other side deleted of them stays deleted.
         TextMergeCase{"aSpaceDeletedBetweenTwoWordsOneOfWhichTheOtherDeleted", "was dog.", "Now was ", "wasdog", "Now was",
                       true},
+        // Two words each side's text holds apart stay apart, where each side kept a space
+        // between them that the other side deleted: after a word one side typed, and
+        // between two words both kept (before: "soontown", "onmat").
+        TextMergeCase{"aWordTypedWhereTheOtherJoinedTwoWordsKeepsTheSpaceAfterIt", "Over the hill, town too.",
+                      "Over the hill soon town too.", "Over the hilltown too.", "Over the hill soon town too.", false},
+        TextMergeCase{"twoWordsEachSideKeptApartByASpaceTheOtherDeletedStayApart", "The cat sat on, the mat.",
+                      "The cat sat on, mat.", "The cat sat onthe mat.", "The cat sat on mat.", true},
+        // Ours took a word out, theirs the word and the full stop after it: the stop stays out.
+        TextMergeCase{"aFullStopTheOtherDeletedWithTheWordBeforeItStaysOut", "It was cold outside. Then we left.",
+                      "It was cold. Then we left.", "It was cold Then we left.", "It was cold Then we left.", true},
         TextMergeCase{"aLineAfterTheOthersDeletedLineKeepsWhatWasLeft", "了。们走。\n去。\n去走。\n", "了。去。\n去走。\n",
                       "了。们走。\n去。\n去。\n", "了。去。\n去。\n", true}),
     [](const ::testing::TestParamInfo<TextMergeCase> &info) { return std::string(info.param.name); });
