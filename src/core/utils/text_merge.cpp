@@ -1235,8 +1235,9 @@ private:
 
 // What both sides typed at one place: ours, then theirs (theirs first with
 // `theirsFirst`). A run one side's text already holds at its start or end (the other side
-// merged it in before typing on) is written once, and so are the whole lines both begin
-// or end with, and a run one begins with and the other ends with.
+// merged it in before typing on) is written once, and so are the whole lines with words
+// both begin or end with (a line break or blank line each begins with is each one's own),
+// and a run one begins with and the other ends with.
 void appendBoth(MergedText &out, QStringView ours, QStringView theirs, bool &clean, bool theirsFirst = false)
 {
     if (ours.isEmpty() || holdsAtAnEnd(theirs, ours)) {
@@ -1268,7 +1269,8 @@ void appendBoth(MergedText &out, QStringView ours, QStringView theirs, bool &cle
     qsizetype prefix = 0;
     for (;;) {
         const qsizetype end = ours.indexOf(u'\n', prefix);
-        if (end < 0 || ours.mid(prefix, end + 1 - prefix) != theirs.mid(prefix, end + 1 - prefix))
+        if (end < 0 || ours.mid(prefix, end + 1 - prefix) != theirs.mid(prefix, end + 1 - prefix) ||
+            !hasWord(ours.mid(prefix, end + 1 - prefix)))
             break;
         prefix = end + 1;
     }
@@ -1281,7 +1283,8 @@ void appendBoth(MergedText &out, QStringView ours, QStringView theirs, bool &cle
         const qsizetype oursLine = ours.lastIndexOf(u'\n', oursEnd - 2) + 1;
         const qsizetype theirsLine = theirs.lastIndexOf(u'\n', theirsEnd - 2) + 1;
         if (oursLine == 0 || theirsLine == 0 || oursLine < prefix || theirsLine < prefix ||
-            ours.mid(oursLine, oursEnd - oursLine) != theirs.mid(theirsLine, theirsEnd - theirsLine))
+            ours.mid(oursLine, oursEnd - oursLine) != theirs.mid(theirsLine, theirsEnd - theirsLine) ||
+            !hasWord(ours.mid(oursLine, oursEnd - oursLine)))
             break;
         suffix += oursEnd - oursLine;
     }

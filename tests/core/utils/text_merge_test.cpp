@@ -221,6 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "Over the hill soon town too.", "Over the hilltown too.", "Over the hill soon town too.", false},
         TextMergeCase{"twoWordsEachSideKeptApartByASpaceTheOtherDeletedStayApart", "The cat sat on, the mat.",
                       "The cat sat on, mat.", "The cat sat onthe mat.", "The cat sat on mat.", true},
+        // Both began a new line at one place: each keeps its line break (before: "Ours
+        // here.Theirs here.").
+        TextMergeCase{"newLinesBothBeganAtOnePlaceStayTwoLines", "We sang. Then rain fell.",
+                      "We sang.\nOurs here. Then rain fell.", "We sang.\nTheirs here. Then rain fell.",
+                      "We sang.\nOurs here.\nTheirs here. Then rain fell.", false},
+        TextMergeCase{"newLinesBothBeganAtOnePlaceStayTwoLinesInChinese", "我们去公园。他跑了。",
+                      "我们去公园。\n甲乙。他跑了。", "我们去公园。\n丙丁。他跑了。", "我们去公园。\n甲乙。\n丙丁。他跑了。",
+                      false},
         // Ours took a word out, theirs the word and the full stop after it: the stop stays out.
         TextMergeCase{"aFullStopTheOtherDeletedWithTheWordBeforeItStaysOut", "It was cold outside. Then we left.",
                       "It was cold. Then we left.", "It was cold Then we left.", "It was cold Then we left.", true},
