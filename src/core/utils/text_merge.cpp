@@ -756,12 +756,69 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
     return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix, c.joined};
 }
 
+// How far a passage only deleted (changes[i], which the slide below would move `chosen`
+// places on) is best moved, where equal characters around it let it lie at several
+// places: to the place with words ending at both its ends that shares the most letters
+// with what the other side deleted. Both sides took one of two equal words out, one with
+// the space before it and one with the space after: the same word goes, not both.
+// `chosen` where no place shares more, or where the other side typed among those places.
+qsizetype shiftOntoOthersDeletion(QStringView base, const Changes &changes, size_t i, const Changes &other,
+                                  qsizetype chosen, Budget &budget)
+{
+    const Change &c = changes[i];
+    const qsizetype length = c.baseEnd - c.baseStart;
+    const qsizetype floor = i > 0 ? changes[i - 1].baseEnd : 0;
+    const qsizetype limit = i + 1 < changes.size() ? changes[i + 1].baseStart : base.size();
+    qsizetype left = 0, right = 0;
+    while (c.baseStart - left > floor && base[c.baseStart - left - 1] == base[c.baseEnd - left - 1])
+        ++left;
+    while (c.baseEnd + right < limit && base[c.baseStart + right] == base[c.baseEnd + right])
+        ++right;
+    budget.spend(left + right + 1);
+    // The other side's changes among those places; a few places of a few words are weighed.
+    const qsizetype from = c.baseStart - left, to = c.baseEnd + right;
+    if ((left + right + 1) * (to - from) > 65536)
+        return chosen;
+    auto first = std::lower_bound(other.begin(), other.end(), from,
+                                  [](const Change &o, qsizetype at) { return o.baseEnd < at; });
+    auto last = first;
+    bool deletes = false;
+    for (; last != other.end() && last->baseStart <= to; ++last) {
+        if (last->sideEnd > last->sideStart)
+            return chosen;
+        deletes = deletes || last->baseEnd > from;
+    }
+    // Weighing a place reads a few characters: some eight to a unit of work.
+    if (!deletes || !budget.spend((left + right + 1) * (to - from) / 8 + 1))
+        return chosen;
+    // Letters both delete (spaces and marks left out: which of two goes is all one).
+    const auto shared = [&](qsizetype shift) {
+        qsizetype letters = 0;
+        for (auto k = first; k != last; ++k)
+            for (qsizetype p = std::max(k->baseStart, c.baseStart + shift), e = std::min(k->baseEnd, c.baseEnd + shift);
+                 p < e; ++p)
+                letters += base[p].isLetterOrNumber() ? 1 : 0;
+        return letters;
+    };
+    qsizetype best = chosen, most = shared(chosen);
+    for (qsizetype shift = -left; shift <= right; ++shift) {
+        if (!isWordBoundary(base, c.baseStart + shift) || !isWordBoundary(base, c.baseStart + shift + length))
+            continue;
+        if (const qsizetype here = shared(shift); here > most) {
+            most = here;
+            best = shift;
+        }
+    }
+    return best;
+}
+
 // Each passage only deleted, moved as far on as the text after it repeats it and words end
 // at both its ends: of two equal words, the second was deleted. Two diffs then place a
 // deletion of one of two equal words (both sides took a doubled word out) at one place,
 // however each found it. Never past the next change, and not at all where the other side
 // typed inside the passage or at its ends (`other`): what it typed stays beside the text it
-// was typed beside.
+// was typed beside. Where the other side deleted there, the passage lies where it takes
+// out most of the same letters (shiftOntoOthersDeletion).
 void slideDeletions(QStringView base, Changes &changes, Budget &budget, const Changes *other = nullptr)
 {
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -776,13 +833,17 @@ void slideDeletions(QStringView base, Changes &changes, Budget &budget, const Ch
                 best = step;
         }
         budget.spend(step + 1);
-        if (best > 0 && other) {
+        bool typedBeside = false;
+        if (other) {
             const auto it = std::lower_bound(other->begin(), other->end(), c.baseStart,
                                              [](const Change &o, qsizetype at) { return o.baseStart < at; });
             for (auto k = it; k != other->end() && k->baseStart <= c.baseEnd + best; ++k)
-                if (k->sideEnd > k->sideStart)
-                    best = 0;
+                typedBeside = typedBeside || k->sideEnd > k->sideStart;
         }
+        if (typedBeside)
+            best = 0;
+        else if (other)
+            best = shiftOntoOthersDeletion(base, changes, i, *other, best, budget);
         c.baseStart += best;
         c.baseEnd += best;
         c.sideStart += best;

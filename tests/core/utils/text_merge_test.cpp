@@ -229,6 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"newLinesBothBeganAtOnePlaceStayTwoLinesInChinese", "我们去公园。他跑了。",
                       "我们去公园。\n甲乙。他跑了。", "我们去公园。\n丙丁。他跑了。", "我们去公园。\n甲乙。\n丙丁。他跑了。",
                       false},
+        // Both took a doubled word out, ours with the space before it, theirs leaving both
+        // spaces: one of the two goes (before: both, "She said  was all.").
+        TextMergeCase{"aDoubledWordBothTookOutWithDifferentSpacesLeavesTheOther", "She said that that was all.",
+                      "She said that was all. The end.", "She said  that was all.", "She said that was all. The end.",
+                      true},
         // Ours took a word out, theirs the word and the full stop after it: the stop stays out.
         TextMergeCase{"aFullStopTheOtherDeletedWithTheWordBeforeItStaysOut", "It was cold outside. Then we left.",
                       "It was cold. Then we left.", "It was cold Then we left.", "It was cold Then we left.", true},
