@@ -944,10 +944,10 @@ void slideOutOfDeletions(QStringView base, QStringView side, Changes &mine, cons
     }
 }
 
-// Where both sides typed at one place at the start of a line and one of them typed whole
-// lines (its text ends with the line break before that place), that one is taken as typed
-// before the line break: the two are then lines of their own, not one glued to the front
-// of the other's line.
+// Where both sides changed the start of a line and one of them only typed whole lines
+// there (its text ends with the line break before that place), that one is taken as typed
+// before the line break: its lines stay lines of their own, before the other's line, not
+// glued to the front of it or cutting a word the other typed over from its line.
 void separateLinesTypedAtOnePlace(QStringView base, QStringView ours, QStringView theirs, Changes &o, Changes &t)
 {
     size_t i = 0, j = 0;
@@ -974,8 +974,9 @@ void separateLinesTypedAtOnePlace(QStringView base, QStringView ours, QStringVie
                    side.sliced(c.sideEnd - length, length) == base.sliced(at - length, length);
         };
         const qsizetype keptFrom = std::max(i > 0 ? o[i - 1].baseEnd : 0, j > 0 ? t[j - 1].baseEnd : 0);
-        if (a.insertsOnly() && b.insertsOnly() && length > 0 && at - length >= keptFrom) {
-            const bool oursLines = endsWithIt(ours, a), theirsLines = endsWithIt(theirs, b);
+        if ((a.insertsOnly() || b.insertsOnly()) && length > 0 && at - length >= keptFrom) {
+            const bool oursLines = a.insertsOnly() && endsWithIt(ours, a);
+            const bool theirsLines = b.insertsOnly() && endsWithIt(theirs, b);
             if (oursLines != theirsLines) {
                 Change &c = oursLines ? a : b;
                 c.baseStart -= length;

@@ -229,6 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"newLinesBothBeganAtOnePlaceStayTwoLinesInChinese", "我们去公园。他跑了。",
                       "我们去公园。\n甲乙。他跑了。", "我们去公园。\n丙丁。他跑了。", "我们去公园。\n甲乙。\n丙丁。他跑了。",
                       false},
+        // Ours rewrote the first word of a line, theirs typed a line before it: the line
+        // comes first, the rewritten line stays whole (before: "New A new line.\n start of
+        // line two.").
+        TextMergeCase{"aLineTypedBeforeALineWhoseFirstWordTheOtherRewroteStaysBeforeIt",
+                      "Line one.\nOld start of line two.", "Line one.\nNew start of line two.",
+                      "Line one.\nA new line.\nOld start of line two.", "Line one.\nA new line.\nNew start of line two.",
+                      true},
+        TextMergeCase{"aLineTypedBeforeALineWhoseFirstWordTheOtherRewroteStaysBeforeItInChinese", "第一行。\n旧的第二行。",
+                      "第一行。\n新的第二行。", "第一行。\n插入的一行。\n旧的第二行。", "第一行。\n插入的一行。\n新的第二行。", true},
         // Both took a doubled word out, ours with the space before it, theirs leaving both
         // spaces: one of the two goes (before: both, "She said  was all.").
         TextMergeCase{"aDoubledWordBothTookOutWithDifferentSpacesLeavesTheOther", "She said that that was all.",
