@@ -1490,6 +1490,8 @@ QStringView separatorAt(QStringView text, qsizetype at)
         return {};
     if (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
         return text.sliced(at, 2);
+    if (text[at] == u'\n' && at > 0 && text[at - 1] == u'\r')
+        return {}; // never half of a "\r\n"
     const QChar c = text[at];
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x3000) ? text.sliced(at, 1)
                                                                                    : QStringView();
