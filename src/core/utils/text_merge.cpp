@@ -1717,8 +1717,25 @@ std::vector<qsizetype> keptAt(qsizetype fromSize, const Changes &changes)
 // from the base are long), and a search for them that would cost more than is left. Runs
 // the merge joined over kept text are left to the diffs: whole may lack the kept text.
 bool holdsEveryChange(QStringView base, QStringView side, QStringView whole, const Changes &sideChanges,
-                      qsizetype reach, bool strict, Budget &budget)
+                      const Changes &wholeChanges, qsizetype reach, bool strict, Budget &budget)
 {
+    // A letter the side took out that the merge's own diff of whole (`wholeChanges`)
+    // reads as kept: whole has not taken it out, whatever the diffs below find (made apart,
+    // they may match a line break by chance and read whole's kept words as typed anew).
+    {
+        size_t w = 0;
+        for (const Change &c : sideChanges) {
+            for (qsizetype k = c.baseStart; k < c.baseEnd; ++k) {
+                while (w < wholeChanges.size() && wholeChanges[w].baseEnd <= k)
+                    ++w;
+                const bool keptInWhole = w == wholeChanges.size() || wholeChanges[w].baseStart > k;
+                if (keptInWhole && base[k].isLetterOrNumber())
+                    return false;
+            }
+        }
+        if (!budget.spend(base.size() / 8 + 1))
+            return false;
+    }
     qint64 windows = 0;
     for (const Change &c : sideChanges)
         if (c.sideEnd > c.sideStart && !c.joined)
@@ -2023,10 +2040,10 @@ std::optional<Merged> merge(const QString &base, const QString &ours, const QStr
     // Where the merge wrote none of a side's own text again, the diffs must agree on every
     // passage the other side deleted for that side's text to be taken for the merge.
     if (text != theirs && allInRegions(*oursChanges, regions) &&
-        holdsEveryChange(b, o, t, *oursChanges, reach, !ofTheirs.any, budget))
+        holdsEveryChange(b, o, t, *oursChanges, *theirsChanges, reach, !ofTheirs.any, budget))
         return Merged{theirs, true};
     if (text != ours && text != theirs && allInRegions(*theirsChanges, regions) &&
-        holdsEveryChange(b, t, o, *theirsChanges, reach, !ofOurs.any, budget))
+        holdsEveryChange(b, t, o, *theirsChanges, *oursChanges, reach, !ofOurs.any, budget))
         return Merged{ours, true};
     return Merged{std::move(text), clean};
 }

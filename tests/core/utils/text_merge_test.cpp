@@ -238,6 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         TextMergeCase{"aLineTypedBeforeALineWhoseFirstWordTheOtherRewroteStaysBeforeItInChinese", "第一行。\n旧的第二行。",
                       "第一行。\n新的第二行。", "第一行。\n插入的一行。\n旧的第二行。", "第一行。\n插入的一行。\n新的第二行。", true},
+        // Ours took the words of the only line out, theirs typed a line before it and one
+        // after: the words stay out (before: the merge was theirs, the line back).
+        TextMergeCase{"aLineTakenOutStaysOutBesideLinesTheOtherTypedAroundIt", "Late that night we walked home.\n",
+                      "\n", "\nIt rained. that night we walked home.\nWe slept.", "\nIt rained.\nWe slept.", false},
         // Both took a doubled word out, ours with the space before it, theirs leaving both
         // spaces: one of the two goes (before: both, "She said  was all.").
         TextMergeCase{"aDoubledWordBothTookOutWithDifferentSpacesLeavesTheOther", "She said that that was all.",
