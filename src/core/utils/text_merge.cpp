@@ -1180,8 +1180,12 @@ bool holdsAtAnEnd(QStringView whole, QStringView part)
 {
     if (part.size() > whole.size())
         return false;
-    if ((whole.startsWith(part) && isWordBoundary(whole, part.size())) ||
-        (whole.endsWith(part) && isWordBoundary(whole, whole.size() - part.size())))
+    // A cut between two blanks cuts no word.
+    const auto cutsNoWord = [&](qsizetype at) {
+        return isWordBoundary(whole, at) || (whole[at - 1].isSpace() && whole[at].isSpace());
+    };
+    if ((whole.startsWith(part) && cutsNoWord(part.size())) ||
+        (whole.endsWith(part) && cutsNoWord(whole.size() - part.size())))
         return true;
     const auto [prefix, suffix] = commonEnds(whole, part);
     if (prefix == 0 || prefix + suffix < part.size())
@@ -1613,10 +1617,14 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
         if (oc && tc) {
             bool cleanHere = oc->baseEnd == tc->baseEnd;
             // At the end of a line, a run that stays on it comes before one that goes on to
-            // new lines: it was typed on that line.
+            // new lines: it was typed on that line. And words typed before a passage the
+            // other side typed over come before what replaced it ("very" typed before "old",
+            // which the other side made "young": "very young"); lines typed there are
+            // placed by their line breaks (separateLinesTypedAtOnePlace).
             const bool lineEnd = pos == base.size() || base[pos] == u'\n' || base[pos] == u'\r';
-            const bool theirsFirst = lineEnd && oc->insertsOnly() && tc->insertsOnly() &&
-                                     typedO.contains(u'\n') && !typedT.contains(u'\n');
+            const bool theirsFirst = (lineEnd && oc->insertsOnly() && tc->insertsOnly() &&
+                                      typedO.contains(u'\n') && !typedT.contains(u'\n')) ||
+                                     (tc->insertsOnly() && !oc->insertsOnly() && !typedT.contains(u'\n'));
             if (typedO == typedT) {
                 writeRun(MergedText::ours, i, typedO);
             } else {

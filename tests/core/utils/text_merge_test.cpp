@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextMergeCase{"runWithALineBreakOverADeletedWord", "\r\nthe a.", "[O \r\n omega xiO]\r\nthe.",
                       "\r\nthe[T zeta\r\nT] a.", "[O \r\n omega xiO]\r\nthe[T zeta\r\nT].", false},
         TextMergeCase{"runWithBlankLinesOverADeletion", "走公。\r\n\r\n园", "走[O\r\n\r\nO]\r\n园",
-                      "走[T戊。T]公。\r\n\r\n园", "走[O\r\n\r\nO][T戊。T]\r\n园", false},
+                      "走[T戊。T]公。\r\n\r\n园", "走[T戊。T][O\r\n\r\nO]\r\n园", false},
         TextMergeCase{"runWithMarksMergedAgain", "他。\n。公们了去他。", "他们了", "他[T\r\n。。T]们了",
                       "他[T\r\n。。T]们了", true},
         // Two runs of ours around marks and line breaks their side deleted, merged again:
@@ -238,6 +238,19 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         TextMergeCase{"aLineTypedBeforeALineWhoseFirstWordTheOtherRewroteStaysBeforeItInChinese", "第一行。\n旧的第二行。",
                       "第一行。\n新的第二行。", "第一行。\n插入的一行。\n旧的第二行。", "第一行。\n插入的一行。\n新的第二行。", true},
+        // Theirs holds ours' run after a double space (a merge of ours merged again): the
+        // run is written once (before: "At which  soft new  soft wind").
+        TextMergeCase{"aRunTheOthersTextHoldsAfterADoubleSpaceIsWrittenOnce",
+                      "At which our wind end, light.\n\nFather came home.",
+                      "At which  soft wind end now , light.\n\nFather came home.",
+                      "At which new  soft wind now \n\n\nAnd then outside. came home.",
+                      "At which new  soft wind now \n\n\nAnd then outside. came home.", true},
+        // A word typed before a word the other side replaced comes before the replacement,
+        // whichever side typed it (before: "The young very  man sat.").
+        TextMergeCase{"aWordTypedBeforeAWordTheOtherReplacedComesFirst", "The old man sat.", "The young man sat.",
+                      "The very old man sat.", "The very young man sat.", false},
+        TextMergeCase{"aWordTypedBeforeAWordTheOtherReplacedComesFirstOnEitherSide", "The old man sat.",
+                      "The very old man sat.", "The young man sat.", "The very young man sat.", false},
         // Ours took the words of the only line out, theirs typed a line before it and one
         // after: the words stay out (before: the merge was theirs, the line back).
         TextMergeCase{"aLineTakenOutStaysOutBesideLinesTheOtherTypedAroundIt", "Late that night we walked home.\n",
