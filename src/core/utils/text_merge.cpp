@@ -759,9 +759,10 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
 // How far a passage only deleted (changes[i], which the slide below would move `chosen`
 // places on) is best moved, where equal characters around it let it lie at several
 // places: to the place with words ending at both its ends that shares the most letters
-// with what the other side deleted. Both sides took one of two equal words out, one with
-// the space before it and one with the space after: the same word goes, not both.
-// `chosen` where no place shares more, or where the other side typed among those places.
+// with what the other side deleted or typed over. Both sides took one of two equal words
+// out, one with the space before it and one with the space after, or one typed over one of
+// them: the same word goes, not both. `chosen` where no place shares more, or where the
+// other side typed between two characters among those places.
 qsizetype shiftOntoOthersDeletion(QStringView base, const Changes &changes, size_t i, const Changes &other,
                                   qsizetype chosen, Budget &budget)
 {
@@ -784,14 +785,14 @@ qsizetype shiftOntoOthersDeletion(QStringView base, const Changes &changes, size
     auto last = first;
     bool deletes = false;
     for (; last != other.end() && last->baseStart <= to; ++last) {
-        if (last->sideEnd > last->sideStart)
+        if (last->sideEnd > last->sideStart && last->baseStart == last->baseEnd)
             return chosen;
         deletes = deletes || last->baseEnd > from;
     }
     // Weighing a place reads a few characters: some eight to a unit of work.
     if (!deletes || !budget.spend((left + right + 1) * (to - from) / 8 + 1))
         return chosen;
-    // Letters both delete (spaces and marks left out: which of two goes is all one).
+    // Letters both take out (spaces and marks left out: which of two goes is all one).
     const auto shared = [&](qsizetype shift) {
         qsizetype letters = 0;
         for (auto k = first; k != last; ++k)
@@ -842,7 +843,8 @@ void slideDeletions(QStringView base, Changes &changes, Budget &budget, const Ch
         }
         if (typedBeside)
             best = 0;
-        else if (other)
+        // Onto what the other side took out, also where it typed over it.
+        if (other)
             best = shiftOntoOthersDeletion(base, changes, i, *other, best, budget);
         c.baseStart += best;
         c.baseEnd += best;

@@ -251,6 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "The very old man sat.", "The very young man sat.", false},
         TextMergeCase{"aWordTypedBeforeAWordTheOtherReplacedComesFirstOnEitherSide", "The old man sat.",
                       "The very old man sat.", "The young man sat.", "The very young man sat.", false},
+        // Ours typed over the first of two equal words, theirs took one of them out: the
+        // same one goes (before: both, "She was extremely tired.").
+        TextMergeCase{"aDoubledWordOneSideTypedOverAndTheOtherTookOutGoesOnce", "She was very very tired.",
+                      "She was extremely very tired.", "She was very tired.", "She was extremely very tired.", false},
         // Ours took the words of the only line out, theirs typed a line before it and one
         // after: the words stay out (before: the merge was theirs, the line back).
         TextMergeCase{"aLineTakenOutStaysOutBesideLinesTheOtherTypedAroundIt", "Late that night we walked home.\n",
