@@ -2077,9 +2077,48 @@ bool keepsAdditions(const QString &base, const QString &changed, const QString &
     if (std::none_of(added->begin(), added->end(),
                      [&](const Change &c) { return typesWords(c.sideStart, c.sideEnd); }))
         return true;
-    const std::optional<Changes> removed = fineChanges(changed, other, budget);
+    std::optional<Changes> removed = fineChanges(changed, other, budget);
     if (!removed)
         return false;
+    // Whether a stretch `changed` lost, where equal characters around it let it lie at
+    // several places ("tonight.night." losing ".night" or "night."), can lie where it takes
+    // none of the added text (spaces aside). It is moved there, so that the next one moves
+    // only up to it.
+    Changes &lost = *removed;
+    const auto canLieApart = [&](size_t k) {
+        Change &c = lost[k];
+        if (c.sideStart != c.sideEnd)
+            return false;
+        const qsizetype low = k > 0 ? lost[k - 1].baseEnd : 0;
+        const qsizetype high = k + 1 < lost.size() ? lost[k + 1].baseStart : changed.size();
+        qsizetype back = 0, on = 0;
+        while (c.baseStart - back > low && changed[c.baseStart - back - 1] == changed[c.baseEnd - back - 1])
+            ++back;
+        while (c.baseEnd + on < high && changed[c.baseStart + on] == changed[c.baseEnd + on])
+            ++on;
+        const qsizetype from = c.baseStart - back, to = c.baseEnd + on;
+        if ((back == 0 && on == 0) || !budget.spend(2 * (to - from)))
+            return false;
+        // The added characters counted from `from` up to each place as far as `to`.
+        std::vector<qsizetype> addedBefore(size_t(to - from) + 1, 0);
+        auto a = std::lower_bound(added->begin(), added->end(), from,
+                                  [](const Change &x, qsizetype at) { return x.sideEnd <= at; });
+        for (qsizetype p = from; p < to; ++p) {
+            while (a != added->end() && a->sideEnd <= p)
+                ++a;
+            const bool isAdded = a != added->end() && a->sideStart <= p && !changed[p].isSpace();
+            addedBefore[size_t(p - from) + 1] = addedBefore[size_t(p - from)] + (isAdded ? 1 : 0);
+        }
+        const qsizetype length = c.baseEnd - c.baseStart;
+        for (qsizetype start = from; start <= to - length; ++start) {
+            if (addedBefore[size_t(start + length - from)] == addedBefore[size_t(start - from)]) {
+                const qsizetype by = start - c.baseStart;
+                c.baseStart += by, c.baseEnd += by, c.sideStart += by, c.sideEnd += by;
+                return true;
+            }
+        }
+        return false;
+    };
     // Both lists are in the order of `changed`: one walk finds an added word taken out.
     size_t r = 0;
     for (const Change &a : *added) {
@@ -2088,7 +2127,7 @@ bool keepsAdditions(const QString &base, const QString &changed, const QString &
         for (size_t k = r; k < removed->size() && (*removed)[k].baseStart < a.sideEnd; ++k) {
             const qsizetype from = std::max(a.sideStart, (*removed)[k].baseStart);
             const qsizetype to = std::min(a.sideEnd, (*removed)[k].baseEnd);
-            if (typesWords(from, to))
+            if (typesWords(from, to) && !canLieApart(k))
                 return false;
         }
     }

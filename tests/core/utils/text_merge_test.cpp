@@ -410,6 +410,11 @@ TEST(TextMerge, KeepsAdditionsTellsWhetherAnotherTextStillHoldsWhatWasAdded)
         {"ideographs merged in", "雨が降っていた。", "雨が降っていた。Aは歩いた。", "雨が降っていた。Bは走った。Aは歩いた。",
          true},
         {"a title pushed over", "Draft", "Draft two", "Draft", false},
+        // "tonight.night." losing "night." reads as well as losing ".night".
+        {"the word after an added one taken out", "back moon night.", "back moon\nAnd tonight.night.",
+         "back\nAnd tonight.", true},
+        {"the added one taken out with it", "back moon night.", "back moon\nAnd tonight.night.", "back\nAnd to.",
+         false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
