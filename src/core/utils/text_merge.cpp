@@ -1533,6 +1533,22 @@ QStringView separatorEachKept(QStringView base, const Changes &o, const Changes 
     return keptByOurs && keptByTheirs ? separator : QStringView();
 }
 
+// The last space or line break of the base after change `at` of `mine` that this side
+// kept, before the other side's deletion ends (`otherDeleted`); none if none.
+QStringView lastSeparatorKept(QStringView base, const Changes &mine, size_t at, qsizetype otherDeleted,
+                              Budget &budget)
+{
+    const qsizetype from = mine[at].baseEnd;
+    const qsizetype to = std::min(otherDeleted, at + 1 < mine.size() ? mine[at + 1].baseStart : base.size());
+    budget.spend(std::max<qsizetype>(to - from, 0));
+    for (qsizetype k = to - 1; k >= from; --k) {
+        const QStringView here = separatorAt(base, k);
+        if (!here.isEmpty() && k + here.size() <= to)
+            return here;
+    }
+    return {};
+}
+
 // One walk over the base: what neither side deleted, and what each side typed where it
 // typed it.
 QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const Changes &o, const Changes &t,
@@ -1671,8 +1687,14 @@ QString applyBoth(QStringView base, QStringView ours, QStringView theirs, const 
                     clean = false;
                 }
                 writeRun(oc ? MergedText::ours : MergedText::theirs, oc ? i : j, typed);
-                if (inside && !typed.isEmpty())
+                if (inside && !typed.isEmpty()) {
+                    const qsizetype at = out.size();
                     keepSeparatorAfter(out, base, oc ? o : t, oc ? i : j, otherDeleted, typed);
+                    // Else the last space or line break this side kept in the rest of the
+                    // deletion stands between the run and the word after it.
+                    if (out.size() == at && separatorAfter.isEmpty())
+                        separatorAfter = lastSeparatorKept(base, oc ? o : t, oc ? i : j, otherDeleted, budget);
+                }
             }
         }
         // A change whose run is written elsewhere holds nothing written here.
@@ -1954,15 +1976,17 @@ Repeats repeatsOf(QStringView base, QStringView side, const Changes &sideChanges
                     holdsTyped(c.baseStart - std::min(sameBefore, c.baseStart), c.baseStart + sameAfter, copyBase,
                                copyRegion, sentence);
         // Each search pays for the stretch it read, a search that finds nothing for the
-        // rest of the side.
+        // rest of the side. Spaces at the copy's ends are the merge's own (a space written
+        // to keep the copy apart from the next word).
+        const QStringView copy = run.trimmed();
         for (qsizetype from = 0; !held;) {
-            const qsizetype at = side.indexOf(run, from);
-            if (!budget.spend((at >= 0 ? at + run.size() : side.size()) - from + 1))
+            const qsizetype at = side.indexOf(copy, from);
+            if (!budget.spend((at >= 0 ? at + copy.size() : side.size()) - from + 1))
                 return {};
             if (at < 0)
                 break;
-            held = (sentence || (isWordBoundary(side, at) && isWordBoundary(side, at + run.size()))) &&
-                   holdsTyped(at, at + run.size(), copyBase, copyRegion, sentence);
+            held = (sentence || (isWordBoundary(side, at) && isWordBoundary(side, at + copy.size()))) &&
+                   holdsTyped(at, at + copy.size(), copyBase, copyRegion, sentence);
             from = at + 1;
         }
         repeats.any = repeats.any || held;

@@ -197,6 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "At the market. She bought bread and milk. The sun was warm.",
                       "At the market. She bought cheese and milk. The sun was warm.",
                       "At the market. The sun was warm.", "At the market. cheese The sun was warm.", false},
+        // Where a mark, not a space, followed it, the last space this side kept in the rest
+        // of the deletion stands between it and the next word.
+        TextMergeCase{"aWordTypedBeforeAMarkInAPassageTheOtherDeletedStaysApartFromTheNextWord",
+                      "She put it on the table, by the wall. Then she left.",
+                      "She put it on the table there, by the wall. Then she left.", "She put it on the Then she left.",
+                      "She put it on the  there Then she left.", false},
         // Both typed at the end of a line, ours going on to a new paragraph: theirs stays on
         // the line it was typed on, before ours.
         TextMergeCase{"wordsTypedAtALineEndStayOnItBeforeTheOthersNewParagraph", "The crew sang.\nNext.\n",
@@ -476,6 +482,9 @@ TEST(TextMerge, AMergeMergedAgainHoldsEachRunOnce)
         {"the cat We cat It.", "the «A»cat We «B».", "the«C\n\nC»We «D x \nD»cat It."},
         {"a\nb c d.\n\ne.\n", "\n\nb c «O»\ne.\n", "a\nb c d «T.\nT».\n\ne.\n"},
         {"\n了。\n公去们去。\n\n园去。\n", "\n\n公去«O2»\n园«O1»去。\n", "\n了。\n公去们«T4。\nT4»去。\n\n园«T3。\nT3»去。\n"},
+        // The copy of our word the merge merged again would write comes with a space of
+        // its own: still a copy.
+        {"At could story.\n", "At  soon story then anyway..\n", "At tonight there  could\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.ours);
