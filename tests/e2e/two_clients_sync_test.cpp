@@ -228,6 +228,67 @@ TEST_F(TwoClientsSyncTest, EditsDeletionsAndRecycleBinMovesTravelWithinTwoCycles
     EXPECT_EQ(a.httpFailures() + b.httpFailures(), 0);
 }
 
+// One client edits a page while the other edits it and moves it to the recycle bin: the
+// edit neither goes nowhere nor brings the page back on one client alone. Each order of
+// arrival ends with the page in the bin everywhere, its bin copy holding the words typed
+// here, and a restore on either client shows every word typed on both, once.
+TEST_F(TwoClientsSyncTest, AnEditMetByADeletionElsewhereComesBackWithTheRestore)
+{
+    const QString start = QStringLiteral("The bin page starts here.");
+    const QString fromA = QStringLiteral(" Kept here 42.");
+    const QString fromB = QStringLiteral(" From B 43.");
+    const auto expectEveryWordOnceEverywhere = [&](SyncRig &a, SyncRig &b, const QString &id) {
+        const QString service = servicePages().value(id).value(QStringLiteral("content")).toString();
+        for (const QString &text : {a.page(id)->content, b.page(id)->content, service}) {
+            EXPECT_EQ(text.count(fromA), 1) << text.toStdString();
+            EXPECT_EQ(text.count(fromB), 1) << text.toStdString();
+            EXPECT_TRUE(text.startsWith(start)) << text.toStdString();
+        }
+        EXPECT_EQ(a.page(id)->content, b.page(id)->content);
+        EXPECT_EQ(a.page(id)->status, 0);
+        EXPECT_EQ(b.page(id)->status, 0);
+    };
+    int round = 0;
+    for (const bool deletionFirst : {true, false})
+    for (const bool restoredByTheDeleter : {true, false}) {
+        SCOPED_TRACE(deletionFirst ? "the deletion reaches the service first" : "the edit reaches the service first");
+        SCOPED_TRACE(restoredByTheDeleter ? "restored where it was deleted" : "restored where it was edited");
+        ++round;
+        SyncRig &a = client(QStringLiteral("ClientA%1").arg(round));
+        SyncRig &b = client(QStringLiteral("ClientB%1").arg(round));
+        const Story story = a.addStory(QStringLiteral("Bin story"));
+        const Page page = a.addPage(story.id, QStringLiteral("Bin page"), start);
+        ASSERT_TRUE(a.syncRound());
+        ASSERT_TRUE(b.syncRound());
+        ASSERT_TRUE(b.page(page.id));
+
+        ASSERT_TRUE(a.editPage(page.id, page.title, start + fromA));
+        ASSERT_TRUE(a.trashPage(page.id));
+        ASSERT_TRUE(b.editPage(page.id, page.title, start + fromB));
+        SyncRig &first = deletionFirst ? a : b;
+        SyncRig &second = deletionFirst ? b : a;
+        ASSERT_TRUE(first.syncRound());
+        ASSERT_TRUE(second.syncRound());
+        ASSERT_TRUE(first.syncRound());
+        ASSERT_TRUE(second.syncRound());
+        EXPECT_FALSE(servicePages().contains(page.id));
+        EXPECT_EQ(a.page(page.id)->status, -1);
+        EXPECT_EQ(b.page(page.id)->status, -1) << "in the bin on both, as on the service";
+        EXPECT_TRUE(a.page(page.id)->content.contains(fromA));
+        EXPECT_TRUE(b.page(page.id)->content.contains(fromB)) << "the edit stays in the bin's copy";
+
+        SyncRig &restorer = restoredByTheDeleter ? a : b;
+        SyncRig &other = restoredByTheDeleter ? b : a;
+        ASSERT_TRUE(restorer.restorePage(page.id));
+        ASSERT_TRUE(restorer.syncRound());
+        ASSERT_TRUE(other.syncRound());
+        ASSERT_TRUE(restorer.syncRound());
+        ASSERT_TRUE(other.syncRound());
+        expectEveryWordOnceEverywhere(a, b, page.id);
+        EXPECT_EQ(a.countOf(SyncStatus::error) + b.countOf(SyncStatus::error), 0);
+    }
+}
+
 TEST_F(TwoClientsSyncTest, PagesWrittenOfflineGoOutWhenTheConnectionReturns)
 {
     SyncRig &a = client(QStringLiteral("ClientA"));

@@ -442,12 +442,23 @@ QCoro::Task<void> ScheduleSyncUseCase::_updateWritingItems(QJsonObject changes, 
                 co_await keepPulledText(std::move(pulledText));
         }
     }
+    // A deletion pulled is in step with the server: it is not sent back. A page edited here
+    // meanwhile keeps its text in the bin, with the text last exchanged as the base of the
+    // merge a restore elsewhere brings (hasUnsentText).
     for (qsizetype from = 0; from < deletedIds.size(); from += sliceSize) {
         QList<QString> deleted;
         const QJsonArray ids = sliceOf(deletedIds, from);
         for (const auto &id : ids)
             deleted.append(idText(id));
-        co_await reposity->deleteMany(std::move(deleted));
+        co_await reposity->deleteMany(deleted);
+        QList<T> inStep;
+        for (const QString &id : deleted) {
+            const auto stored = co_await reposity->get(id);
+            if (stored.data && stored.data->syncStatus == SyncItemStatus::deleted)
+                inStep.append(withSyncStatus(*stored.data, SyncItemStatus::synced));
+        }
+        if (!inStep.isEmpty())
+            co_await reposity->updateMany(std::move(inStep));
     }
 }
 

@@ -156,12 +156,21 @@ inline bool hasUnsentEdit(const Page &page)
     return page.syncStatus == SyncItemStatus::created || page.syncStatus == SyncItemStatus::updated;
 }
 
-// Whether the page holds text the server has not seen: an unsent edit, or a page moved to
-// the recycle bin (its deletion not sent yet) after an edit here, which a restore would
-// bring back.
+// Whether a page in the recycle bin, in step with the server's deletion, holds an edit the
+// server never had: the page was edited here while another machine deleted it, and the
+// pull of that deletion put it in the bin with the edit.
+inline bool holdsEditDeletedElsewhere(const Page &page)
+{
+    return page.status == -1 && page.syncStatus == SyncItemStatus::synced && page.syncedContent &&
+           page.syncedTitle && (page.content != *page.syncedContent || page.title.trimmed() != *page.syncedTitle);
+}
+
+// Whether the page holds text the server has not seen: an unsent edit, a page moved to
+// the recycle bin (its deletion not sent yet) after an edit here, or one another machine
+// deleted while it was edited here; a restore would bring it back.
 inline bool hasUnsentText(const Page &page)
 {
-    if (hasUnsentEdit(page))
+    if (hasUnsentEdit(page) || holdsEditDeletedElsewhere(page))
         return true;
     if (page.syncStatus != SyncItemStatus::deleted)
         return false;
@@ -209,10 +218,15 @@ inline std::pair<QString, QString> keptVersion(const PulledPage &page)
 // - what the answer to this machine's own push brings was pushed before it, and the server
 //   holds this machine's text: this machine's stays.
 // Without a base the page keeps its own title and text and the server's is the version.
-// Any other page takes the server's text.
+// Any other page takes the server's text. A page moved to the recycle bin here, its
+// deletion not sent yet, stays in the bin (the deletion goes out; a restore shows the
+// merge); one restored elsewhere after it was edited here while deleted there
+// (holdsEditDeletedElsewhere) comes back with the merge, which goes out.
 inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &stored, qint64 since)
 {
     merged = exchanged(std::move(merged));
+    if (stored.syncStatus == SyncItemStatus::deleted)
+        merged.status = stored.status;
     if (merged.title.trimmed() == stored.title.trimmed() && merged.content == stored.content)
         return std::nullopt;
     PulledPage pulled{.id = merged.id,
@@ -225,7 +239,7 @@ inline std::optional<PulledPage> mergePulledText(Page &merged, const Page &store
         return pulled;
     // Only a page in step with the server is marked: one to be created, updated or
     // deleted goes out as it is.
-    const bool resend = overwritten && stored.syncStatus == SyncItemStatus::synced;
+    const bool resend = (overwritten || holdsEditDeletedElsewhere(stored)) && stored.syncStatus == SyncItemStatus::synced;
     const bool pushedBeforeOurs = stored.pushBaseAt > 0 && since < stored.pushBaseAt;
     const std::optional<QString> &baseTitle = overwritten ? stored.pushBaseTitle : stored.syncedTitle;
     const std::optional<QString> &baseContent = overwritten ? stored.pushBaseContent : stored.syncedContent;

@@ -322,9 +322,11 @@ TEST_F(ScheduleSync, PulledChangesWinOverStoredOnesButKeepTheLocalSyncStatusAndA
     EXPECT_EQ(kept.last().title, QStringLiteral("Theirs"));
     EXPECT_EQ(kept.last().content, QStringLiteral("server"));
     EXPECT_FALSE(writing.pages->stored(QStringLiteral("unknown"))) << "an updated item the store lacks is dropped";
+    // A deletion pulled is in step with the server, and is not sent back: sent back, it
+    // would undo a restore another machine made meanwhile.
     const auto doomed = writing.pages->stored(QStringLiteral("doomed"));
     EXPECT_EQ(doomed->status, -1);
-    EXPECT_EQ(doomed->syncStatus, SyncItemStatus::deleted);
+    EXPECT_EQ(doomed->syncStatus, SyncItemStatus::synced);
 
     // The pages whose text changed are announced, with the server's text.
     sync_test::drain();
@@ -340,7 +342,7 @@ TEST_F(ScheduleSync, PulledChangesWinOverStoredOnesButKeepTheLocalSyncStatusAndA
     ASSERT_EQ(sync->pushes.size(), 1);
     EXPECT_EQ(idsOf(sync->pushes[0].pages.updated), QStringList{QStringLiteral("edited")});
     EXPECT_EQ(sync->pushes[0].pages.updated[0].content, QStringLiteral("unpushed"));
-    EXPECT_EQ(sync->pushes[0].pages.deleted, QList<QString>{QStringLiteral("doomed")});
+    EXPECT_TRUE(sync->pushes[0].pages.deleted.isEmpty());
 }
 
 // A page edited here since it was last exchanged, and changed on the server too: the
