@@ -756,6 +756,26 @@ Change trimmed(QStringView base, QStringView side, Change c, bool always)
     return {c.baseStart + prefix, c.baseEnd - suffix, c.sideStart + prefix, c.sideEnd - suffix, c.joined};
 }
 
+// How far a passage only deleted (changes[i] of `text`) can move back and on, where equal
+// characters around it let it lie at several places, without reaching its neighbours.
+struct Room {
+    qsizetype back = 0;
+    qsizetype on = 0;
+};
+
+Room roomToSlide(QStringView text, const Changes &changes, size_t i)
+{
+    const Change &c = changes[i];
+    const qsizetype floor = i > 0 ? changes[i - 1].baseEnd : 0;
+    const qsizetype limit = i + 1 < changes.size() ? changes[i + 1].baseStart : text.size();
+    Room room;
+    while (c.baseStart - room.back > floor && text[c.baseStart - room.back - 1] == text[c.baseEnd - room.back - 1])
+        ++room.back;
+    while (c.baseEnd + room.on < limit && text[c.baseStart + room.on] == text[c.baseEnd + room.on])
+        ++room.on;
+    return room;
+}
+
 // How far a passage only deleted (changes[i], which the slide below would move `chosen`
 // places on) is best moved, where equal characters around it let it lie at several
 // places: to the place with words ending at both its ends that shares the most letters
@@ -768,13 +788,8 @@ qsizetype shiftOntoOthersDeletion(QStringView base, const Changes &changes, size
 {
     const Change &c = changes[i];
     const qsizetype length = c.baseEnd - c.baseStart;
-    const qsizetype floor = i > 0 ? changes[i - 1].baseEnd : 0;
-    const qsizetype limit = i + 1 < changes.size() ? changes[i + 1].baseStart : base.size();
-    qsizetype left = 0, right = 0;
-    while (c.baseStart - left > floor && base[c.baseStart - left - 1] == base[c.baseEnd - left - 1])
-        ++left;
-    while (c.baseEnd + right < limit && base[c.baseStart + right] == base[c.baseEnd + right])
-        ++right;
+    const Room room = roomToSlide(base, changes, i);
+    const qsizetype left = room.back, right = room.on;
     budget.spend(left + right + 1);
     // The other side's changes among those places; a few places of a few words are weighed.
     const qsizetype from = c.baseStart - left, to = c.baseEnd + right;
@@ -826,13 +841,11 @@ void slideDeletions(QStringView base, Changes &changes, Budget &budget, const Ch
         Change &c = changes[i];
         if (c.baseStart == c.baseEnd || c.sideStart != c.sideEnd)
             continue;
-        const qsizetype limit = i + 1 < changes.size() ? changes[i + 1].baseStart : base.size();
-        qsizetype step = 0, best = 0;
-        while (c.baseEnd + step < limit && base[c.baseStart + step] == base[c.baseEnd + step]) {
-            ++step;
-            if (isWordBoundary(base, c.baseStart + step) && isWordBoundary(base, c.baseEnd + step))
-                best = step;
-        }
+        const qsizetype step = roomToSlide(base, changes, i).on;
+        qsizetype best = 0;
+        for (qsizetype k = 1; k <= step; ++k)
+            if (isWordBoundary(base, c.baseStart + k) && isWordBoundary(base, c.baseEnd + k))
+                best = k;
         budget.spend(step + 1);
         bool typedBeside = false;
         if (other) {
@@ -2113,15 +2126,9 @@ bool keepsAdditions(const QString &base, const QString &changed, const QString &
         Change &c = lost[k];
         if (c.sideStart != c.sideEnd)
             return false;
-        const qsizetype low = k > 0 ? lost[k - 1].baseEnd : 0;
-        const qsizetype high = k + 1 < lost.size() ? lost[k + 1].baseStart : changed.size();
-        qsizetype back = 0, on = 0;
-        while (c.baseStart - back > low && changed[c.baseStart - back - 1] == changed[c.baseEnd - back - 1])
-            ++back;
-        while (c.baseEnd + on < high && changed[c.baseStart + on] == changed[c.baseEnd + on])
-            ++on;
-        const qsizetype from = c.baseStart - back, to = c.baseEnd + on;
-        if ((back == 0 && on == 0) || !budget.spend(2 * (to - from)))
+        const Room room = roomToSlide(changed, lost, k);
+        const qsizetype from = c.baseStart - room.back, to = c.baseEnd + room.on;
+        if ((room.back == 0 && room.on == 0) || !budget.spend(2 * (to - from)))
             return false;
         // The added characters counted from `from` up to each place as far as `to`.
         std::vector<qsizetype> addedBefore(size_t(to - from) + 1, 0);
